@@ -45,6 +45,7 @@ class TIniFile {
   void FromText(std::string_view text);
 
   // Saves to FileName() safely; answers False (and leaves the old file) on failure.
+  // The folder must exist.
   bool UpdateFile() const;
   bool Modified() const { return modified_; }
 
@@ -62,5 +63,5 @@ class TIniFile {
 
   std::filesystem::path path_;
   std::vector<Section> sections_;
-  bool modified_ = false;
+  mutable bool modified_ = false;  // cleared by a successful UpdateFile
 };

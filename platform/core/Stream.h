@@ -122,6 +122,10 @@ class TFileStream : public TStream {
   void Flush();
 
  protected:
+  // Takes over a descriptor that is already open (the safe-save stream opens
+  // its temporary file itself, with O_EXCL).
+  TFileStream(int fd, std::filesystem::path path) noexcept : fd_(fd), path_(std::move(path)) {}
+
   int fd_ = -1;
   std::filesystem::path path_;
 };
@@ -139,6 +143,7 @@ class TSafeSaveStream : public TFileStream {
 
  private:
   std::filesystem::path target_;
+  std::filesystem::path destination_;  // target_ with a final symlink resolved
   bool committed_ = false;
 };
 

@@ -47,11 +47,12 @@ constexpr std::array<TColor, SystemColorCount> kDefaultSysColors = {
 };
 
 std::array<std::atomic<TColor>, SystemColorCount>& Table() {
-  static std::array<std::atomic<TColor>, SystemColorCount> table = [] {
-    std::array<std::atomic<TColor>, SystemColorCount> t;
-    for (int i = 0; i < SystemColorCount; ++i) t[i].store(kDefaultSysColors[i]);
-    return t;
+  static std::array<std::atomic<TColor>, SystemColorCount> table;
+  static const bool filled = [] {
+    for (int i = 0; i < SystemColorCount; ++i) table[i].store(kDefaultSysColors[i]);
+    return true;
   }();
+  (void)filled;
   return table;
 }
 

@@ -1,0 +1,62 @@
+// The program-wide generator. Random(n) with n <= 0 answers 0 without a
+// draw, so such a call leaves the sequence where it was.
+#include "platform/core/Random.h"
+
+#include <chrono>
+#include <utility>
+
+namespace {
+
+uint32_t gSeed = 0;
+
+uint32_t NextSeed() {
+  gSeed = gSeed * 134775813u + 1u;
+  return gSeed;
+}
+
+// 0 .. n-1 for n >= 1: the high half of seed * n.
+uint32_t DrawBelow(uint32_t n) {
+  return static_cast<uint32_t>((static_cast<uint64_t>(NextSeed()) * n) >> 32);
+}
+
+// A 64-bit finaliser, so that nearby clock readings give unrelated seeds.
+uint64_t Mix(uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xBF58476D1CE4E5B9ull;
+  x ^= x >> 27;
+  x *= 0x94D049BB133111EBull;
+  x ^= x >> 31;
+  return x;
+}
+
+}  // namespace
+
+void Randomize() {
+  // The real clocks, not the injectable one: a test's fake clock must not
+  // make "random" runs repeat; tests that want a sequence call SetRandSeed.
+  const auto steady = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  const auto real = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  const uint64_t m = Mix(steady ^ Mix(real));
+  gSeed = static_cast<uint32_t>(m ^ (m >> 32));
+}
+
+int32_t Random(int32_t n) {
+  if (n <= 0) return 0;
+  return static_cast<int32_t>(DrawBelow(static_cast<uint32_t>(n)));
+}
+
+double Random() {
+  return static_cast<double>(NextSeed()) * (1.0 / 4294967296.0);
+}
+
+int32_t RandomRange(int32_t lo, int32_t hi) {
+  if (lo > hi) std::swap(lo, hi);
+  // The span may exceed int32 (lo negative); it always fits uint32.
+  const auto span = static_cast<uint32_t>(static_cast<int64_t>(hi) - lo);
+  if (span == 0) return lo;
+  return static_cast<int32_t>(lo + static_cast<int64_t>(DrawBelow(span)));
+}
+
+uint32_t RandSeed() { return gSeed; }
+
+void SetRandSeed(uint32_t seed) { gSeed = seed; }
