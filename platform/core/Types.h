@@ -79,9 +79,8 @@ constexpr TColor clScrollBar = SystemColor(COLOR_SCROLLBAR),
                  clMenuHighlight = SystemColor(COLOR_MENUHILIGHT),
                  clMenuBar = SystemColor(COLOR_MENUBAR);
 
-// Resolves a system colour through the system-colour table; a plain colour
-// (and clNone/clDefault) is returned with its high byte cleared when it is a
-// palette-relative value, unchanged otherwise.
+// Resolves a system colour through the system-colour table; any other value
+// (plain colours, clNone, clDefault) is returned unchanged.
 TColor ColorToRGB(TColor color) noexcept;
 
 // The system-colour table. It starts with fixed defaults so results are the

@@ -1,0 +1,162 @@
+// Small free routines every part of the program uses: text conversions,
+// clamped number parsing, colours as text, per-user folders and file
+// routines, enabling groups of widgets and menu items, and integer and
+// floating geometry on points. They hold no state and never throw.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/core/Types.h"
+#include "platform/ui/Cursors.h"
+
+class QAction;
+class QMenu;
+class QWidget;
+
+// ---- Text ----------------------------------------------------------------
+// Strings are UTF-8. StringToHex and HexToString work on bytes; the routines
+// that count or cut characters count code points, so a multi-byte character
+// is never split.
+
+// Each byte as two upper-case hexadecimal digits ("AB" gives "4142").
+std::string StringToHex(const std::string& s);
+// Pairs of hexadecimal digits back to bytes; an odd last digit is ignored and
+// any pair that is not hexadecimal makes the whole result empty.
+std::string HexToString(const std::string& hex);
+// A menu or button caption as plain text: the first "&" removed, then a
+// trailing "...", then a trailing ":", then the surrounding blanks.
+std::string CaptionToPlainText(const std::string& caption);
+// The text between a leading and a trailing double quote; else s.
+std::string StripQuotes(const std::string& s);
+// Every control character (below 32) becomes a blank.
+std::string ControlCharsToSpaces(const std::string& s);
+// Doubles every "&" so that the text shows literally in a caption.
+std::string EscapeAmpersands(const std::string& s);
+// The first maxLen characters and "..." when s is longer than maxLen
+// characters; else s. A negative maxLen counts as 0.
+std::string TruncateWithEllipsis(const std::string& s, int maxLen);
+// s without the first occurrence of subStr (compared without regard to case
+// when ignoreCase); s unchanged when subStr is absent or empty.
+std::string RemoveSubString(const std::string& subStr, const std::string& s, bool ignoreCase);
+
+// The integer of s, or defaultValue when s is not one; the result, the
+// default included, is then clamped to minValue..maxValue. Accepted: leading
+// spaces, an optional sign, then decimal digits or "$"/"0x" and up to eight
+// hexadecimal digits (which wrap into 32 bits, so "$FFFFFFFF" is -1). Nothing
+// may follow; a decimal value outside 32 bits is not an integer.
+int StrToIntClamp(const std::string& s, int defaultValue, int minValue, int maxValue);
+// The number of s written with the locale's decimal separator (QLocale()),
+// or defaultValue when s is not one; then clamped like StrToIntClamp.
+// Accepted: surrounding spaces, an optional sign, digits with at most one
+// separator, an optional exponent ("1,5e3"). No group separators.
+long double StrToFloatClamp(const std::string& s, long double defaultValue, long double minValue,
+                            long double maxValue);
+// "1 octet", "12 octets", "2 Ko" (rounded, halves to even) or "1,50 Ko"
+// (two decimals, halves up, locale decimal separator); units of 1024 up to Go.
+std::string FormatByteSize(int64_t size, bool rounded);
+
+// ---- Colours as text -----------------------------------------------------
+
+// A colour identifier ("clRed", "clBtnFace"), or six hexadecimal digits after
+// at most one "#" or "$": RRGGBB when htmlOrder, BBGGRR otherwise. Any other
+// text gives defaultColor.
+TColor TextToColor(const std::string& s, TColor defaultColor, bool htmlOrder);
+// The colour resolved to RGB: "#RRGGBB" when htmlOrder, else "$BBGGRR".
+std::string ColorToText(TColor color, bool htmlOrder);
+
+// ---- Files and folders ---------------------------------------------------
+// Paths use "/"; AddTrailingBackslash keeps its historical name and adds the
+// separator of this system.
+
+// The per-user folder $XDG_CONFIG_HOME/name/, created when missing (the
+// configuration folder itself as well, with mode 0700; name only one level
+// deep). On any error the program's folder. Always ends with "/".
+std::string GetAppDataFolder(const std::string& name);
+// As GetAppDataFolder with "Identities/" between the configuration folder and
+// name (both created when missing).
+std::string GetIdentitiesFolder(const std::string& name);
+// The folder part of fileName followed by the name as stored on disk: the
+// name itself when it exists, else the one entry of the folder that matches
+// it without regard to case. fileName unchanged when there is no such entry
+// or more than one.
+std::string GetTrueFileName(const std::string& fileName);
+// The size of the file opened read-only; -1 when it cannot be opened or is
+// not a regular file.
+int64_t GetFileSizeBytes(const std::string& fileName);
+// folder (with "/" added) followed by the name part of fileName; the name
+// part alone when folder is empty; empty when fileName is empty.
+std::string ReplaceFileFolder(const std::string& fileName, const std::string& folder);
+// path with "/" added when it does not end with one.
+std::string AddTrailingBackslash(const std::string& path);
+// Sets the file's modification time from a DOS date-time stamp (date in the
+// high word, time in the low word, two-second steps, local time). False when
+// the stamp is not a valid date and time or the file cannot be opened for
+// writing or its time not set.
+bool SetFileAge(const std::string& fileName, int32_t age);
+// Moves the file into the user's trash. With confirm, the installed confirm
+// handler is asked first and a "no" answer gives False; with no handler
+// installed the file goes without a question (the ui installs one at start).
+bool DeleteToRecycleBin(const std::string& fileName, bool confirm);
+// The question DeleteToRecycleBin asks with confirm: it gets the file name
+// and answers whether to go on. An empty function removes the handler.
+void SetDeleteConfirmHandler(std::function<bool(const std::string&)> handler);
+// Field of an open-dialog filter "description 1|mask 1|description 2|...":
+// the description of entry index (from 1), or its mask when wantMask; past
+// the end the last field; an index below 1 counts as 1.
+std::string GetFilterField(const std::string& filter, int index, bool wantMask);
+// The first extension of a mask list: the text before the first ";", from its
+// first "." on ("*.jpg;*.jpeg" gives ".jpg"), with "." put in front when it
+// has none; empty for an empty mask.
+std::string FirstExtensionOfMask(const std::string& mask);
+
+// ---- Widgets, menus and the cursor ---------------------------------------
+
+// Enables or disables each direct child widget (last to first), then control
+// itself. Grandchildren and child windows (dialogs parented to it) are left
+// alone. Nothing for nullptr.
+void SetControlAndChildrenEnabled(QWidget* control, bool enabled);
+// Enables or disables every action of the menu, last to first.
+void SetMenuItemsEnabled(QMenu* item, bool enabled);
+void SetPopupItemsEnabled(QMenu* menu, bool enabled);
+// The first checked action of the menu; nullptr when none is.
+QAction* FindCheckedMenuItem(QMenu* item);
+// Shows the cursor at once on the window under the pointer (or the focus
+// window when the pointer is over none) through QWindow::setCursor. Neither
+// the application's override cursor (the program's screen cursor) nor any
+// widget's own cursor changes: the next time Qt applies a widget's cursor to
+// that window, for example when the pointer enters another widget, it
+// replaces this one. While an override cursor is set it stays on show.
+void SetCursorNow(TCursor cursor);
+
+// ---- Sizes and geometry --------------------------------------------------
+
+// Scales w x h to touch the box maxW x maxH keeping its proportions (a size
+// smaller than the box is enlarged). Each side is at least 1. Nothing when
+// any of the four is 0 or negative.
+void FitSizeInBox(int& w, int& h, int maxW, int maxH);
+// Integer distance of two points; see IntDistanceFromSquare.
+int IntDistance(int x1, int y1, int x2, int y2);
+inline int IntDistance(TPoint a, TPoint b) { return IntDistance(a.X, a.Y, b.X, b.Y); }
+// The integer root of a squared distance as IntDistance computes it: the
+// program's historical 12-step Newton result wherever those 12 steps have
+// settled, the exact floor square root elsewhere. Saturates at INT32_MAX.
+int IntDistanceFromSquare(uint64_t d);
+// The Euclidean distance.
+double FloatDistance(double x1, double y1, double x2, double y2);
+// Distance of P to the segment A-B; a horizontal or vertical segment measures
+// to its whole line.
+double PointToSegmentDistance(int px, int py, int ax, int ay, int bx, int by);
+// The direction angle of b1->b2 minus that of a1->a2, in radians. Each angle
+// is 0 pointing up and grows clockwise on the screen, taken in [0, 2pi).
+double AngleBetweenLines(TPoint a1, TPoint a2, TPoint b1, TPoint b2);
+// A point on the bisector of the angle p1-apex-p2: the middle of the shorter
+// arm's end and the point of the longer arm at the same (rounded) distance.
+void AngleBisectorPoint(TPoint apex, TPoint p1, TPoint p2, TPoint& out);
+// The crossing of the line (x1,y1)-(x2,y2) with the line (x3,y3)-(x4,y4); y
+// comes from the first line's equation. x and y are left unchanged when the
+// lines are parallel or the first line is vertical.
+void LineIntersection(double& x, double& y, double x1, double y1, double x2, double y2, double x3,
+                      double y3, double x4, double y4);
+bool PointsEqual(TPoint a, TPoint b);

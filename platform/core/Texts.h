@@ -1,0 +1,27 @@
+// The program's translatable texts: one global per text, named by the key
+// under which a language library exports its replacement. Each holds its
+// built-in French value (UTF-8) until the language loader overwrites it.
+#pragma once
+
+#include <string>
+
+// Every text with its built-in value, in one list so that the definitions and
+// the reset cannot drift apart.
+#define BRW_TRANSLATABLE_TEXTS(TEXT) \
+  /* byte-size units */              \
+  TEXT(GetDlgByte, "octet")          \
+  TEXT(GetDlgBytes, "octets")        \
+  TEXT(GetDlgKb, "Ko")               \
+  TEXT(GetDlgMb, "Mo")               \
+  TEXT(GetDlgGb, "Go")
+
+#define BRW_DECLARE_TEXT(key, builtin) extern std::string key;
+BRW_TRANSLATABLE_TEXTS(BRW_DECLARE_TEXT)
+#undef BRW_DECLARE_TEXT
+
+// Set once at start-up when a language library was loaded; forms copy the
+// texts onto their controls only then.
+extern bool TranslationLoaded;
+
+// Puts every text back to its built-in value and clears TranslationLoaded.
+void ResetTextsForTesting();

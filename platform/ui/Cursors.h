@@ -1,0 +1,41 @@
+// Cursor identifiers as the program uses them: the standard cursors
+// (zero and negative numbers) mapped to Qt cursor shapes, and a registry for
+// the program's own cursors under positive numbers.
+#pragma once
+
+#include <QCursor>
+
+using TCursor = int;
+
+constexpr TCursor crDefault = 0;
+constexpr TCursor crNone = -1;
+constexpr TCursor crArrow = -2;
+constexpr TCursor crCross = -3;
+constexpr TCursor crIBeam = -4;
+constexpr TCursor crSizeNESW = -6;
+constexpr TCursor crSizeNS = -7;
+constexpr TCursor crSizeNWSE = -8;
+constexpr TCursor crSizeWE = -9;
+constexpr TCursor crUpArrow = -10;
+constexpr TCursor crHourGlass = -11;
+constexpr TCursor crDrag = -12;
+constexpr TCursor crNoDrop = -13;
+constexpr TCursor crHSplit = -14;
+constexpr TCursor crVSplit = -15;
+constexpr TCursor crMultiDrag = -16;
+constexpr TCursor crSQLWait = -17;
+constexpr TCursor crNo = -18;
+constexpr TCursor crAppStart = -19;
+constexpr TCursor crHelp = -20;
+constexpr TCursor crHandPoint = -21;
+constexpr TCursor crSizeAll = -22;
+
+// Makes Cursor available under a positive id (a later registration under the
+// same id replaces the earlier one). Ids of zero or below name the standard
+// cursors and are left alone. The registry is emptied when the application
+// object is destroyed, so no pixmap outlives it.
+void RegisterCursor(TCursor id, const QCursor& cursor);
+
+// The cursor of an identifier. An id that is neither standard nor registered
+// gives the arrow.
+QCursor CursorFor(TCursor id);
