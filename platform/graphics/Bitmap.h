@@ -20,7 +20,8 @@ class TCanvas;
 
 enum class TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit };
 
-int BitsPerPixel(TPixelFormat format) noexcept;  // pfDevice counts as 24
+// pfDevice counts as 24; a bitmap given pfDevice stores and reports pf24bit.
+int BitsPerPixel(TPixelFormat format) noexcept;
 // Bytes of one row of width pixels at bpp bits, padded to 4 bytes.
 constexpr int64_t BytesPerScanline(int64_t width, int bpp) noexcept {
   return ((width * bpp + 31) / 32) * 4;
@@ -82,6 +83,7 @@ class TBitmap {
   // The pixel as a colour value (palette resolved); clBlack outside.
   TColor GetPixelColor(int x, int y) const;
   // Writes a colour (nearest palette entry below 15 bits); ignored outside.
+  // A 32-bit pixel keeps its alpha byte.
   void SetPixelColor(int x, int y, TColor color);
   // The raw palette index of a 1/4/8-bit pixel (0 outside or for other formats).
   int GetPixelIndex(int x, int y) const;
