@@ -1,0 +1,105 @@
+// The per-pixel tone filters on a 6000 x 4000 photo-sized 24-bit bitmap,
+// beside a plain copy of the same pixels for scale.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "pixel/PixelFilters.h"
+#include "pixel/RectUtils.h"
+#include "platform/graphics/Bitmap.h"
+
+namespace {
+
+constexpr int kWidth = 6000, kHeight = 4000;
+
+// Smooth colour gradients with a little noise, like a photograph.
+TBitmap Photo() {
+  TBitmap b(kWidth, kHeight);
+  std::mt19937 rng(1);
+  for (int y = 0; y < kHeight; ++y) {
+    uint8_t* row = b.ScanLine(y);
+    for (int x = 0; x < kWidth; ++x) {
+      const int n = int(rng() % 9) - 4;
+      row[3 * x] = uint8_t(std::clamp(x * 255 / kWidth + n, 0, 255));
+      row[3 * x + 1] = uint8_t(std::clamp(y * 255 / kHeight + n, 0, 255));
+      row[3 * x + 2] = uint8_t(std::clamp((x + y) * 255 / (kWidth + kHeight) + n, 0, 255));
+    }
+  }
+  return b;
+}
+
+// Every pixel a pure grey: each one takes the grey value's exceptional path.
+TBitmap Greys() {
+  TBitmap b = Photo();
+  GrayscaleRect24(b, WholeImageRect);
+  return b;
+}
+
+const TBitmap& Source(bool grey) {
+  static const TBitmap photo = Photo();
+  static const TBitmap greys = Greys();
+  return grey ? greys : photo;
+}
+
+void SetBytes(benchmark::State& state) {
+  state.SetBytesProcessed(state.iterations() * int64_t(kWidth) * kHeight * 3);
+}
+
+// Each iteration starts again from the untouched picture, since some filters
+// cost more or less on their own output.
+template <typename F>
+void RunFilter(benchmark::State& state, bool grey, F filter) {
+  const TBitmap& source = Source(grey);
+  TBitmap work = source;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(work.Bits(), source.Bits(), size_t(source.ImageSize()));
+    state.ResumeTiming();
+    filter(work);
+    benchmark::ClobberMemory();
+  }
+  SetBytes(state);
+}
+
+void BM_Memcpy(benchmark::State& state) {
+  const TBitmap& source = Source(false);
+  std::vector<uint8_t> copy(size_t(source.ImageSize()));
+  for (auto _ : state) {
+    std::memcpy(copy.data(), source.Bits(), copy.size());
+    benchmark::ClobberMemory();
+  }
+  SetBytes(state);
+}
+
+void BM_GrayscaleRect24(benchmark::State& state) {
+  RunFilter(state, false, [](TBitmap& b) { GrayscaleRect24(b, WholeImageRect); });
+}
+
+void BM_GrayscaleRect24_AlreadyGrey(benchmark::State& state) {
+  RunFilter(state, true, [](TBitmap& b) { GrayscaleRect24(b, WholeImageRect); });
+}
+
+void BM_GammaRect24(benchmark::State& state) {
+  RunFilter(state, false, [](TBitmap& b) { GammaRect24(b, WholeImageRect, 1.8); });
+}
+
+void BM_HueShiftRect24(benchmark::State& state) {
+  RunFilter(state, false, [](TBitmap& b) { HueShiftRect24(b, 40, WholeImageRect); });
+}
+
+void BM_BrightnessRect24(benchmark::State& state) {
+  RunFilter(state, false, [](TBitmap& b) { BrightnessRect24(b, 25, WholeImageRect); });
+}
+
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GrayscaleRect24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GrayscaleRect24_AlreadyGrey)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GammaRect24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HueShiftRect24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BrightnessRect24)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
