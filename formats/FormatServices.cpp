@@ -1,0 +1,27 @@
+#include "formats/FormatServices.h"
+
+#include "formats/ColorReduction.h"
+#include "pixel/ImageFormatServices.h"
+
+namespace {
+
+class TColorReductionServices final : public TImageFormatServices {
+ public:
+  TPalette OptimizedPaletteFromBitmap(TBitmap& Bitmap, int Colors, int ColorBits,
+                                      bool IncludeSystemColors) override {
+    return ::OptimizedPaletteFromBitmap(Bitmap, Colors, ColorBits, IncludeSystemColors);
+  }
+  std::unique_ptr<TBitmap> QuantizeBitmapColors(TBitmap& Bitmap, uint8_t Mode, uint8_t Dither,
+                                                const TPalette* Palette, uint8_t Bits) override {
+    return ::QuantizeBitmapColors(Bitmap, static_cast<TReductionMode>(Mode),
+                                  static_cast<TDitherKind>(Dither), Palette, Bits);
+  }
+};
+
+}  // namespace
+
+void InstallImageFormatServices() {
+  // Stateless, so one instance serves the whole program.
+  static TColorReductionServices services;
+  SetImageFormatServices(&services);
+}
