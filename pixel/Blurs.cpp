@@ -1,0 +1,596 @@
+#include "pixel/Blurs.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "pixel/Pixel24.h"
+#include "pixel/Progress.h"
+#include "pixel/RectUtils.h"
+#include "pixel/ThreadPool.h"
+#include "pixel/scanlines.h"
+#include "platform/core/FoncUtils.h"
+#include "platform/core/Numbers.h"
+#include "platform/graphics/Bitmap.h"
+
+namespace {
+
+bool Is24(const TBitmap& b) { return b.PixelFormat() == TPixelFormat::pf24bit && !b.Empty(); }
+
+constexpr int ClampIndex(int64_t i, int n) noexcept {
+  return int(i < 0 ? 0 : i >= n ? n - 1 : i);
+}
+
+// ClampSumToByte written as selects, so that the store loops vectorise.
+inline uint8_t SumToByte(double s) noexcept {
+  s = s >= 0 ? s : 0;  // also NaN
+  s = s < 255 ? s : 255;
+  return uint8_t(int(s));
+}
+
+// Src, or a copy of it when it is Dst itself, so that rows can be written in
+// any order while the source stays as it was before the call.
+const TBitmap& StableSource(const TBitmap& Src, const TBitmap& Dst,
+                            std::unique_ptr<TBitmap>& copy) {
+  if (&Src != &Dst) return Src;
+  copy = std::make_unique<TBitmap>(Src);
+  return *copy;
+}
+
+// Both bitmaps 24-bit, Rect clipped to Dst and to Src.
+bool ClipSrcDst(const TBitmap& Src, const TBitmap& Dst, TRect& Rect) {
+  if (!Is24(Src) || !Is24(Dst) || !ClipRectToGraphic(Rect, Dst)) return false;
+  return IntersectRect(Rect, Rect, GraphicRect(Src));
+}
+
+// Runs row(y) for every row of Rect on the pool, reporting the rows done.
+template <class F>
+void ForEachRow(TFilterProgressScope& progress, const TRect& Rect, int minRows, F&& row) {
+  ParallelRows(
+      Rect.Top, Rect.Bottom, minRows,
+      [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) row(y);
+      },
+      [&](int done) { return progress.Step(done); });
+}
+
+// ---------------------------------------------------------------------------
+// Box blur.
+//
+// The window is summed with running sums instead of afresh for every pixel:
+// the sums are integers, so the result is the same. Per band of rows, a
+// running sum over the window's rows gives column sums, and a running sum
+// over the window's columns of those gives the pixel's sum. Rows are read as
+// they were before the call: each band keeps copies of the rows its window
+// still needs, and the rows around the seams between bands are copied before
+// any band starts.
+
+__extension__ typedef unsigned __int128 TUInt128;
+
+// n div d for n <= 255 d and d < 2^22, as one multiplication and a shift:
+// with 2^k >= 255 d^2 and m = ceil(2^k / d), n m / 2^k exceeds n / d by less
+// than 1 / d, which never reaches the next integer.
+struct TMagicDivider {
+  explicit TMagicDivider(uint64_t d) {
+    while ((uint64_t(1) << shift) < 255 * d * d) ++shift;
+    multiplier = ((uint64_t(1) << shift) + d - 1) / d;
+  }
+  uint32_t operator()(uint32_t n) const noexcept { return uint32_t((uint64_t(n) * multiplier) >> shift); }
+  uint64_t multiplier = 0;
+  int shift = 0;
+};
+
+template <class T>
+struct TPlainDivider {
+  explicit TPlainDivider(uint64_t d) : divisor(T(d)) {}
+  T operator()(T n) const noexcept { return n / divisor; }
+  T divisor;
+};
+
+// The unchanged rows of the rectangle for bands of an in-place filter whose
+// window reaches Radius rows up and down.
+class TBandedRows {
+ public:
+  TBandedRows(const TBitmap& Bitmap, const TRect& Rect, int64_t Radius)
+      : bitmap_(Bitmap), rect_(Rect), height_(Rect.Height()) {
+    // A few windows per band keep the seam copies a fraction of the
+    // rectangle; two bands per thread balance the load.
+    const int64_t minRows = std::max<int64_t>(16, 4 * Radius);
+    const int64_t byRows = height_ / minRows;
+    const int bands = int(std::clamp<int64_t>(
+        std::min<int64_t>(byRows, 2 * int64_t(TThreadPool::Shared().ThreadCount())), 1, height_));
+    for (int i = 0; i <= bands; ++i) begins_.push_back(int(int64_t(height_) * i / bands));
+    seams_.resize(size_t(bands) + 1);
+    const size_t rowBytes = RowBytes();
+    for (int i = 1; i < bands; ++i) {
+      TSeam& seam = seams_[size_t(i)];
+      seam.First = int(std::max<int64_t>(0, begins_[size_t(i)] - Radius));
+      const int last = int(std::min<int64_t>(height_, begins_[size_t(i)] + Radius));
+      seam.Rows.resize(size_t(std::max(0, last - seam.First)) * rowBytes);
+      for (int p = seam.First; p < last; ++p)
+        std::memcpy(seam.Rows.data() + size_t(p - seam.First) * rowBytes, BitmapRow(p), rowBytes);
+    }
+  }
+
+  int Height() const { return height_; }
+  int Bands() const { return int(begins_.size()) - 1; }
+  int Begin(int band) const { return begins_[size_t(band)]; }
+  size_t RowBytes() const { return size_t(rect_.Width()) * 3; }
+
+  // Row P (rectangle-relative) as it was before the call, for a band that
+  // has not yet written its own rows from P on.
+  const uint8_t* Row(int band, int P) const {
+    if (P < begins_[size_t(band)]) return SeamRow(band, P);
+    if (P >= begins_[size_t(band) + 1]) return SeamRow(band + 1, P);
+    return BitmapRow(P);
+  }
+  uint8_t* BitmapRow(int P) const {
+    return const_cast<uint8_t*>(bitmap_.ScanLine(rect_.Top + P)) + size_t(rect_.Left) * 3;
+  }
+
+ private:
+  struct TSeam {
+    int First = 0;
+    std::vector<uint8_t> Rows;
+  };
+  const uint8_t* SeamRow(int seam, int P) const {
+    const TSeam& s = seams_[size_t(seam)];
+    return s.Rows.data() + size_t(P - s.First) * RowBytes();
+  }
+
+  const TBitmap& bitmap_;
+  TRect rect_;
+  int height_;
+  std::vector<int> begins_;
+  std::vector<TSeam> seams_;
+};
+
+// How many of the clamped rows b - r .. b + r are row P (n rows in all).
+int64_t ClampedMultiplicity(int64_t P, int64_t b, int64_t r, int64_t n) {
+  const int64_t lo = b - r, hi = b + r;
+  if (n == 1) return hi - lo + 1;
+  if (P == 0) return std::max<int64_t>(0, std::min<int64_t>(0, hi) - lo + 1);
+  if (P == n - 1) return std::max<int64_t>(0, hi - std::max<int64_t>(n - 1, lo) + 1);
+  return P >= lo && P <= hi ? 1 : 0;
+}
+
+template <class T, class Div>
+void BoxBlurBand(const TBandedRows& rows, int band, int64_t rx, int64_t ry, const Div& div) {
+  const int h = rows.Height();
+  const size_t rowBytes = rows.RowBytes();
+  const int w = int(rowBytes / 3);
+  const int b = rows.Begin(band), e = rows.Begin(band + 1);
+  const int ringRows = int(std::min<int64_t>(2 * ry + 1, h));
+  std::vector<uint8_t> ring(size_t(ringRows) * rowBytes);
+  auto slot = [&](int P) { return ring.data() + size_t(P % ringRows) * rowBytes; };
+  auto load = [&](int P) { std::memcpy(slot(P), rows.Row(band, P), rowBytes); };
+
+  // Column sums of the window of row b, each distinct row taken as often as
+  // the clamped window repeats it.
+  std::vector<T> col(rowBytes, T(0));
+  const int first = ClampIndex(b - ry, h);
+  int last = ClampIndex(b + ry, h);
+  for (int P = first; P <= last; ++P) {
+    load(P);
+    const T mult = T(ClampedMultiplicity(P, b, ry, h));
+    const uint8_t* s = slot(P);
+    for (size_t i = 0; i < rowBytes; ++i) col[i] += mult * T(s[i]);
+  }
+
+  // Sums over the first window of columns, then running.
+  const int64_t firstTail = std::min<int64_t>(rx, w - 1);
+  const T edgeRepeats = T(rx > w - 1 ? rx - (w - 1) : 0);
+  for (int y = b; y < e; ++y) {
+    uint8_t* out = rows.BitmapRow(y);
+    T s[3];
+    for (int c = 0; c < 3; ++c) {
+      T v = T(rx + 1) * col[size_t(c)];
+      for (int64_t i = 1; i <= firstTail; ++i) v += col[size_t(3 * i + c)];
+      s[c] = v + edgeRepeats * col[size_t(3 * (w - 1) + c)];
+    }
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < 3; ++c) out[3 * x + c] = uint8_t(div(s[c]));
+      if (x + 1 == w) break;
+      const size_t in = size_t(3 * std::min<int64_t>(x + 1 + rx, w - 1));
+      const size_t gone = size_t(3 * std::max<int64_t>(x - rx, 0));
+      for (int c = 0; c < 3; ++c) s[c] = s[c] + col[in + size_t(c)] - col[gone + size_t(c)];
+    }
+    if (y + 1 == e) break;
+    // Slide the window down: drop row y - ry, add row y + 1 + ry (clamped).
+    const uint8_t* dropped = slot(ClampIndex(y - ry, h));
+    for (size_t i = 0; i < rowBytes; ++i) col[i] -= T(dropped[i]);
+    const int added = ClampIndex(y + 1 + ry, h);
+    if (added > last) load(last = added);
+    const uint8_t* a = slot(added);
+    for (size_t i = 0; i < rowBytes; ++i) col[i] += T(a[i]);
+  }
+}
+
+template <class T, class Div>
+void BoxBlurRun(TBitmap& Bitmap, const TRect& Rect, int64_t rx, int64_t ry, const Div& div) {
+  const TBandedRows rows(Bitmap, Rect, ry);
+  const int bands = rows.Bands(), h = rows.Height();
+  ParallelRows(
+      0, bands, 1,
+      [&](int i0, int i1) {
+        for (int i = i0; i < i1; ++i) BoxBlurBand<T>(rows, i, rx, ry, div);
+      },
+      [&](int done) { return FilterProgressStep(1, int(int64_t(h) * done / bands)); });
+}
+
+// ---------------------------------------------------------------------------
+// Gaussian blur.
+//
+// Rows are blurred first (bands of rows in parallel), then columns (strips of
+// columns in parallel, each keeping the unchanged rows its taps still need).
+// Each output's sum still adds its taps in kernel order from 0.
+
+// Four doubles, element-wise IEEE arithmetic like the scalar code; the
+// second type loads them from any double in a row.
+typedef double TDouble4 __attribute__((vector_size(32)));
+typedef double TDouble4Unaligned __attribute__((vector_size(32), aligned(8), may_alias));
+
+// Out[i] = sum over t of W[t] x Taps[t][i], t ascending from 0, for i < N.
+// Blocks of 16 outputs stay in registers across all taps; the AVX2 clone,
+// chosen once when the program loads, runs the same multiplications and
+// additions in the same order (no fused multiply-add), four at a time.
+__attribute__((target_clones("avx2", "default"))) void WeightedSum(
+    const double* W, const double* const* Taps, int TapCount, size_t N, double* Out) {
+  size_t i = 0;
+  for (; i + 16 <= N; i += 16) {
+    TDouble4 a0 = {}, a1 = {}, a2 = {}, a3 = {};
+    for (int t = 0; t < TapCount; ++t) {
+      const TDouble4 w = {W[t], W[t], W[t], W[t]};
+      const TDouble4Unaligned* v = reinterpret_cast<const TDouble4Unaligned*>(Taps[t] + i);
+      a0 += w * v[0];
+      a1 += w * v[1];
+      a2 += w * v[2];
+      a3 += w * v[3];
+    }
+    std::memcpy(Out + i, &a0, sizeof a0);
+    std::memcpy(Out + i + 4, &a1, sizeof a1);
+    std::memcpy(Out + i + 8, &a2, sizeof a2);
+    std::memcpy(Out + i + 12, &a3, sizeof a3);
+  }
+  for (; i < N; ++i) {
+    double acc = 0;
+    for (int t = 0; t < TapCount; ++t) acc += W[t] * Taps[t][i];
+    Out[i] = acc;
+  }
+}
+
+// The kernel's taps -Size..Size as doubles (exact), in the order of the sum.
+std::vector<double> TapWeights(const TGaussianKernel& K) {
+  std::vector<double> w;
+  for (int b = -K.Size; b <= K.Size; ++b) w.push_back(K[b]);
+  return w;
+}
+
+// Writes N sums of C channels to pixels (C = 1: the mask value to all three
+// bytes, 255 above 250).
+template <int C>
+void StoreSums(const double* Sums, int N, double Slack, uint8_t* Dst) {
+  if constexpr (C == 3) {
+    for (int i = 0; i < 3 * N; ++i) Dst[i] = SumToByte(Sums[i] + Slack);
+  } else {
+    for (int i = 0; i < N; ++i) {
+      uint8_t v = SumToByte(Sums[i] + Slack);
+      v = v > 250 ? 255 : v;
+      Dst[3 * i] = Dst[3 * i + 1] = Dst[3 * i + 2] = v;
+    }
+  }
+}
+
+template <int C>
+void GaussianRows(TBitmap& Bitmap, const TRect& Rect, int y0, int y1, const TGaussianKernel& K,
+                  double Slack) {
+  const int n = Rect.Width(), size = K.Size, taps = 2 * size + 1;
+  const std::vector<double> w = TapWeights(K);
+  std::vector<double> in(size_t(n + 2 * size) * C), out(size_t(n) * C);
+  // Output a takes tap b from pixel a - b: padded index a + Size - b.
+  std::vector<const double*> tapRows(static_cast<size_t>(taps));
+  for (int t = 0; t < taps; ++t) tapRows[size_t(t)] = in.data() + size_t(2 * size - t) * C;
+  for (int y = y0; y < y1; ++y) {
+    uint8_t* row = Bitmap.ScanLine(y) + size_t(Rect.Left) * 3;
+    for (int i = -size; i < n + size; ++i) {
+      const uint8_t* p = row + size_t(ClampIndex(i, n)) * 3;
+      double* d = in.data() + size_t(i + size) * C;
+      for (int c = 0; c < C; ++c) d[c] = p[c];
+    }
+    WeightedSum(w.data(), tapRows.data(), taps, size_t(n) * C, out.data());
+    StoreSums<C>(out.data(), n, Slack, row);
+  }
+}
+
+template <int C>
+void GaussianColumns(TBitmap& Bitmap, const TRect& Rect, int x0, int x1, const TGaussianKernel& K,
+                     double Slack) {
+  const int h = Rect.Height(), size = K.Size, n = x1 - x0, taps = 2 * size + 1;
+  const size_t m = size_t(n) * C;
+  const std::vector<double> w = TapWeights(K);
+  std::vector<const double*> tapRows(static_cast<size_t>(taps));
+  const int ringRows = std::min(2 * size + 1, h);
+  std::vector<double> ring(size_t(ringRows) * m), acc(m);
+  auto row = [&](int P) { return Bitmap.ScanLine(Rect.Top + P) + size_t(Rect.Left + x0) * 3; };
+  auto slot = [&](int P) { return ring.data() + size_t(P % ringRows) * m; };
+  int loaded = -1;
+  for (int a = 0; a < h; ++a) {
+    // Rows are copied before they are written: row a itself after a + Size.
+    for (const int upTo = std::min(a + size, h - 1); loaded < upTo;) {
+      ++loaded;
+      const uint8_t* s = row(loaded);
+      double* d = slot(loaded);
+      for (int i = 0; i < n; ++i)
+        for (int c = 0; c < C; ++c) d[size_t(i) * C + size_t(c)] = s[3 * i + c];
+    }
+    for (int t = 0; t < taps; ++t) tapRows[size_t(t)] = slot(ClampIndex(a - (t - size), h));
+    WeightedSum(w.data(), tapRows.data(), taps, m, acc.data());
+    StoreSums<C>(acc.data(), n, Slack, row(a));
+  }
+}
+
+template <int C>
+void GaussianBlurImpl(TBitmap* Bitmap, TRect Rect, double Radius) {
+  if (Bitmap == nullptr || !(Radius >= 1) || !Is24(*Bitmap)) return;
+  if (!ClipRectToGraphic(Rect, *Bitmap)) return;
+  const int w = Rect.Width(), h = Rect.Height();
+  TFilterProgressScope progress(w + h);
+  if (!progress) return;
+  TGaussianKernel scratch;
+  const TGaussianKernel& k = GaussianKernelFor(Radius, scratch);
+  const double slack = GaussianSumSlack(k);
+
+  const bool rowsDone = ParallelRows(
+      Rect.Top, Rect.Bottom, 8,
+      [&](int y0, int y1) { GaussianRows<C>(*Bitmap, Rect, y0, y1, k, slack); },
+      [&](int done) { return progress.Step(done); });
+  if (!rowsDone) return;
+
+  // Strips narrow enough that their ring of rows stays in the core's cache,
+  // and enough of them to keep every thread busy.
+  const int ringRows = std::min(2 * int(k.Size) + 1, h);
+  const int byCache = int(std::clamp<int64_t>((int64_t(256) << 10) / (int64_t(ringRows) * C * 8), 16, 1024));
+  const int threads = TThreadPool::Shared().ThreadCount();
+  const int byThreads = std::max(16, (w + 4 * threads - 1) / (4 * threads));
+  const int stripWidth = std::min(byCache, byThreads);
+  const int strips = (w + stripWidth - 1) / stripWidth;
+  ParallelRows(
+      0, strips, 1,
+      [&](int s0, int s1) {
+        for (int s = s0; s < s1; ++s)
+          GaussianColumns<C>(*Bitmap, Rect, s * stripWidth, std::min(w, (s + 1) * stripWidth), k,
+                             slack);
+      },
+      [&](int done) { return progress.Step(h + std::min(w, done * stripWidth)); });
+}
+
+// ---------------------------------------------------------------------------
+// Zoom, spin and motion blurs.
+
+struct TSums {
+  uint64_t B = 0, G = 0, R = 0, N = 0;
+  void Add(const TPixel24& p) noexcept {
+    B += p.B;
+    G += p.G;
+    R += p.R;
+    ++N;
+  }
+  // Sums div count; nothing when no point was taken.
+  void StoreTo(TPixel24& p) const noexcept {
+    if (N != 0) p = {uint8_t(B / N), uint8_t(G / N), uint8_t(R / N)};
+  }
+};
+
+// The rectangle as bounds of rounded sample points.
+struct TPointBounds {
+  explicit TPointBounds(const TRect& r) : L(r.Left), T(r.Top), R(r.Right), B(r.Bottom) {}
+  // X, Y already rounded.
+  bool Contains(double X, double Y) const noexcept { return X >= L && X < R && Y >= T && Y < B; }
+  double L, T, R, B;
+};
+
+using scan_detail::NearestEven;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+void BuildGaussianKernel(TGaussianKernel& Kernel, double Radius, double MaxValue,
+                         double Granularity) {
+  for (int j = -100; j <= 100; ++j) {
+    const double t = j / Radius;
+    Kernel[j] = float(std::exp(-(t * t) / 2));
+  }
+  double sum = 0;
+  for (int j = -100; j <= 100; ++j) sum += Kernel[j];
+  for (int j = -100; j <= 100; ++j) Kernel[j] = float(Kernel[j] / sum);
+  const double limit = Granularity / (2 * MaxValue);
+  double tail = 0;
+  int j = 100;
+  while (tail < limit && j > 1) {
+    tail += 2 * double(Kernel[j]);
+    --j;
+  }
+  Kernel.Size = uint8_t(j);
+  double kept = 0;
+  for (int b = -j; b <= j; ++b) kept += Kernel[b];
+  for (int b = -j; b <= j; ++b) Kernel[b] = float(Kernel[b] / kept);
+}
+
+const TGaussianKernel& GaussianKernelFor(double Radius, TGaussianKernel& Scratch) {
+  // Built once, on first use, and never changed.
+  static const std::array<TGaussianKernel, 4> prebuilt = [] {
+    std::array<TGaussianKernel, 4> k;
+    const double radii[4] = {1, 2, 3, 6};
+    for (int i = 0; i < 4; ++i) BuildGaussianKernel(k[size_t(i)], radii[i], 255, 1);
+    return k;
+  }();
+  if (Radius == 1) return prebuilt[0];
+  if (Radius == 2) return prebuilt[1];
+  if (Radius == 3) return prebuilt[2];
+  if (Radius == 6) return prebuilt[3];
+  BuildGaussianKernel(Scratch, Radius, 255, 1);
+  return Scratch;
+}
+
+uint8_t ClampSumToByte(double Sum) noexcept { return SumToByte(Sum); }
+
+double GaussianSumSlack(const TGaussianKernel& Kernel) noexcept {
+  double sum = 0;
+  for (int b = -Kernel.Size; b <= Kernel.Size; ++b) sum += Kernel[b];
+  const double shortfall = 1 - sum;
+  return (shortfall > 0 ? 255 * shortfall : 0) + 1e-9;
+}
+
+void BoxBlur(TBitmap* Bitmap, int RadiusX, int RadiusY, TRect Rect) {
+  if (Bitmap == nullptr) return;
+  const int64_t rx = std::max(RadiusX, 0), ry = std::max(RadiusY, 0);
+  if (rx == 0 && ry == 0) return;
+  if (!IntersectRect(Rect, Rect, GraphicRect(*Bitmap))) return;  // not normalised
+  TFilterProgressScope progress(Rect.Height());
+  if (!progress) return;
+  if (Bitmap->PixelFormat() != TPixelFormat::pf24bit) Bitmap->SetPixelFormat(TPixelFormat::pf24bit);
+  const uint64_t count = uint64_t(2 * rx + 1) * uint64_t(2 * ry + 1);
+  const TUInt128 maxSum = TUInt128(count) * 255;
+  if (count < (uint64_t(1) << 22))
+    BoxBlurRun<uint32_t>(*Bitmap, Rect, rx, ry, TMagicDivider(count));
+  else if (maxSum <= std::numeric_limits<uint64_t>::max())
+    BoxBlurRun<uint64_t>(*Bitmap, Rect, rx, ry, TPlainDivider<uint64_t>(count));
+  else
+    BoxBlurRun<TUInt128>(*Bitmap, Rect, rx, ry, TPlainDivider<TUInt128>(count));
+}
+
+void Blur3x3(TBitmap* Bitmap, TRect Rect) { BoxBlur(Bitmap, 1, 1, Rect); }
+
+void Blur3x3Repeat(TBitmap* Bitmap, int Count, TRect Rect) {
+  for (int i = 0; i < Count; ++i) Blur3x3(Bitmap, Rect);
+}
+
+void RadialBlur(const TBitmap& Src, TBitmap& Dst, int Amount, TRect Rect) {
+  if (Amount < 0 || !ClipSrcDst(Src, Dst, Rect)) return;
+  TFilterProgressScope progress(Rect.Height());
+  if (!progress) return;
+  std::unique_ptr<TBitmap> copy;
+  const TScanLinesManager src(StableSource(Src, Dst, copy), Rect);
+  const int cx = Dst.Width() / 2, cy = Dst.Height() / 2;
+  const TPointBounds bounds(Rect);
+  ForEachRow(progress, Rect, 4, [&](int y) {
+    TPixel24* out = reinterpret_cast<TPixel24*>(Dst.ScanLine(y));
+    for (int x = Rect.Left; x < Rect.Right; ++x) {
+      const int64_t r = blur_detail::IntDistanceFast(int64_t(x) - cx, int64_t(y) - cy);
+      const double a = std::atan2(double(y - cy), double(x - cx));
+      const double ca = std::cos(a), sa = std::sin(a);
+      TSums sums;
+      for (int64_t k = std::max<int64_t>(0, r - Amount); k <= r + Amount; ++k) {
+        const double px = NearestEven(cx + double(k) * ca), py = NearestEven(cy + double(k) * sa);
+        if (bounds.Contains(px, py)) sums.Add(src.ScanLine(int(py))[int(px)]);
+      }
+      sums.StoreTo(out[x]);
+    }
+  });
+}
+
+void CircularBlur(const TBitmap& Src, TBitmap& Dst, int Amount, TRect Rect) {
+  if (Amount < 0 || !ClipSrcDst(Src, Dst, Rect)) return;
+  TFilterProgressScope progress(Rect.Height());
+  if (!progress) return;
+  std::unique_ptr<TBitmap> copy;
+  const TScanLinesManager src(StableSource(Src, Dst, copy), Rect);
+  const int cx = Dst.Width() / 2, cy = Dst.Height() / 2;
+  const TPointBounds bounds(Rect);
+  // Pixel angles round to -180..180 degrees; the points' whole degrees come
+  // from a table of the very values cos and sin give for them.
+  constexpr int64_t kMaxTabled = int64_t(1) << 20;
+  const int64_t offset = 180 + int64_t(Amount);
+  std::vector<double> cosT, sinT;
+  if (Amount <= kMaxTabled) {
+    cosT.resize(size_t(2 * offset + 1));
+    sinT.resize(size_t(2 * offset + 1));
+    for (int64_t t = -offset; t <= offset; ++t) {
+      const double rad = double(t) * std::numbers::pi / 180;
+      cosT[size_t(t + offset)] = std::cos(rad);
+      sinT[size_t(t + offset)] = std::sin(rad);
+    }
+  }
+  ForEachRow(progress, Rect, 4, [&](int y) {
+    TPixel24* out = reinterpret_cast<TPixel24*>(Dst.ScanLine(y));
+    for (int x = Rect.Left; x < Rect.Right; ++x) {
+      const double r = blur_detail::IntDistanceFast(int64_t(x) - cx, int64_t(y) - cy);
+      const int64_t d = Round(std::atan2(double(y - cy), double(x - cx)) * 180 / std::numbers::pi);
+      TSums sums;
+      for (int64_t t = d - Amount; t <= d + Amount; ++t) {
+        double c, s;
+        if (!cosT.empty()) {
+          c = cosT[size_t(t + offset)];
+          s = sinT[size_t(t + offset)];
+        } else {
+          const double rad = double(t) * std::numbers::pi / 180;
+          c = std::cos(rad);
+          s = std::sin(rad);
+        }
+        const double px = NearestEven(cx + r * c), py = NearestEven(cy + r * s);
+        if (bounds.Contains(px, py)) sums.Add(src.ScanLine(int(py))[int(px)]);
+      }
+      sums.StoreTo(out[x]);
+    }
+  });
+}
+
+void DirectionalBlur(const TBitmap& Src, TBitmap& Dst, int Length, TRect Rect, double Angle) {
+  const double rad = -Angle * std::numbers::pi / 180;
+  LineBlur(Src, Dst, Length, std::sin(rad), std::cos(rad), Rect);
+}
+
+void LineBlur(const TBitmap& Src, TBitmap& Dst, int Length, double StepX, double StepY,
+              TRect Rect) {
+  if (Length < 1 || !ClipSrcDst(Src, Dst, Rect)) return;
+  TFilterProgressScope progress(Rect.Height());
+  if (!progress) return;
+  std::unique_ptr<TBitmap> copy;
+  const TScanLinesManager src(StableSource(Src, Dst, copy), Rect);
+  const TPointBounds bounds(Rect);
+  // The offsets are the same for every pixel: step them once.
+  std::vector<double> ox(static_cast<size_t>(Length)), oy(ox.size());
+  double dx = -StepX * Length / 2, dy = -StepY * Length / 2;
+  for (size_t i = 0; i < ox.size(); ++i) {
+    ox[i] = dx;
+    oy[i] = dy;
+    dx += StepX;
+    dy += StepY;
+  }
+  ForEachRow(progress, Rect, 4, [&](int y) {
+    TPixel24* out = reinterpret_cast<TPixel24*>(Dst.ScanLine(y));
+    for (int x = Rect.Left; x < Rect.Right; ++x) {
+      TSums sums;
+      for (size_t i = 0; i < ox.size(); ++i) {
+        const double px = NearestEven(x + ox[i]), py = NearestEven(y + oy[i]);
+        if (bounds.Contains(px, py)) sums.Add(src.ScanLine(int(py))[int(px)]);
+      }
+      sums.StoreTo(out[x]);
+    }
+  });
+}
+
+void GaussianBlur(TBitmap* Bitmap, TRect Rect, double Radius) {
+  GaussianBlurImpl<3>(Bitmap, Rect, Radius);
+}
+
+void GaussianBlurMask(TBitmap* Bitmap, TRect Rect, double Radius) {
+  GaussianBlurImpl<1>(Bitmap, Rect, Radius);
+}
+
+int blur_detail::IntDistanceFast(int64_t DX, int64_t DY) noexcept {
+  const uint64_t d = uint64_t(DX * DX) + uint64_t(DY * DY);
+  uint64_t s = uint64_t(std::sqrt(double(d)));
+  while (s * s > d) --s;
+  while ((s + 1) * (s + 1) <= d) ++s;
+  // Only one less than a square can leave the twelve steps swinging above
+  // the floor root; everywhere else IntDistance gives the floor root.
+  if (s * s + 2 * s == d) return IntDistanceFromSquare(d);
+  return s > uint64_t(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : int(s);
+}
