@@ -11,27 +11,15 @@
 
 #include "pixel/NoiseTextures.h"
 #include "pixel/RectUtils.h"
+#include "bench/BenchImages.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace {
 
-constexpr int kWidth = 6000, kHeight = 4000;
+using bench::kWidth;
+using bench::kHeight;
 
-// Smooth colour gradients with a little noise, like a photograph.
-TBitmap Photo() {
-  TBitmap b(kWidth, kHeight);
-  std::mt19937 rng(1);
-  for (int y = 0; y < kHeight; ++y) {
-    uint8_t* row = b.ScanLine(y);
-    for (int x = 0; x < kWidth; ++x) {
-      const int n = int(rng() % 9) - 4;
-      row[3 * x] = uint8_t(std::clamp(x * 255 / kWidth + n, 0, 255));
-      row[3 * x + 1] = uint8_t(std::clamp(y * 255 / kHeight + n, 0, 255));
-      row[3 * x + 2] = uint8_t(std::clamp((x + y) * 255 / (kWidth + kHeight) + n, 0, 255));
-    }
-  }
-  return b;
-}
+TBitmap Photo() { return bench::PhotoBitmap(); }
 
 const TBitmap& Source() {
   static const TBitmap photo = Photo();

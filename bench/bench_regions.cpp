@@ -7,21 +7,16 @@
 
 #include "pixel/Pixel24.h"
 #include "pixel/RectUtils.h"
+#include "bench/BenchImages.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace {
 
-constexpr int kWidth = 6000, kHeight = 4000;
+using bench::kWidth;
+using bench::kHeight;
 
-TBitmap Noise(int w, int h, uint32_t seed) {
-  TBitmap b(w, h, TPixelFormat::pf24bit);
-  std::mt19937 rng(seed);
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = b.ScanLine(y);
-    for (int i = 0; i < w * 3; ++i) row[i] = static_cast<uint8_t>(rng());
-  }
-  return b;
-}
+using bench::NoiseBitmap;
+TBitmap Noise(int w, int h, uint32_t seed) { return NoiseBitmap(w, h, seed); }
 
 // A soft-edged selection: 0 inside a disc, 255 outside, a ramp between.
 TBitmap DiscMask(int w, int h) {
