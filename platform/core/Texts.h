@@ -7,13 +7,34 @@
 
 // Every text with its built-in value, in one list so that the definitions and
 // the reset cannot drift apart.
-#define BRW_TRANSLATABLE_TEXTS(TEXT) \
-  /* byte-size units */              \
-  TEXT(GetDlgByte, "octet")          \
-  TEXT(GetDlgBytes, "octets")        \
-  TEXT(GetDlgKb, "Ko")               \
-  TEXT(GetDlgMb, "Mo")               \
-  TEXT(GetDlgGb, "Go")
+#define BRW_TRANSLATABLE_TEXTS(TEXT)       \
+  /* byte-size units */                    \
+  TEXT(GetDlgByte, "octet")                \
+  TEXT(GetDlgBytes, "octets")              \
+  TEXT(GetDlgKb, "Ko")                     \
+  TEXT(GetDlgMb, "Mo")                     \
+  TEXT(GetDlgGb, "Go")                     \
+  /* colour pickers */                     \
+  TEXT(GetDlgOtherColors, "Autre couleur") \
+  /* key names of shortcut texts */        \
+  TEXT(GetMnuBkSp, "RetArr")               \
+  TEXT(GetMnuTab, "Tab")                   \
+  TEXT(GetMnuEnter, "Entrée")              \
+  TEXT(GetMnuEsc, "Echap")                 \
+  TEXT(GetMnuSpace, "Espace")              \
+  TEXT(GetMnuPgUp, "PagePréc")             \
+  TEXT(GetMnuPgDn, "PageSuiv")             \
+  TEXT(GetMnuEnd, "Fin")                   \
+  TEXT(GetMnuHome, "Origine")              \
+  TEXT(GetMnuLeft, "Gauche")               \
+  TEXT(GetMnuUp, "Haut")                   \
+  TEXT(GetMnuRight, "Droite")              \
+  TEXT(GetMnuDown, "Bas")                  \
+  TEXT(GetMnuIns, "Ins")                   \
+  TEXT(GetMnuDel, "Suppr")                 \
+  TEXT(GetMnuShift, "Maj+")                \
+  TEXT(GetMnuCtrl, "Ctrl+")                \
+  TEXT(GetMnuAlt, "Alt+")
 
 #define BRW_DECLARE_TEXT(key, builtin) extern std::string key;
 BRW_TRANSLATABLE_TEXTS(BRW_DECLARE_TEXT)
