@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "controls/CnvDraw.h"
+#include "pixel/Shadows.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/BitmapImage.h"
 #include "platform/ui/SystemEdges.h"
@@ -84,8 +85,9 @@ void DrawBevelStyle(TCanvas& Canvas, const TRect& R, TMyBevelStyle Style, TColor
       break;
     }
     case bsShadowBox:
-      // Needs the canvas drop shadow of the pixel core, which does not exist
-      // yet; until then the style draws nothing.
+      // A soft shadow behind the box that stops BorderWidth short of the
+      // right and bottom edges, in shades of Color; the corners stay.
+      DrawCanvasShadow(Canvas, Rect(0, 0, w - rings, h - rings), rings, 80, Color, true, false);
       break;
     default:
       break;

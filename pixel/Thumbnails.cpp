@@ -9,6 +9,7 @@
 #include "pixel/Pixel24.h"
 #include "pixel/PixelFilters.h"
 #include "pixel/RectUtils.h"
+#include "pixel/Shadows.h"
 #include "pixel/StretchCopy.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FoncUtils.h"
@@ -111,8 +112,7 @@ void DrawThumbnail(TBitmap& Src, TBitmap& Dst, TColor BackColor, int Margin, int
     BlendRectWithColor24(Dst, ShadowBackColor, 100, r);
     r.Right -= ShadowSize;
     r.Bottom -= ShadowSize;
-    // The soft drop shadow of r (offset ShadowSize, strength 70) belongs
-    // here; the shadow routines are not in the pixel core yet.
+    DropShadow24(Dst, r, ShadowSize, 70, true);
   }
   canvas.Brush.Style = TBrushStyle::bsSolid;
   canvas.Brush.Color = BackColor;

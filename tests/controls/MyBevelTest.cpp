@@ -99,6 +99,25 @@ TEST(MyBevel, Gradients) {
   for (int y = 0; y < 9; ++y) EXPECT_EQ(v.GetPixelColor(1, y), b.GetPixelColor(y, 0)) << y;
 }
 
+TEST(MyBevel, ShadowBox) {
+  // A 10 x 10 box of border 2 shadows (0, 0, 8, 8) softly at 80 % in shades
+  // of Color: two rings, at 54 % and 28 %, fading in at their starts and
+  // out at the corner; the corners beside the shadow keep the paper.
+  TBitmap b(10, 10);
+  b.Canvas().Brush.Color = kPaper;
+  b.Canvas().FillRect(Rect(0, 0, 10, 10));
+  DrawBevelStyle(b.Canvas(), Rect(0, 0, 10, 10), bsShadowBox, kDraw, clWhite, 2, true);
+  auto grey = [](int v) { return RGB(v, v, v); };
+  EXPECT_EQ(b.GetPixelColor(7, 8), grey(118));  // 255 - 255 * 54 div 100
+  EXPECT_EQ(b.GetPixelColor(8, 7), grey(118));
+  EXPECT_EQ(b.GetPixelColor(8, 8), grey(146));  // 80 % of 54
+  EXPECT_EQ(b.GetPixelColor(8, 2), grey(230));  // 20 % of 54
+  EXPECT_EQ(b.GetPixelColor(9, 7), grey(184));  // 28
+  EXPECT_EQ(b.GetPixelColor(9, 9), grey(215));  // 60 % of 28
+  for (const TPoint p : {Point(8, 1), Point(1, 8), Point(8, 0), Point(0, 9), Point(5, 5)})
+    EXPECT_EQ(b.GetPixelColor(p.X, p.Y), kPaper) << p.X << "," << p.Y;
+}
+
 TEST(MyBevel, ControlDefaultsAndRender) {
   brwtest::THost host(360, 200);
   auto* bevel = new TMyBevel(&host);

@@ -79,6 +79,20 @@ TEST(DrawThumbnailTest, ShadowAreaAndFrame) {
   EXPECT_EQ(placed, Rect(43, 43, 53, 53));
 }
 
+TEST(DrawThumbnailTest, ShadowDarkensTheBackground) {
+  TBitmap src = Ramp(10, 10), dst = Filled(100, 100, clRed);
+  TRect placed;
+  DrawThumbnail(src, dst, clWhite, 0, 4, RGB(200, 200, 200), placed);
+  // Soft shadow of (0, 0, 96, 96) at 70 %: rings at 56, 42, 28 and 14 %, so
+  // the third ring (column 98, row 98) is 200 - 56 = 144, give or take noise.
+  for (const TPoint p : {Point(98, 50), Point(50, 98)}) {
+    const TColor c = At(dst, p.X, p.Y);
+    for (int v : {GetRValue(c), GetGValue(c), GetBValue(c)}) EXPECT_NEAR(v, 144, 3) << p.X;
+  }
+  EXPECT_EQ(At(dst, 98, 1), RGB(200, 200, 200));
+  EXPECT_EQ(At(dst, 1, 98), RGB(200, 200, 200));
+}
+
 TEST(DrawThumbnailTest, NoRoomLeftDrawsNoImage) {
   TBitmap src = Ramp(10, 10), dst = Filled(10, 10, clRed);
   TRect placed{1, 1, 1, 1};
