@@ -442,7 +442,9 @@ bool RunQuiet(const std::string& cmd) { return std::system((cmd + " >/dev/null 2
 
 class GeometryCrossCheck : public testing::Test {
  protected:
-  std::filesystem::path dir = std::filesystem::path(BRW_TEST_OUTPUT_DIR) / "geometry";
+  // One folder per test: CTest runs the tests of this suite in parallel.
+  std::filesystem::path dir = std::filesystem::path(BRW_TEST_OUTPUT_DIR) / "geometry" /
+                              testing::UnitTest::GetInstance()->current_test_info()->name();
   TBitmap src = Noise(37, 23, 123);
 
   void SetUp() override {
