@@ -4,6 +4,8 @@
 // Pillow as we hold it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <map>
 #include <random>
@@ -149,9 +151,15 @@ Bytes OurIndices(TPNGObject& png) {
 
 class PngCrossCheck : public ::testing::Test {
  protected:
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+  }
   static void SetUpTestSuite() {
     if (!HavePillow() || !HaveConvert()) return;
-    dir_ = OutputDir("png-crosscheck");
+    // One folder per process: CTest runs each test of the suite in its own
+    // process, in parallel, and each makes the fixtures afresh.
+    dir_ = OutputDir("png-crosscheck-" + std::to_string(::getpid()));
     WriteFile(dir_ / "make.py", Bytes(kMakeFixtures, kMakeFixtures + strlen(kMakeFixtures)));
     WriteFile(dir_ / "export.py", Bytes(kExport, kExport + strlen(kExport)));
     if (RunQuiet("/usr/bin/python3 " + Quote(dir_ / "make.py") + " " + Quote(dir_)) != 0) return;
