@@ -1,13 +1,13 @@
-// Blurs and distortions on a 6000 x 4000 photo-sized 24-bit bitmap, wall
-// time (rows and column strips run on the thread pool). The in-place blurs
-// start every iteration from the same pixels (the copy is not timed); the
-// two-bitmap filters read the photo and write a second bitmap.
+// Blurs and distortions on the shared 6000 x 4000 photo-sized 24-bit bitmap
+// (bench::PhotoBitmap), wall time (rows and column strips run on the thread
+// pool). The in-place blurs start every iteration from the same pixels (the
+// copy is not timed); the two-bitmap filters read the photo and write a
+// second bitmap.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <random>
 
+#include "bench/BenchImages.h"
 #include "pixel/Blurs.h"
 #include "pixel/Distortions.h"
 #include "pixel/RectUtils.h"
@@ -15,24 +15,11 @@
 
 namespace {
 
-constexpr int kWidth = 6000, kHeight = 4000;
+using bench::kHeight;
+using bench::kWidth;
 
-// Smooth gradients with some grain, closer to a photo than pure noise.
 const TBitmap& Photo() {
-  static const TBitmap photo = [] {
-    TBitmap b(kWidth, kHeight, TPixelFormat::pf24bit);
-    std::mt19937 rng(1);
-    for (int y = 0; y < kHeight; ++y) {
-      uint8_t* row = b.ScanLine(y);
-      for (int x = 0; x < kWidth; ++x) {
-        const int grain = int(rng() % 17) - 8;
-        row[3 * x] = uint8_t(std::clamp(x * 255 / kWidth + grain, 0, 255));
-        row[3 * x + 1] = uint8_t(std::clamp(y * 255 / kHeight + grain, 0, 255));
-        row[3 * x + 2] = uint8_t(std::clamp((x + y) % 256 + grain, 0, 255));
-      }
-    }
-    return b;
-  }();
+  static const TBitmap photo = bench::PhotoBitmap();
   return photo;
 }
 
@@ -59,21 +46,28 @@ void RunSrcDst(benchmark::State& state, F&& filter) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 3);
 }
 
+// Box blur: running sums, so radius 10 and radius 20 should cost the same.
 void BM_BoxBlur10(benchmark::State& state) {
   RunInPlace(state, [](TBitmap& b) { BoxBlur(&b, 10, 10, WholeImageRect); });
+}
+void BM_BoxBlur20(benchmark::State& state) {
+  RunInPlace(state, [](TBitmap& b) { BoxBlur(&b, 20, 20, WholeImageRect); });
 }
 void BM_Blur3x3(benchmark::State& state) {
   RunInPlace(state, [](TBitmap& b) { Blur3x3(&b, WholeImageRect); });
 }
-void BM_GaussianBlur5(benchmark::State& state) {
-  RunInPlace(state, [](TBitmap& b) { GaussianBlur(&b, WholeImageRect, 5); });
-}
-void BM_GaussianBlur20(benchmark::State& state) {
-  RunInPlace(state, [](TBitmap& b) { GaussianBlur(&b, WholeImageRect, 20); });
+
+// Gaussian blur: the radius is the kernel's standard deviation (weights
+// exp(-(j / Radius)^2 / 2)), the half-width capped at 100 taps.
+void BM_GaussianBlur(benchmark::State& state) {
+  const double radius = double(state.range(0));
+  RunInPlace(state, [radius](TBitmap& b) { GaussianBlur(&b, WholeImageRect, radius); });
 }
 void BM_GaussianBlurMask5(benchmark::State& state) {
   RunInPlace(state, [](TBitmap& b) { GaussianBlurMask(&b, WholeImageRect, 5); });
 }
+
+// Zoom, spin and motion blurs.
 void BM_RadialBlur10(benchmark::State& state) {
   RunSrcDst(state, [](const TBitmap& s, TBitmap& d) { RadialBlur(s, d, 10, WholeImageRect); });
 }
@@ -83,20 +77,29 @@ void BM_CircularBlur5(benchmark::State& state) {
 void BM_DirectionalBlur15(benchmark::State& state) {
   RunSrcDst(state, [](const TBitmap& s, TBitmap& d) { DirectionalBlur(s, d, 15, WholeImageRect, 30); });
 }
+
+// Distortions, bicubic, edge clamping.
 void BM_TwirlBicubic(benchmark::State& state) {
   RunSrcDst(state, [](const TBitmap& s, TBitmap& d) {
     FilterTwirl(s, d, clNone, 2, WholeImageRect, ikBicubic);
   });
 }
+void BM_LensBicubic(benchmark::State& state) {
+  RunSrcDst(state, [](const TBitmap& s, TBitmap& d) {
+    FilterLens(s, d, clNone, 0.5, WholeImageRect, ikBicubic);
+  });
+}
 
 BENCHMARK(BM_BoxBlur10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BoxBlur20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Blur3x3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GaussianBlur5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GaussianBlur20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GaussianBlur)->Arg(2)->Arg(5)->Arg(10)->Arg(20)->Arg(50)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GaussianBlurMask5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RadialBlur10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CircularBlur5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DirectionalBlur15)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TwirlBicubic)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LensBicubic)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
