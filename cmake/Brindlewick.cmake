@@ -6,6 +6,10 @@ function(brw_library target)
   cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(ARG_QT)
+    file(GLOB_RECURSE resources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.qrc")
+    list(APPEND sources ${resources})
+  endif()
   if(NOT sources)
     # A folder that has only headers so far.
     add_library(${target} INTERFACE)

@@ -1,6 +1,8 @@
 #include "platform/ui/Cursors.h"
 
 #include <QCoreApplication>
+#include <QPixmap>
+#include <QString>
 #include <map>
 
 namespace {
@@ -61,4 +63,25 @@ QCursor CursorFor(TCursor id) {
     return it != Registry().end() ? it->second : QCursor(Qt::ArrowCursor);
   }
   return QCursor(StandardShape(id));
+}
+
+// Outside any namespace, as the resource initialiser must be.
+static void InitCursorResources() { Q_INIT_RESOURCE(cursors); }
+
+void LoadProgramCursors() {
+  InitCursorResources();
+  struct TCursorPicture {
+    TCursor id;
+    const char* file;
+    int hotX, hotY;
+  };
+  static constexpr TCursorPicture kPictures[] = {
+      {crPipette, ":/cursors/pipette.png", 1, 30},
+      {crEditPoint, ":/cursors/pen.png", 1, 30},
+      {crMoveAll, ":/cursors/move.png", 15, 15},
+  };
+  for (const TCursorPicture& p : kPictures) {
+    const QPixmap picture(QString::fromLatin1(p.file));
+    if (!picture.isNull()) RegisterCursor(p.id, QCursor(picture, p.hotX, p.hotY));
+  }
 }

@@ -30,6 +30,16 @@ constexpr TCursor crHelp = -20;
 constexpr TCursor crHandPoint = -21;
 constexpr TCursor crSizeAll = -22;
 
+// The program's own cursors, drawn as PNG pictures with a hot spot and kept
+// in the resources (platform/ui/cursors/, made by scripts/make-cursors.py).
+constexpr TCursor crPipette = 5;     // picks a colour on the picture
+constexpr TCursor crEditPoint = 13;  // edits a point of a path or frame
+constexpr TCursor crMoveAll = 15;    // moves a layer, a path or a frame
+
+// Registers the program's own cursors under their ids. The program calls it
+// once after creating the application object.
+void LoadProgramCursors();
+
 // Makes Cursor available under a positive id (a later registration under the
 // same id replaces the earlier one). Ids of zero or below name the standard
 // cursors and are left alone. The registry is emptied when the application

@@ -38,3 +38,17 @@ TEST(Cursors, RegistryHoldsPositiveIdsOnly) {
   EXPECT_EQ(CursorFor(crCross).shape(), Qt::CrossCursor);
   EXPECT_EQ(CursorFor(crDefault).shape(), Qt::ArrowCursor);
 }
+
+TEST(Cursors, ProgramCursorsComeFromTheResourcesWithTheirHotSpots) {
+  LoadProgramCursors();
+  const struct {
+    TCursor id;
+    QPoint hotSpot;
+  } cases[] = {{crPipette, {1, 30}}, {crEditPoint, {1, 30}}, {crMoveAll, {15, 15}}};
+  for (const auto& c : cases) {
+    const QCursor cursor = CursorFor(c.id);
+    EXPECT_EQ(cursor.shape(), Qt::BitmapCursor) << "id " << c.id;
+    EXPECT_EQ(cursor.pixmap().size(), QSize(32, 32)) << "id " << c.id;
+    EXPECT_EQ(cursor.hotSpot(), c.hotSpot) << "id " << c.id;
+  }
+}
