@@ -16,24 +16,13 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Random.h"
 #include "platform/graphics/Bitmap.h"
+#include "tests/pixel/TestBitmaps.h"
+
+using namespace test_bitmaps;
 
 namespace {
 
-TPixel24 Px(const TBitmap& b, int x, int y) {
-  TPixel24 p;
-  std::memcpy(&p, b.ScanLine(y) + 3 * x, 3);
-  return p;
-}
-void SetPx(TBitmap& b, int x, int y, TPixel24 p) { std::memcpy(b.ScanLine(y) + 3 * x, &p, 3); }
-TPixel24 Grey(int v) { return {uint8_t(v), uint8_t(v), uint8_t(v)}; }
 bool Same(TPixel24 a, TPixel24 b) { return a.B == b.B && a.G == b.G && a.R == b.R; }
-
-TBitmap Filled(int w, int h, TPixel24 p) {
-  TBitmap b(w, h, TPixelFormat::pf24bit);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) SetPx(b, x, y, p);
-  return b;
-}
 
 // Soft gradients, a few hard-edged blocks and some noise, so that every
 // recipe finds edges, dark and bright areas.

@@ -15,43 +15,11 @@
 #include "pixel/Progress.h"
 #include "pixel/RectUtils.h"
 #include "platform/graphics/Bitmap.h"
+#include "tests/pixel/TestBitmaps.h"
+
+using namespace test_bitmaps;
 
 namespace {
-
-TPixel24 Px(const TBitmap& b, int x, int y) {
-  TPixel24 p;
-  std::memcpy(&p, b.ScanLine(y) + 3 * x, 3);
-  return p;
-}
-void SetPx(TBitmap& b, int x, int y, TPixel24 p) { std::memcpy(b.ScanLine(y) + 3 * x, &p, 3); }
-
-TBitmap Filled(int w, int h, TPixel24 p) {
-  TBitmap b(w, h, TPixelFormat::pf24bit);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) SetPx(b, x, y, p);
-  return b;
-}
-
-TBitmap RandomBitmap(int w, int h, std::mt19937& rng) {
-  TBitmap b(w, h, TPixelFormat::pf24bit);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) SetPx(b, x, y, UnpackPixel24(uint32_t(rng())));
-  return b;
-}
-
-::testing::AssertionResult SamePixels(const TBitmap& actual, const TBitmap& expected) {
-  if (actual.Width() != expected.Width() || actual.Height() != expected.Height())
-    return ::testing::AssertionFailure() << "sizes differ";
-  for (int y = 0; y < actual.Height(); ++y)
-    for (int x = 0; x < actual.Width(); ++x) {
-      const TPixel24 a = Px(actual, x, y), e = Px(expected, x, y);
-      if (!(a == e))
-        return ::testing::AssertionFailure()
-               << "pixel (" << x << ", " << y << ") is " << int(a.B) << "," << int(a.G) << ","
-               << int(a.R) << ", expected " << int(e.B) << "," << int(e.G) << "," << int(e.R);
-    }
-  return ::testing::AssertionSuccess();
-}
 
 int64_t ClampTo(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 

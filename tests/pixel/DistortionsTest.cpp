@@ -16,33 +16,14 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/FoncUtils.h"
 #include "platform/graphics/Bitmap.h"
+#include "tests/pixel/TestBitmaps.h"
+
+using namespace test_bitmaps;
 
 namespace {
 
-TPixel24 Px(const TBitmap& b, int x, int y) {
-  TPixel24 p;
-  std::memcpy(&p, b.ScanLine(y) + 3 * x, 3);
-  return p;
-}
-void SetPx(TBitmap& b, int x, int y, TPixel24 p) { std::memcpy(b.ScanLine(y) + 3 * x, &p, 3); }
-TPixel24 Grey(int v) { return {uint8_t(v), uint8_t(v), uint8_t(v)}; }
 constexpr TPixel24 kRed{0, 0, 255};
 constexpr TPixel24 kWhite{255, 255, 255};
-
-TBitmap Filled(int w, int h, TPixel24 p) {
-  TBitmap b(w, h, TPixelFormat::pf24bit);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) SetPx(b, x, y, p);
-  return b;
-}
-
-TBitmap RandomBitmap(int w, int h, uint32_t seed) {
-  std::mt19937 rng(seed);
-  TBitmap b(w, h, TPixelFormat::pf24bit);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) SetPx(b, x, y, UnpackPixel24(uint32_t(rng())));
-  return b;
-}
 
 // Each pixel's own colour, so that a sampled pixel tells where it came from.
 TBitmap CoordinateBitmap(int w, int h) {

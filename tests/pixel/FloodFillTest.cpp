@@ -16,19 +16,11 @@
 #include "pixel/RectUtils.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
+#include "tests/pixel/TestBitmaps.h"
+
+using namespace test_bitmaps;
 
 namespace {
-
-TPixel24 Px(const TBitmap& b, int x, int y) { return reinterpret_cast<const TPixel24*>(b.ScanLine(y))[x]; }
-void SetPx(TBitmap& b, int x, int y, TPixel24 p) { reinterpret_cast<TPixel24*>(b.ScanLine(y))[x] = p; }
-TPixel24 Grey(int v) { return {uint8_t(v), uint8_t(v), uint8_t(v)}; }
-
-TBitmap Filled(int w, int h, TPixel24 p) {
-  TBitmap b(w, h, TPixelFormat::pf24bit);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) SetPx(b, x, y, p);
-  return b;
-}
 
 // A picture drawn in characters: '.' grey 100 (the seed colour), ':' 105,
 // '+' 106, '#' 0 (a wall), 'o' 180.

@@ -16,18 +16,11 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "tests/pixel/PpmIo.h"
+#include "tests/pixel/TestBitmaps.h"
+
+using namespace test_bitmaps;
 
 namespace {
-
-TBitmap Noise(int w, int h, uint32_t seed = 5) {
-  TBitmap b(w, h);
-  std::mt19937 rng(seed);
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = b.ScanLine(y);
-    for (int i = 0; i < 3 * w; ++i) row[i] = uint8_t(rng());
-  }
-  return b;
-}
 
 // A palette bitmap whose indices are random within the format's range.
 TBitmap NoiseIndexed(int w, int h, TPixelFormat f, uint32_t seed = 9) {
@@ -37,13 +30,6 @@ TBitmap NoiseIndexed(int w, int h, TPixelFormat f, uint32_t seed = 9) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) b.SetPixelIndex(x, y, int(rng() % n));
   return b;
-}
-
-TPixel24 Px(const TBitmap& b, int x, int y) {
-  return reinterpret_cast<const TPixel24*>(b.ScanLine(y))[x];
-}
-void SetPx(TBitmap& b, int x, int y, TPixel24 p) {
-  reinterpret_cast<TPixel24*>(b.ScanLine(y))[x] = p;
 }
 
 // Pixel values as colours, so that every format compares alike.
@@ -92,7 +78,7 @@ TEST(Flips, EachRoutineMirrorsItsClippedRectOnly) {
         for (auto [w, h] : {std::pair{7, 5}, {8, 6}, {301, 257}}) {
           if (w > 8 && f != TPixelFormat::pf24bit) continue;  // many row bands
           TBitmap src = f == TPixelFormat::pf24bit || f == TPixelFormat::pf32bit
-                            ? Noise(w, h) : NoiseIndexed(w, h, f);
+                            ? Noise(w, h, 5) : NoiseIndexed(w, h, f);
           if (f == TPixelFormat::pf32bit) src.SetPixelFormat(f);
           TBitmap b(src);
           op.fn(b, rect);
@@ -105,7 +91,7 @@ TEST(Flips, EachRoutineMirrorsItsClippedRectOnly) {
 }
 
 TEST(Flips, TwiceRestoresAndHalfTurnIsBothFlips) {
-  const TBitmap src = Noise(9, 7);
+  const TBitmap src = Noise(9, 7, 5);
   TBitmap a(src), b(src), c(src);
   FlipBitmapHorizontal(a);
   FlipBitmapHorizontal(a);
@@ -158,7 +144,7 @@ TEST(QuarterTurns, ThreeByTwoTurnsBothWays) {
 }
 
 TEST(QuarterTurns, LargeTurnsComposeAndOtherFormatsBecome24Bit) {
-  const TBitmap src = Noise(131, 77);  // more than one tile, odd sides
+  const TBitmap src = Noise(131, 77, 5);  // more than one tile, odd sides
   TBitmap a(src), b(src);
   for (int i = 0; i < 4; ++i) Rotate90(a, true);
   EXPECT_TRUE(SameColors(a, src));
@@ -194,7 +180,7 @@ class RotateBitmapTest : public testing::Test {
 };
 
 TEST_F(RotateBitmapTest, QuarterTurnSizesCornersAndMapping) {
-  TBitmap src = Noise(100, 50);
+  TBitmap src = Noise(100, 50, 5);
   src.SetTransparent(true);
   TBitmap grown, same;
   RotateBitmap(src, grown, true, 90, clRed, ikNearest);
@@ -270,7 +256,7 @@ TEST_F(RotateBitmapTest, RotatePointFollowsTheRotatedImage) {
 
 TEST(CropAndCopy, ClippedRectKeepsFormatPaletteAndTransparency) {
   for (TPixelFormat f : {TPixelFormat::pf24bit, TPixelFormat::pf8bit, TPixelFormat::pf1bit}) {
-    TBitmap src = f == TPixelFormat::pf24bit ? Noise(10, 8) : NoiseIndexed(10, 8, f);
+    TBitmap src = f == TPixelFormat::pf24bit ? Noise(10, 8, 5) : NoiseIndexed(10, 8, f);
     src.SetTransparentColor(clLime);
     src.SetTransparent(true);
     for (TRect r : {Rect(2, 1, 7, 5), Rect(6, 5, 20, 30), Rect(7, 5, 2, 1)}) {
@@ -302,7 +288,7 @@ TEST(Shifts, OffsetWithAndWithoutWrap) {
   for (TPixelFormat f : {TPixelFormat::pf24bit, TPixelFormat::pf8bit, TPixelFormat::pf4bit})
     for (const TCase& c : cases) {
       const int W = 24, H = 12;
-      const TBitmap src = f == TPixelFormat::pf24bit ? Noise(W, H) : NoiseIndexed(W, H, f);
+      const TBitmap src = f == TPixelFormat::pf24bit ? Noise(W, H, 5) : NoiseIndexed(W, H, f);
       TBitmap moved(src), wrapped(src);
       OffsetBitmap(moved, c.dx, c.dy, false);
       OffsetBitmap(wrapped, c.dx, c.dy, true);
@@ -324,7 +310,7 @@ TEST(Shifts, OffsetWithAndWithoutWrap) {
 }
 
 TEST(Shifts, WrapShiftsReduceWholeTurnsFirst) {
-  const TBitmap src = Noise(13, 9);
+  const TBitmap src = Noise(13, 9, 5);
   for (TPixelFormat f : {TPixelFormat::pf24bit, TPixelFormat::pf1bit})
     for (int d : {13, 26, 16, -16, -13, -40, 2000000003}) {
       const TBitmap s = f == TPixelFormat::pf24bit ? src : NoiseIndexed(13, 9, f);
@@ -347,7 +333,7 @@ TEST(CanvasSize, AnchorsPlaceAndCut) {
                         {6, 0, 3}, {7, 2, 3}, {8, 5, 3}, {9, 2, 0}, {10, 0, 1}, {11, 0, 0}};
   for (TPixelFormat f : {TPixelFormat::pf24bit, TPixelFormat::pf8bit})
     for (const TCase& c : grow) {
-      TBitmap src = f == TPixelFormat::pf24bit ? Noise(10, 6) : NoiseIndexed(10, 6, f), dst;
+      TBitmap src = f == TPixelFormat::pf24bit ? Noise(10, 6, 5) : NoiseIndexed(10, 6, f), dst;
       TRect placed;
       ResizeCanvas(src, dst, 15, 9, clBlue, c.anchor, placed);
       EXPECT_EQ(placed, Rect(c.x, c.y, c.x + 10, c.y + 6)) << int(c.anchor);
@@ -362,14 +348,14 @@ TEST(CanvasSize, AnchorsPlaceAndCut) {
     }
   // Width 10 to 5 at the centre: x = (5 - 10) div 2 = -2, 2 columns cut on
   // the left and 3 on the right.
-  TBitmap src = Noise(10, 4), dst;
+  TBitmap src = Noise(10, 4, 5), dst;
   TRect placed;
   ResizeCanvas(src, dst, 5, 4, clWhite, 4, placed);
   EXPECT_EQ(placed, Rect(-2, 0, 8, 4));
   for (int x = 0; x < 5; ++x) EXPECT_EQ(Px(dst, x, 1), Px(src, x + 2, 1));
 
   // Non-positive sizes change nothing.
-  TBitmap keep = Noise(3, 3), before(keep);
+  TBitmap keep = Noise(3, 3, 5), before(keep);
   ResizeCanvas(src, keep, 0, 7, clWhite, 4, placed);
   EXPECT_EQ(placed, TRect{});
   EXPECT_TRUE(SameColors(keep, before));
@@ -378,7 +364,7 @@ TEST(CanvasSize, AnchorsPlaceAndCut) {
 }
 
 TEST(CanvasSize, PatternBackgroundIsTiledFromTheOrigin) {
-  const TBitmap src = Noise(4, 3), pattern = Noise(3, 2, 77);
+  const TBitmap src = Noise(4, 3, 5), pattern = Noise(3, 2, 77);
   TBitmap dst;
   TRect placed;
   ResizeCanvas24(src, dst, 9, 7, clRed, 8, &pattern, nullptr, placed);
@@ -391,7 +377,7 @@ TEST(CanvasSize, PatternBackgroundIsTiledFromTheOrigin) {
 }
 
 TEST(Borders, OutsideGrowsInsidePaintsTheFrame) {
-  const TBitmap src = Noise(10, 10);
+  const TBitmap src = Noise(10, 10, 5);
   TBitmap out(src), in(src);
   AddBorder(out, 5, clYellow, true);
   ASSERT_EQ(out.Width(), 20);

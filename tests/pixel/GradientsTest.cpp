@@ -15,26 +15,11 @@
 #include "platform/core/FoncUtils.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
+#include "tests/pixel/TestBitmaps.h"
+
+using namespace test_bitmaps;
 
 namespace {
-
-TPixel24 Px(const TBitmap& b, int x, int y) { return reinterpret_cast<const TPixel24*>(b.ScanLine(y))[x]; }
-void SetPx(TBitmap& b, int x, int y, TPixel24 p) { reinterpret_cast<TPixel24*>(b.ScanLine(y))[x] = p; }
-
-TBitmap Filled(int w, int h, TPixel24 p) {
-  TBitmap b(w, h, TPixelFormat::pf24bit);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) SetPx(b, x, y, p);
-  return b;
-}
-
-TBitmap Noise(int w, int h, uint32_t seed) {
-  TBitmap b(w, h, TPixelFormat::pf24bit);
-  std::mt19937 rng(seed);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) SetPx(b, x, y, {uint8_t(rng()), uint8_t(rng()), uint8_t(rng())});
-  return b;
-}
 
 TBitmap Transposed(const TBitmap& b) {
   TBitmap t(b.Height(), b.Width(), TPixelFormat::pf24bit);
@@ -43,19 +28,6 @@ TBitmap Transposed(const TBitmap& b) {
   return t;
 }
 
-::testing::AssertionResult SamePixels(const TBitmap& a, const TBitmap& e) {
-  if (a.Width() != e.Width() || a.Height() != e.Height()) return ::testing::AssertionFailure() << "sizes differ";
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x)
-      if (!(Px(a, x, y) == Px(e, x, y)))
-        return ::testing::AssertionFailure()
-               << "pixel (" << x << ", " << y << ") is " << int(Px(a, x, y).B) << "," << int(Px(a, x, y).G)
-               << "," << int(Px(a, x, y).R) << ", expected " << int(Px(e, x, y).B) << ","
-               << int(Px(e, x, y).G) << "," << int(Px(e, x, y).R);
-  return ::testing::AssertionSuccess();
-}
-
-TPixel24 Grey(int v) { return {uint8_t(v), uint8_t(v), uint8_t(v)}; }
 TPixel24 Toward(TPixel24 d, int percent, TPixel24 c) {
   BlendPixelPercent(d, percent, c);
   return d;

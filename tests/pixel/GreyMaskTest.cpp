@@ -11,15 +11,12 @@
 #include "pixel/Progress.h"
 #include "pixel/RectUtils.h"
 #include "platform/graphics/Bitmap.h"
+#include "tests/pixel/TestBitmaps.h"
+
+using namespace test_bitmaps;
 
 namespace {
 
-TPixel24 Px(const TBitmap& b, int x, int y) {
-  TPixel24 p;
-  std::memcpy(&p, b.ScanLine(y) + 3 * x, 3);
-  return p;
-}
-void SetPx(TBitmap& b, int x, int y, TPixel24 p) { std::memcpy(b.ScanLine(y) + 3 * x, &p, 3); }
 uint8_t V(const TBitmap& b, int x, int y) { return b.ScanLine(y)[3 * x]; }
 void SetV(TBitmap& b, int x, int y, uint8_t v) { SetPx(b, x, y, {v, v, v}); }
 
@@ -56,20 +53,6 @@ TBitmap RandomMask(int w, int h, std::mt19937& rng) {
       SetPx(b, x, y, {v, uint8_t(rng()), uint8_t(rng())});
     }
   return b;
-}
-
-::testing::AssertionResult SamePixels(const TBitmap& actual, const TBitmap& expected) {
-  if (actual.Width() != expected.Width() || actual.Height() != expected.Height())
-    return ::testing::AssertionFailure() << "sizes differ";
-  for (int y = 0; y < actual.Height(); ++y)
-    for (int x = 0; x < actual.Width(); ++x) {
-      const TPixel24 a = Px(actual, x, y), e = Px(expected, x, y);
-      if (!(a == e))
-        return ::testing::AssertionFailure()
-               << "pixel (" << x << ", " << y << ") is " << int(a.B) << "," << int(a.G) << ","
-               << int(a.R) << ", expected " << int(e.B) << "," << int(e.G) << "," << int(e.R);
-    }
-  return ::testing::AssertionSuccess();
 }
 
 const TRect kRects[] = {WholeImageRect, {3, 2, 25, 17}, {0, 5, 30, 6}, {12, 0, 13, 20},

@@ -7,26 +7,18 @@
 
 #include "pixel/RectUtils.h"
 #include "platform/graphics/Bitmap.h"
+#include "tests/pixel/TestBitmaps.h"
+
+using namespace test_bitmaps;
 
 namespace {
 
-TPixel24 Px(const TBitmap& b, int x, int y) { return reinterpret_cast<const TPixel24*>(b.ScanLine(y))[x]; }
-void SetPx(TBitmap& b, int x, int y, TPixel24 p) { reinterpret_cast<TPixel24*>(b.ScanLine(y))[x] = p; }
-TPixel24 Grey(int v) { return {uint8_t(v), uint8_t(v), uint8_t(v)}; }
-
-TBitmap Filled(int w, int h, TPixel24 p) {
-  TBitmap b(w, h, TPixelFormat::pf24bit);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) SetPx(b, x, y, p);
-  return b;
-}
-
-TBitmap Noise(int w, int h, uint32_t seed, bool grey = false) {
+// One draw per pixel, as a grey.
+TBitmap GreyNoise(int w, int h, uint32_t seed) {
   TBitmap b(w, h, TPixelFormat::pf24bit);
   std::mt19937 rng(seed);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      SetPx(b, x, y, grey ? Grey(uint8_t(rng())) : TPixel24{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())});
+    for (int x = 0; x < w; ++x) SetPx(b, x, y, Grey(uint8_t(rng())));
   return b;
 }
 
@@ -70,8 +62,8 @@ TEST(MergePixelIntoLayer, AlphaUnionAndColourShare) {
 }
 
 TEST(MergeBitmapIntoLayer, PlacesClipsAndWeighs) {
-  const TBitmap src = Noise(6, 5, 1), srcMask = Noise(6, 5, 2, true);
-  const TBitmap dst0 = Noise(9, 7, 3), dstMask0 = Noise(9, 7, 4, true);
+  const TBitmap src = Noise(6, 5, 1), srcMask = GreyNoise(6, 5, 2);
+  const TBitmap dst0 = Noise(9, 7, 3), dstMask0 = GreyNoise(9, 7, 4);
   // Source rect (1, 1, 8, 5) clips to (1, 1, 6, 5); placed at (-1, 3) and
   // limited to DstRect (0, 0, 9, 6): destination x 0..3, y 3..5.
   const TRect srcRect{1, 1, 8, 5}, dstRect{0, 0, 9, 6};
@@ -124,7 +116,7 @@ TEST(MergeBitmapIntoLayer, OpacityAndRefusals) {
 
 TEST(MergeBitmapIntoLayer, OverlappingMoveWithinOneLayer) {
   // Shifting a layer onto itself reads the layer as it was.
-  const TBitmap layer0 = Noise(12, 9, 7), mask0 = Noise(12, 9, 8, true);
+  const TBitmap layer0 = Noise(12, 9, 7), mask0 = GreyNoise(12, 9, 8);
   TBitmap layer = layer0, mask = mask0;
   MergeBitmapIntoLayer(layer, &mask, WholeImageRect, layer, &mask, 2, 1, WholeImageRect, 70);
   TBitmap e = layer0, em = mask0;

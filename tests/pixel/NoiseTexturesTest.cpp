@@ -17,31 +17,11 @@
 #include "pixel/RectUtils.h"
 #include "platform/core/Random.h"
 #include "platform/graphics/Bitmap.h"
+#include "tests/pixel/TestBitmaps.h"
+
+using namespace test_bitmaps;
 
 namespace {
-
-TPixel24 Px(const TBitmap& b, int x, int y) {
-  TPixel24 p;
-  std::memcpy(&p, b.ScanLine(y) + 3 * x, 3);
-  return p;
-}
-void SetPx(TBitmap& b, int x, int y, TPixel24 p) { std::memcpy(b.ScanLine(y) + 3 * x, &p, 3); }
-TPixel24 Grey(int v) { return {uint8_t(v), uint8_t(v), uint8_t(v)}; }
-
-TBitmap Filled(int w, int h, TPixel24 p) {
-  TBitmap b(w, h, TPixelFormat::pf24bit);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) SetPx(b, x, y, p);
-  return b;
-}
-
-TBitmap RandomBitmap(int w, int h, uint32_t seed = 5) {
-  TBitmap b(w, h, TPixelFormat::pf24bit);
-  std::mt19937 rng(seed);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) SetPx(b, x, y, UnpackPixel24(uint32_t(rng())));
-  return b;
-}
 
 // Each pixel names its own position (blue = x, green = y), so a scattered
 // pixel tells where it was taken from.
@@ -84,7 +64,7 @@ class NoiseTexturesSeeded : public ::testing::Test {
 
 TEST_F(NoiseTexturesSeeded, ColorNoiseSmallAmounts) {
   // Amount 1 draws Random(1) = 0 and subtracts 0: no change at all.
-  const TBitmap source = RandomBitmap(40, 30);
+  const TBitmap source = RandomBitmap(40, 30, 5);
   TBitmap b = source;
   AddColorNoise24(b, 1, WholeImageRect);
   EXPECT_TRUE(SamePixels(b, source));
@@ -271,7 +251,7 @@ TEST(NoiseTexturesPixelate, BlocksAlignOnTheBitmapOrigin) {
 }
 
 TEST(NoiseTexturesPixelate, BlockSizes) {
-  const TBitmap source = RandomBitmap(37, 23);
+  const TBitmap source = RandomBitmap(37, 23, 5);
   for (int n : {0, -3, 1}) {
     TBitmap b = source;
     PixelateRect24(b, n, WholeImageRect);
@@ -285,7 +265,7 @@ TEST(NoiseTexturesPixelate, BlockSizes) {
 TEST(NoiseTexturesPixelate, LargeImageInBands) {
   // Tall enough to be split into row bands; blocks straddle the bands.
   const int w = 301, h = 700, n = 7;
-  const TBitmap source = RandomBitmap(w, h);
+  const TBitmap source = RandomBitmap(w, h, 5);
   TBitmap b = source;
   PixelateRect24(b, n, WholeImageRect);
   for (int y = 0; y < h; ++y)
@@ -434,7 +414,7 @@ TEST(NoiseTexturesEmboss, DirectionsNameTheNeighbour) {
 }
 
 TEST(NoiseTexturesEmboss, NeighboursOutsideTheRectangleAreThePixelItself) {
-  const TBitmap src = RandomBitmap(16, 12);
+  const TBitmap src = RandomBitmap(16, 12, 5);
   TBitmap dst = Filled(16, 12, Grey(1));
   const TRect r{3, 2, 13, 10};
   EmbossRect24(src, dst, 0, 4, RGB(100, 100, 100), r);
@@ -453,7 +433,7 @@ TEST(NoiseTexturesEmboss, NeighboursOutsideTheRectangleAreThePixelItself) {
 }
 
 TEST(NoiseTexturesEmboss, InPlaceEqualsFromACopyAndSizesMustMatch) {
-  const TBitmap src = RandomBitmap(40, 300);
+  const TBitmap src = RandomBitmap(40, 300, 5);
   for (int direction : {0, 3, 5, 7}) {
     const TRect r{4, 3, 37, 290};
     TBitmap expected = src;
@@ -747,7 +727,7 @@ TEST_F(NoiseTexturesSeeded, TinyAndEdgeRectanglesAndOtherFormats) {
   for (const auto& [name, run] : routines) {
     for (int side : {1, 2, 7}) {
       for (const TRect& r : rects) {
-        TBitmap b = RandomBitmap(side, side);
+        TBitmap b = RandomBitmap(side, side, 5);
         run(b, r);
         EXPECT_EQ(b.Width(), side);
       }

@@ -11,36 +11,16 @@
 #include "pixel/RectUtils.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
+#include "tests/pixel/TestBitmaps.h"
+
+using namespace test_bitmaps;
 
 namespace {
 
 // ---------------------------------------------------------------------------
 // Fixtures and an independent per-pixel model of the routines.
 
-TPixel24 Px(const TBitmap& b, int x, int y) {
-  TPixel24 p;
-  std::memcpy(&p, b.ScanLine(y) + 3 * x, 3);
-  return p;
-}
-void SetPx(TBitmap& b, int x, int y, TPixel24 p) { std::memcpy(b.ScanLine(y) + 3 * x, &p, 3); }
-
-constexpr TPixel24 Grey(uint8_t v) { return {v, v, v}; }
 constexpr TPixel24 kBlack{0, 0, 0}, kWhite{255, 255, 255};
-
-TBitmap Filled(int w, int h, TPixel24 p) {
-  TBitmap b(w, h, TPixelFormat::pf24bit);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) SetPx(b, x, y, p);
-  return b;
-}
-
-TBitmap RandomBitmap(int w, int h, std::mt19937& rng) {
-  TBitmap b(w, h, TPixelFormat::pf24bit);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      SetPx(b, x, y, UnpackPixel24(static_cast<uint32_t>(rng())));
-  return b;
-}
 
 // Mask values favour the ones with special meaning; only the first byte
 // counts, the other two are noise.

@@ -19,20 +19,13 @@
 #include "pixel/Progress.h"
 #include "pixel/RectUtils.h"
 #include "platform/graphics/Bitmap.h"
+#include "tests/pixel/TestBitmaps.h"
+
+using namespace test_bitmaps;
 
 namespace {
 
 using TFilter = std::function<void(TBitmap&, TRect)>;
-
-TBitmap Noise(int w, int h, uint32_t seed = 7) {
-  TBitmap b(w, h);
-  std::mt19937 rng(seed);
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = b.ScanLine(y);
-    for (int i = 0; i < 3 * w; ++i) row[i] = uint8_t(rng());
-  }
-  return b;
-}
 
 // One row of pixels given as (R, G, B), the order colours are written in.
 struct TRgb {
@@ -248,7 +241,7 @@ void PrintTo(const TNoOpCase& c, std::ostream* os) { *os << c.name; }
 class NoOpTest : public ::testing::TestWithParam<TNoOpCase> {};
 
 TEST_P(NoOpTest, LeavesEveryPixel) {
-  const TBitmap before = Noise(9, 5);
+  const TBitmap before = Noise(9, 5, 7);
   TBitmap b = before;
   GetParam().filter(b, WholeImageRect);
   EXPECT_TRUE(SamePixels(b, before));
@@ -290,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(PixelFilters, NoOpTest, ::testing::ValuesIn(kNoOpCases)
 // A rectangle reaching past the bitmap, given with its corners reversed,
 // touches exactly the pixels it covers inside the bitmap.
 TEST(PixelFiltersTest, RectIsNormalisedAndClipped) {
-  const TBitmap before = Noise(6, 4);
+  const TBitmap before = Noise(6, 4, 7);
   for (const TFilter& filter : {TFilter([](TBitmap&b, TRect r) { InvertRect24(b, r); }),
                                 TFilter([](TBitmap&b, TRect r) { GrayscaleRect24(b, r); }),
                                 TFilter([](TBitmap&b, TRect r) { HueShiftRect24(b, 90, r); }),
@@ -327,7 +320,7 @@ TEST(PixelFiltersTest, GrayscaleUsesExtendedGrey) {
 
 // At -100 % every channel lands on the pixel's grey.
 TEST(PixelFiltersTest, SaturationMinus100EqualsGrayscale) {
-  TBitmap a = Noise(64, 64), b = a;
+  TBitmap a = Noise(64, 64, 7), b = a;
   SaturationRect24(a, -100, WholeImageRect);
   GrayscaleRect24(b, WholeImageRect);
   EXPECT_TRUE(SamePixels(a, b));
@@ -595,7 +588,7 @@ TEST(PixelFiltersTest, SendsNoProgress) {
   SetFilterProgressCallback([&](uint8_t stage, int, int) { stages.push_back(stage); });
   FilterProgressState().InitialDelay = 0;
   FilterProgressState().Interval = 0;
-  TBitmap b = Noise(300, 300);
+  TBitmap b = Noise(300, 300, 7);
   GrayscaleRect24(b, WholeImageRect);
   GammaRect24(b, WholeImageRect, 1.5);
   HueShiftRect24(b, 10, WholeImageRect);

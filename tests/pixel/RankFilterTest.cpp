@@ -12,16 +12,12 @@
 #include "pixel/Pixel24.h"
 #include "pixel/RectUtils.h"
 #include "platform/graphics/Bitmap.h"
+#include "tests/pixel/TestBitmaps.h"
+
+using namespace test_bitmaps;
 
 namespace {
 
-TPixel24 Px(const TBitmap& b, int x, int y) {
-  TPixel24 p;
-  std::memcpy(&p, b.ScanLine(y) + 3 * x, 3);
-  return p;
-}
-void SetPx(TBitmap& b, int x, int y, TPixel24 p) { std::memcpy(b.ScanLine(y) + 3 * x, &p, 3); }
-constexpr TPixel24 Grey(uint8_t v) { return {v, v, v}; }
 int Sum(TPixel24 p) { return p.B + p.G + p.R; }
 
 // Full-range noise, or few values with many equal sums and levels, where

@@ -15,32 +15,11 @@
 #include "platform/core/Clock.h"
 #include "platform/graphics/Bitmap.h"
 #include "tests/pixel/PpmIo.h"
+#include "tests/pixel/TestBitmaps.h"
+
+using namespace test_bitmaps;
 
 namespace {
-
-TBitmap Noise(int w, int h, uint32_t seed = 11) {
-  TBitmap b(w, h);
-  std::mt19937 rng(seed);
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = b.ScanLine(y);
-    for (int i = 0; i < 3 * w; ++i) row[i] = uint8_t(rng());
-  }
-  return b;
-}
-
-TBitmap Flat(int w, int h, TPixel24 p) {
-  TBitmap b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) reinterpret_cast<TPixel24*>(b.ScanLine(y))[x] = p;
-  return b;
-}
-
-TPixel24 Px(const TBitmap& b, int x, int y) {
-  return reinterpret_cast<const TPixel24*>(b.ScanLine(y))[x];
-}
-void SetPx(TBitmap& b, int x, int y, TPixel24 p) {
-  reinterpret_cast<TPixel24*>(b.ScanLine(y))[x] = p;
-}
 
 bool SamePixels(const TBitmap& a, const TBitmap& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
@@ -154,9 +133,9 @@ TEST(ResampleContributors, WeighingDividesByTheTotalAndKeepsTheSignOfAZeroTotal)
 
 TEST(FilteredResize, SmallEnlargementsAreExact) {
   // 1 x 1 to 5 x 3 with the triangle: flat.
-  TBitmap one = Flat(1, 1, {10, 20, 30}), dst;
+  TBitmap one = Filled(1, 1, {10, 20, 30}), dst;
   FilteredResize(5, 3, rfTriangle, 0, one, dst);
-  EXPECT_TRUE(SamePixels(dst, Flat(5, 3, {10, 20, 30})));
+  EXPECT_TRUE(SamePixels(dst, Filled(5, 3, {10, 20, 30})));
 
   // Black and white to 3 pixels: the ends stay exact, the middle is 127.
   TBitmap bw(2, 1);
@@ -174,9 +153,9 @@ TEST(FilteredResize, FlatImagesStayFlatWithEveryFilterAndScale) {
       {1, 1, 4, 3}, {2, 3, 7, 9}, {40, 30, 13, 7}, {40, 30, 97, 61}, {17, 5, 17, 5}, {300, 2, 7, 1}};
   for (uint8_t f = 0; f < ResampleFilterCount; ++f)
     for (auto [sw, sh, dw, dh] : sizes) {
-      TBitmap src = Flat(sw, sh, {3, 128, 251}), dst;
+      TBitmap src = Filled(sw, sh, {3, 128, 251}), dst;
       FilteredResize(dw, dh, f, 0, src, dst);
-      EXPECT_TRUE(SamePixels(dst, Flat(dw, dh, {3, 128, 251})))
+      EXPECT_TRUE(SamePixels(dst, Filled(dw, dh, {3, 128, 251})))
           << int(f) << ": " << sw << "x" << sh << " -> " << dw << "x" << dh;
     }
 }
@@ -223,44 +202,44 @@ TEST(FilteredResize, HugeReductionsTakeTheNearestPixelInsteadOfBlack) {
         EXPECT_LE(std::abs(picked - centre), 0.5 + 1e-3) << (horizontal ? "column " : "row ") << i;
       }
   }
-  TBitmap flat = Flat(8000, 3, {200, 100, 50}), dst;
+  TBitmap flat = Filled(8000, 3, {200, 100, 50}), dst;
   ResizeBitmap(15, 3, 3, flat, dst);
-  EXPECT_TRUE(SamePixels(dst, Flat(15, 3, {200, 100, 50})));
+  EXPECT_TRUE(SamePixels(dst, Filled(15, 3, {200, 100, 50})));
   // A single row (which ResizeBitmap itself would stretch) through every
   // filter.
-  TBitmap row = Flat(8000, 1, {200, 100, 50});
+  TBitmap row = Filled(8000, 1, {200, 100, 50});
   for (uint8_t f = 0; f < ResampleFilterCount; ++f) {
     FilteredResize(15, 1, f, 0, row, dst);
-    EXPECT_TRUE(SamePixels(dst, Flat(15, 1, {200, 100, 50}))) << int(f);
+    EXPECT_TRUE(SamePixels(dst, Filled(15, 1, {200, 100, 50}))) << int(f);
   }
 }
 
 TEST(FilteredResize, RadiusReplacesTheSupportSafely) {
-  TBitmap src = Noise(90, 60), byDefault, wide, narrow;
+  TBitmap src = Noise(90, 60, 11), byDefault, wide, narrow;
   FilteredResize(41, 23, rfLanczos3, 0, src, byDefault);
   // Beyond the default support every kernel is 0: the same weights.
   FilteredResize(41, 23, rfLanczos3, 25, src, wide);
   EXPECT_TRUE(SamePixels(byDefault, wide));
   // A support smaller than the default cuts the window (the lists are not
   // sized from it), and flat areas stay exact.
-  TBitmap flat = Flat(90, 60, {9, 99, 199});
+  TBitmap flat = Filled(90, 60, {9, 99, 199});
   FilteredResize(41, 23, rfLanczos3, 0.3f, flat, narrow);
-  EXPECT_TRUE(SamePixels(narrow, Flat(41, 23, {9, 99, 199})));
+  EXPECT_TRUE(SamePixels(narrow, Filled(41, 23, {9, 99, 199})));
   // An unknown filter number does nothing.
-  TBitmap untouched = Flat(3, 3, {1, 2, 3});
+  TBitmap untouched = Filled(3, 3, {1, 2, 3});
   FilteredResize(8, 8, 7, 0, src, untouched);
-  EXPECT_TRUE(SamePixels(untouched, Flat(3, 3, {1, 2, 3})));
+  EXPECT_TRUE(SamePixels(untouched, Filled(3, 3, {1, 2, 3})));
 }
 
 TEST(FilteredResize, InPlaceAndFormatConversion) {
-  TBitmap src = Noise(30, 20), expected;
+  TBitmap src = Noise(30, 20, 11), expected;
   TBitmap copy(src);
   FilteredResize(45, 11, rfMitchell, 0, copy, expected);
   FilteredResizeInPlace(45, 11, rfMitchell, 0, src);
   EXPECT_TRUE(SamePixels(src, expected));
 
   // A 32-bit source is made 24-bit first.
-  TBitmap b32(Noise(30, 20)), fromWide, from24(Noise(30, 20));
+  TBitmap b32(Noise(30, 20, 11)), fromWide, from24(Noise(30, 20, 11));
   b32.SetPixelFormat(TPixelFormat::pf32bit);
   FilteredResize(12, 12, rfBell, 0, b32, fromWide);
   EXPECT_EQ(b32.PixelFormat(), TPixelFormat::pf24bit);
@@ -280,16 +259,16 @@ class ResampleProgressTest : public testing::Test {
 };
 
 TEST_F(ResampleProgressTest, OnePassOverBothPassesAndAbortLeavesDestinationAlone) {
-  TBitmap src = Noise(40, 30), dst(25, 70);
+  TBitmap src = Noise(40, 30, 11), dst(25, 70);
   StretchFiltered(StretchEx::TriangleKernel, src, dst, 1);
   ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ(calls.front(), std::make_pair(0, 30 + 25 + 70 + 25));
   EXPECT_EQ(calls.back(), std::make_pair(2, 0));
 
-  TBitmap untouched = Flat(25, 70, {1, 2, 3});
+  TBitmap untouched = Filled(25, 70, {1, 2, 3});
   FilterProgressState().Aborted = true;
   StretchFiltered(StretchEx::TriangleKernel, src, untouched, 1);
-  EXPECT_TRUE(SamePixels(untouched, Flat(25, 70, {1, 2, 3})));
+  EXPECT_TRUE(SamePixels(untouched, Filled(25, 70, {1, 2, 3})));
 }
 
 // ---------------------------------------------------------------------------
@@ -301,7 +280,7 @@ TEST(ResizeBitmap, ModeThreeChoosesTheKernelBySizeChange) {
                          {150, 150, rfLanczos3, rfBSpline},
                          {50, 300, rfLanczos3, rfBSpline},   // one side shrinks
                          {201, 99, rfLanczos3, rfBSpline}};  // shrink wins over growth
-  const TBitmap src = Noise(100, 100);
+  const TBitmap src = Noise(100, 100, 11);
   for (const TCase& c : cases) {
     TBitmap a(src), b(src), viaMode, chosen, other;
     ResizeBitmap(c.w, c.h, 3, a, viaMode);
@@ -323,7 +302,7 @@ TEST(ResizeBitmap, StretchModesAndSidesOfOneUseTheStretchCopies) {
                          {3, 20, 20, 1, 7, 0},  {4, 20, 20, 9, 1, 0},  {3, 1, 20, 9, 30, 0},
                          {2, 20, 1, 9, 3, 0}};
   for (const TCase& c : cases) {
-    TBitmap src = Noise(c.sw, c.sh), viaMode, expected;
+    TBitmap src = Noise(c.sw, c.sh, 11), viaMode, expected;
     ResizeBitmap(c.w, c.h, c.mode, src, viaMode);
     StretchResize(c.w, c.h, c.kind, src, expected);
     ASSERT_EQ(viaMode.Width(), c.w);
@@ -332,15 +311,15 @@ TEST(ResizeBitmap, StretchModesAndSidesOfOneUseTheStretchCopies) {
 }
 
 TEST(ResizeBitmap, EmptyInputsAndZeroSizes) {
-  TBitmap empty, dst = Flat(4, 4, {5, 5, 5});
+  TBitmap empty, dst = Filled(4, 4, {5, 5, 5});
   ResizeBitmap(10, 10, 3, empty, dst);
-  EXPECT_TRUE(SamePixels(dst, Flat(4, 4, {5, 5, 5})));  // empty Src: unchanged
-  TBitmap src = Noise(8, 8);
+  EXPECT_TRUE(SamePixels(dst, Filled(4, 4, {5, 5, 5})));  // empty Src: unchanged
+  TBitmap src = Noise(8, 8, 11);
   ResizeBitmap(0, 10, 3, src, dst);
   EXPECT_TRUE(dst.Empty());
 
   // In place, and through the same bitmap as source and destination.
-  TBitmap a = Noise(30, 30), b(a), expected, copy(a);
+  TBitmap a = Noise(30, 30, 11), b(a), expected, copy(a);
   ResizeBitmap(44, 17, 3, copy, expected);
   ResizeBitmapInPlace(44, 17, 3, a);
   ResizeBitmap(44, 17, 3, b, b);

@@ -10,26 +10,13 @@
 
 #include "pixel/RectUtils.h"
 #include "platform/graphics/Bitmap.h"
+#include "tests/pixel/TestBitmaps.h"
+
+using namespace test_bitmaps;
 
 namespace {
 
 TPixel24* Row(TBitmap& b, int y) { return reinterpret_cast<TPixel24*>(b.ScanLine(y)); }
-TPixel24 At(TBitmap& b, int x, int y) { return Row(b, y)[x]; }
-
-TBitmap RandomBitmap(int w, int h, unsigned seed) {
-  TBitmap b(w, h);
-  std::mt19937 rng(seed);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      Row(b, y)[x] = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
-  return b;
-}
-
-TBitmap FilledBitmap(int w, int h, TPixel24 p) {
-  TBitmap b(w, h);
-  for (int y = 0; y < h; ++y) std::fill_n(Row(b, y), w, p);
-  return b;
-}
 
 std::vector<uint8_t> Bytes(const TBitmap& b) {
   return {b.Bits(), b.Bits() + b.ImageSize()};
@@ -85,7 +72,7 @@ TEST(ScanLinesManager, OtherFormatsGiveAnEmptyManager) {
 // --- The ring of saved rows ---------------------------------------------------
 
 TEST(ScanLinesManager, RingKeepsTheNewestRowsInOrder) {
-  TBitmap b = RandomBitmap(4, 6, 1);
+  TBitmap b = Noise(4, 6, 1);
   TScanLinesManager m(b, WholeImageRect);
   m.AllocRowBuffers(m.ScanLine(0), 3);
   ASSERT_EQ(m.RowBufferCount(), 3);
@@ -158,7 +145,7 @@ TEST(ScanLinesManager, RingInPlaceEqualsFilteringFromACopy) {
       {2, {4, 4, 5, 11}},   {2, {2, 7, 13, 8}},    // one column, one row
       {2, {5, 9, 8, 11}},                          // shorter than the radius
   };
-  const TBitmap original = RandomBitmap(17, 11, 7);
+  const TBitmap original = Noise(17, 11, 7);
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "radius " << c.Radius << " rect " << c.Rect.Left << ","
                                     << c.Rect.Top << "," << c.Rect.Right << ","
@@ -174,7 +161,7 @@ TEST(ScanLinesManager, RingInPlaceEqualsFilteringFromACopy) {
 }
 
 TEST(ScanLinesManager, CentredRingHoldsTheUnchangedWindow) {
-  const TBitmap original = RandomBitmap(6, 12, 3);
+  const TBitmap original = Noise(6, 12, 3);
   for (int r : {0, 1, 2, 3, 7}) {
     for (TRect rect : {TRect{0, 0, 6, 12}, TRect{1, 2, 5, 10}}) {
       SCOPED_TRACE(testing::Message() << "radius " << r << " top " << rect.Top);
@@ -212,27 +199,27 @@ TEST(DiBitmap, WritesOnlyInsideTheClipRect) {
   const TCase cases[] = {{2, 1, true},  {7, 5, true},  {8, 3, false},  // Right excluded
                          {1, 3, false}, {4, 6, false}, {4, 0, false},
                          {-1, -1, false}};
-  TBitmap b = FilledBitmap(10, 8, {0, 0, 0});
+  TBitmap b = Filled(10, 8, {0, 0, 0});
   TDiBitmap d(b, {2, 1, 8, 6});
   EXPECT_EQ(d.ClipRect, (TRect{2, 1, 8, 6}));
   for (const TCase& c : cases) {
     d.SetPixel(c.X, c.Y, 0x112233);
     if (c.X >= 0 && c.Y >= 0) {
       const TPixel24 want = c.Written ? TPixel24{0x33, 0x22, 0x11} : TPixel24{0, 0, 0};
-      EXPECT_EQ(At(b, c.X, c.Y), want) << c.X << "," << c.Y;
+      EXPECT_EQ(Px(b, c.X, c.Y), want) << c.X << "," << c.Y;
     }
   }
   d.XorPixel(2, 1, 0xFF00FF);
-  EXPECT_EQ(At(b, 2, 1), (TPixel24{0xCC, 0x22, 0xEE}));
+  EXPECT_EQ(Px(b, 2, 1), (TPixel24{0xCC, 0x22, 0xEE}));
   d.XorPixel(8, 1, 0xFFFFFF);
-  EXPECT_EQ(At(b, 8, 1), (TPixel24{0, 0, 0}));
+  EXPECT_EQ(Px(b, 8, 1), (TPixel24{0, 0, 0}));
   EXPECT_EQ(d.PixelPtr(3, 4), b.ScanLine(4) + 9);
 
   d.SetClipRect({-5, -5, 100, 3});
   EXPECT_EQ(d.ClipRect, (TRect{0, 0, 10, 3}));
   d.SetClipRect({5, 5, 2, 2});  // inverted: empty, nothing written
   d.SetPixel(3, 3, 0xFFFFFF);
-  EXPECT_EQ(At(b, 3, 3), (TPixel24{0, 0, 0}));
+  EXPECT_EQ(Px(b, 3, 3), (TPixel24{0, 0, 0}));
 }
 
 // --- Numbers --------------------------------------------------------------------
@@ -306,7 +293,7 @@ TEST(ScanLinesManagerEx, NearestRoundsHalvesToEven) {
 }
 
 TEST(ScanLinesManagerEx, BilinearAtTheEdgeMeetsBackColorOrTheEdge) {
-  TBitmap b = FilledBitmap(10, 6, {100, 100, 100});
+  TBitmap b = Filled(10, 6, {100, 100, 100});
   TScanLinesManagerEx m(b, {2, 1, 8, 5});
   m.SetInterpolation(ikBilinear);
   m.BackColor = {255, 0, 40};
@@ -319,7 +306,7 @@ TEST(ScanLinesManagerEx, BilinearAtTheEdgeMeetsBackColorOrTheEdge) {
 }
 
 TEST(ScanLinesManagerEx, InterpolatingKernelsKeepPixelsAtIntegerPoints) {
-  TBitmap b = RandomBitmap(12, 10, 11);
+  TBitmap b = Noise(12, 10, 11);
   TScanLinesManagerEx m(b, WholeImageRect);
   m.EdgeClamp = true;
   for (TInterpolationKind kind : {ikBilinear, ikBicubic, ikLagrange}) {
@@ -328,13 +315,13 @@ TEST(ScanLinesManagerEx, InterpolatingKernelsKeepPixelsAtIntegerPoints) {
       for (int x = 0; x < 12; ++x) {
         TPixel24 p;
         m.Sample(p, x, y);
-        ASSERT_EQ(p, At(b, x, y)) << int(kind) << " at " << x << "," << y;
+        ASSERT_EQ(p, Px(b, x, y)) << int(kind) << " at " << x << "," << y;
       }
   }
 }
 
 TEST(ScanLinesManagerEx, MitchellSpreadsAPointByItsWeights) {
-  TBitmap b = FilledBitmap(9, 9, {0, 0, 0});
+  TBitmap b = Filled(9, 9, {0, 0, 0});
   Row(b, 4)[4] = {255, 255, 255};
   TScanLinesManagerEx m(b, WholeImageRect);
   m.SetInterpolation(ikMitchell);
@@ -360,14 +347,14 @@ TEST(ScanLinesManagerEx, MitchellSpreadsAPointByItsWeights) {
 // same as that padded bitmap, inside, near and beyond the edges.
 TEST(ScanLinesManagerEx, EdgeClampEqualsAPaddedBitmapForEveryKind) {
   const int w = 7, h = 5, pad = 4;
-  TBitmap inner = RandomBitmap(w, h, 5);
+  TBitmap inner = Noise(w, h, 5);
   TBitmap padded(w + 2 * pad, h + 2 * pad);
   for (int y = 0; y < h + 2 * pad; ++y)
     for (int x = 0; x < w + 2 * pad; ++x)
-      Row(padded, y)[x] = At(inner, std::clamp(x - pad, 0, w - 1), std::clamp(y - pad, 0, h - 1));
+      Row(padded, y)[x] = Px(inner, std::clamp(x - pad, 0, w - 1), std::clamp(y - pad, 0, h - 1));
   // The inner bitmap placed inside a noisy one at the same offset (halves
   // round to even, so the offsets must agree): outside pixels must not leak.
-  TBitmap host = RandomBitmap(w + 2 * pad, h + 2 * pad, 9);
+  TBitmap host = Noise(w + 2 * pad, h + 2 * pad, 9);
   for (int y = 0; y < h; ++y) std::copy_n(Row(inner, y), w, Row(host, y + pad) + pad);
 
   TScanLinesManagerEx clamped(host, {pad, pad, pad + w, pad + h});
@@ -387,7 +374,7 @@ TEST(ScanLinesManagerEx, EdgeClampEqualsAPaddedBitmapForEveryKind) {
 }
 
 TEST(ScanLinesManagerEx, FarAndInvalidPointsGiveBackColor) {
-  TBitmap b = RandomBitmap(8, 8, 2);
+  TBitmap b = Noise(8, 8, 2);
   TScanLinesManagerEx m(b, WholeImageRect);
   m.BackColor = {10, 128, 250};
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -422,7 +409,7 @@ TEST(ScanLinesManagerEx, IsInsideMargins) {
 }
 
 TEST(ScanLinesManagerEx, UnknownKindsSampleAndPlotBilinearly) {
-  TBitmap b = RandomBitmap(6, 6, 4);
+  TBitmap b = Noise(6, 6, 4);
   TScanLinesManagerEx m(b, WholeImageRect);
   TPixel24 bilinear, other;
   m.SetInterpolation(ikBilinear);
@@ -432,53 +419,53 @@ TEST(ScanLinesManagerEx, UnknownKindsSampleAndPlotBilinearly) {
   EXPECT_EQ(other, bilinear);
   m.Plotter(1.5, 1.5, {0, 0, 0});  // reaches four pixels, not one
   int changed = 0;
-  const TBitmap before = RandomBitmap(6, 6, 4);
+  const TBitmap before = Noise(6, 6, 4);
   for (int y = 0; y < 6; ++y)
     for (int x = 0; x < 6; ++x)
-      changed += !(At(b, x, y) == reinterpret_cast<const TPixel24*>(before.ScanLine(y))[x]);
+      changed += !(Px(b, x, y) == reinterpret_cast<const TPixel24*>(before.ScanLine(y))[x]);
   EXPECT_EQ(changed, 4);
 }
 
 TEST(ScanLinesManagerEx, Plotters) {
-  TBitmap b = FilledBitmap(10, 6, {0, 0, 0});
+  TBitmap b = Filled(10, 6, {0, 0, 0});
   TScanLinesManagerEx m(b, {0, 0, 6, 6});  // column 6 and beyond outside
   const TPixel24 white{255, 255, 255};
 
   m.Opacity = 50;
   m.Plotter(2.5, 3, white);  // nearest: column 2 (even)
-  EXPECT_EQ(At(b, 2, 3), (TPixel24{127, 127, 127}));
-  EXPECT_EQ(At(b, 3, 3), (TPixel24{0, 0, 0}));
+  EXPECT_EQ(Px(b, 2, 3), (TPixel24{127, 127, 127}));
+  EXPECT_EQ(Px(b, 3, 3), (TPixel24{0, 0, 0}));
   m.Plotter(5.5, 1, white);  // rounds to 6: outside, nothing
-  EXPECT_EQ(At(b, 6, 1), (TPixel24{0, 0, 0}));
+  EXPECT_EQ(Px(b, 6, 1), (TPixel24{0, 0, 0}));
 
   m.SetInterpolation(ikBilinear);
   m.Opacity = 100;
   // Weights Round(37.5) = 38, Round(12.5) = 12: 255 x 38 div 100 = 96.
   m.Plotter(1.25, 0.5, white);
-  EXPECT_EQ(At(b, 1, 0).B, 96);
-  EXPECT_EQ(At(b, 2, 0).B, 30);
-  EXPECT_EQ(At(b, 1, 1).B, 96);
-  EXPECT_EQ(At(b, 2, 1).B, 30);
+  EXPECT_EQ(Px(b, 1, 0).B, 96);
+  EXPECT_EQ(Px(b, 2, 0).B, 30);
+  EXPECT_EQ(Px(b, 1, 1).B, 96);
+  EXPECT_EQ(Px(b, 2, 1).B, 30);
   m.Opacity = 50;  // w x Opacity div 100: 38 x 50 div 100 = 19
   m.Plotter(3.25, 4.5, white);
-  EXPECT_EQ(At(b, 3, 4).B, 48);
+  EXPECT_EQ(Px(b, 3, 4).B, 48);
   // At the right edge only the inside column is written.
   // 50 x 50 div 100 = 25 %.
   m.Plotter(5.5, 2, white);
-  EXPECT_EQ(At(b, 5, 2).B, 63);
-  EXPECT_EQ(At(b, 6, 2).B, 0);
+  EXPECT_EQ(Px(b, 5, 2).B, 63);
+  EXPECT_EQ(Px(b, 6, 2).B, 0);
 }
 
 TEST(ScanLinesManagerEx, PixelAccessAndEdge) {
   TBitmap b = ColumnBitmap(8, 8);
   TScanLinesManagerEx m(b, {2, 2, 6, 6});
-  EXPECT_EQ(m.GetPixel(3, 4), At(b, 3, 4));
+  EXPECT_EQ(m.GetPixel(3, 4), Px(b, 3, 4));
   m.SetPixel(3, 4, 0x0A0B0C);
-  EXPECT_EQ(At(b, 3, 4), (TPixel24{0x0C, 0x0B, 0x0A}));
+  EXPECT_EQ(Px(b, 3, 4), (TPixel24{0x0C, 0x0B, 0x0A}));
   EXPECT_EQ(m.PixelAtOrEdge(0, 0), m.BackColor);
   m.EdgeClamp = true;
-  EXPECT_EQ(m.PixelAtOrEdge(0, 7), At(b, 2, 5));
-  EXPECT_EQ(m.PixelAtOrEdge(9, 3), At(b, 5, 3));
+  EXPECT_EQ(m.PixelAtOrEdge(0, 7), Px(b, 2, 5));
+  EXPECT_EQ(m.PixelAtOrEdge(9, 3), Px(b, 5, 3));
 }
 
 }  // namespace

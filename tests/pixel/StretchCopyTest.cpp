@@ -17,29 +17,13 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "tests/pixel/PpmIo.h"
+#include "tests/pixel/TestBitmaps.h"
+
+using namespace test_bitmaps;
 
 namespace {
 
 TPixel24* Row(TBitmap& b, int y) { return reinterpret_cast<TPixel24*>(b.ScanLine(y)); }
-const TPixel24* Row(const TBitmap& b, int y) {
-  return reinterpret_cast<const TPixel24*>(b.ScanLine(y));
-}
-TPixel24 At(const TBitmap& b, int x, int y) { return Row(b, y)[x]; }
-
-TBitmap RandomBitmap(int w, int h, unsigned seed) {
-  TBitmap b(w, h);
-  std::mt19937 rng(seed);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) Row(b, y)[x] = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
-  return b;
-}
-
-TBitmap Filled(int w, int h, TPixel24 p) {
-  TBitmap b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) Row(b, y)[x] = p;
-  return b;
-}
 
 // B = column, G = row, R = 7: the source pixel a destination pixel took.
 TBitmap Coded(int w, int h) {
@@ -91,14 +75,14 @@ TEST(StretchCopy24, TenToTwentyDoublesEachSourcePixel) {
   const TBitmap src = Coded(10, 10);
   TBitmap dst(20, 20);
   StretchCopy24(src, {0, 0, 10, 10}, dst, {0, 0, 20, 20}, WholeImageRect);
-  EXPECT_EQ(At(dst, 0, 0).B, 0);
-  EXPECT_EQ(At(dst, 1, 0).B, 0);
-  EXPECT_EQ(At(dst, 18, 0).B, 9);
-  EXPECT_EQ(At(dst, 19, 0).B, 9);
+  EXPECT_EQ(Px(dst, 0, 0).B, 0);
+  EXPECT_EQ(Px(dst, 1, 0).B, 0);
+  EXPECT_EQ(Px(dst, 18, 0).B, 9);
+  EXPECT_EQ(Px(dst, 19, 0).B, 9);
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 20; ++x) {
-      ASSERT_EQ(At(dst, x, y).B, x / 2) << x << "," << y;
-      ASSERT_EQ(At(dst, x, y).G, y / 2) << x << "," << y;
+      ASSERT_EQ(Px(dst, x, y).B, x / 2) << x << "," << y;
+      ASSERT_EQ(Px(dst, x, y).G, y / 2) << x << "," << y;
     }
 }
 
@@ -108,8 +92,8 @@ TEST(StretchCopy24, TwentyToTenTakesEverySecondColumn) {
   StretchCopy24(src, {0, 0, 20, 20}, dst, {0, 0, 10, 10}, WholeImageRect);
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 10; ++x) {
-      ASSERT_EQ(At(dst, x, y).B, 2 * x);
-      ASSERT_EQ(At(dst, x, y).G, 2 * y);
+      ASSERT_EQ(Px(dst, x, y).B, 2 * x);
+      ASSERT_EQ(Px(dst, x, y).G, 2 * y);
     }
 }
 
@@ -128,12 +112,12 @@ TEST(StretchCopy24, MatchesTheFormulaForOddRatios) {
     for (int y = 0; y < dst.Height(); ++y)
       for (int x = 0; x < dst.Width(); ++x) {
         if (!dr.Contains({x, y})) {
-          ASSERT_EQ(At(dst, x, y), kGrey) << x << "," << y;
+          ASSERT_EQ(Px(dst, x, y), kGrey) << x << "," << y;
           continue;
         }
         const int sx = RefIndex(x, dr.Left, c.dw, sr.Left, c.sw);
         const int sy = RefIndex(y, dr.Top, c.dh, sr.Top, c.sh);
-        ASSERT_EQ(At(dst, x, y), At(src, sx, sy)) << x << "," << y;
+        ASSERT_EQ(Px(dst, x, y), Px(src, sx, sy)) << x << "," << y;
       }
   }
 }
@@ -144,19 +128,19 @@ TEST(StretchCopy24, DstRectPartlyOutsideKeepsItsScale) {
   StretchCopy24(src, {0, 0, 10, 5}, dst, {-10, 0, 10, 10}, WholeImageRect);
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 10; ++x) {
-      ASSERT_EQ(At(dst, x, y).B, (x + 10) / 2);
-      ASSERT_EQ(At(dst, x, y).G, y / 2);
+      ASSERT_EQ(Px(dst, x, y).B, (x + 10) / 2);
+      ASSERT_EQ(Px(dst, x, y).G, y / 2);
     }
 }
 
 TEST(StretchCopy24, OnlyTheClipIsWritten) {
-  const TBitmap src = RandomBitmap(8, 8, 1);
+  const TBitmap src = Noise(8, 8, 1);
   TBitmap dst = Filled(16, 16, kGrey);
   StretchCopy24(src, {0, 0, 8, 8}, dst, {0, 0, 16, 16}, {3, 4, 9, 7});
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) {
       const bool inside = x >= 3 && x < 9 && y >= 4 && y < 7;
-      ASSERT_EQ(At(dst, x, y), inside ? At(src, x / 2, y / 2) : kGrey) << x << "," << y;
+      ASSERT_EQ(Px(dst, x, y), inside ? Px(src, x / 2, y / 2) : kGrey) << x << "," << y;
     }
 }
 
@@ -166,19 +150,19 @@ TEST(StretchCopy24, SrcRectIsClippedToTheSourceBeforeScaling) {
   const TBitmap src = Coded(10, 10);
   TBitmap dst(20, 10);
   StretchCopy24(src, {0, 0, 20, 10}, dst, {0, 0, 20, 10}, WholeImageRect);
-  for (int x = 0; x < 20; ++x) ASSERT_EQ(At(dst, x, 3).B, x / 2);
+  for (int x = 0; x < 20; ++x) ASSERT_EQ(Px(dst, x, 3).B, x / 2);
 }
 
 TEST(StretchCopy24, EqualSizesGiveTheRegionPrimitive) {
-  const TBitmap src = RandomBitmap(30, 20, 2);
-  TBitmap a = RandomBitmap(40, 40, 3), b = a;
+  const TBitmap src = Noise(30, 20, 2);
+  TBitmap a = Noise(40, 40, 3), b = a;
   StretchCopy24(src, {5, 2, 25, 18}, a, {7, 9, 27, 25}, {0, 10, 40, 20});
   CopyBitmap24Rect(src, {5, 2, 25, 18}, b, 7, 9, {0, 10, 40, 20});
   EXPECT_EQ(Bytes(a), Bytes(b));
 }
 
 TEST(StretchCopy24, BadInputWritesNothing) {
-  const TBitmap src = RandomBitmap(10, 10, 4);
+  const TBitmap src = Noise(10, 10, 4);
   TBitmap dst = Filled(10, 10, kGrey);
   const auto before = Bytes(dst);
   StretchCopy24(src, {20, 20, 30, 30}, dst, {0, 0, 10, 10}, WholeImageRect);  // src disjoint
@@ -192,26 +176,26 @@ TEST(StretchCopy24, BadInputWritesNothing) {
 }
 
 TEST(StretchCopy24, SourceThatIsTheDestinationReadsASnapshot) {
-  TBitmap b = RandomBitmap(20, 20, 5);
+  TBitmap b = Noise(20, 20, 5);
   const TBitmap original = b;
   StretchCopy24(b, {0, 0, 10, 10}, b, {0, 0, 20, 20}, WholeImageRect);
   for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < 20; ++x) ASSERT_EQ(At(b, x, y), At(original, x / 2, y / 2));
+    for (int x = 0; x < 20; ++x) ASSERT_EQ(Px(b, x, y), Px(original, x / 2, y / 2));
 }
 
 TEST(StretchCopy24, LargeStretchDoesNotDependOnTheBanding) {
-  const TBitmap src = RandomBitmap(301, 257, 6);
+  const TBitmap src = Noise(301, 257, 6);
   TBitmap dst(1003, 911);
   StretchCopy24(src, {0, 0, 301, 257}, dst, {0, 0, 1003, 911}, WholeImageRect);
   for (int y = 0; y < 911; y += 7)
     for (int x = 0; x < 1003; ++x)
-      ASSERT_EQ(At(dst, x, y), At(src, RefIndex(x, 0, 1003, 0, 301), RefIndex(y, 0, 911, 0, 257)));
+      ASSERT_EQ(Px(dst, x, y), Px(src, RefIndex(x, 0, 1003, 0, 301), RefIndex(y, 0, 911, 0, 257)));
 }
 
 // ---- Variants -----------------------------------------------------------------------
 
 TEST(StretchCopy24Opacity, ZeroWritesNothingAndAboveHundredIsAPlainStretch) {
-  const TBitmap src = RandomBitmap(10, 10, 7);
+  const TBitmap src = Noise(10, 10, 7);
   TBitmap dst = Filled(20, 20, kGrey);
   const auto before = Bytes(dst);
   StretchCopy24Opacity(src, {0, 0, 10, 10}, dst, {0, 0, 20, 20}, WholeImageRect, 0);
@@ -228,10 +212,10 @@ TEST(StretchCopy24Opacity, BlendsByThePercentage) {
   TBitmap dst = Filled(4, 4, {100, 110, 100});
   StretchCopy24Opacity(src, {0, 0, 2, 2}, dst, {0, 0, 4, 4}, WholeImageRect, 33);
   // d + 33 (s - d) div 100: 100 + 33, 110 - 33, 100 + 0.
-  EXPECT_EQ(At(dst, 3, 3), (TPixel24{133, 77, 100}));
+  EXPECT_EQ(Px(dst, 3, 3), (TPixel24{133, 77, 100}));
   // Same size: MergeBitmap24.
-  TBitmap a = RandomBitmap(6, 6, 8), b = a;
-  const TBitmap s6 = RandomBitmap(6, 6, 9);
+  TBitmap a = Noise(6, 6, 8), b = a;
+  const TBitmap s6 = Noise(6, 6, 9);
   StretchCopy24Opacity(s6, {0, 0, 6, 6}, a, {0, 0, 6, 6}, WholeImageRect, 40);
   MergeBitmap24(s6, {0, 0, 6, 6}, b, 0, 0, WholeImageRect, 40);
   EXPECT_EQ(Bytes(a), Bytes(b));
@@ -244,18 +228,18 @@ TEST(StretchCopy24Mask, SkipsUnder255CopiesUnder0AndBlendsBetween) {
   Row(mask, 0)[1] = {0, 255, 255};
   TBitmap dst = Filled(4, 2, {10, 10, 10});
   StretchCopy24Mask(src, {0, 0, 2, 1}, dst, {0, 0, 4, 2}, WholeImageRect, &mask);
-  EXPECT_EQ(At(dst, 0, 0), (TPixel24{10, 10, 10}));
-  EXPECT_EQ(At(dst, 1, 1), (TPixel24{10, 10, 10}));
-  EXPECT_EQ(At(dst, 2, 0), (TPixel24{250, 250, 250}));
-  EXPECT_EQ(At(dst, 3, 1), (TPixel24{250, 250, 250}));
+  EXPECT_EQ(Px(dst, 0, 0), (TPixel24{10, 10, 10}));
+  EXPECT_EQ(Px(dst, 1, 1), (TPixel24{10, 10, 10}));
+  EXPECT_EQ(Px(dst, 2, 0), (TPixel24{250, 250, 250}));
+  EXPECT_EQ(Px(dst, 3, 1), (TPixel24{250, 250, 250}));
   Row(mask, 0)[0] = {128, 0, 0};
   StretchCopy24Mask(src, {0, 0, 2, 1}, dst, {0, 0, 4, 2}, WholeImageRect, &mask);
   // 10 + 127 x 240 div 255 = 10 + 119.
-  EXPECT_EQ(At(dst, 0, 0), (TPixel24{129, 129, 129}));
+  EXPECT_EQ(Px(dst, 0, 0), (TPixel24{129, 129, 129}));
 }
 
 TEST(StretchCopy24Mask, NoMaskIsAPlainStretchAndAShortMaskDoesNothing) {
-  const TBitmap src = RandomBitmap(5, 5, 10);
+  const TBitmap src = Noise(5, 5, 10);
   TBitmap a = Filled(10, 10, kGrey), b = a;
   const TBitmap empty;
   StretchCopy24Mask(src, {0, 0, 5, 5}, a, {0, 0, 10, 10}, WholeImageRect, nullptr);
@@ -277,7 +261,7 @@ TEST(StretchCopy24MaskOpacity, WeightIsOpacityTimesTheMaskComplement) {
   TBitmap dst = Filled(3, 3, {0, 255, 100});
   StretchCopy24MaskOpacity(src, {0, 0, 1, 1}, dst, {0, 0, 3, 3}, WholeImageRect, 50, &mask);
   // W = 50 x 204 div 100 = 102; d + 102 (s - d) div 255.
-  EXPECT_EQ(At(dst, 1, 1), (TPixel24{102, 153, 140}));
+  EXPECT_EQ(Px(dst, 1, 1), (TPixel24{102, 153, 140}));
   // Fallbacks: opacity 100 is the mask stretch, no mask the opacity stretch.
   TBitmap a = Filled(3, 3, {0, 255, 100}), b = a;
   StretchCopy24MaskOpacity(src, {0, 0, 1, 1}, a, {0, 0, 3, 3}, WholeImageRect, 120, &mask);
@@ -299,21 +283,21 @@ TEST(StretchCopy24KeyColor, ToleranceZeroSkipsOnlyTheExactKey) {
   Row(src, 0)[2] = {1, 0, 255};
   TBitmap dst = Filled(6, 1, kGrey);
   StretchCopy24KeyColor(src, {0, 0, 3, 1}, dst, {0, 0, 6, 1}, WholeImageRect, 100, clRed, 0);
-  EXPECT_EQ(At(dst, 0, 0), kGrey);
-  EXPECT_EQ(At(dst, 1, 0), kGrey);
-  EXPECT_EQ(At(dst, 2, 0), (TPixel24{0, 0, 254}));
-  EXPECT_EQ(At(dst, 5, 0), (TPixel24{1, 0, 255}));
+  EXPECT_EQ(Px(dst, 0, 0), kGrey);
+  EXPECT_EQ(Px(dst, 1, 0), kGrey);
+  EXPECT_EQ(Px(dst, 2, 0), (TPixel24{0, 0, 254}));
+  EXPECT_EQ(Px(dst, 5, 0), (TPixel24{1, 0, 255}));
   // Tolerance 1 keys all three; a negative tolerance counts as 0.
   TBitmap t = Filled(6, 1, kGrey);
   StretchCopy24KeyColor(src, {0, 0, 3, 1}, t, {0, 0, 6, 1}, WholeImageRect, 100, clRed, 1);
-  for (int x = 0; x < 6; ++x) EXPECT_EQ(At(t, x, 0), kGrey);
+  for (int x = 0; x < 6; ++x) EXPECT_EQ(Px(t, x, 0), kGrey);
   TBitmap n = Filled(6, 1, kGrey);
   StretchCopy24KeyColor(src, {0, 0, 3, 1}, n, {0, 0, 6, 1}, WholeImageRect, 100, clRed, -4);
   EXPECT_EQ(Bytes(n), Bytes(dst));
 }
 
 TEST(StretchCopy24KeyColor, ClNoneBlendsEveryPixel) {
-  const TBitmap src = RandomBitmap(4, 4, 11);
+  const TBitmap src = Noise(4, 4, 11);
   TBitmap a = Filled(8, 8, kGrey), b = a;
   StretchCopy24KeyColor(src, {0, 0, 4, 4}, a, {0, 0, 8, 8}, WholeImageRect, 60, clNone, 10);
   StretchCopy24Opacity(src, {0, 0, 4, 4}, b, {0, 0, 8, 8}, WholeImageRect, 60);
@@ -322,7 +306,7 @@ TEST(StretchCopy24KeyColor, ClNoneBlendsEveryPixel) {
   const TBitmap one = Filled(1, 1, {200, 200, 200});
   TBitmap d = Filled(2, 2, kGrey);
   StretchCopy24KeyColor(one, {0, 0, 1, 1}, d, {0, 0, 2, 2}, WholeImageRect, 50, clBlack, 0);
-  EXPECT_EQ(At(d, 1, 1), (TPixel24{125, 130, 135}));
+  EXPECT_EQ(Px(d, 1, 1), (TPixel24{125, 130, 135}));
 }
 
 TEST(StretchPaintTransparentArea, PaintsWhereTheSourceIsTheTransparentColour) {
@@ -338,7 +322,7 @@ TEST(StretchPaintTransparentArea, PaintsWhereTheSourceIsTheTransparentColour) {
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) {
       const bool key = x >= 2 && y < 2;
-      ASSERT_EQ(At(dst, x, y), key ? (TPixel24{255, 0, 0}) : kGrey) << x << "," << y;
+      ASSERT_EQ(Px(dst, x, y), key ? (TPixel24{255, 0, 0}) : kGrey) << x << "," << y;
     }
 }
 
@@ -362,17 +346,17 @@ TEST_F(StretchProgress, BilinearBlendsTheTwoByTwoAtTheTruncatedPosition) {
   Row(src, 0)[1] = {255, 100, 1};
   TBitmap dst(4, 1);
   StretchCopy24Bilinear(src, {0, 0, 2, 1}, dst, {0, 0, 4, 1}, WholeImageRect);
-  EXPECT_EQ(At(dst, 0, 0), (TPixel24{0, 0, 0}));
-  EXPECT_EQ(At(dst, 1, 0), (TPixel24{128, 50, 0}));  // 127.5 -> 128, 0.5 -> 0 (even)
-  EXPECT_EQ(At(dst, 2, 0), (TPixel24{255, 100, 1}));
-  EXPECT_EQ(At(dst, 3, 0), (TPixel24{255, 100, 1}));  // x1 capped at the last column
+  EXPECT_EQ(Px(dst, 0, 0), (TPixel24{0, 0, 0}));
+  EXPECT_EQ(Px(dst, 1, 0), (TPixel24{128, 50, 0}));  // 127.5 -> 128, 0.5 -> 0 (even)
+  EXPECT_EQ(Px(dst, 2, 0), (TPixel24{255, 100, 1}));
+  EXPECT_EQ(Px(dst, 3, 0), (TPixel24{255, 100, 1}));  // x1 capped at the last column
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.front(), (std::pair{0, 1}));
   EXPECT_EQ(calls.back(), (std::pair{2, 0}));
 }
 
 TEST_F(StretchProgress, BilinearMatchesTheFormula) {
-  const TBitmap src = RandomBitmap(37, 29, 12);
+  const TBitmap src = Noise(37, 29, 12);
   TBitmap dst(101, 64);
   StretchCopy24Bilinear(src, {3, 2, 37, 29}, dst, {-5, 1, 101, 64}, WholeImageRect);
   const long double fx = (101.0L + 5) / 34, fy = 63.0L / 27;
@@ -382,15 +366,15 @@ TEST_F(StretchProgress, BilinearMatchesTheFormula) {
       int x0 = std::min(int(sx), 36), y0 = std::min(int(sy), 28);
       const int x1 = std::min(x0 + 1, 36), y1 = std::min(y0 + 1, 28);
       TPixel24 want;
-      BilinearMix(want, PackPixel24(At(src, x0, y0)), PackPixel24(At(src, x1, y0)),
-                  PackPixel24(At(src, x0, y1)), PackPixel24(At(src, x1, y1)),
+      BilinearMix(want, PackPixel24(Px(src, x0, y0)), PackPixel24(Px(src, x1, y0)),
+                  PackPixel24(Px(src, x0, y1)), PackPixel24(Px(src, x1, y1)),
                   double(sx - x0), double(sy - y0));
-      ASSERT_EQ(At(dst, x, y), want) << x << "," << y;
+      ASSERT_EQ(Px(dst, x, y), want) << x << "," << y;
     }
 }
 
 TEST_F(StretchProgress, BicubicSamplesTheExactPositionWithClampedEdges) {
-  const TBitmap src = RandomBitmap(31, 17, 13);
+  const TBitmap src = Noise(31, 17, 13);
   TBitmap dst(70, 50);
   const TRect sr{4, 3, 31, 17};
   StretchCopy24Bicubic(src, sr, dst, {0, 0, 70, 50}, {0, 5, 70, 50});
@@ -402,7 +386,7 @@ TEST_F(StretchProgress, BicubicSamplesTheExactPositionWithClampedEdges) {
     for (int x = 0; x < 70; ++x) {
       TPixel24 want;
       ref.Sample(want, double(x / fx + 4), double(y / fy + 3));
-      ASSERT_EQ(At(dst, x, y), want) << x << "," << y;
+      ASSERT_EQ(Px(dst, x, y), want) << x << "," << y;
     }
   EXPECT_EQ(calls.front(), (std::pair{0, 45}));
   EXPECT_EQ(calls.back(), (std::pair{2, 0}));
@@ -415,9 +399,9 @@ TEST_F(StretchProgress, SmoothingVariantsKeepFlatAreasAndCopyEqualSizes) {
     if (kind == 0) StretchCopy24Bilinear(flat, {0, 0, 9, 7}, dst, {0, 0, 40, 33}, WholeImageRect);
     else StretchCopy24Bicubic(flat, {0, 0, 9, 7}, dst, {0, 0, 40, 33}, WholeImageRect);
     for (int y = 0; y < 33; ++y)
-      for (int x = 0; x < 40; ++x) ASSERT_EQ(At(dst, x, y), (TPixel24{17, 128, 255}));
+      for (int x = 0; x < 40; ++x) ASSERT_EQ(Px(dst, x, y), (TPixel24{17, 128, 255}));
   }
-  const TBitmap src = RandomBitmap(12, 12, 14);
+  const TBitmap src = Noise(12, 12, 14);
   TBitmap a(12, 12), b(12, 12), c(12, 12);
   calls.clear();
   StretchCopy24Bilinear(src, {0, 0, 12, 12}, a, {0, 0, 12, 12}, WholeImageRect);
@@ -429,7 +413,7 @@ TEST_F(StretchProgress, SmoothingVariantsKeepFlatAreasAndCopyEqualSizes) {
 }
 
 TEST_F(StretchProgress, EmptyClipSendsNothingAndAbortWritesNothing) {
-  const TBitmap src = RandomBitmap(5, 5, 15);
+  const TBitmap src = Noise(5, 5, 15);
   TBitmap dst = Filled(20, 20, kGrey);
   const auto before = Bytes(dst);
   StretchCopy24Bilinear(src, {0, 0, 5, 5}, dst, {0, 0, 10, 10}, {10, 10, 20, 20});
@@ -444,7 +428,7 @@ TEST_F(StretchProgress, EmptyClipSendsNothingAndAbortWritesNothing) {
 // ---- Halftone-style stretch ---------------------------------------------------------------
 
 TEST(StretchCopyHalftone, FourToOneReductionIsTheBlockAverage) {
-  const TBitmap src = RandomBitmap(40, 24, 16);
+  const TBitmap src = Noise(40, 24, 16);
   TBitmap dst(10, 6);
   StretchCopyHalftone(src, {0, 0, 40, 24}, dst, {0, 0, 10, 6}, WholeImageRect);
   for (int y = 0; y < 6; ++y)
@@ -452,12 +436,12 @@ TEST(StretchCopyHalftone, FourToOneReductionIsTheBlockAverage) {
       int sum[3] = {0, 0, 0};
       for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i) {
-          const TPixel24 p = At(src, 4 * x + i, 4 * y + j);
+          const TPixel24 p = Px(src, 4 * x + i, 4 * y + j);
           sum[0] += p.B; sum[1] += p.G; sum[2] += p.R;
         }
       // The two passes round at 1/256 of a level: within one level of the
       // exact mean, and exact when the mean is away from a half.
-      const TPixel24 got = At(dst, x, y);
+      const TPixel24 got = Px(dst, x, y);
       const int g[3] = {got.B, got.G, got.R};
       for (int k = 0; k < 3; ++k) {
         const double mean = sum[k] / 16.0;
@@ -472,9 +456,9 @@ TEST(StretchCopyHalftone, FlatStaysFlatAndEqualSizesCopyExactly) {
     TBitmap dst(d.Right, d.Bottom);
     StretchCopyHalftone(flat, {0, 0, 33, 21}, dst, d, WholeImageRect);
     for (int y = 0; y < d.Bottom; ++y)
-      for (int x = 0; x < d.Right; ++x) ASSERT_EQ(At(dst, x, y), (TPixel24{3, 128, 254}));
+      for (int x = 0; x < d.Right; ++x) ASSERT_EQ(Px(dst, x, y), (TPixel24{3, 128, 254}));
   }
-  const TBitmap src = RandomBitmap(25, 19, 17);
+  const TBitmap src = Noise(25, 19, 17);
   TBitmap a(30, 30), b(30, 30);
   StretchCopyHalftone(src, {0, 0, 25, 19}, a, {2, 3, 27, 22}, WholeImageRect);
   CopyBitmap24Rect(src, {0, 0, 25, 19}, b, 2, 3, WholeImageRect);
@@ -488,24 +472,24 @@ TEST(StretchCopyHalftone, EnlargingInterpolatesBetweenCentres) {
   TBitmap dst(4, 1);
   StretchCopyHalftone(src, {0, 0, 2, 1}, dst, {0, 0, 4, 1}, WholeImageRect);
   // Centres 0.5, 1.5, 2.5, 3.5 map to -0.25 (clamped 0), 0.25, 0.75, 1.25 (1).
-  EXPECT_EQ(At(dst, 0, 0).B, 0);
-  EXPECT_EQ(At(dst, 1, 0).B, 50);
-  EXPECT_EQ(At(dst, 2, 0).B, 150);
-  EXPECT_EQ(At(dst, 3, 0).B, 200);
+  EXPECT_EQ(Px(dst, 0, 0).B, 0);
+  EXPECT_EQ(Px(dst, 1, 0).B, 50);
+  EXPECT_EQ(Px(dst, 2, 0).B, 150);
+  EXPECT_EQ(Px(dst, 3, 0).B, 200);
 }
 
 TEST(StretchCopyHalftone, LeavesTheCanvasClipAsItWas) {
-  const TBitmap src = RandomBitmap(16, 16, 18);
+  const TBitmap src = Noise(16, 16, 18);
   TBitmap dst = Filled(8, 8, kGrey);
   StretchCopyHalftone(src, {0, 0, 16, 16}, dst, {0, 0, 8, 8}, {1, 1, 5, 5});
   EXPECT_FALSE(dst.Canvas().HasClipRect());  // mended: DstClip does not stay behind
   EXPECT_EQ(dst.Canvas().ClipRect(), (TRect{0, 0, 8, 8}));
-  EXPECT_EQ(At(dst, 0, 0), kGrey);
-  EXPECT_NE(At(dst, 1, 1), kGrey);
+  EXPECT_EQ(Px(dst, 0, 0), kGrey);
+  EXPECT_NE(Px(dst, 1, 1), kGrey);
   // Later canvas drawing is not clipped by the halftone call.
   dst.Canvas().Brush.Color = clRed;
   dst.Canvas().FillRect({0, 0, 8, 8});
-  EXPECT_EQ(At(dst, 7, 7), (TPixel24{0, 0, 255}));
+  EXPECT_EQ(Px(dst, 7, 7), (TPixel24{0, 0, 255}));
 
   // A clip the canvas already has limits the writes and stays unchanged.
   TBitmap clipped = Filled(8, 8, kGrey);
@@ -517,12 +501,12 @@ TEST(StretchCopyHalftone, LeavesTheCanvasClipAsItWas) {
     for (int x = 0; x < 8; ++x) {
       const bool written = x >= 4 && x < 6 && y >= 2 && y < 6;
       if (!written) {
-        ASSERT_EQ(At(clipped, x, y), kGrey) << x << "," << y;
+        ASSERT_EQ(Px(clipped, x, y), kGrey) << x << "," << y;
       }
     }
   TBitmap full(8, 8);
   StretchCopyHalftone(src, {0, 0, 16, 16}, full, {0, 0, 8, 8}, WholeImageRect);
-  EXPECT_EQ(At(clipped, 5, 3), At(full, 5, 3));
+  EXPECT_EQ(Px(clipped, 5, 3), Px(full, 5, 3));
 }
 
 // ---- Cross-check against netpbm ---------------------------------------------------------------
@@ -534,7 +518,7 @@ bool HaveTool(const char* name) {
 TEST(StretchCopy24CrossCheck, IntegerEnlargementEqualsPamenlarge) {
   if (!HaveTool("pamenlarge")) GTEST_SKIP() << "netpbm (pamenlarge) is not installed";
   const std::filesystem::path dir = BRW_TEST_OUTPUT_DIR;
-  const TBitmap src = RandomBitmap(37, 23, 19);
+  const TBitmap src = Noise(37, 23, 19);
   const auto in = dir / "stretch_src.ppm";
   ASSERT_TRUE(WritePpm(in, src));
   struct TScale { int x, y; };

@@ -14,28 +14,13 @@
 #include "pixel/StretchCopy.h"
 #include "pixel/scanlines.h"
 #include "platform/graphics/Bitmap.h"
+#include "tests/pixel/TestBitmaps.h"
+
+using namespace test_bitmaps;
 
 namespace {
 
 TPixel24* Row(TBitmap& b, int y) { return reinterpret_cast<TPixel24*>(b.ScanLine(y)); }
-TPixel24 At(const TBitmap& b, int x, int y) {
-  return reinterpret_cast<const TPixel24*>(b.ScanLine(y))[x];
-}
-
-TBitmap RandomBitmap(int w, int h, unsigned seed) {
-  TBitmap b(w, h);
-  std::mt19937 rng(seed);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) Row(b, y)[x] = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
-  return b;
-}
-
-TBitmap Filled(int w, int h, TPixel24 p) {
-  TBitmap b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) Row(b, y)[x] = p;
-  return b;
-}
 
 std::vector<uint8_t> Bytes(const TBitmap& b) { return {b.Bits(), b.Bits() + b.ImageSize()}; }
 
@@ -486,7 +471,7 @@ void ReferenceRender(const TBitmap& src, TBitmap& dst, TTransformation& t,
 }
 
 TEST_F(TransformBitmapTest, RotationMatchesTheSequentialLoopForEveryKind) {
-  const TBitmap src = RandomBitmap(120, 90, 1);
+  const TBitmap src = Noise(120, 90, 1);
   for (TInterpolationKind kind : {0, 1, 2, 3, 4, 9}) {
     for (TColor back : {clNone, clWhite}) {
       SCOPED_TRACE(testing::Message() << "kind " << int(kind) << " back " << back);
@@ -494,7 +479,7 @@ TEST_F(TransformBitmapTest, RotationMatchesTheSequentialLoopForEveryKind) {
       t.SetSourceRect({0, 0, 120, 90});
       t.Rotate(60, 45, 12.5);
       t.TranslateBy(10, 20);
-      TBitmap a = RandomBitmap(150, 140, 2), b = a;
+      TBitmap a = Noise(150, 140, 2), b = a;
       TransformBitmap(src, a, t, kind, back);
       TAffineTransformation u;
       u.SetSourceRect(t.SourceRect);
@@ -506,7 +491,7 @@ TEST_F(TransformBitmapTest, RotationMatchesTheSequentialLoopForEveryKind) {
 }
 
 TEST_F(TransformBitmapTest, ProjectiveMatchesTheSequentialLoop) {
-  const TBitmap src = RandomBitmap(64, 48, 3);
+  const TBitmap src = Noise(64, 48, 3);
   TProjectiveTransformation t;
   t.SetSourceRect({0, 0, 64, 48});
   SetCorners(t, {5, 3}, {90, 12}, {80, 70}, {-4, 60});
@@ -522,7 +507,7 @@ TEST_F(TransformBitmapTest, ProjectiveMatchesTheSequentialLoop) {
 }
 
 TEST_F(TransformBitmapTest, BoundsOutsideDstChangeNothingAndSendNoProgress) {
-  const TBitmap src = RandomBitmap(10, 10, 4);
+  const TBitmap src = Noise(10, 10, 4);
   TAffineTransformation t;
   t.SetSourceRect({0, 0, 10, 10});
   t.Rotate(5, 5, 30);
@@ -535,7 +520,7 @@ TEST_F(TransformBitmapTest, BoundsOutsideDstChangeNothingAndSendNoProgress) {
 }
 
 TEST_F(TransformBitmapTest, TranslationPartlyOutsideCopiesTheVisiblePartUnscaled) {
-  const TBitmap src = RandomBitmap(10, 10, 5);
+  const TBitmap src = Noise(10, 10, 5);
   TAffineTransformation t;
   t.SetSourceRect({0, 0, 10, 10});
   t.TranslateBy(-3, 14);
@@ -544,13 +529,13 @@ TEST_F(TransformBitmapTest, TranslationPartlyOutsideCopiesTheVisiblePartUnscaled
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 20; ++x) {
       const bool inside = x < 7 && y >= 14;
-      ASSERT_EQ(At(dst, x, y), inside ? At(src, x + 3, y - 14) : kGrey) << x << "," << y;
+      ASSERT_EQ(Px(dst, x, y), inside ? Px(src, x + 3, y - 14) : kGrey) << x << "," << y;
     }
   EXPECT_TRUE(calls.empty());  // the fast path: no resampling, no progress
 }
 
 TEST_F(TransformBitmapTest, NearestAxisAlignedScaleIsTheStretchCopy) {
-  const TBitmap src = RandomBitmap(10, 8, 6);
+  const TBitmap src = Noise(10, 8, 6);
   TAffineTransformation t;
   t.SetSourceRect({0, 0, 10, 8});
   t.Scale(3, 2);
@@ -562,7 +547,7 @@ TEST_F(TransformBitmapTest, NearestAxisAlignedScaleIsTheStretchCopy) {
 }
 
 TEST_F(TransformBitmapTest, MirrorTakesTheGeneralPath) {
-  const TBitmap src = RandomBitmap(10, 6, 7);
+  const TBitmap src = Noise(10, 6, 7);
   TAffineTransformation t;
   t.SetSourceRect({0, 0, 10, 6});
   t.Scale(-1, 1);
@@ -574,8 +559,8 @@ TEST_F(TransformBitmapTest, MirrorTakesTheGeneralPath) {
   // x' = 10 - x: destination column x reads source column 10 - x; column 0
   // would read column 10, which is outside, and keeps its pixel.
   for (int y = 0; y < 6; ++y) {
-    EXPECT_EQ(At(dst, 0, y), kGrey);
-    for (int x = 1; x < 10; ++x) ASSERT_EQ(At(dst, x, y), At(src, 10 - x, y)) << x << "," << y;
+    EXPECT_EQ(Px(dst, 0, y), kGrey);
+    for (int x = 1; x < 10; ++x) ASSERT_EQ(Px(dst, x, y), Px(src, 10 - x, y)) << x << "," << y;
   }
 }
 
@@ -589,12 +574,12 @@ TEST_F(TransformBitmapTest, BackColourBlendsTheBorderWithTheDestination) {
   TransformBitmap(src, clamped, t, ikBilinear, clNone);
   // Inside, both are the flat colour; at the rim the background is the old
   // black pixel (darker), not white and not the clamped edge.
-  EXPECT_EQ(At(withBack, 2, 2), (TPixel24{200, 200, 200}));
+  EXPECT_EQ(Px(withBack, 2, 2), (TPixel24{200, 200, 200}));
   bool darker = false;
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) {
-      ASSERT_LE(At(withBack, x, y).B, At(clamped, x, y).B);
-      darker |= At(withBack, x, y).B < At(clamped, x, y).B && At(withBack, x, y).B > 0;
+      ASSERT_LE(Px(withBack, x, y).B, Px(clamped, x, y).B);
+      darker |= Px(withBack, x, y).B < Px(clamped, x, y).B && Px(withBack, x, y).B > 0;
     }
   EXPECT_TRUE(darker);
 }
@@ -619,18 +604,18 @@ TEST_F(TransformBitmapTest, StrongShrinkIsDrawnScaled) {
       double sx, sy;
       t.ReverseTransform(x, y, sx, sy);
       if (sx < -1 || sy < -1 || sx > 1000 || sy > 1000) {
-        EXPECT_EQ(At(dst, x, y), kGrey);
+        EXPECT_EQ(Px(dst, x, y), kGrey);
         continue;
       }
       if (sx >= 499 && sx < 500) continue;  // mixes the two halves
       const TPixel24 want = sx >= 500 ? TPixel24{255, 255, 255} : TPixel24{0, 0, 0};
-      EXPECT_EQ(At(dst, x, y), want) << x << "," << y << " from " << sx << "," << sy;
+      EXPECT_EQ(Px(dst, x, y), want) << x << "," << y << " from " << sx << "," << sy;
     }
-  EXPECT_EQ(At(dst, 2, 0), (TPixel24{255, 255, 255}));  // about (667, 0): white
+  EXPECT_EQ(Px(dst, 2, 0), (TPixel24{255, 255, 255}));  // about (667, 0): white
 }
 
 TEST_F(TransformBitmapTest, SourceThatIsTheDestinationRunsInOrder) {
-  TBitmap a = RandomBitmap(40, 40, 8);
+  TBitmap a = Noise(40, 40, 8);
   TBitmap b = a;
   TAffineTransformation t;
   t.SetSourceRect({0, 0, 40, 40});
@@ -644,7 +629,7 @@ TEST_F(TransformBitmapTest, SourceThatIsTheDestinationRunsInOrder) {
 }
 
 TEST_F(TransformBitmapTest, AbortedChangesNothing) {
-  const TBitmap src = RandomBitmap(20, 20, 9);
+  const TBitmap src = Noise(20, 20, 9);
   TAffineTransformation t;
   t.SetSourceRect({0, 0, 20, 20});
   t.Rotate(10, 10, 20);
