@@ -14,6 +14,18 @@
   TEXT(GetDlgKb, "Ko")                     \
   TEXT(GetDlgMb, "Mo")                     \
   TEXT(GetDlgGb, "Go")                     \
+  /* message box buttons and headings */   \
+  TEXT(GetDlgYes, "&Oui")                  \
+  TEXT(GetDlgNo, "&Non")                   \
+  TEXT(GetDlgOk, "Ok")                     \
+  TEXT(GetDlgCancel, "Annuler")            \
+  TEXT(GetDlgWarning, "Avertissement")     \
+  TEXT(GetDlgError, "Erreur")              \
+  TEXT(GetDlgInformation, "Information")   \
+  TEXT(GetDlgConfirmation, "Confirmation") \
+  TEXT(GetDlgInput, "Saisie")              \
+  /* dialog font as "Name,Size" */         \
+  TEXT(GetTrDefaultFont, "")               \
   /* colour pickers */                     \
   TEXT(GetDlgOtherColors, "Autre couleur") \
   /* key names of shortcut texts */        \
