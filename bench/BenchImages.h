@@ -2,7 +2,10 @@
 // made once per benchmark program.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <random>
 
@@ -37,6 +40,20 @@ inline TBitmap NoiseBitmap(int w, int h, uint32_t seed) {
     for (int i = 0; i < w * 3; ++i) row[i] = static_cast<uint8_t>(rng());
   }
   return b;
+}
+
+// Runs operation on a working copy of source, restored (untimed) before every
+// iteration, since most filters cost more or less on their own output.
+template <typename F>
+void RunOnFreshCopy(benchmark::State& state, const TBitmap& source, F&& operation) {
+  TBitmap work = source;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(work.Bits(), source.Bits(), size_t(source.ImageSize()));
+    state.ResumeTiming();
+    operation(work);
+    benchmark::ClobberMemory();
+  }
 }
 
 }  // namespace bench

@@ -25,14 +25,7 @@ const TBitmap& Photo() {
 
 template <class F>
 void RunInPlace(benchmark::State& state, F&& filter) {
-  TBitmap work = Photo();
-  for (auto _ : state) {
-    state.PauseTiming();
-    work = Photo();
-    state.ResumeTiming();
-    filter(work);
-    benchmark::ClobberMemory();
-  }
+  bench::RunOnFreshCopy(state, Photo(), filter);
   state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 3);
 }
 

@@ -12,6 +12,7 @@
 #include "pixel/FloodFill.h"
 #include "pixel/Gradients.h"
 #include "pixel/RectUtils.h"
+#include "bench/BenchImages.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace {
@@ -48,15 +49,7 @@ void SetPixels(benchmark::State& state) { state.SetItemsProcessed(state.iteratio
 // Fills change their own region, so each iteration starts from the picture.
 template <typename F>
 void RunOnCopy(benchmark::State& state, F operation) {
-  const TBitmap& source = Source();
-  TBitmap work = source;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::memcpy(work.Bits(), source.Bits(), size_t(source.ImageSize()));
-    state.ResumeTiming();
-    operation(work);
-    benchmark::ClobberMemory();
-  }
+  bench::RunOnFreshCopy(state, Source(), operation);
   SetPixels(state);
 }
 

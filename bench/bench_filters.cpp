@@ -12,6 +12,7 @@
 #include "pixel/Convolution.h"
 #include "pixel/GreyMask.h"
 #include "pixel/RectUtils.h"
+#include "bench/BenchImages.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace {
@@ -56,14 +57,7 @@ const TBitmap& PhotoFixture() {
 
 template <class F>
 void RunInPlace(benchmark::State& state, const TBitmap& source, F&& filter) {
-  TBitmap work = source;
-  for (auto _ : state) {
-    state.PauseTiming();
-    work = source;
-    state.ResumeTiming();
-    filter(work);
-    benchmark::ClobberMemory();
-  }
+  bench::RunOnFreshCopy(state, source, filter);
   state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 3);
 }
 

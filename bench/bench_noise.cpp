@@ -33,15 +33,7 @@ void SetBytes(benchmark::State& state) {
 // Each iteration starts again from the untouched picture.
 template <typename F>
 void RunInPlace(benchmark::State& state, F filter) {
-  const TBitmap& source = Source();
-  TBitmap work = source;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::memcpy(work.Bits(), source.Bits(), size_t(source.ImageSize()));
-    state.ResumeTiming();
-    filter(work);
-    benchmark::ClobberMemory();
-  }
+  bench::RunOnFreshCopy(state, Source(), filter);
   SetBytes(state);
 }
 

@@ -41,15 +41,7 @@ void SetBytes(benchmark::State& state) {
 // cost more or less on their own output.
 template <typename F>
 void RunFilter(benchmark::State& state, bool grey, F filter) {
-  const TBitmap& source = Source(grey);
-  TBitmap work = source;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::memcpy(work.Bits(), source.Bits(), size_t(source.ImageSize()));
-    state.ResumeTiming();
-    filter(work);
-    benchmark::ClobberMemory();
-  }
+  bench::RunOnFreshCopy(state, Source(grey), filter);
   SetBytes(state);
 }
 
