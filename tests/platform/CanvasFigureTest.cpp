@@ -8,21 +8,9 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
+#include "tests/platform/CanvasPicture.h"
 
 namespace {
-
-// '.' white, '#' black (pen), 'o' red (brush), '?' anything else.
-std::string Picture(const TBitmap& b) {
-  std::string s;
-  for (int y = 0; y < b.Height(); ++y) {
-    s += '\n';
-    for (int x = 0; x < b.Width(); ++x) {
-      const TColor c = b.GetPixelColor(x, y);
-      s += c == clWhite ? '.' : c == clBlack ? '#' : c == clRed ? 'o' : '?';
-    }
-  }
-  return s;
-}
 
 TBitmap White(int w, int h) {
   TBitmap b(w, h);

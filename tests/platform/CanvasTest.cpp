@@ -12,21 +12,9 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
+#include "tests/platform/CanvasPicture.h"
 
 namespace {
-
-// '.' white, '#' black, 'o' red, '?' anything else.
-std::string Picture(const TBitmap& b) {
-  std::string s;
-  for (int y = 0; y < b.Height(); ++y) {
-    s += '\n';
-    for (int x = 0; x < b.Width(); ++x) {
-      const TColor c = b.GetPixelColor(x, y);
-      s += c == clWhite ? '.' : c == clBlack ? '#' : c == clRed ? 'o' : '?';
-    }
-  }
-  return s;
-}
 
 // A bitmap of one colour whose canvas has a black pen and a red brush.
 TBitmap Filled(int w, int h, TColor color, TPixelFormat f = TPixelFormat::pf24bit) {
