@@ -76,3 +76,28 @@ inline void MergePixelIntoMaskedLayer(TPixel24& D, uint8_t* MaskPixel, int A, co
 // was before the call.
 void MergeBitmapIntoLayer(const TBitmap& Src, const TBitmap* SrcMask, TRect SrcRect, TBitmap& Dst,
                           TBitmap* DstMask, int X, int Y, TRect DstRect, int Opacity);
+
+// ---- Merges through the current blend mode and negative merges ----------
+// (declared here, built with the blend modes; see BlendModes.h)
+
+// MergePixelIntoLayer with the current blend function.
+void MergePixelIntoLayerBlend(TPixel24& D, uint8_t& M, int A, const TPixel24& C);
+// Pushes away from the blend result; A < 0 (below -255 counts as -255).
+void MergePixelIntoLayerNegative(TPixel24& D, uint8_t& M, int A, const TPixel24& C);
+
+void MergeBitmapIntoLayerBlend(const TBitmap& Src, const TBitmap* SrcMask, TRect SrcRect, int Mode,
+                               TBitmap& Dst, TBitmap* DstMask, int X, int Y, TRect DstRect,
+                               int Opacity);
+void MergeColorThroughMaskIntoLayer(const TBitmap& Stamp, TColor Colour, TRect StampRect, TBitmap& Dst,
+                                    TBitmap* DstMask, int X, int Y, TRect DstRect, int Opacity,
+                                    const TBitmap* Pattern);
+void MergeColorRectIntoLayer(TColor Colour, TBitmap& Dst, TBitmap* DstMask, int Opacity, TRect Rect);
+void MergeColorRectIntoLayerBlend(TColor Colour, int Mode, TBitmap& Dst, int Opacity, TRect Rect,
+                                  TBitmap* DstMask);
+void MergeColorRectIntoLayerNegative(TColor Colour, TBitmap& Dst, TBitmap* DstMask, int Opacity,
+                                     TRect Rect);
+void MergeColorRectIntoLayerNegativeBlend(TColor Colour, int Mode, TBitmap& Dst, TBitmap* DstMask,
+                                          int Opacity, TRect Rect);
+void MergePatternIntoLayer(const TBitmap& PatternImage, const TBitmap* PatternMask, TBitmap& Dst,
+                           TBitmap* DstMask, int OriginX, int OriginY, TRect DstRect, int Opacity,
+                           const TBitmap* SecondMask);
