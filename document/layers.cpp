@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "document/LayerUtils.h"
 #include "document/LayeredDocument.h"
+#include "pixel/Pixel24.h"
 #include "platform/core/Exceptions.h"
 
 TCreateLayerDataHook OnCreateLayerData;
@@ -36,19 +38,122 @@ void TLayerItem::Assign(const TLayerItem& Source) {
   Mask.Assign(Source.Mask);
 }
 
-void TLayerItem::EnsureMask(bool) {}
+void TLayerItem::EnsureMask(bool White) {
+  if (!Mask.Empty() || Kind == lkAdjustment || Kind == lkColor) return;
+  NewBitmap24(Mask, Image.Width(), Image.Height(), White ? clWhite : clBlack);
+}
+
 void TLayerItem::DiscardTransformation() { PendingTransform.reset(); }
-void TLayerItem::ApplyTransformation() {}
-void TLayerItem::RotateBy(double) {}
-void TLayerItem::SkewBy(double, double) {}
-void TLayerItem::FlipHorizontal() {}
-void TLayerItem::FlipVertical() {}
-void TLayerItem::Rotate90Clockwise() {}
-void TLayerItem::Rotate90CounterClockwise() {}
-void TLayerItem::Rotate180() {}
-void TLayerItem::Resize(int, int) {}
-bool TLayerItem::IsTransparentAt(TPoint) const { return false; }
-bool TLayerItem::CropToContent() { return false; }
+
+namespace {
+
+// Moves the offset to the transformed bounds and frees the transformation
+// on every exit, also when resampling fails.
+class TApplyTransformationEnd {
+ public:
+  TApplyTransformationEnd(TLayerItem& Layer, TPoint TopLeft) : layer_(Layer), topLeft_(TopLeft) {}
+  ~TApplyTransformationEnd() {
+    layer_.Offset = topLeft_;
+    layer_.DiscardTransformation();
+  }
+  TApplyTransformationEnd(const TApplyTransformationEnd&) = delete;
+  TApplyTransformationEnd& operator=(const TApplyTransformationEnd&) = delete;
+
+ private:
+  TLayerItem& layer_;
+  TPoint topLeft_;
+};
+
+}  // namespace
+
+void TLayerItem::ApplyTransformation() {
+  if (!PendingTransform) return;
+  TAffineTransformation& t = *PendingTransform;
+  TRect bounds;
+  t.GetTransformedBounds(bounds);
+  TApplyTransformationEnd end(*this, bounds.TopLeft());
+
+  if (t.IsAxisAligned()) {
+    // Mirrors and half turns pass the axis test too; their pixels are turned
+    // exactly first (lossless, as a sampled half turn would lose an edge row
+    // and column), and only then may the pixels stay or be resized.
+    std::array<TPoint, 4> corners;
+    t.GetTransformedCorners(corners);
+    const bool mirrorX = corners[0].X != bounds.Left;
+    const bool mirrorY = corners[0].Y != bounds.Top;
+    if (mirrorX || mirrorY) {
+      const int code = mirrorX && mirrorY ? 4 : mirrorX ? 1 : 0;
+      FlipOrRotate(&Mask, code);
+      FlipOrRotate(&Image, code);
+    }
+    if (!t.IsAxisAlignedSameSize()) Resize(bounds.Width(), bounds.Height());
+    return;
+  }
+  EnsureMask(false);  // opaque, so the corners the rotation uncovers end transparent
+  TransformImageAndMask(Image, Mask, t);
+}
+
+void TLayerItem::RotateBy(double Angle) {
+  auto t = std::make_unique<TAffineTransformation>();
+  t->SetSourceRect(TRect{0, 0, Image.Width(), Image.Height()});
+  t->Rotate(Image.Width() / 2.0, Image.Height() / 2.0, Angle);
+  t->Translate(Offset.X, Offset.Y);  // layer pixels to document pixels
+  PendingTransform = std::move(t);
+  ApplyTransformation();  // frees it on every exit
+}
+
+void TLayerItem::SkewBy(double FX, double FY) {
+  auto t = std::make_unique<TAffineTransformation>();
+  t->SetSourceRect(TRect{0, 0, Image.Width(), Image.Height()});
+  t->Skew(FX, FY);
+  t->Translate(Offset.X, Offset.Y);  // layer pixels to document pixels
+  PendingTransform = std::move(t);
+  ApplyTransformation();  // frees it on every exit
+}
+
+void TLayerItem::FlipHorizontal() {
+  FlipOrRotate(&Mask, 1);
+  FlipOrRotate(&Image, 1);
+}
+
+void TLayerItem::FlipVertical() {
+  FlipOrRotate(&Mask, 0);
+  FlipOrRotate(&Image, 0);
+}
+
+void TLayerItem::Rotate90Clockwise() {
+  FlipOrRotate(&Mask, 2);
+  FlipOrRotate(&Image, 2);
+}
+
+void TLayerItem::Rotate90CounterClockwise() {
+  FlipOrRotate(&Mask, 3);
+  FlipOrRotate(&Image, 3);
+}
+
+void TLayerItem::Rotate180() {
+  FlipOrRotate(&Mask, 4);
+  FlipOrRotate(&Image, 4);
+}
+
+void TLayerItem::Resize(int W, int H) {
+  W = std::max(W, 1);
+  H = std::max(H, 1);
+  if (Image.Width() == W && Image.Height() == H) return;
+  ResizeLayerBitmaps(W, H, Image, Mask);
+}
+
+bool TLayerItem::IsTransparentAt(TPoint P) const {
+  if (P.X < 0 || P.Y < 0 || P.X >= Image.Width() || P.Y >= Image.Height()) return true;
+  if (Mask.Empty()) return false;
+  return IsMaskTransparentAt(Mask, P.X, P.Y);
+}
+
+bool TLayerItem::CropToContent() {
+  const TPoint before = Offset;
+  CropImageAndMaskToContent(Image, Mask, Offset);
+  return Offset != before;
+}
 
 TRect TLayerItem::GetBounds() const {
   if (PendingTransform) {

@@ -14,11 +14,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -197,6 +199,39 @@ fs::path ProgramFolder() {
 void SetProgramFolderForTesting(const fs::path& folder) {
   std::lock_guard lock(gProgramFolderMutex);
   gProgramFolderOverride = folder;
+}
+
+namespace {
+
+constexpr std::string_view kProgramFolderMacro = "%zrsdir%";
+
+// The program folder as text without a trailing separator; empty when it is
+// unknown or the root (which would claim every absolute path).
+std::string ProgramFolderText() {
+  std::string folder = ProgramFolder().string();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder == "/" ? std::string() : folder;
+}
+
+}  // namespace
+
+std::string StorePathMacro(const std::string& Path) {
+  const std::string folder = ProgramFolderText();
+  if (folder.empty() || Path.compare(0, folder.size(), folder) != 0) return Path;
+  // Only the whole folder: "/opt/app-old/x" is not below "/opt/app".
+  if (Path.size() > folder.size() && Path[folder.size()] != '/') return Path;
+  return std::string(kProgramFolderMacro) + Path.substr(folder.size());
+}
+
+std::string ExpandPathMacro(const std::string& Path) {
+  const size_t n = kProgramFolderMacro.size();
+  if (Path.compare(0, n, kProgramFolderMacro) != 0) return Path;
+  if (Path.size() > n && Path[n] != '/' && Path[n] != '\\') return Path;
+  const std::string folder = ProgramFolderText();
+  if (folder.empty()) return Path;
+  std::string rest = Path.substr(n);
+  if (!rest.empty() && rest[0] == '\\') std::replace(rest.begin(), rest.end(), '\\', '/');
+  return folder + rest;
 }
 
 bool MoveToTrash(const fs::path& file) {

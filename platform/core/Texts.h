@@ -46,7 +46,9 @@
   TEXT(GetMnuDel, "Suppr")                 \
   TEXT(GetMnuShift, "Maj+")                \
   TEXT(GetMnuCtrl, "Ctrl+")                \
-  TEXT(GetMnuAlt, "Alt+")
+  TEXT(GetMnuAlt, "Alt+")                  \
+  /* unreadable data files */              \
+  TEXT(GetShpMsgStreamError, "Fichier de données invalide !")
 
 #define BRW_DECLARE_TEXT(key, builtin) extern std::string key;
 BRW_TRANSLATABLE_TEXTS(BRW_DECLARE_TEXT)
