@@ -7,6 +7,10 @@
 
 #include "pixel/Progress.h"
 
+// Dialogs pass through these services as opaque window pointers; only the
+// Qt layers above ever look inside them.
+class QWidget;
+
 class TMainFormServices {
  public:
   virtual ~TMainFormServices() = default;
@@ -16,6 +20,20 @@ class TMainFormServices {
   // Calls EndFilterProgress (Progress.h) for the progress state, writes the
   // idle text into status-bar panel 0 and restores the cursor.
   virtual void EndProgress() = 0;
+
+  // Dialog registrations of the parameter dialogs (controls/DlgMain.h); a
+  // null form clears. SetModalDialog counts an open modal level (the dialog
+  // itself is application-modal, so the main window need not disable
+  // itself, which would disable its child dialogs too). SetToolDialog
+  // registers the dialog that owns the image. SetPipetteDialog registers
+  // the colour-picking dialog and then the same form as the tool dialog.
+  virtual void SetModalDialog(QWidget* /*Form*/) {}
+  virtual void SetToolDialog(QWidget* /*Form*/) {}
+  virtual void SetPipetteDialog(QWidget* /*Form*/) {}
+  virtual QWidget* ToolDialog() const { return nullptr; }
+  virtual QWidget* PipetteDialog() const { return nullptr; }
+  // Repaints the image view of the active document window at once.
+  virtual void UpdateActiveImageView() {}
 };
 
 // The installed implementation; nullptr removes it. Answers the previous one.
