@@ -8,7 +8,9 @@
 // Masks are 24-bit grey bitmaps read from their first byte (0 opaque, 255
 // transparent; alpha = 255 - mask); a mask value written goes to all three
 // bytes. All arithmetic is integer, and division truncates toward zero.
-// Nothing here keeps state between calls, so any thread may merge.
+// The Normal merges keep no state between calls, so any thread may run them;
+// the merges through a blend mode read the current mode (BlendModes.h) and
+// belong to the UI thread.
 #pragma once
 
 #include <cstdint>
@@ -79,25 +81,60 @@ void MergeBitmapIntoLayer(const TBitmap& Src, const TBitmap* SrcMask, TRect SrcR
 
 // ---- Merges through the current blend mode and negative merges ----------
 // (declared here, built with the blend modes; see BlendModes.h)
+//
+// Unlike the merges above, these read the current blend function of
+// BlendModes.h or select one (SelectBlendMode), which is unit-level state:
+// UI thread only. Region merges clip like MergeBitmapIntoLayer, take the
+// base weight w0 = min(Opacity, 100) x 255 div 100, and treat a layer
+// without a mask (nullptr or empty) as opaque everywhere: each pixel then
+// gets the opaque-pixel rule of its pixel merge and no mask changes.
 
-// MergePixelIntoLayer with the current blend function.
+// MergePixelIntoLayer with the current blend function f(C, D): a
+// transparent pixel still takes C itself; an opaque one mixes toward the
+// blend result by A / 255 (BlendModePixelAlpha); A = 255 makes it the
+// result and opaque; otherwise the alpha union as above and a mix by
+// (A x 255 div c) / 255.
 void MergePixelIntoLayerBlend(TPixel24& D, uint8_t& M, int A, const TPixel24& C);
-// Pushes away from the blend result; A < 0 (below -255 counts as -255).
+// Pushes away from the blend result; A < 0 (below -255 counts as -255; 0 or
+// above does nothing). A transparent pixel never changes; an opaque one is
+// extrapolated by A / 255; A = -255 extrapolates fully and makes the pixel
+// opaque; otherwise c = A + alpha - alpha x A div 255 (lower than alpha),
+// clamped to 0..255, is the new alpha and the weight is A x 255 div c.
 void MergePixelIntoLayerNegative(TPixel24& D, uint8_t& M, int A, const TPixel24& C);
 
+// Mode 0 is MergeBitmapIntoLayer; others select Mode and merge each source
+// pixel with MergePixelIntoLayerBlend.
 void MergeBitmapIntoLayerBlend(const TBitmap& Src, const TBitmap* SrcMask, TRect SrcRect, int Mode,
                                TBitmap& Dst, TBitmap* DstMask, int X, int Y, TRect DstRect,
                                int Opacity);
+// Colour painted through the grey Stamp placed at (X, Y): w = w0 x (255 -
+// stamp value) div 255, times (255 - Pattern value) div 255 with a Pattern,
+// which tiles from the bitmap's origin (destination x mod its width, y mod
+// its height). Normal mode (MergePixelIntoLayer).
 void MergeColorThroughMaskIntoLayer(const TBitmap& Stamp, TColor Colour, TRect StampRect, TBitmap& Dst,
                                     TBitmap* DstMask, int X, int Y, TRect DstRect, int Opacity,
                                     const TBitmap* Pattern);
+// Colour over Rect (clipped to Dst) at w0; Opacity 0 does nothing and a
+// negative one is MergeColorRectIntoLayerNegative.
 void MergeColorRectIntoLayer(TColor Colour, TBitmap& Dst, TBitmap* DstMask, int Opacity, TRect Rect);
+// Mode 0 is MergeColorRectIntoLayer, a negative Opacity
+// MergeColorRectIntoLayerNegativeBlend; otherwise MergePixelIntoLayerBlend
+// through Mode at w0.
 void MergeColorRectIntoLayerBlend(TColor Colour, int Mode, TBitmap& Dst, int Opacity, TRect Rect,
                                   TBitmap* DstMask);
+// Selects "Normal" and pushes away from Colour by d = max(Opacity, -100) x
+// 255 div 100 (MergePixelIntoLayerNegative); Opacity 0 or above does
+// nothing.
 void MergeColorRectIntoLayerNegative(TColor Colour, TBitmap& Dst, TBitmap* DstMask, int Opacity,
                                      TRect Rect);
+// As MergeColorRectIntoLayerNegative through Mode.
 void MergeColorRectIntoLayerNegativeBlend(TColor Colour, int Mode, TBitmap& Dst, TBitmap* DstMask,
                                           int Opacity, TRect Rect);
+// The pattern tiled with its pixel (0, 0) at (OriginX, OriginY) over DstRect
+// (clipped to Dst): w = w0 x (255 - PatternMask value) div 255 (the mask
+// tiles with the pattern and must cover it), times (255 - SecondMask value)
+// div 255 with a SecondMask, which tiles from the bitmap's origin. Normal
+// mode (MergePixelIntoLayer).
 void MergePatternIntoLayer(const TBitmap& PatternImage, const TBitmap* PatternMask, TBitmap& Dst,
                            TBitmap* DstMask, int OriginX, int OriginY, TRect DstRect, int Opacity,
                            const TBitmap* SecondMask);
