@@ -1,5 +1,11 @@
 #include "document/LayeredDocument.h"
 
+#include <utility>
+
+#include "document/LayerUtils.h"
+#include "pixel/Bitmap32.h"
+#include "pixel/Pixel24.h"
+
 TLayeredDocument::TLayeredDocument() = default;
 TLayeredDocument::~TLayeredDocument() = default;
 
@@ -20,10 +26,29 @@ void TLayeredDocument::SetShowLayerOutline(bool Value) {
   Invalidate();
 }
 
-TRect TLayeredDocument::DocumentToLayerRect(const TRect& R) const { return R; }
-TRect TLayeredDocument::LayerToDocumentRect(const TRect& R) const { return R; }
-TPoint TLayeredDocument::DocumentToLayerPoint(const TPoint& P) const { return P; }
-TPoint TLayeredDocument::LayerToDocumentPoint(const TPoint& P) const { return P; }
+// The conversions need a current layer; without one (an empty document)
+// they leave the value alone rather than fail.
+TRect TLayeredDocument::DocumentToLayerRect(const TRect& R) const {
+  TRect r = R;
+  if (const TLayerItem* layer = CurrentLayer()) OffsetRect(r, -layer->Offset.X, -layer->Offset.Y);
+  return r;
+}
+
+TRect TLayeredDocument::LayerToDocumentRect(const TRect& R) const {
+  TRect r = R;
+  if (const TLayerItem* layer = CurrentLayer()) OffsetRect(r, layer->Offset.X, layer->Offset.Y);
+  return r;
+}
+
+TPoint TLayeredDocument::DocumentToLayerPoint(const TPoint& P) const {
+  const TLayerItem* layer = CurrentLayer();
+  return layer ? TPoint{P.X - layer->Offset.X, P.Y - layer->Offset.Y} : P;
+}
+
+TPoint TLayeredDocument::LayerToDocumentPoint(const TPoint& P) const {
+  const TLayerItem* layer = CurrentLayer();
+  return layer ? TPoint{P.X + layer->Offset.X, P.Y + layer->Offset.Y} : P;
+}
 
 void TLayeredDocument::NewFromBitmap(const TBitmap* Image, const TBitmap* Mask, const std::string& Name) {
   Layers.Clear();
@@ -32,7 +57,14 @@ void TLayeredDocument::NewFromBitmap(const TBitmap* Image, const TBitmap* Mask, 
   FitPictureToBackground();
 }
 
-void TLayeredDocument::NewFromBitmapWithAlpha(const TBitmap&, const std::string&) {}
+void TLayeredDocument::NewFromBitmapWithAlpha(const TBitmap& Bitmap, const std::string& Name) {
+  Layers.Clear();
+  const int index = AddBitmapLayer(nullptr, nullptr, Name, 100, TPoint{0, 0});
+  TLayerItem& layer = Layers[index];
+  SplitBitmapTransparency(Bitmap, layer.Image, layer.Mask);
+  HookBackground();
+  FitPictureToBackground();
+}
 
 int TLayeredDocument::AddBitmapLayer(const TBitmap* Image, const TBitmap* Mask, const std::string& Name,
                                      int Opacity, TPoint Offset) {
@@ -45,32 +77,170 @@ int TLayeredDocument::AddBitmapLayer(const TBitmap* Image, const TBitmap* Mask, 
     layer->Mask.Assign(*Mask);
     layer->Mask.SetPixelFormat(TPixelFormat::pf24bit);
   }
+  layer->Kind = lkBitmap;
   layer->Name = Name;
   layer->Opacity = static_cast<uint8_t>(Opacity);
   layer->Offset = Offset;
-  const int index = Layers.Add(std::move(layer));
+  const int index = Layers.Add(std::move(layer));  // invalidates the view
   CurrentLayerIndex = index;
   return index;
 }
 
-int TLayeredDocument::AddLayerFromBitmap(const TBitmap&, TPoint, const std::string&, int) { return -1; }
-int TLayeredDocument::AppendColorLayer(TColor, int, const std::string&, bool) { return -1; }
-int TLayeredDocument::AppendAdjustmentLayer(const TLayerAdjustment&, int, const std::string&) { return -1; }
-int TLayeredDocument::AppendTextLayer(std::unique_ptr<TLayerData>, const std::string&) { return -1; }
-int TLayeredDocument::DuplicateLayer(int, const std::string&) { return -1; }
-void TLayeredDocument::InsertBackground(const TBitmap*, const TBitmap*, const std::string&) {}
-void TLayeredDocument::DeleteBackground() {}
+int TLayeredDocument::AddLayerFromBitmap(const TBitmap& Bitmap, TPoint Offset, const std::string& Name,
+                                         int Opacity) {
+  const int index = AddBitmapLayer(nullptr, nullptr, Name, Opacity, Offset);
+  TLayerItem& layer = Layers[index];
+  SplitBitmapTransparency(Bitmap, layer.Image, layer.Mask);
+  return index;
+}
+
+namespace {
+
+// Appends a layer without pixels of its own; it becomes current.
+int AppendLayer(TLayeredDocument& Doc, std::unique_ptr<TLayerItem> Layer) {
+  const int index = Doc.Layers.Add(std::move(Layer));  // invalidates the view
+  Doc.CurrentLayerIndex = index;
+  return index;
+}
+
+}  // namespace
+
+int TLayeredDocument::AppendColorLayer(TColor Colour, int Opacity, const std::string& Name, bool Invert) {
+  auto layer = std::make_unique<TLayerItem>();
+  layer->Kind = lkColor;
+  layer->Colour = Colour;
+  layer->Opacity = static_cast<uint8_t>(Opacity);
+  layer->Name = Name;
+  layer->Invert = Invert ? 1 : 0;
+  return AppendLayer(*this, std::move(layer));
+}
+
+int TLayeredDocument::AppendAdjustmentLayer(const TLayerAdjustment& Adjustment, int Opacity,
+                                            const std::string& Name) {
+  auto layer = std::make_unique<TLayerItem>();
+  layer->Kind = lkAdjustment;
+  layer->Adjustment = Adjustment;
+  layer->Opacity = static_cast<uint8_t>(Opacity);
+  layer->Name = Name;
+  return AppendLayer(*this, std::move(layer));
+}
+
+// The opacity and the shadow come from the text data when the layer is
+// first rendered.
+int TLayeredDocument::AppendTextLayer(std::unique_ptr<TLayerData> TextData, const std::string& Name) {
+  auto layer = std::make_unique<TLayerItem>();
+  layer->Kind = lkText;
+  layer->LayerData = std::move(TextData);
+  layer->Name = Name;
+  return AppendLayer(*this, std::move(layer));
+}
+
+int TLayeredDocument::DuplicateLayer(int Index, const std::string& Name) {
+  if (Index < 0 || Index >= Layers.Count()) return -1;
+  auto layer = std::make_unique<TLayerItem>();
+  layer->Assign(Layers[Index]);
+  layer->Name = Name;
+  layer->Visible = 1;
+  layer->Locked = 0;
+  return AppendLayer(*this, std::move(layer));
+}
+
+void TLayeredDocument::InsertBackground(const TBitmap* Image, const TBitmap* Mask, const std::string& Name) {
+  if (Layers.Count() == 0) return;
+  const int index = AddBitmapLayer(Image, Mask, Name, 100, TPoint{0, 0});
+  Layers.Move(index, 0);
+  HookBackground();
+  SetCurrentLayerIndex(0);
+  FitPictureToBackground();
+}
+
+void TLayeredDocument::DeleteBackground() {
+  if (Layers.Count() == 0) return;
+  Layers[0].Image.OnChange = nullptr;
+  Layers.Delete(0);
+  SetCurrentLayerIndex(0);
+  HookBackground();
+  FitPictureToBackground();
+}
 
 void TLayeredDocument::FitPictureToBackground() {
   if (Layers.Count() == 0) return;
   const TBitmap& bg = Layers[0].Image;
   if (Picture.Width() != bg.Width() || Picture.Height() != bg.Height()) {
-    Picture = TBitmap(bg.Width(), bg.Height(), TPixelFormat::pf24bit);
+    TBitmap white;
+    NewBitmap24(white, bg.Width(), bg.Height(), clWhite);
+    Picture = std::move(white);
+    Picture.Changed();
   }
 }
 
-void TLayeredDocument::AssignLayered(const TLayeredDocument*) {}
-bool TLayeredDocument::ExpandLayerToRect(TLayerItem&, TRect) { return false; }
-void TLayeredDocument::HookBackground() {}
-TColor TLayeredDocument::GetPixelAt(int, int, bool) { return clNone; }
-TLayerItem* TLayeredDocument::LayerAtPicturePoint(int, int, bool) const { return nullptr; }
+void TLayeredDocument::AssignLayered(const TLayeredDocument* Source) {
+  if (Source == this) return;
+  if (!Source) {
+    Picture.Clear();
+    Layers.Clear();
+    Invalidate();
+    return;
+  }
+  Picture.Assign(Source->Picture);
+  Layers.Assign(Source->Layers);
+  HookBackground();
+  ResolutionX = Source->ResolutionX;
+  ResolutionY = Source->ResolutionY;
+  Comment = Source->Comment;
+  ColorCount = Source->ColorCount;
+  Invalidate();
+}
+
+bool TLayeredDocument::ExpandLayerToRect(TLayerItem& Layer, TRect Rect) {
+  const int index = Layers.IndexOf(&Layer);
+  if (index == 0 || Layer.Image.Empty()) return false;
+  TRect clipped;
+  IntersectRect(clipped, Rect, TRect{0, 0, Picture.Width(), Picture.Height()});
+  const TRect bounds{Layer.Offset.X, Layer.Offset.Y, Layer.Offset.X + Layer.Image.Width(),
+                     Layer.Offset.Y + Layer.Image.Height()};
+  TRect grown;
+  UnionRect(grown, bounds, clipped);
+  if (grown == bounds) return false;
+  // A layer without a mask is opaque everywhere; giving it an explicit
+  // opaque mask first keeps the old area as it was and lets the new area
+  // come out transparent instead of opaque white.
+  Layer.EnsureMask(false);
+  const int x = bounds.Left - grown.Left, y = bounds.Top - grown.Top;
+  ExpandBitmap(&Layer.Image, grown.Width(), grown.Height(), x, y);
+  ExpandBitmap(&Layer.Mask, grown.Width(), grown.Height(), x, y);
+  Layer.Offset = grown.TopLeft();
+  if (index == CurrentLayerIndex && ShowLayerOutline) Invalidate();
+  return true;
+}
+
+void TLayeredDocument::HookBackground() {
+  for (int i = 1; i < Layers.Count(); ++i) Layers[i].Image.OnChange = nullptr;
+  if (Layers.Count() > 0) Layers[0].Image.OnChange = [this](TBitmap&) { FitPictureToBackground(); };
+}
+
+TColor TLayeredDocument::GetPixelAt(int X, int Y, bool Composite) {
+  if (Layers.Count() == 0 || !TRect{0, 0, Picture.Width(), Picture.Height()}.Contains(TPoint{X, Y}))
+    return clNone;
+  if (Composite) {
+    ComposeInto(Picture, 0, false, TRect{X, Y, X + 1, Y + 1}, 0);
+    return Picture.GetPixelColor(X, Y);
+  }
+  const TLayerItem* layer = CurrentLayer();
+  const TPoint p = DocumentToLayerPoint(TPoint{X, Y});
+  if (!layer || !TRect{0, 0, layer->Image.Width(), layer->Image.Height()}.Contains(p)) return clNone;
+  return layer->Image.GetPixelColor(p.X, p.Y);
+}
+
+TLayerItem* TLayeredDocument::LayerAtPicturePoint(int X, int Y, bool HitTestAlpha) const {
+  if (!TRect{0, 0, Picture.Width(), Picture.Height()}.Contains(TPoint{X, Y})) return nullptr;
+  for (int i = Layers.Count() - 1; i >= 0; --i) {
+    TLayerItem& layer = Layers[i];
+    if (!layer.Visible || (layer.Kind != lkBitmap && layer.Kind != lkText)) continue;
+    const TPoint p{X - layer.Offset.X, Y - layer.Offset.Y};
+    if (!TRect{0, 0, layer.Image.Width(), layer.Image.Height()}.Contains(p)) continue;
+    if (HitTestAlpha && IsMaskTransparentAt(layer.Mask, p.X, p.Y)) continue;
+    return &layer;
+  }
+  return nullptr;
+}
