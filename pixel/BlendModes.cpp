@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pixel/RectUtils.h"
+#include "pixel/RegionChecks.h"
 #include "pixel/StretchCopy.h"
 #include "pixel/ThreadPool.h"
 #include "pixel/Transformation.h"
@@ -14,6 +15,7 @@
 #include "platform/graphics/Bitmap.h"
 
 using namespace blend_detail;
+using namespace region_checks;
 
 const char* const BlendModeNames[BlendModeCount] = {
     "Normal", "Diffusion", "Minimum", "Maximum", "Superposition", "Différence",
@@ -23,34 +25,6 @@ namespace {
 
 // The current blend function, as an index 0..11.
 int gBlendMode = 0;
-
-bool Is24(const TBitmap& b) { return b.PixelFormat() == TPixelFormat::pf24bit; }
-bool Given(const TBitmap* b) { return b != nullptr && !b->Empty(); }
-bool Covers(const TBitmap& b, const TRect& r) { return b.Width() >= r.Right && b.Height() >= r.Bottom; }
-
-// The rectangle of size w x h at (x, y), clamped into the 32-bit range so a
-// far placement cannot overflow.
-TRect PlacedRect(int x, int y, int w, int h) {
-  return {x, y, ClampToInt32(int64_t(x) + w), ClampToInt32(int64_t(y) + h)};
-}
-
-// A copy of r of a 24-bit bitmap, as a bitmap of r's size.
-TBitmap CopyRegion(const TBitmap& b, const TRect& r) {
-  TBitmap out(r.Width(), r.Height(), TPixelFormat::pf24bit);
-  for (int y = 0; y < r.Height(); ++y)
-    std::memcpy(out.ScanLine(y), b.ScanLine(r.Top + y) + 3 * int64_t(r.Left), size_t(r.Width()) * 3);
-  return out;
-}
-
-constexpr int kPixelsPerBand = 1 << 15;
-
-// Rows [y0, y1) through Band(yBegin, yEnd): in bands on the pool, or in
-// order on this thread for the mode that draws random numbers.
-template <class F, class Band>
-void RunRows(int y0, int y1, int width, Band&& band) {
-  if constexpr (F::Draws) band(y0, y1);
-  else ParallelRows(y0, y1, std::max(1, kPixelsPerBand / std::max(1, width)), band);
-}
 
 // The four members of a blend: no mask at 100 %, no mask with an opacity,
 // a mask at 100 %, a mask with an opacity.

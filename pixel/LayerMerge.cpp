@@ -4,33 +4,12 @@
 #include <cstring>
 
 #include "pixel/RectUtils.h"
+#include "pixel/RegionChecks.h"
 #include "pixel/ThreadPool.h"
 #include "platform/core/Numbers.h"
 #include "platform/graphics/Bitmap.h"
 
-namespace {
-
-bool Is24(const TBitmap& b) { return b.PixelFormat() == TPixelFormat::pf24bit; }
-bool Given(const TBitmap* b) { return b != nullptr && !b->Empty(); }
-bool Covers(const TBitmap& b, const TRect& r) { return b.Width() >= r.Right && b.Height() >= r.Bottom; }
-
-// The rectangle of size w x h at (x, y), in 64 bits and clamped into the
-// 32-bit range, so far placements cannot overflow.
-TRect PlacedRect(int x, int y, int w, int h) {
-  return {x, y, ClampToInt32(int64_t(x) + w), ClampToInt32(int64_t(y) + h)};
-}
-
-// A copy of r of a 24-bit bitmap, as a bitmap of r's size.
-TBitmap CopyRegion(const TBitmap& b, const TRect& r) {
-  TBitmap out(r.Width(), r.Height(), TPixelFormat::pf24bit);
-  for (int y = 0; y < r.Height(); ++y)
-    std::memcpy(out.ScanLine(y), b.ScanLine(r.Top + y) + 3 * int64_t(r.Left), size_t(r.Width()) * 3);
-  return out;
-}
-
-constexpr int kPixelsPerBand = 1 << 15;
-
-}  // namespace
+using namespace region_checks;
 
 void MergeBitmapIntoLayer(const TBitmap& Src, const TBitmap* SrcMask, TRect SrcRect, TBitmap& Dst,
                           TBitmap* DstMask, int X, int Y, TRect DstRect, int Opacity) {

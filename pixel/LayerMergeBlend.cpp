@@ -9,28 +9,15 @@
 #include "pixel/BlendModes.h"
 #include "pixel/LayerMerge.h"
 #include "pixel/RectUtils.h"
+#include "pixel/RegionChecks.h"
 #include "pixel/ThreadPool.h"
 #include "platform/core/Numbers.h"
 #include "platform/graphics/Bitmap.h"
 
 using namespace blend_detail;
+using namespace region_checks;
 
 namespace {
-
-bool Is24(const TBitmap& b) { return b.PixelFormat() == TPixelFormat::pf24bit; }
-bool Given(const TBitmap* b) { return b != nullptr && !b->Empty(); }
-bool Covers(const TBitmap& b, const TRect& r) { return b.Width() >= r.Right && b.Height() >= r.Bottom; }
-
-TRect PlacedRect(int x, int y, int w, int h) {
-  return {x, y, ClampToInt32(int64_t(x) + w), ClampToInt32(int64_t(y) + h)};
-}
-
-TBitmap CopyRegion(const TBitmap& b, const TRect& r) {
-  TBitmap out(r.Width(), r.Height(), TPixelFormat::pf24bit);
-  for (int y = 0; y < r.Height(); ++y)
-    std::memcpy(out.ScanLine(y), b.ScanLine(r.Top + y) + 3 * int64_t(r.Left), size_t(r.Width()) * 3);
-  return out;
-}
 
 // A bitmap the call reads, or a copy of it when the call also writes it.
 struct TReadCopy {
@@ -44,13 +31,6 @@ struct TReadCopy {
   }
 };
 
-constexpr int kPixelsPerBand = 1 << 15;
-
-template <class F, class Band>
-void RunRows(int y0, int y1, int width, Band&& band) {
-  if constexpr (F::Draws) band(y0, y1);
-  else ParallelRows(y0, y1, std::max(1, kPixelsPerBand / std::max(1, width)), band);
-}
 
 // The layer's mask, when given, is 24-bit and covers R; answers the mask to
 // use (nullptr for none) through Mask, false when the call must do nothing.
