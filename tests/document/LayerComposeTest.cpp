@@ -14,24 +14,12 @@
 #include "pixel/RectUtils.h"
 #include "platform/core/Random.h"
 #include "platform/graphics/Bitmap.h"
+#include "pixel/TestBitmaps.h"
 
 namespace {
 
-TBitmap Solid(int w, int h, TColor c) {
-  TBitmap b;
-  NewBitmap24(b, w, h, c);
-  return b;
-}
-
-TBitmap Mask(int w, int h, const std::function<int(int, int)>& f) {
-  TBitmap m(w, h, TPixelFormat::pf24bit);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      uint8_t* p = m.ScanLine(y) + 3 * x;
-      p[0] = p[1] = p[2] = uint8_t(f(x, y));
-    }
-  return m;
-}
+using test_bitmaps::MaskFrom;
+using test_bitmaps::Solid;
 
 bool SamePixels(const TBitmap& a, const TBitmap& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat()) return false;
@@ -140,7 +128,7 @@ void BuildStack(TLayeredDocument& doc) {
   const TBitmap bg = Solid(8, 8, RGB(100, 150, 200));
   doc.NewFromBitmap(&bg, nullptr, "Fond");
   const TBitmap image = Solid(4, 4, RGB(200, 50, 0));
-  const TBitmap mask = Mask(4, 4, [](int x, int) { return x < 2 ? 0 : 128; });
+  const TBitmap mask = MaskFrom(4, 4, [](int x, int) { return x < 2 ? 0 : 128; });
   doc.AddBitmapLayer(&image, &mask, "Calque 1", 50, TPoint{2, 2});
   doc.Layers[1].Shadow = Flat(2, 0, 80);
   TLayerAdjustment a;
@@ -264,7 +252,7 @@ TEST(Compose, TransparentBackgroundStartsFromWhite) {
   const Case cases[] = {
       {"hidden", [](TLayerItem& l) { l.Visible = 0; }},
       {"opacity 99", [](TLayerItem& l) { l.Opacity = 99; }},
-      {"with a mask", [](TLayerItem& l) { l.Mask = Mask(2, 2, [](int, int) { return 255; }); }},
+      {"with a mask", [](TLayerItem& l) { l.Mask = MaskFrom(2, 2, [](int, int) { return 255; }); }},
       {"colour-keyed", [](TLayerItem& l) {
          l.Image.SetTransparentColor(RGB(0, 0, 50));
          l.Image.SetTransparent(true);
@@ -307,8 +295,8 @@ TEST(Compose, ShadowUnderAnOpaqueLayerWithNoOffsetIsInvisible) {
     SCOPED_TRACE(withMask ? "black mask" : "no mask");
     auto build = [&](TLayeredDocument& doc, bool shadow, bool bgMask) {
       const TBitmap bg = Solid(6, 6, RGB(40, 200, 120)), image = Solid(3, 3, RGB(250, 10, 10));
-      const TBitmap opaque = Mask(6, 6, [](int, int) { return 0; });
-      const TBitmap layerMask = Mask(3, 3, [](int, int) { return 0; });
+      const TBitmap opaque = MaskFrom(6, 6, [](int, int) { return 0; });
+      const TBitmap layerMask = MaskFrom(3, 3, [](int, int) { return 0; });
       doc.NewFromBitmap(&bg, bgMask ? &opaque : nullptr, "Fond");
       const int i = doc.AddBitmapLayer(&image, withMask ? &layerMask : nullptr, "", 60, TPoint{1, 2});
       if (shadow) doc.Layers[i].Shadow = Flat(0, 0, 100);
@@ -333,7 +321,7 @@ TEST(Compose, MasklessLayerCastsTheShadowOfItsRectangle) {
   // (2, 2) at 50 %: percent 25 beside the layer, and nothing under it.
   auto build = [](TLayeredDocument& doc, bool bgMask) {
     const TBitmap bg = Solid(10, 10, clWhite), red = Solid(3, 3, clRed);
-    const TBitmap opaque = Mask(10, 10, [](int, int) { return 0; });
+    const TBitmap opaque = MaskFrom(10, 10, [](int, int) { return 0; });
     doc.NewFromBitmap(&bg, bgMask ? &opaque : nullptr, "Fond");
     const int i = doc.AddBitmapLayer(&red, nullptr, "", 50, TPoint{2, 2});
     doc.Layers[i].Shadow = Flat(2, 2, 50);
@@ -437,7 +425,7 @@ TEST(Compose, GetFlattenedWithAlphaCases) {
     SCOPED_TRACE("one background with a mask: its image and 255 - mask");
     TLayeredDocument doc;
     const TBitmap bg = Solid(3, 2, RGB(1, 2, 3));
-    const TBitmap mask = Mask(3, 2, [](int x, int y) { return 40 * x + 100 * y; });
+    const TBitmap mask = MaskFrom(3, 2, [](int x, int y) { return 40 * x + 100 * y; });
     doc.NewFromBitmap(&bg, &mask, "Fond");
     TBitmap out;
     doc.GetFlattenedWithAlpha(out);
@@ -449,7 +437,7 @@ TEST(Compose, GetFlattenedWithAlphaCases) {
     SCOPED_TRACE("a transparent background under layers: composed with the mask");
     TLayeredDocument doc;
     const TBitmap bg = Solid(4, 1, RGB(9, 9, 9)), red = Solid(2, 1, clRed);
-    const TBitmap clear = Mask(4, 1, [](int, int) { return 255; });
+    const TBitmap clear = MaskFrom(4, 1, [](int, int) { return 255; });
     doc.NewFromBitmap(&bg, &clear, "Fond");
     doc.AddBitmapLayer(&red, nullptr, "", 100, TPoint{0, 0});
     doc.AddBitmapLayer(&red, nullptr, "", 50, TPoint{2, 0});
@@ -482,7 +470,7 @@ TEST(Compose, TextLayerNeverShownIsInTheImageWithAlpha) {
   // A document just read from a file: the text layer has no pixels yet.
   TLayeredDocument doc;
   const TBitmap bg = Solid(6, 6, clWhite);
-  const TBitmap clear = Mask(6, 6, [](int, int) { return 255; });
+  const TBitmap clear = MaskFrom(6, 6, [](int, int) { return 255; });
   doc.NewFromBitmap(&bg, &clear, "Fond");
   AddTextLayer(doc, TPoint{1, 1}, 2, 2, clRed);
   TBitmap out;
@@ -495,7 +483,7 @@ TEST(Compose, TextLayerNeverShownIsInTheImageWithAlpha) {
   TLayeredDocument copy;
   copy.NewFromBitmap(&bg, &clear, "Fond");
   AddTextLayer(copy, TPoint{1, 1}, 2, 2, clRed);
-  TBitmap image = Solid(3, 3, clWhite), mask = Mask(3, 3, [](int, int) { return 255; });
+  TBitmap image = Solid(3, 3, clWhite), mask = MaskFrom(3, 3, [](int, int) { return 255; });
   copy.ComposeRegionWithMaskInto(1, 1, mask, image);
   EXPECT_EQ(image.GetPixelColor(0, 0), clRed);
   EXPECT_EQ(mask.ScanLine(0)[0], 0);
@@ -568,15 +556,15 @@ TEST(Merge, MergeDownKeepsTheComposedPicture) {
     SCOPED_TRACE(c.what);
     TLayeredDocument doc;
     const TBitmap bg = Solid(12, 10, RGB(30, 60, 90));
-    const TBitmap bgMask = Mask(12, 10, [](int, int) { return 0; });
+    const TBitmap bgMask = MaskFrom(12, 10, [](int, int) { return 0; });
     doc.NewFromBitmap(&bg, c.bgMask ? &bgMask : nullptr, "Fond");
     if (c.into == 1) {
       const TBitmap lower = Solid(8, 6, RGB(240, 200, 10));
-      const TBitmap lowerMask = Mask(8, 6, [](int x, int y) { return (x * 37 + y * 11) % 256; });
+      const TBitmap lowerMask = MaskFrom(8, 6, [](int x, int y) { return (x * 37 + y * 11) % 256; });
       doc.AddBitmapLayer(&lower, &lowerMask, "", 70, TPoint{1, 1});
     }
     const TBitmap upper = Solid(7, 5, RGB(10, 120, 250));
-    const TBitmap upperMask = Mask(7, 5, [](int x, int y) { return (x * 53 + y * 29) % 256; });
+    const TBitmap upperMask = MaskFrom(7, 5, [](int x, int y) { return (x * 53 + y * 29) % 256; });
     const int top = doc.AddBitmapLayer(&upper, &upperMask, "", 80, TPoint{4, 3});
     doc.Layers[top].Shadow = Flat(2, 1, 60);
     const TBitmap before = Flattened(doc);

@@ -17,25 +17,12 @@
 #include "pixel/RectUtils.h"
 #include "platform/core/Random.h"
 #include "platform/graphics/Bitmap.h"
+#include "pixel/TestBitmaps.h"
 
 namespace {
 
-TBitmap Solid(int w, int h, TColor c) {
-  TBitmap b;
-  NewBitmap24(b, w, h, c);
-  return b;
-}
-
-// A grey mask whose value at (x, y) is f(x, y).
-TBitmap Mask(int w, int h, const std::function<int(int, int)>& f) {
-  TBitmap m(w, h, TPixelFormat::pf24bit);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      uint8_t* p = m.ScanLine(y) + 3 * x;
-      p[0] = p[1] = p[2] = uint8_t(f(x, y));
-    }
-  return m;
-}
+using test_bitmaps::MaskFrom;
+using test_bitmaps::Solid;
 
 int M(const TBitmap& m, int x, int y) { return m.ScanLine(y)[3 * x]; }
 
@@ -65,7 +52,7 @@ TEST(LayerPaint, PlainMemberFollowsMaskThenColourKeyThenOpacity) {
   {
     SCOPED_TRACE("mask: weight (255 - m) x opacity div 100");
     TBitmap dst = Solid(2, 1, RGB(0, 0, 0));
-    PaintLayerPlain(image, dst, 0, Mask(2, 1, [](int x, int) { return x == 0 ? 0 : 255; }), 50, WholeImageRect, 0);
+    PaintLayerPlain(image, dst, 0, MaskFrom(2, 1, [](int x, int) { return x == 0 ? 0 : 255; }), 50, WholeImageRect, 0);
     EXPECT_EQ(dst.GetPixelColor(0, 0), RGB(200 * 127 / 255, 0, 0));
     EXPECT_EQ(dst.GetPixelColor(1, 0), RGB(0, 0, 0));
   }
@@ -183,7 +170,7 @@ TEST(ShadowRect, GrowsBySizeThenMoves) {
 }
 
 TEST(ShadowBlur, SizeChoosesTheBlur) {
-  const TBitmap source = Mask(12, 12, [](int x, int y) { return (x > 3 && x < 8 && y > 3 && y < 8) ? 0 : 255; });
+  const TBitmap source = MaskFrom(12, 12, [](int x, int y) { return (x > 3 && x < 8 && y > 3 && y < 8) ? 0 : 255; });
   struct Case {
     int size;
     std::function<void(TBitmap&)> expected;
@@ -205,7 +192,7 @@ TEST(ShadowBlur, SizeChoosesTheBlur) {
 }
 
 TEST(MaskGrain, IsAFixedUniformGrainThatLeavesTheGeneratorAlone) {
-  const TBitmap source = Mask(64, 64, [](int x, int) { return x < 8 ? 255 : 128; });
+  const TBitmap source = MaskFrom(64, 64, [](int x, int) { return x < 8 ? 255 : 128; });
   SetRandSeed(12345);
   TBitmap a = source, b = source;
   MaskGrain(a, 133, WholeImageRect);
@@ -248,7 +235,7 @@ TEST(MaskGrain, IsAFixedUniformGrainThatLeavesTheGeneratorAlone) {
 
 TEST(BuildShadowMask, SilhouetteAtSizeWithTheLayerKnockedOut) {
   // A 4 x 2 layer: left half opaque, right half half-transparent.
-  const TBitmap layerMask = Mask(4, 2, [](int x, int) { return x < 2 ? 0 : 128; });
+  const TBitmap layerMask = MaskFrom(4, 2, [](int x, int) { return x < 2 ? 0 : 128; });
   TLayerShadow s = Flat(2, 1, 80);
   TBitmap shadow;
   BuildShadowMask(layerMask, shadow, 4, 2, s);  // Size 0: the layer's own size
@@ -265,7 +252,7 @@ TEST(BuildShadowMask, SilhouetteAtSizeWithTheLayerKnockedOut) {
   // Size 3 puts the silhouette at (3, 3) of a mask 2 x 3 larger.
   s.Size = 3;
   s.DX = s.DY = 0;
-  BuildShadowMask(Mask(4, 2, [](int, int) { return 0; }), shadow, 10, 8, s);
+  BuildShadowMask(MaskFrom(4, 2, [](int, int) { return 0; }), shadow, 10, 8, s);
   EXPECT_EQ(shadow.Width(), 10);
   EXPECT_EQ(M(shadow, 3, 3), 255) << "knocked out under the opaque layer";
   EXPECT_LT(M(shadow, 2, 3), 255) << "the blurred edge shows around it";
@@ -277,7 +264,7 @@ TEST(BuildShadowMask, EmptyLayerMaskIsAnOpaqueSilhouette) {
   TLayerShadow s = Flat(1, 0, 80);
   TBitmap shadow, explicitMask;
   BuildShadowMask(TBitmap(), shadow, 3, 2, s);
-  BuildShadowMask(Mask(3, 2, [](int, int) { return 0; }), explicitMask, 3, 2, s);
+  BuildShadowMask(MaskFrom(3, 2, [](int, int) { return 0; }), explicitMask, 3, 2, s);
   EXPECT_TRUE(SamePixels(shadow, explicitMask));
   // Column 0 lies under the layer (knocked out), columns 1 and 2 are shadow.
   EXPECT_EQ(M(shadow, 0, 0), 255);
@@ -288,14 +275,14 @@ TEST(BuildShadowMask, EmptyLayerMaskIsAnOpaqueSilhouette) {
   s.Size = 4;
   s.Diffusion = 1;
   BuildShadowMask(TBitmap(), shadow, 3 + 8, 2 + 8, s);
-  BuildShadowMask(Mask(3, 2, [](int, int) { return 0; }), explicitMask, 3 + 8, 2 + 8, s);
+  BuildShadowMask(MaskFrom(3, 2, [](int, int) { return 0; }), explicitMask, 3 + 8, 2 + 8, s);
   EXPECT_TRUE(SamePixels(shadow, explicitMask));
 }
 
 TEST(PaintShadowThroughMask, WeighsTheShadowByTheLayerTransparency) {
   // T (2 x 1): 0 and 100. The layer covers column 1 only, its mask 51 there.
-  const TBitmap t = Mask(2, 1, [](int x, int) { return x == 0 ? 0 : 100; });
-  const TBitmap layerMask = Mask(1, 1, [](int, int) { return 51; });
+  const TBitmap t = MaskFrom(2, 1, [](int x, int) { return x == 0 ? 0 : 100; });
+  const TBitmap layerMask = MaskFrom(1, 1, [](int, int) { return 51; });
   TBitmap dst = Solid(2, 1, RGB(200, 200, 200));
   PaintShadowThroughMask(t, dst, layerMask, 40, clBlack, WholeImageRect, Rect(0, 0, 2, 1), Rect(1, 0, 2, 1));
   // Outside the layer: e = 255, weight 40. Inside: e = 51 x 155 div 255 = 31,
@@ -333,7 +320,7 @@ TEST(DrawShadowScaled, ZoomedOutBuildsTheShadowAtDisplayScale) {
 }
 
 TEST(DrawShadowScaled, ZoomedInIsTheScaleOnePicturePixelDoubled) {
-  const TBitmap layerMask = Mask(3, 3, [](int x, int y) { return (x + 2 * y) * 30; });
+  const TBitmap layerMask = MaskFrom(3, 3, [](int x, int y) { return (x + 2 * y) * 30; });
   const TLayerShadow s = Flat(1, 2, 70);
   // Scale 1: layer at (1, 1), shadow at (2, 3, 5, 6).
   TBitmap one = Solid(7, 7, RGB(10, 200, 90));
@@ -359,7 +346,7 @@ TEST(DrawShadowScaled, PartialRepaintsMatchTheWholeShadow) {
   TLayerShadow s = Flat(3, 3, 100);
   s.Size = 1;  // a 3 x 3 mean: it reaches one pixel, as far as the work area grows
   s.Diffusion = 1;
-  const TBitmap layerMask = Mask(10, 10, [](int x, int y) { return (x * y) % 3 == 0 ? 0 : 200; });
+  const TBitmap layerMask = MaskFrom(10, 10, [](int x, int y) { return (x * y) % 3 == 0 ? 0 : 200; });
   const TRect layer = Rect(4, 4, 14, 14), shadow = ShadowRect(layer, s);
   TBitmap whole = Solid(24, 24, clWhite);
   DrawShadowScaled(layerMask, whole, layer, s, 100, Rect(0, 0, 24, 24), Rect(0, 0, 24, 24), shadow, shadow, layer);
@@ -384,7 +371,7 @@ TEST(DrawShadowScaled, ScaleOneMatchesTheBuiltShadowMask) {
     s.Size = size;
     s.Diffusion = 1;
     const int side = size < 10 ? 6 : 300;
-    const TBitmap layerMask = Mask(side, side, [](int x, int) { return x % 7 * 40; });
+    const TBitmap layerMask = MaskFrom(side, side, [](int x, int) { return x % 7 * 40; });
     const TRect layer = Rect(0, 0, side, side), shadow = ShadowRect(layer, s);
     TBitmap built;
     BuildShadowMask(layerMask, built, shadow.Width(), shadow.Height(), s);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
 
 #include "pixel/Pixel24.h"
@@ -25,6 +26,24 @@ inline TBitmap Filled(int w, int h, TPixel24 p) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) SetPx(b, x, y, p);
   return b;
+}
+
+// A 24-bit bitmap of one colour (system colours resolved).
+inline TBitmap Solid(int w, int h, TColor c) {
+  TBitmap b;
+  NewBitmap24(b, w, h, c);
+  return b;
+}
+
+// A 24-bit grey mask whose value at (x, y) is f(x, y), in all three bytes.
+inline TBitmap MaskFrom(int w, int h, const std::function<int(int, int)>& f) {
+  TBitmap m(w, h, TPixelFormat::pf24bit);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = m.ScanLine(y) + 3 * x;
+      p[0] = p[1] = p[2] = uint8_t(f(x, y));
+    }
+  return m;
 }
 
 // One draw per pixel, unpacked as blue in the low byte, then green and red.
