@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "bench/BenchImages.h"
-#include "document/LayeredDocument.h"
+#include "document/model/LayeredDocument.h"
 #include "pixel/Pixel24.h"
 #include "platform/graphics/Bitmap.h"
 

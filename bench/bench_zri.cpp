@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "bench/BenchImages.h"
-#include "document/LayeredDocument.h"
-#include "document/LayeredFile.h"
+#include "document/model/LayeredDocument.h"
+#include "document/model/LayeredFile.h"
 #include "platform/core/Stream.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "document/TxtData.h"
+#include "document/model/TxtData.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Stream.h"
 

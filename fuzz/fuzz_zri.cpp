@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "controls/MyMsgDlg.h"
-#include "document/LayerUtils.h"
-#include "document/LayeredDocument.h"
-#include "document/LayeredFile.h"
-#include "document/TxtData.h"
+#include "document/model/LayerUtils.h"
+#include "document/model/LayeredDocument.h"
+#include "document/model/LayeredFile.h"
+#include "document/model/TxtData.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Stream.h"
 

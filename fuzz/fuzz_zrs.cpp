@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "platform/core/Stream.h"
 #include "platform/graphics/Bitmap.h"
 #include "pixel/Pixel24.h"

@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "document/LayerPaint.h"
-#include "document/LayeredDocument.h"
+#include "document/model/LayerPaint.h"
+#include "document/model/LayeredDocument.h"
 #include "pixel/Pixel24.h"
 #include "pixel/RectUtils.h"
 #include "platform/core/Random.h"

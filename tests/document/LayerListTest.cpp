@@ -2,7 +2,7 @@
 // document to repaint after every change of its entries.
 #include <gtest/gtest.h>
 
-#include "document/LayeredDocument.h"
+#include "document/model/LayeredDocument.h"
 #include "platform/core/Exceptions.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <set>
 
-#include "document/LayerPaint.h"
+#include "document/model/LayerPaint.h"
 #include "pixel/Blurs.h"
 #include "pixel/Pixel24.h"
 #include "pixel/PixelFilters.h"

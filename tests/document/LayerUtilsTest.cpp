@@ -4,7 +4,7 @@
 #include <QLabel>
 
 #include "controls/MyMsgDlg.h"
-#include "document/LayerUtils.h"
+#include "document/model/LayerUtils.h"
 #include "pixel/Pixel24.h"
 #include "pixel/Progress.h"
 #include "pixel/RectUtils.h"

@@ -1,11 +1,11 @@
 // The layered document without its view: building documents and layers,
 // the current layer, the picture kept at the background's size, and the hit
 // tests in picture pixels.
-#include "document/LayeredDocument.h"
+#include "document/model/LayeredDocument.h"
 
 #include <gtest/gtest.h>
 
-#include "document/TxtData.h"
+#include "document/model/TxtData.h"
 
 namespace {
 

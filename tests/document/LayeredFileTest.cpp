@@ -3,7 +3,7 @@
 // format's tables at each version, and damaged files, which must be refused
 // with the invalid-data error (or, past the first layer, open with the
 // layers read so far) and never crash.
-#include "document/LayeredFile.h"
+#include "document/model/LayeredFile.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "controls/MyMsgDlg.h"
-#include "document/LayeredDocument.h"
-#include "document/TxtData.h"
+#include "document/model/LayeredDocument.h"
+#include "document/model/TxtData.h"
 #include "pixel/Progress.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Stream.h"

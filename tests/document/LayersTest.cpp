@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "document/TxtData.h"
-#include "document/layers.h"
+#include "document/model/TxtData.h"
+#include "document/model/layers.h"
 #include "pixel/Pixel24.h"
 #include "pixel/Progress.h"
 

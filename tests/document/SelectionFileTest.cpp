@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "controls/MyMsgDlg.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "pixel/Pixel24.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Stream.h"

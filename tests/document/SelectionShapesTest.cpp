@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "pixel/GeometryOps.h"
 #include "pixel/Pixel24.h"
 #include "platform/graphics/Bitmap.h"

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "document/TxtData.h"
+#include "document/model/TxtData.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Folders.h"
 #include "platform/core/Random.h"

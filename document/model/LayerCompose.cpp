@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "document/LayerPaint.h"
-#include "document/LayeredDocument.h"
+#include "document/model/LayerPaint.h"
+#include "document/model/LayeredDocument.h"
 #include "pixel/Bitmap32.h"
 #include "pixel/Pixel24.h"
 #include "pixel/PixelFilters.h"

@@ -1,9 +1,9 @@
-#include "document/layers.h"
+#include "document/model/layers.h"
 
 #include <algorithm>
 
-#include "document/LayerUtils.h"
-#include "document/LayeredDocument.h"
+#include "document/model/LayerUtils.h"
+#include "document/model/LayeredDocument.h"
 #include "pixel/Pixel24.h"
 #include "platform/core/Exceptions.h"
 

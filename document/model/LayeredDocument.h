@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "document/layers.h"
+#include "document/model/layers.h"
 #include "platform/core/Types.h"
 #include "platform/graphics/Bitmap.h"
 

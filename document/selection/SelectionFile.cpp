@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "controls/MyMsgDlg.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Stream.h"
 #include "platform/core/Texts.h"

@@ -1,4 +1,4 @@
-#include "document/LayeredFile.h"
+#include "document/model/LayeredFile.h"
 
 #include <zlib.h>
 
@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "document/LayerUtils.h"
-#include "document/LayeredDocument.h"
+#include "document/model/LayerUtils.h"
+#include "document/model/LayeredDocument.h"
 #include "pixel/Progress.h"
 #include "pixel/StretchEx.h"
 #include "pixel/ThreadPool.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "pixel/RectUtils.h"
 #include "platform/core/Numbers.h"
 #include "platform/graphics/Bitmap.h"

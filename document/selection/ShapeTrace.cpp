@@ -4,7 +4,7 @@
 #include <limits>
 #include <new>
 
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "pixel/GeometryOps.h"
 #include "pixel/GreyMask.h"
 #include "pixel/Pixel24.h"

@@ -1,4 +1,4 @@
-#include "document/LayerPaint.h"
+#include "document/model/LayerPaint.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,7 +9,7 @@
 // exclude their right column and bottom row.
 #pragma once
 
-#include "document/layers.h"
+#include "document/model/layers.h"
 #include "platform/core/Types.h"
 
 class TBitmap;

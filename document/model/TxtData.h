@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "document/layers.h"
+#include "document/model/layers.h"
 #include "platform/core/Types.h"
 
 class TTextData;

@@ -1,4 +1,4 @@
-#include "document/TxtData.h"
+#include "document/model/TxtData.h"
 
 #include <algorithm>
 #include <cstdint>

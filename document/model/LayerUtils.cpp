@@ -1,4 +1,4 @@
-#include "document/LayerUtils.h"
+#include "document/model/LayerUtils.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // geometry of the predefined kinds and their hit tests. Drawing is in
 // ShapeDraw.cpp, tracing and the mask-based transformations in
 // ShapeTrace.cpp, the selection file in SelectionFile.cpp.
-#include "document/selection.h"
+#include "document/selection/selection.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "document/LayeredDocument.h"
+#include "document/model/LayeredDocument.h"
 
 #include <utility>
 
-#include "document/LayerUtils.h"
+#include "document/model/LayerUtils.h"
 #include "pixel/Bitmap32.h"
 #include "pixel/Pixel24.h"
 
