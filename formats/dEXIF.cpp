@@ -221,6 +221,8 @@ TImageInfo::TImageInfo(TimgData* owner, uint8_t buildOption) : Owner(owner), Bui
   GpsTagTable();
 }
 
+TImageInfo::~TImageInfo() { ForgetMakerNoteDirectory(this); }
+
 int TImageInfo::TagIndexByName(const std::string& Name) const {
   for (size_t i = 0; i < Tags.size(); ++i)
     if (SameText(Tags[i].Name, Name)) return static_cast<int>(i);

@@ -127,7 +127,7 @@ class TImageInfo : public tEndInd {
   static constexpr int MaxDirectoryDepth = 4;
 
   TImageInfo(TimgData* Owner, uint8_t BuildOption);
-  virtual ~TImageInfo() = default;
+  virtual ~TImageInfo();
 
   virtual int TagIndexByName(const std::string& Name) const;
   virtual std::string TagValueByName(const std::string& Name) const;

@@ -37,6 +37,10 @@ std::string Upper(std::string s) {
 
 }  // namespace
 
+void ForgetMakerNoteDirectory(const TImageInfo* Info) {
+  if (CurrentDirectory == Info) CurrentDirectory = nullptr;
+}
+
 // ---------------------------------------------------------------- fields
 
 std::string FieldBefore(const std::string& Text, const std::string& Sep) {

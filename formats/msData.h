@@ -23,6 +23,9 @@ class TmsInfo {
   std::string MakerName;
 };
 
+// Called when a directory goes: the Canon expansions stop appending to it.
+void ForgetMakerNoteDirectory(const TImageInfo* Info);
+
 // The maker tag tables (for tests and the properties dialog).
 const std::vector<TTagEntry>& NikonType1Table();
 const std::vector<TTagEntry>& NikonTable();
