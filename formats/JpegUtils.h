@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/registry.h"
 #include "platform/graphics/JpegImage.h"
 
 // Target size of thumbnail loading, in pixels.
@@ -17,7 +18,10 @@ constexpr int JpegPreviewSize = 150;
 // The mask list of the JPEG class in the format registry.
 extern const char* const JpegMaskList;
 
-class TJpegImage2 : public TJPEGImage {
+// The registry's graphic class of the JPEG extensions (jfif, jpg, jpe, jpeg).
+extern const TGraphicClassInfo TJPEGImageClass;
+
+class TJpegImage2 : public TJPEGImage, public TGraphic {
  public:
   bool ThumbnailMode = false;
   int FileWidth = 0, FileHeight = 0;
@@ -28,6 +32,11 @@ class TJpegImage2 : public TJPEGImage {
   double Dpi = 0;
 
   void LoadFromFile(const std::filesystem::path& FileName) override;
+  void LoadFromStream(TStream& Stream) override { TJPEGImage::LoadFromStream(Stream); }
+  // The plain encoder's file (no metadata).
+  void SaveToStream(TStream& Stream) const override { TJPEGImage::SaveToStream(Stream); }
+  void SaveToFile(const std::filesystem::path& FileName) const override { TJPEGImage::SaveToFile(FileName); }
+  void AssignToBitmap(TBitmap& Dest) const override { Dest.Assign(Bitmap()); }
   void LoadThumbnail(const std::filesystem::path& FileName);
   // Keeps the source's metadata, writes a new minimal EXIF block or only a
   // comment, stamps the resolution, and writes the file through a safe save.
