@@ -4,6 +4,8 @@
 // and the file hook setting the encoder's options.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "formats/BmpOE2.h"
 #include "formats/ExifUtils.h"
 #include "formats/JpegTestSupport.h"
@@ -73,12 +75,14 @@ TEST_F(JpegDispatcher, SaveWithOptionsAndOpenBack) {
   EXPECT_EQ(back.Width(), 320);
   EXPECT_EQ(back.Height(), 200);
   EXPECT_EQ(OptionsOE.LoadedWidth, 320);
-  // Quality 97: close to the source (chroma subsampling blurs the checker
-  // edges only).
-  int64_t sum = 0;
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320 * 3; ++x) sum += std::abs(back.ScanLine(y)[x] - image.ScanLine(y)[x]);
-  EXPECT_LT(double(sum) / (200 * 320 * 3), 3.0);
+  // The pixels of the same encoder with the hook's options.
+  TJPEGImage same;
+  same.Assign(image);
+  same.CompressionQuality = 97;
+  same.ProgressiveEncoding = true;
+  const std::vector<uint8_t> bytes = same.Encode();
+  same.LoadFromMemory(bytes.data(), bytes.size());
+  for (int y = 0; y < 200; ++y) ASSERT_EQ(std::memcmp(back.ScanLine(y), same.Bitmap().ScanLine(y), 320 * 3), 0) << y;
 }
 
 TEST_F(JpegDispatcher, PreviewDecodesReducedAndReportsTheFileSize) {
