@@ -39,6 +39,10 @@ const fs::path& EncodedFile() {
     const fs::path p = fs::temp_directory_path() / ("brw_bench_jpeg_" + std::to_string(getpid()) + ".jpg");
     std::ofstream(p, std::ios::binary)
         .write(reinterpret_cast<const char*>(Encoded().data()), std::streamsize(Encoded().size()));
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove(EncodedFile(), ec);
+    });
     return p;
   }();
   return path;

@@ -75,6 +75,48 @@ extern "C" void JpegProgressMonitor(j_common_ptr cinfo) {
   }
 }
 
+// The encoder writes into a vector through a fixed block: one growing
+// buffer instead of libjpeg's doubling and copying of fresh allocations.
+struct TDestination {
+  jpeg_destination_mgr pub;
+  TErrorManager* err;
+  std::vector<uint8_t>* out;
+  uint8_t block[65536];
+};
+
+bool AppendBlock(TDestination* d, size_t n) noexcept {
+  try {
+    d->out->insert(d->out->end(), d->block, d->block + n);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+extern "C" void DestinationInit(j_compress_ptr c) {
+  auto* d = reinterpret_cast<TDestination*>(c->dest);
+  d->pub.next_output_byte = d->block;
+  d->pub.free_in_buffer = sizeof d->block;
+}
+
+[[noreturn]] void OutOfMemory(TDestination* d) {
+  std::snprintf(d->err->message, sizeof d->err->message, "Out of memory while encoding JPEG");
+  std::longjmp(d->err->jump, 1);
+}
+
+extern "C" boolean DestinationEmpty(j_compress_ptr c) {
+  auto* d = reinterpret_cast<TDestination*>(c->dest);
+  if (!AppendBlock(d, sizeof d->block)) OutOfMemory(d);
+  d->pub.next_output_byte = d->block;
+  d->pub.free_in_buffer = sizeof d->block;
+  return TRUE;
+}
+
+extern "C" void DestinationTerm(j_compress_ptr c) {
+  auto* d = reinterpret_cast<TDestination*>(c->dest);
+  if (!AppendBlock(d, sizeof d->block - d->pub.free_in_buffer)) OutOfMemory(d);
+}
+
 // ---- guarded libjpeg calls (no C++ objects in these frames)
 
 bool GuardedCreateDecompress(j_decompress_ptr d, TErrorManager* e) {
@@ -114,11 +156,10 @@ bool GuardedCreateCompress(j_compress_ptr c, TErrorManager* e) {
   return true;
 }
 
-bool GuardedSetupCompress(j_compress_ptr c, TErrorManager* e, unsigned char** out,
-                          unsigned long* outSize, int width, int height, bool bgrx, int quality,
-                          bool grey, bool progressive) {
+bool GuardedSetupCompress(j_compress_ptr c, TErrorManager* e, TDestination* dest, int width, int height,
+                          bool bgrx, int quality, bool grey, bool progressive) {
   if (setjmp(e->jump)) return false;
-  jpeg_mem_dest(c, out, outSize);
+  c->dest = &dest->pub;
   c->image_width = static_cast<JDIMENSION>(width);
   c->image_height = static_cast<JDIMENSION>(height);
   c->input_components = bgrx ? 4 : 3;
@@ -178,12 +219,10 @@ struct TCompressor {
   jpeg_compress_struct c{};
   TErrorManager err{};
   TProgressManager progress{};
-  unsigned char* out = nullptr;
-  unsigned long outSize = 0;
+  TDestination dest{};
   bool created = false;
   ~TCompressor() {
     if (created) jpeg_destroy_compress(&c);
-    std::free(out);  // jpeg_mem_dest's buffer belongs to the caller
   }
 };
 
@@ -330,9 +369,18 @@ std::vector<uint8_t> TJPEGImage::Encode() const {
   InitProgress(enc.progress, &enc.err, &OnProgress);
   enc.c.progress = &enc.progress.pub;
 
+  std::vector<uint8_t> out;
+  // About a tenth of the raw size covers most photographs at high quality.
+  out.reserve(static_cast<size_t>(std::min<int64_t>(src->ImageSize() / 10 + 65536, int64_t{1} << 28)));
+  enc.dest.pub.init_destination = DestinationInit;
+  enc.dest.pub.empty_output_buffer = DestinationEmpty;
+  enc.dest.pub.term_destination = DestinationTerm;
+  enc.dest.err = &enc.err;
+  enc.dest.out = &out;
+
   TProgressEnd progressEnd(&OnProgress);
-  if (!GuardedSetupCompress(&enc.c, &enc.err, &enc.out, &enc.outSize, src->Width(), src->Height(),
-                            bgrx, quality, Grayscale, ProgressiveEncoding))
+  if (!GuardedSetupCompress(&enc.c, &enc.err, &enc.dest, src->Width(), src->Height(), bgrx, quality, Grayscale,
+                            ProgressiveEncoding))
     ThrowJpeg(enc.err);
   constexpr int kBatch = 16;
   JSAMPROW rows[kBatch];
@@ -343,7 +391,7 @@ std::vector<uint8_t> TJPEGImage::Encode() const {
     if (!GuardedWriteScanlines(&enc.c, &enc.err, rows, n)) ThrowJpeg(enc.err);
   }
   if (!GuardedFinishCompress(&enc.c, &enc.err)) ThrowJpeg(enc.err);
-  return std::vector<uint8_t>(enc.out, enc.out + enc.outSize);
+  return out;
 }
 
 void TJPEGImage::SaveToStream(TStream& stream) const {
