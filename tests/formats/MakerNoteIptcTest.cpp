@@ -230,3 +230,60 @@ TEST(Iptc, EditingAndEdges) {
   cut.ParseSection(std::string("\0\0", 2) + "Photoshop 3.0" + IptcRecord(2, 5, "name").substr(0, 7) + "xx");
   EXPECT_EQ(cut.RecordValue("ObjectName", ""), "naxx");
 }
+
+TEST(MakerNotes, ReadAsExiftoolReadsThem) {
+  if (!HaveExiftool()) GTEST_SKIP() << "exiftool not installed";
+  const auto dir = Scratch();
+  // Canon: layout (a), an owner name and an image number.
+  auto canon = [&](uint32_t noteAt) {
+    std::string dir;
+    const uint32_t area = noteAt + 2 + 24 + 4;
+    Put16(dir, 2, false);
+    Put16(dir, 0x0008, false), Put16(dir, 4, false), Put32(dir, 1, false), Put32(dir, 1234567, false);
+    Put16(dir, 0x0009, false), Put16(dir, 2, false), Put32(dir, 12, false), Put32(dir, area, false);
+    Put32(dir, 0, false);
+    return dir + std::string("Ann Author\0\0", 12);
+  };
+  // Nikon type 3 with its own big-endian header, in a little-endian block.
+  auto nikon = [&](uint32_t) {
+    std::string n = std::string("Nikon\0\x02\x10\0\0", 10) + "MM";
+    Put16(n, 42, true);
+    Put32(n, 8, true);
+    Put16(n, 2, true);
+    Put16(n, 0x0002, true), Put16(n, 3, true), Put32(n, 2, true), n += Val16(0, true) + Val16(200, true);
+    Put16(n, 0x0084, true), Put16(n, 5, true), Put32(n, 4, true), Put32(n, 8 + 2 + 24 + 4, true);
+    Put32(n, 0, true);
+    return n + Rational(18, 1, true) + Rational(55, 1, true) + Rational(35, 10, true) + Rational(56, 10, true);
+  };
+  struct {
+    const char* file;
+    std::string block;
+    std::vector<std::pair<std::string, std::string>> tags;  // our name, exiftool's tag
+  } cases[] = {
+      {"canon.jpg", CameraBlock("Canon", "Canon EOS 10D", "0220", false, canon),
+       {{"OwnerName", "OwnerName"}, {"ImageNumber", "FileNumber"}}},
+      {"nikon.jpg", CameraBlock("NIKON CORPORATION", "NIKON D70", "0220", false, nikon),
+       {{"ISOSpeed", "ISO"}, {"LensInformation", "Lens"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto f = dir / c.file;
+    // The APP1 payload is the block without its two length bytes.
+    WriteText(f, JpegWithSegments({{0xE1, c.block.substr(2)}}));
+    TimgData d;
+    ASSERT_TRUE(d.ReadMetadataFromFile(f));
+    EXPECT_EQ(ExifToolWarnings(f), "");
+    for (const auto& [ours, theirs] : c.tags) {
+      std::string value = d.ExifInfo->TagValueByName(ours);
+      const std::string want = ExifTool(f, theirs, true);
+      if (ours == "OwnerName") value = value.substr(1, value.size() - 2);  // our quotes
+      if (ours == "ISOSpeed") value.erase(value.find(','), 1);
+      if (ours == "LensInformation") {
+        EXPECT_EQ(value, "18.0-55.0(mm)  F3.5-F5.6");
+        EXPECT_EQ(want, "18 55 3.5 5.6");
+        continue;
+      }
+      EXPECT_EQ(value, want) << ours;
+    }
+  }
+}
