@@ -68,12 +68,10 @@ bool IsJpegFileName(const std::filesystem::path& FileName) {
   return Lower(JpegMaskList).find(ext) != std::string::npos;
 }
 
-void ReadJpegSize(const std::filesystem::path& FileName, int& Width, int& Height) {
+void ReadJpegSize(TStream& Stream, int& Width, int& Height) {
   Width = Height = 0;
-  if (!FileExists(FileName)) return;
   try {
-    TFileStream f(FileName, fmOpenRead);
-    TBufferedReader r(f);
+    TBufferedReader r(Stream);
     if (r.Byte() != 0xFF || r.Byte() != 0xD8) return;
     for (;;) {
       const int marker = r.Word();
@@ -90,6 +88,17 @@ void ReadJpegSize(const std::filesystem::path& FileName, int& Width, int& Height
       // A length below 2 would walk backwards for ever.
       if (len < 2 || !r.Skip(len - 2)) return;
     }
+  } catch (const EStreamError&) {
+    Width = Height = 0;
+  }
+}
+
+void ReadJpegSize(const std::filesystem::path& FileName, int& Width, int& Height) {
+  Width = Height = 0;
+  if (!FileExists(FileName)) return;
+  try {
+    TFileStream f(FileName, fmOpenRead);
+    ReadJpegSize(f, Width, Height);
   } catch (const EStreamError&) {
     Width = Height = 0;
   }
@@ -176,6 +185,17 @@ void TJpegImage2::LoadThumbnail(const std::filesystem::path& FileName) {
   ReadJpegSize(FileName, FileWidth, FileHeight);
   Scale = static_cast<TJPEGScale>(JpegScaleFor(FileWidth, FileHeight, JpegPreviewSize));
   TJPEGImage::LoadFromFile(FileName);
+  if (FileWidth == 0 || FileHeight == 0) {
+    FileWidth = Width();
+    FileHeight = Height();
+  }
+}
+
+void TJpegImage2::LoadThumbnail(const uint8_t* Data, size_t Size) {
+  TBufferStream s(Data, static_cast<int64_t>(Size));
+  ReadJpegSize(s, FileWidth, FileHeight);
+  Scale = static_cast<TJPEGScale>(JpegScaleFor(FileWidth, FileHeight, JpegPreviewSize));
+  TJPEGImage::LoadFromMemory(Data, Size);
   if (FileWidth == 0 || FileHeight == 0) {
     FileWidth = Width();
     FileHeight = Height();

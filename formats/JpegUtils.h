@@ -38,6 +38,8 @@ class TJpegImage2 : public TJPEGImage, public TGraphic {
   void SaveToFile(const std::filesystem::path& FileName) const override { TJPEGImage::SaveToFile(FileName); }
   void AssignToBitmap(TBitmap& Dest) const override { Dest.Assign(Bitmap()); }
   void LoadThumbnail(const std::filesystem::path& FileName);
+  // The same on JPEG data in memory (an embedded preview, a RAW thumbnail).
+  void LoadThumbnail(const uint8_t* Data, size_t Size);
   // Keeps the source's metadata, writes a new minimal EXIF block or only a
   // comment, stamps the resolution, and writes the file through a safe save.
   void SaveWithMetadata(const std::filesystem::path& FileName);
@@ -51,6 +53,8 @@ bool IsJpegFileName(const std::filesystem::path& FileName);
 // Width and height from the first baseline frame header (FF C0); both 0
 // when the file is missing or has none.
 void ReadJpegSize(const std::filesystem::path& FileName, int& Width, int& Height);
+// The same from a stream's position.
+void ReadJpegSize(TStream& Stream, int& Width, int& Height);
 // 0 full, 1 half, 2 quarter, 3 eighth.
 int JpegScaleFor(int Width, int Height, int Target);
 // Resolution of the JFIF header (units 1 dpi, 2 dots per cm), or of the

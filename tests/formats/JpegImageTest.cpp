@@ -111,6 +111,13 @@ TEST(JpegThumbnails, ScaleByTheBaselineHeader) {
     EXPECT_EQ(j.FileWidth, c.w);
     EXPECT_EQ(j.FileHeight, c.h);
   }
+  // From memory, as a camera RAW's embedded preview.
+  const Bytes mem = EncodeJpeg(1200, 900);
+  TJpegImage2 fromMemory;
+  fromMemory.LoadThumbnail(mem.data(), mem.size());
+  EXPECT_EQ(fromMemory.Width(), 150);
+  EXPECT_EQ(fromMemory.FileWidth, 1200);
+  EXPECT_EQ(fromMemory.FileHeight, 900);
   TJpegImage2 full;
   full.LoadFromFile(dir / "t.jpg");
   EXPECT_EQ(full.FileWidth, 1600);
