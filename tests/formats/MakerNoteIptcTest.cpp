@@ -171,6 +171,13 @@ TEST(MakerNotes, FieldRoutines) {
   EXPECT_EQ(OlympusTable().front().Name, "SpecialMode");
   EXPECT_EQ(CasioQvcTable().size(), 45u);
   EXPECT_EQ(CasioTable().size(), 26u);
+  // The code lists' display typos are mended in the tables.
+  EXPECT_EQ(DecodeValueText(NikonType1Table()[1].ValueCodes, "10"), "2 Mpixel Basic");
+  EXPECT_EQ(DecodeValueText(NikonType1Table()[1].ValueCodes, "6"), "SXGA Fine");
+  EXPECT_EQ(DecodeValueText(OlympusTable()[2].ValueCodes, "0"), "Normal");
+  EXPECT_EQ(DecodeValueText(ExifTagTable()[TImageInfo::TableIndexByName("PhotometricInterpretation")].ValueCodes, "2"),
+            "RGB");
+  EXPECT_EQ(ExpandCanonCustomFunctions("1792, 0"), "\r\nAEB Sequence = 0 - + / Enabled");
 }
 
 namespace {
