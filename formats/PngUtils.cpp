@@ -9,7 +9,13 @@
 
 uint8_t LastPngPixelFormat = 0;
 
-const TGraphicClassInfo TPngImageClass{"TPngImage", &CreateGraphicOf<TPngImage>};
+namespace {
+bool IsPngContent(const uint8_t* Head, size_t Size) {
+  return Size >= 8 && std::memcmp(Head, PngSignature, 8) == 0;
+}
+}  // namespace
+
+const TGraphicClassInfo TPngImageClass{"TPngImage", &CreateGraphicOf<TPngImage>, IsPngContent};
 
 void TPngImage::LoadFromStream(TStream& Stream) {
   TPNGObject png;
@@ -164,7 +170,8 @@ void WritePng(TPersistent& Graphic, TBitmap& Image, TSaveTarget& Target) {
 
 const TFormatRegistration PngFormat(&TPngImageClass, {{"png", 34, {}, ftRaster}});
 const TReaderRegistration PngReader(TReaderSlot::Png,
-                                    {IsPngFileName, &CreateGraphicOf<TPngImage>, nullptr, PngToBitmap});
+                                    {IsPngFileName, &CreateGraphicOf<TPngImage>, nullptr, PngToBitmap,
+                                     IsPngContent});
 const TWriterRegistration PngWriter(TWriterSlot::Png, {IsPngFileName, CreatePngWriter, WritePng});
 
 }  // namespace

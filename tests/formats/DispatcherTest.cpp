@@ -117,6 +117,29 @@ TEST_F(Dispatcher, PngRoundTripThroughOpenAndSave) {
   EXPECT_TRUE(ui_.Errors.empty());
 }
 
+TEST_F(Dispatcher, AMisnamedFileOpensByItsContent) {
+  TBitmap image = Picture(6, 4);
+  std::string png = Path("really-png.png");
+  ASSERT_EQ(SaveImageFile(png, image, ""), 1);
+  fs::rename(png, Path("named.bmp"));
+  std::string bmp = Path("really-bmp.bmp");
+  ASSERT_EQ(SaveImageFile(bmp, image, ""), 1);
+  fs::rename(bmp, Path("named.png"));
+  for (const char* misnamed : {"named.bmp", "named.png"}) {
+    TBitmap back;
+    std::string name = Path(misnamed);
+    ASSERT_EQ(OpenImageFile(name, back, ""), 1) << misnamed;
+    EXPECT_EQ(back.Width(), 6);
+    for (int y = 0; y < 4; ++y) EXPECT_EQ(0, memcmp(back.ScanLine(y), image.ScanLine(y), 18)) << misnamed;
+  }
+  // Content nobody recognises falls back on the extension: a broken PNG.
+  WriteFile(Path("junk.png"), Bytes(100, 7));
+  TBitmap back;
+  std::string name = Path("junk.png");
+  EXPECT_EQ(OpenImageFile(name, back, ""), -1);
+  EXPECT_EQ(ui_.Errors.size(), 1u);
+}
+
 // ---------------------------------------------------------------- order
 
 // Fake readers and writers: each place records its name when it runs.
