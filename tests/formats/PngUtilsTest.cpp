@@ -320,4 +320,33 @@ TEST_F(PngImageTools, WhatOthersSaveWeRead) {
   EXPECT_EQ(LastPngPixelFormat, 1);  // Pillow packs two colours in 1 bit
 }
 
+TEST_F(PngImageTools, KeyColourAndInterlaceReachOthers) {
+  TBitmap image(6, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 18; ++x) image.ScanLine(y)[x] = uint8_t(x * 9 + y * 40);
+  image.SetPixelColor(0, 0, TColor(0x102030));
+  image.SetTransparentColor(TColor(0x102030));
+  image.SetTransparent(true);
+  // The hook sets the format's options, as the save options dialog does.
+  FileHook = [](TPersistent* g, const std::string&, int stage, bool&) {
+    if (auto* png = dynamic_cast<TPngImage*>(g); png && stage == fhBeforeWrite) png->Interlace = 1;
+  };
+  std::string name = Path("key.png");
+  ASSERT_EQ(SaveImageFile(name, image, ""), 1);
+  FileHook = nullptr;
+  if (HavePngcheck()) {
+    EXPECT_EQ(RunQuiet("pngcheck -v " + Quote(name)), 0);
+  }
+  const std::string out = Python(
+      "from PIL import Image\n"
+      "im = Image.open('" + name + "')\n"
+      "print(im.mode, im.info.get('interlace'), im.info.get('transparency'))\n");
+  EXPECT_EQ(out, "RGB 1 (48, 32, 16)\n");
+  TBitmap back;
+  ASSERT_EQ(OpenImageFile(name, back, ""), 1);
+  EXPECT_TRUE(back.Transparent());
+  EXPECT_EQ(back.TransparentColor(), TColor(0x102030));
+  for (int y = 0; y < 5; ++y) EXPECT_EQ(0, std::memcmp(back.ScanLine(y), image.ScanLine(y), 18));
+}
+
 }  // namespace
