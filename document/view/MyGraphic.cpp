@@ -118,6 +118,8 @@ void TMyCustomImage::PictureChanged() {
   pictureHeight_ = p.Height();
   zoom_.Recalculate();
   sizeChanged_ = true;
+  // A picture of another size leaves nothing of the old view in place.
+  Invalidate();
 }
 
 // ---- Properties ------------------------------------------------------------
