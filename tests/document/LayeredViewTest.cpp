@@ -323,3 +323,27 @@ TEST(LayeredView, TheBackgroundsSizeSetsThePictureAndTheScrollExtent) {
   EXPECT_EQ(other->PictureDocument().ResolutionY, 300);
   EXPECT_EQ(other->Document().Layers.Count(), 1);
 }
+
+// Renders of a composed document for a person to look at (test output
+// folder): reduced with smoothing, at actual size, and magnified.
+TEST(LayeredView, RendersToLookAt) {
+  auto v = ShownView<TMyImageLayered>(420, 320);
+  viewtest::BuildSampleDocument(v->Document(), 800, 600, true);
+  v->SetShadowSize(5);
+  v->SetShowLayerOutline(true);
+  v->SetOptimizeMode(omReduction);
+  v->SetZoom(0.25);
+  v->PaintPending();
+  viewtest::SaveRender(v.get(), "layered-25");
+  v->SetZoom(1);
+  v->PaintPending();
+  v->ScrollBy(60, 60);
+  viewtest::SaveRender(v.get(), "layered-100");
+  v->SetZoom(8);
+  v->PaintPending();
+  // The masked layer's corner, where it meets its outline and soft edge.
+  v->CenterOnRect(v->ImageToScreenRect({100, 100, 110, 110}));
+  v->Invalidate();
+  v->PaintPending();
+  viewtest::SaveRender(v.get(), "layered-800");
+}
