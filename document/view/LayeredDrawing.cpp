@@ -89,9 +89,10 @@ void TMyImageLayered::RenderBackBuffer(const TRect& ClientRect) {
   a = ClientToBufferRect(a);
   TCanvas& canvas = BackBuffer.Canvas();
   canvas.SetClipRect(a);
-  if (ShowPictureOnly)
+  if (ShowPictureOnly) {
+    composed_ = TRect{};  // the picture is someone else's now
     DrawPictureOnly(a);
-  else if (document_->IsBackgroundTransparent() || !smooth)
+  } else if (document_->IsBackgroundTransparent() || !smooth)
     ComposeLayersToBuffer(a);
   else
     ComposeFullThenStretch(a);
@@ -112,11 +113,55 @@ void TMyImageLayered::DrawPictureOnly(const TRect& A) {
     StretchCopy24(Picture(), all, BackBuffer, dst, A);
 }
 
+namespace {
+
+bool Holds(const TRect& Outer, const TRect& Inner) {
+  return Inner.Left >= Outer.Left && Inner.Top >= Outer.Top && Inner.Right <= Outer.Right &&
+         Inner.Bottom <= Outer.Bottom;
+}
+
+// Two rectangles whose union is exactly their area: side by side or one
+// above the other along a common edge (or overlapping there).
+bool UnionIsExact(const TRect& A, const TRect& B) {
+  if (A.Top == B.Top && A.Bottom == B.Bottom) return A.Left <= B.Right && B.Left <= A.Right;
+  if (A.Left == B.Left && A.Right == B.Right) return A.Top <= B.Bottom && B.Top <= A.Bottom;
+  return false;
+}
+
+}  // namespace
+
+// The picture is the full-size cache of the smooth display: what was
+// composed stays valid until the content changes there (Invalidate,
+// InvalidateRect, RepaintRect and the document's own invalidations), so a
+// repaint of an unchanged document only reduces. The composition itself is
+// unchanged, just not repeated.
 void TMyImageLayered::ComposeFullThenStretch(const TRect& A) {
   TRect d = BufferToPictureRect(A);
   InflateForZoom(d);
-  document_->ComposeInto(Picture(), 0, false, d, 0);
+  if (!IntersectRect(d, d, GraphicRect(Picture()))) return;
+  if (composed_.IsEmpty() || !Holds(composed_, d)) {
+    document_->ComposeInto(Picture(), 0, false, d, 0);
+    if (composed_.IsEmpty() || Holds(d, composed_))
+      composed_ = d;
+    else if (UnionIsExact(composed_, d))
+      UnionRect(composed_, composed_, d);
+    else if (int64_t(d.Width()) * d.Height() >= int64_t(composed_.Width()) * composed_.Height())
+      composed_ = d;
+  }
   DrawPictureOnly(A);
+}
+
+void TMyImageLayered::ContentChanged(const TRect& ClientRect) {
+  if (composed_.IsEmpty()) return;
+  if (ClientRect == this->ClientRect()) {
+    composed_ = TRect{};
+    return;
+  }
+  // A part changed: composing it again now keeps the rest of the cache.
+  TRect r = ScreenToImageRect(ClientRect);
+  InflateForZoom(r);
+  TRect common;
+  if (IntersectRect(common, r, composed_)) document_->ComposeInto(Picture(), 0, false, common, 0);
 }
 
 void TMyImageLayered::BlitBackBuffer(const TRect& ClientRect) {

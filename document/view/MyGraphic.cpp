@@ -127,14 +127,14 @@ void TMyCustomImage::PictureChanged() {
 void TMyCustomImage::SetColor(TColor Value) {
   if (Value == color_) return;
   color_ = Value;
-  Invalidate();
+  InvalidateView();
 }
 
 void TMyCustomImage::SetZoom(double Factor) {
   zoom_.SetZoom(Factor);
   UpdateScrollExtent();
   RefreshCursor();
-  Invalidate();
+  InvalidateView();
 }
 
 void TMyCustomImage::SetMarge(int Value) {
@@ -142,7 +142,7 @@ void TMyCustomImage::SetMarge(int Value) {
   marge_ = Value;
   UpdateScrollExtent();
   RefreshCursor();
-  Invalidate();
+  InvalidateView();
 }
 
 void TMyCustomImage::SetDefaultCursor(TCursor Value) {
@@ -160,20 +160,20 @@ void TMyCustomImage::SetImgCursor(TCursor Value) {
 void TMyCustomImage::SetOptimizeMode(TOptimizeMode Value) {
   if (Value == optimizeMode_) return;
   optimizeMode_ = Value;
-  Invalidate();
+  InvalidateView();
 }
 
 void TMyCustomImage::SetBorderColor(TColor Value) {
   if (Value == borderColor_) return;
   borderColor_ = Value;
-  Invalidate();
+  InvalidateView();
 }
 
 void TMyCustomImage::SetShadowSize(int Value) {
   if (Value < 0 || Value > 7) Value = 0;
   if (Value == shadowSize_) return;
   shadowSize_ = Value;
-  Invalidate();
+  InvalidateView();
 }
 
 void TMyCustomImage::SetCursor(TCursor Value) {
@@ -301,7 +301,7 @@ void TMyCustomImage::FitToSize(int W, int H) {
   if (zoom_.ZoomedHeight() > H - 2 * marge_) zoom_.SetZoomedHeight(H - 2 * marge_);
   UpdateScrollExtent();
   RefreshCursor();
-  Invalidate();
+  InvalidateView();
 }
 
 void TMyCustomImage::ZoomToFit() {
@@ -374,10 +374,10 @@ void TMyCustomImage::scrollContentsBy(int dx, int dy) {
   ShiftBitmap(surface_, dx, dy);
   if (!pending_.IsEmpty()) OffsetRect(pending_, dx, dy);
   const TRect c = ClientRect();
-  if (dx > 0) InvalidateRect(TRect{0, 0, dx, c.Bottom});
-  if (dx < 0) InvalidateRect(TRect{c.Right + dx, 0, c.Right, c.Bottom});
-  if (dy > 0) InvalidateRect(TRect{0, 0, c.Right, dy});
-  if (dy < 0) InvalidateRect(TRect{0, c.Bottom + dy, c.Right, c.Bottom});
+  if (dx > 0) InvalidateViewRect(TRect{0, 0, dx, c.Bottom});
+  if (dx < 0) InvalidateViewRect(TRect{c.Right + dx, 0, c.Right, c.Bottom});
+  if (dy > 0) InvalidateViewRect(TRect{0, 0, c.Right, dy});
+  if (dy < 0) InvalidateViewRect(TRect{0, c.Bottom + dy, c.Right, c.Bottom});
   viewport()->update();
   if (programmaticScroll_ > 0) return;
   // A scroll by the user (scroll bar, wheel).
@@ -416,11 +416,21 @@ void TMyCustomImage::EnsureSurfaceSize() {
 }
 
 void TMyCustomImage::Invalidate() {
+  ContentChanged(ClientRect());
+  InvalidateView();
+}
+
+void TMyCustomImage::InvalidateRect(const TRect& R) {
+  ContentChanged(R);
+  InvalidateViewRect(R);
+}
+
+void TMyCustomImage::InvalidateView() {
   pending_ = ClientRect();
   viewport()->update();
 }
 
-void TMyCustomImage::InvalidateRect(const TRect& R) {
+void TMyCustomImage::InvalidateViewRect(const TRect& R) {
   TRect r;
   if (!IntersectRect(r, R, ClientRect())) return;
   UnionRect(pending_, pending_, r);
@@ -503,6 +513,7 @@ void TMyCustomImage::DrawPicture(bool DrawBackground) {
 }
 
 void TMyCustomImage::RepaintRect(TRect R) {
+  ContentChanged(R);
   if (paintSuspendCount_ > 0) return;
   EnsureSurfaceSize();
   if (!IntersectRect(R, R, GetVisibleImageRect())) return;
@@ -607,7 +618,7 @@ void TMyCustomImage::resizeEvent(QResizeEvent* event) {
     EnsureSurfaceSize();
     ApplyScrollRanges();
     UpdateScrollPos(true);
-    Invalidate();
+    InvalidateView();
   });
 }
 

@@ -134,9 +134,14 @@ class TMyCustomImage : public QAbstractScrollArea {
   // The surface and its canvas (the view canvas).
   TCanvas& ViewCanvas() { return surface_.Canvas(); }
   const TBitmap& Surface() const { return surface_; }
-  // Marks the whole client (or R) for painting at the next paint.
+  // Marks the whole client (or R) for painting at the next paint, the
+  // picture's content having changed there.
   void Invalidate();
   void InvalidateRect(const TRect& R);
+  // The same when only the view changed (zoom, margin, colours, size,
+  // scrolling): what the view keeps of the picture stays valid.
+  void InvalidateView();
+  void InvalidateViewRect(const TRect& R);
   // Paints what is invalid into the surface now (paintEvent does it first).
   void PaintPending();
   // PaintPending, then the blit of what changed, at once.
@@ -179,6 +184,9 @@ class TMyCustomImage : public QAbstractScrollArea {
   void OnKeyUp(int& Key, TShiftState Shift);
 
  protected:
+  // The content under a client rectangle changed (Invalidate, RepaintRect);
+  // the layered view drops its full-size composition there.
+  virtual void ContentChanged(const TRect& ClientRect) { (void)ClientRect; }
   // The layered view shows its document's picture.
   void SetPictureDocument(TPictureDocument& Doc);
   void UseOwnPictureDocument() { SetPictureDocument(ownDoc_); }
@@ -307,6 +315,10 @@ class TMyImageLayered : public TMyImage {
   void DrawCheckerboard(const TRect& A);
   void DrawLayerOutline();
 
+  // The part of the picture composed at full size and unchanged since
+  // (the smooth display's cache); empty when none is.
+  const TRect& ComposedPictureRect() const { return composed_; }
+
   void PrepareBackBuffer() override;
   void DrawPicture(bool DrawBackground) override;
   void Scrolled(int DX, int DY) override;
@@ -334,4 +346,8 @@ class TMyImageLayered : public TMyImage {
   };
   std::unique_ptr<TViewDocument> document_;
   TBitmap checkerTile_;
+  TRect composed_{};
+
+ protected:
+  void ContentChanged(const TRect& ClientRect) override;
 };

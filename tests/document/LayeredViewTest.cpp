@@ -79,8 +79,30 @@ TEST(LayeredView, SmoothReductionOfAnOpaqueDocument) {
   StretchCopyHalftone(flat, GraphicRect(flat), expected, i, i);
   for (int y = i.Top; y < i.Bottom; ++y)
     for (int x = i.Left; x < i.Right; ++x) ASSERT_EQ(At(*v, x, y), expected.GetPixelColor(x, y)) << x << "," << y;
-  // The picture doubles as the full-size composition.
-  EXPECT_TRUE(test_bitmaps::Px(v->Document().Picture, 60, 40) == test_bitmaps::Px(flat, 60, 40));
+  // The picture doubles as the full-size composition, kept while only the
+  // view changes and dropped when the content changes.
+  EXPECT_EQ(v->ComposedPictureRect(), (TRect{0, 0, 120, 80}));
+  EXPECT_EQ(v->Document().Picture.GetPixelColor(60, 40), flat.GetPixelColor(60, 40));
+  v->InvalidateView();
+  v->PaintPending();
+  EXPECT_EQ(v->ComposedPictureRect(), (TRect{0, 0, 120, 80}));
+  TBitmap& bg = v->Document().Layers[0].Image;
+  bg.Canvas().Brush.Color = clBlack;
+  bg.Canvas().FillRect({0, 0, 8, 8});
+  v->Document().Layers[0].Opacity = 100;
+  v->RepaintImageRect({0, 0, 8, 8});
+  EXPECT_EQ(v->ComposedPictureRect(), (TRect{0, 0, 120, 80}));
+  {
+    TLayeredDocument changed;
+    changed.AssignLayered(&v->Document());
+    EXPECT_EQ(v->Document().Picture.GetPixelColor(1, 1), Flattened(changed).GetPixelColor(1, 1));
+  }
+  v->Document().Layers.Delete(5);  // the colour layer; the document invalidates
+  v->PaintPending();
+  EXPECT_EQ(v->ComposedPictureRect(), (TRect{0, 0, 120, 80}));
+  TLayeredDocument again;
+  again.AssignLayered(&v->Document());
+  EXPECT_EQ(v->Document().Picture.GetPixelColor(90, 60), Flattened(again).GetPixelColor(90, 60));
 }
 
 TEST(LayeredView, AHiddenBackgroundShowsTheCheckerboardEvenWhenSmoothing) {
