@@ -257,7 +257,8 @@ TPoint TMyCustomImage::ImageToScreenPoint(TPoint P) {
 
 void TMyCustomImage::InflateForZoom(TRect& R) const {
   const double z = zoom_.Zoom();
-  const int d = z >= 1 ? 2 : ClampToInt32(int64_t(std::ceil(1 / z)) + 1);
+  // A zoom of 0 (a fit mode on an empty picture) must not overflow.
+  const int d = z >= 1 ? 2 : z > 1e-6 ? TruncToInt(std::ceil(1 / z)) + 1 : 1000001;
   InflateRect(R, d, d);
 }
 
@@ -268,8 +269,8 @@ void TMyCustomImage::RepaintImageRect(TRect R) {
 
 void TMyCustomImage::SnapRectToGrid(TRect& R) {
   TRect r = ScreenToImageRect(R);
-  if (GridAlign) {
-    const double s = GridStep();
+  const double s = GridStep();
+  if (GridAlign && s > 0) {  // a step of 0 (no resolution) cannot snap
     const auto snap = [s](int32_t& v) { v = TruncToInt(s * double(Trunc(v / s))); };
     snap(r.Left);
     snap(r.Top);

@@ -105,8 +105,8 @@ void TMyImageLayered::DragLayerToCursor() {
       p.X = DragStart.X;
   }
   TPoint offset{p.X + DragStartOffset.X - DragStart.X, p.Y + DragStartOffset.Y - DragStart.Y};
-  if (GridAlign) {
-    const double s = GridStep();
+  const double s = GridStep();
+  if (GridAlign && s > 0) {
     const auto snap = [s](int32_t& v) { v = TruncToInt(double(Trunc(v / s)) * s); };
     snap(offset.X);
     snap(offset.Y);

@@ -291,6 +291,15 @@ TEST(LayeredView, DraggingMovesTheLayerAndEscapePutsItBack) {
     EXPECT_EQ(layer.Offset, (TPoint{25, 25}));
     viewtest::Release(*v, input, {8 + 29, 8 + 26});
   }
+  {
+    // On the grid the offset snaps to its steps.
+    v->GridWidth = 8;
+    v->GridAlign = true;
+    viewtest::Press(*v, input, {8 + 26, 8 + 26});
+    viewtest::Move(*v, input, {8 + 39, 8 + 29});
+    EXPECT_EQ(layer.Offset, (TPoint{32, 24}));
+    viewtest::Release(*v, input, {8 + 39, 8 + 29});
+  }
 }
 
 TEST(LayeredView, HitTestsPickTheTopmostLayerUnderThePointer) {
