@@ -192,10 +192,12 @@ TRect TMyCustomImage::ClientRect() const {
 int TMyCustomImage::ScrollX() const { return horizontalScrollBar()->value(); }
 int TMyCustomImage::ScrollY() const { return verticalScrollBar()->value(); }
 
-// The near marker sits at minus the scroll position.
+// The near marker sits at minus the scroll position the view last took
+// note of (UpdateScrollPos), so handlers told that a scroll starts still see
+// the picture where it was.
 void TMyCustomImage::UpdateImageOrigin() {
-  zoom_.SetX(-ScrollX() + marge_);
-  zoom_.SetY(-ScrollY() + marge_);
+  zoom_.SetX(-scrollPosX_ + marge_);
+  zoom_.SetY(-scrollPosY_ + marge_);
 }
 
 TRect TMyCustomImage::GetImageRect() {
@@ -310,6 +312,7 @@ void TMyCustomImage::ZoomToFit() {
   horizontalScrollBar()->setRange(0, 0);
   verticalScrollBar()->setRange(0, 0);
   --programmaticScroll_;
+  UpdateScrollPos(false);
   // The client without scroll bars.
   const QSize s = maximumViewportSize();
   FitToSize(s.width(), s.height());
@@ -369,21 +372,23 @@ void TMyCustomImage::CenterOnRect(const TRect& R) {
 }
 
 void TMyCustomImage::scrollContentsBy(int dx, int dy) {
-  // The surface follows the content; only the band that comes into view is
-  // painted again.
-  EnsureSurfaceSize();
-  ShiftBitmap(surface_, dx, dy);
-  if (!pending_.IsEmpty()) OffsetRect(pending_, dx, dy);
-  const TRect c = ClientRect();
-  if (dx > 0) InvalidateViewRect(TRect{0, 0, dx, c.Bottom});
-  if (dx < 0) InvalidateViewRect(TRect{c.Right + dx, 0, c.Right, c.Bottom});
-  if (dy > 0) InvalidateViewRect(TRect{0, 0, c.Right, dy});
-  if (dy < 0) InvalidateViewRect(TRect{0, c.Bottom + dy, c.Right, c.Bottom});
-  viewport()->update();
-  if (programmaticScroll_ > 0) return;
-  // A scroll by the user (scroll bar, wheel).
   Guarded([&] {
-    emit OnScroll(isStart);
+    // A scroll by the user (scroll bar, wheel): told before the content
+    // moves, as the overlays drawn by exclusive or must be taken off first.
+    const bool byUser = programmaticScroll_ == 0;
+    if (byUser) emit OnScroll(isStart);
+    // The surface follows the content; only the band that comes into view
+    // is painted again.
+    EnsureSurfaceSize();
+    ShiftBitmap(surface_, dx, dy);
+    if (!pending_.IsEmpty()) OffsetRect(pending_, dx, dy);
+    const TRect c = ClientRect();
+    if (dx > 0) InvalidateViewRect(TRect{0, 0, dx, c.Bottom});
+    if (dx < 0) InvalidateViewRect(TRect{c.Right + dx, 0, c.Right, c.Bottom});
+    if (dy > 0) InvalidateViewRect(TRect{0, 0, c.Right, dy});
+    if (dy < 0) InvalidateViewRect(TRect{0, c.Bottom + dy, c.Right, c.Bottom});
+    viewport()->update();
+    if (!byUser) return;
     UpdateScrollPos(true);
     UpdateNow();
     emit OnScroll(isEnd);

@@ -3,6 +3,7 @@
 // shadow, the checkerboard, the grid, paint suspension and the events.
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
 #include <vector>
 
 #include "pixel/TestBitmaps.h"
@@ -260,4 +261,17 @@ TEST(ImageView, CenterOnRectScrollsWithoutNotifying) {
   EXPECT_EQ(v->ScrollX(), 160);
   EXPECT_EQ(v->ScrollY(), 180);
   EXPECT_TRUE(v->scrolls.empty());
+}
+
+TEST(ImageView, AScrollByTheUserIsToldBeforeTheContentMoves) {
+  auto v = ShownView<TRecordingView>(100, 100);
+  SetPicture(*v, Solid(400, 400, clWhite));
+  std::vector<TRect> seen;
+  QObject::connect(v.get(), &TMyCustomImage::OnScroll, [&](TImageScrollStage) { seen.push_back(v->GetImageRect()); });
+  v->horizontalScrollBar()->setValue(30);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].Left, 8);
+  EXPECT_EQ(seen[1].Left, 8 - 30);
+  ASSERT_EQ(v->scrolls.size(), 1u);
+  EXPECT_EQ(v->scrolls[0], std::make_pair(30, 0));
 }
