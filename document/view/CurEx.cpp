@@ -61,9 +61,18 @@ TPoint TCursorEx::ImageToScreenXY(int X, int Y) {
 
 void TCursorEx::XorAt(int X, int Y) {
   if (Width == 0 || Height == 0) return;
+  // The whole client, also when called while the view paints (the owner
+  // hides the outline around drawings): that drawing's clip is kept.
   TCanvas& canvas = View->ViewCanvas();
+  const bool clipped = canvas.HasClipRect();
+  const TRect clip = canvas.ClipRect();
+  const TPen pen = canvas.Pen;
+  const TBrush brush = canvas.Brush;
   canvas.ClearClipRect();
   DrawOutline(canvas, X, Y);
+  canvas.Pen = pen;
+  canvas.Brush = brush;
+  if (clipped) canvas.SetClipRect(clip);
   // Everything drawn lies within the shape's box grown by the ticks (at
   // most 7 out) and the cross.
   const double z = View->Zoom();

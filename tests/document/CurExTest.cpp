@@ -164,3 +164,29 @@ TEST_F(BrushOutline, FollowsTheMouseAndLeavesNothingBehind) {
   EXPECT_EQ(c.LastX, 100);
   EXPECT_TRUE(Same(clean, view->Surface()));
 }
+
+TEST_F(BrushOutline, HiddenAndShownAroundEveryDrawingOfThePicture) {
+  // As the document window does: off at the start of a drawing, on at its
+  // end, so the outline is never painted over.
+  Brush(0, 9, 9);
+  TCursorEx c(view.get());
+  QObject::connect(view.get(), &TMyCustomImage::OnDraw, [&](TDrawStage s) {
+    if (s == dsStart)
+      c.Hide(false);
+    else
+      c.Show(false);
+  });
+  input.SetCursorPosIn(view->viewport(), {60, 60});
+  c.Show(true);
+  view->Invalidate();
+  view->PaintPending();
+  EXPECT_TRUE(c.Shown);
+  view->RepaintImageRect({40, 40, 60, 60});  // under the outline
+  c.Hide(false);
+  // Only the picture is left: the same as a fresh drawing.
+  const TBitmap afterHide = view->Surface();
+  view->Invalidate();
+  view->PaintPending();
+  c.Hide(false);
+  EXPECT_TRUE(Same(afterHide, view->Surface()));
+}
