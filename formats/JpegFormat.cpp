@@ -6,7 +6,14 @@
 #include "pixel/Progress.h"
 #include "platform/core/Stream.h"
 
-const TGraphicClassInfo TJPEGImageClass{"TJPEGImage", &CreateGraphicOf<TJpegImage2>};
+namespace {
+// SOI followed by the start of any marker.
+bool IsJpegContent(const uint8_t* Head, size_t Size) {
+  return Size >= 3 && Head[0] == 0xFF && Head[1] == 0xD8 && Head[2] == 0xFF;
+}
+}  // namespace
+
+const TGraphicClassInfo TJPEGImageClass{"TJPEGImage", &CreateGraphicOf<TJpegImage2>, IsJpegContent};
 
 namespace {
 
@@ -52,7 +59,7 @@ const TFormatRegistration JpegFormat(&TJPEGImageClass, {{"jfif", 8, 11, ftRaster
                                                         {"jpe", {}, 10, ftRaster},
                                                         {"jpeg", {}, 9, ftRaster}});
 const TReaderRegistration JpegReader(TReaderSlot::Jpeg,
-                                     {AcceptsJpeg, &CreateGraphicOf<TJpegImage2>, LoadJpeg, JpegToBitmap});
+                                     {AcceptsJpeg, &CreateGraphicOf<TJpegImage2>, LoadJpeg, JpegToBitmap, IsJpegContent});
 const TWriterRegistration JpegWriter(TWriterSlot::Jpeg, {AcceptsJpeg, CreateJpegWriter, WriteJpeg});
 
 }  // namespace

@@ -96,6 +96,15 @@ TEST_F(JpegDispatcher, PreviewDecodesReducedAndReportsTheFileSize) {
   EXPECT_EQ(OptionsOE.LoadedHeight, 1200);
 }
 
+TEST_F(JpegDispatcher, MisnamedFileOpensByContent) {
+  const fs::path dir = Scratch();
+  WriteFile(dir / "photo.png", EncodeJpeg(40, 30));
+  std::string name = (dir / "photo.png").string();
+  TBitmap b;
+  ASSERT_EQ(OpenImageFile(name, b, ""), 1);
+  EXPECT_EQ(b.Width(), 40);
+}
+
 TEST_F(JpegDispatcher, BrokenFileAndFailedSave) {
   const fs::path dir = Scratch();
   WriteText(dir / "bad.jpg", "\xFF\xD8not really");
