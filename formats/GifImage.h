@@ -79,8 +79,9 @@ extern bool FixedTransparentIndex;
 // True when the screen shows 256 colours or fewer; ours never does.
 extern const bool AutoDitherActive;
 
-// The most pixels all frames of one file may hold together: a file of a
-// few bytes could otherwise ask for gigabytes through any number of frames.
+// The most pixels all frames of one file may hold together by default: a
+// file of a few bytes could otherwise ask for gigabytes through any number
+// of frames.
 constexpr int64_t GifMaxTotalPixels = int64_t(1) << 30;
 
 // ---------------------------------------------------------------- colour tables
@@ -709,6 +710,8 @@ class TGIFImage {
   TGIFNotifyEvent OnAnimationStart, OnBeforeFrame, OnAfterFrame, OnPassStart, OnAnimationEnd;
   bool InDraw = false;
   bool InGetPalette = false;
+  // The most pixels all frames of one load may hold.
+  int64_t MaxTotalPixels = GifMaxTotalPixels;
 
   // The painter list and its lock. One lock serves every image: a painter
   // ending on its own thread must reach it even after its image is gone.

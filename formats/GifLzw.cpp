@@ -193,11 +193,11 @@ void TGIFSubImage::DecodePixels(TStream& Stream) {
   const int64_t area = w * h;
   if (area > 0) {
     CheckBitmapSize(w, h, 8);
-    // Every bit of the data gives at most one 8192-pixel string: a frame
-    // larger than that cannot come from what the stream holds.
+    // A code is at least one bit and gives a string of at most 8192 pixels (the stack):
+    // a frame larger than that cannot come from what the stream holds.
     if (area > (Stream.Remaining() + 1) * 8 * 8192) RaiseGifError(GifPrematureEndText);
     if (image_) {
-      if (image_->loadedPixels_ + area > GifMaxTotalPixels) RaiseGifError(GifDibAllocationText);
+      if (image_->loadedPixels_ + area > image_->MaxTotalPixels) RaiseGifError(GifDibAllocationText);
       image_->loadedPixels_ += area;
     }
   }
