@@ -294,9 +294,17 @@ void TGIFImage::SaveToStream(TStream& Stream) {
 }
 
 void TGIFImage::LoadFromFile(const std::filesystem::path& Path) {
-  // One read into memory: the block walk seeks back by a byte often.
+  // The block walk reads single bytes and steps back often: a file of
+  // ordinary size is read into memory in one go, a huge one is read from
+  // the disk as it goes.
+  TFileStream file(Path, fmOpenRead);
+  if (file.Size() > (int64_t(1) << 28)) {
+    LoadFromStream(file);
+    return;
+  }
   TMemoryStream s;
-  s.LoadFromFile(Path);
+  s.LoadFromStream(file);
+  s.SetPosition(0);
   LoadFromStream(s);
 }
 

@@ -491,9 +491,9 @@ class TGIFEncoder {
  protected:
   virtual void EmitCode(int Code);
   virtual void EmitClear() = 0;
+  // Every pixel in the order of the row walk (interlaced: rows 0, 8, ..;
+  // 4, 12, ..; 2, 6, ..; 1, 3, ..).
   virtual void EncodeAll() = 0;
-  // The next pixel of the walk, or -1 at its end.
-  int NextPixel();
 
   TGIFWriter* writer_ = nullptr;
   int codeSize_ = 2, initialBits_ = 3, codeBits_ = 3, maxCode_ = 7;
@@ -501,8 +501,6 @@ class TGIFEncoder {
   const uint8_t* pixels_ = nullptr;
   int width_ = 0, height_ = 0, colorCount_ = 0;
   bool interlaced_ = false;
-  int row_ = 0, column_ = 0, pass_ = 0;
-  bool ended_ = false;
   uint32_t bucket_ = 0;
   int bucketBits_ = 0;
   bool clearFlag_ = false;

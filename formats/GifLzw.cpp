@@ -39,7 +39,24 @@ class TLZWDecoder {
     return Decode();
   }
 
-  bool Ended() const { return ended_; }
+  // Up to Count pixels into Out; answers how many (fewer when the data
+  // ends). The rest of a string goes out of the stack in one run.
+  int64_t Fill(uint8_t* Out, int64_t Count) {
+    int64_t i = 0;
+    while (i < Count) {
+      if (sp_ > 0) {
+        const int64_t n = std::min<int64_t>(sp_, Count - i);
+        for (int64_t k = 0; k < n; ++k) Out[i + k] = uint8_t(stack_[sp_ - 1 - k]);
+        sp_ -= int(n);
+        i += n;
+        continue;
+      }
+      const int v = Decode();
+      if (v < 0) break;
+      Out[i++] = uint8_t(v);
+    }
+    return i;
+  }
 
   // Moves the stream past the rest of the image data.
   void Drain() {
@@ -211,32 +228,14 @@ void TGIFSubImage::DecodePixels(TStream& Stream) {
   auto decoder = std::make_unique<TLZWDecoder>(Stream, *this);
   if (!decoder->Start()) return;
   uint8_t* pixels = PixelData.data();
-  bool stopped = false;
   if (!IsInterlaced()) {
-    for (int64_t i = 0; i < area; ++i) {
-      const int v = decoder->Next();
-      if (v < 0) {
-        stopped = true;
-        break;
-      }
-      pixels[i] = uint8_t(v);
-    }
+    decoder->Fill(pixels, area);
   } else {
-    for (int pass = 0; pass < 4 && !stopped; ++pass) {
-      for (int64_t y = kPassStart[pass]; y < h && !stopped; y += kPassStep[pass]) {
-        uint8_t* row = pixels + y * w;
-        for (int64_t x = 0; x < w; ++x) {
-          const int v = decoder->Next();
-          if (v < 0) {
-            stopped = true;
-            break;
-          }
-          row[x] = uint8_t(v);
-        }
-      }
-    }
+    bool stopped = false;
+    for (int pass = 0; pass < 4 && !stopped; ++pass)
+      for (int64_t y = kPassStart[pass]; y < h && !stopped; y += kPassStep[pass])
+        stopped = decoder->Fill(pixels + y * w, w) < w;
   }
-  (void)stopped;
   // In a well-formed frame this reads the end code, which moves the stream
   // past the rest of the image data.
   decoder->Next();
@@ -313,39 +312,13 @@ void TGIFEncoder::EncodeFrame(TStream& Stream, int BitsPerPixel, int ColorCount,
   height_ = Height;
   colorCount_ = ColorCount;
   interlaced_ = Interlaced;
-  row_ = 0;
-  column_ = 0;
-  pass_ = 0;
-  ended_ = Width <= 0 || Height <= 0 || Pixels == nullptr;
-
   TGIFWriter writer(Stream);
   writer_ = &writer;
-  if (!ended_) EncodeAll();
+  if (Width > 0 && Height > 0 && Pixels) EncodeAll();
   EmitCode(endCode_);
   writer.FlushSubBlock();
   writer_ = nullptr;
   WriteStreamByte(Stream, 0);
-}
-
-int TGIFEncoder::NextPixel() {
-  if (ended_) return -1;
-  const int v = pixels_[int64_t(row_) * width_ + column_];
-  if (++column_ >= width_) {
-    column_ = 0;
-    if (!interlaced_) {
-      if (++row_ >= height_) ended_ = true;
-    } else {
-      row_ += kPassStep[pass_];
-      while (row_ >= height_) {
-        if (++pass_ >= 4) {
-          ended_ = true;
-          break;
-        }
-        row_ = kPassStart[pass_];
-      }
-    }
-  }
-  return v;
 }
 
 void TGIFEncoder::EmitCode(int Code) {
@@ -386,24 +359,40 @@ void TLZWEncoder::EncodeAll() {
   table_ = std::make_unique<THashTable>();
   nextFree_ = firstFree_;
   EmitClear();
-  int pixel = NextPixel();
-  if (pixel >= colorCount_) RaiseGifError(GifColorNotInTableText);
-  prefix_ = pixel;
-  while ((pixel = NextPixel()) >= 0) {
-    if (pixel >= colorCount_) RaiseGifError(GifColorNotInTableText);
-    const uint32_t key = (uint32_t(prefix_) << 8) | uint32_t(pixel);
-    const int code = table_->FindKey(key);
-    if (code >= 0) {
-      prefix_ = code;
-      continue;
-    }
-    EmitCode(prefix_);
-    prefix_ = pixel;
-    if (nextFree_ < 4095) {
-      table_->AddKey(key, nextFree_);
-      ++nextFree_;
-    } else {
-      EmitClear();
+  // The rows in the order of the walk (interlaced: the four passes).
+  std::vector<int> rows;
+  rows.reserve(size_t(height_));
+  if (!interlaced_) {
+    for (int y = 0; y < height_; ++y) rows.push_back(y);
+  } else {
+    for (int pass = 0; pass < 4; ++pass)
+      for (int y = kPassStart[pass]; y < height_; y += kPassStep[pass]) rows.push_back(y);
+  }
+  bool first = true;
+  for (int y : rows) {
+    const uint8_t* row = pixels_ + int64_t(y) * width_;
+    for (int x = 0; x < width_; ++x) {
+      const int pixel = row[x];
+      if (pixel >= colorCount_) RaiseGifError(GifColorNotInTableText);
+      if (first) {
+        prefix_ = pixel;
+        first = false;
+        continue;
+      }
+      const uint32_t key = (uint32_t(prefix_) << 8) | uint32_t(pixel);
+      const int code = table_->FindKey(key);
+      if (code >= 0) {
+        prefix_ = code;
+        continue;
+      }
+      EmitCode(prefix_);
+      prefix_ = pixel;
+      if (nextFree_ < 4095) {
+        table_->AddKey(key, nextFree_);
+        ++nextFree_;
+      } else {
+        EmitClear();
+      }
     }
   }
   EmitCode(prefix_);
