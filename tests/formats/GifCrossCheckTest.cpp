@@ -176,7 +176,21 @@ TEST(GifCrossCheck, FilesWeWritePassGiflibAndReadBackInPillowAndImageMagick) {
     gif.SaveToFile(file);
 
     if (HaveGiflib()) {
-      EXPECT_EQ(RunQuiet("giftext " + Quote(file)), 0);
+      const fs::path text = dir / (std::string(c.name) + ".giftext");
+      ASSERT_EQ(RunShell("giftext " + Quote(file) + " > " + Quote(text)), 0);
+      std::ifstream in(text);
+      const std::string info((std::istreambuf_iterator<char>(in)), {});
+      EXPECT_NE(info.find("GIF file terminated normally"), std::string::npos);
+      EXPECT_EQ(info.find("Image is Interlaced") != std::string::npos, c.interlaced);
+      EXPECT_EQ(info.find("Transparency on: yes") != std::string::npos, c.transparent);
+      if (c.animated) {
+        EXPECT_NE(info.find("Disposal Mode: 2"), std::string::npos);
+        EXPECT_NE(info.find("DelayTime: 11"), std::string::npos);
+        EXPECT_NE(info.find("GIF89 application block"), std::string::npos);
+        EXPECT_NE(info.find("GIF89 comment"), std::string::npos);
+      }
+      const Bytes written = ReadFile(file);
+      EXPECT_EQ(std::string(written.begin(), written.begin() + 6), (c.transparent || c.animated) ? "GIF89a" : "GIF87a");
       const fs::path dump = dir / (std::string(c.name) + ".txt"), again = dir / (std::string(c.name) + "_re.gif");
       ASSERT_EQ(RunShell("gifbuild -d " + Quote(file) + " > " + Quote(dump)), 0);
       ASSERT_EQ(RunShell("gifbuild " + Quote(dump) + " > " + Quote(again)), 0);
