@@ -143,6 +143,8 @@ void LoadGif(TGraphic& graphic, const std::filesystem::path& fileName) {
   g.Gif.LoadFromFile(fileName);
   // Only frames with pixels count: a trailing comment is not a second image.
   OptionsOE.MultiFrame = g.Gif.ImageCount() > 1;
+  // Blocks without any image would open as an empty document.
+  if (g.Gif.ImageCount() == 0) RaiseGifError(GifImageEmptyText);
 }
 
 std::unique_ptr<TPersistent> CreateGifWriter(TBitmap&) { return std::make_unique<TGifGraphic>(); }

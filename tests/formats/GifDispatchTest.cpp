@@ -134,4 +134,9 @@ TEST_F(GifDispatch, AnimatedFlagCountsImagesWithPixels) {
   std::string bad = Path("bad.gif");
   OptionsOE.Silent = true;
   EXPECT_EQ(OpenImageFile(bad, back, ""), -1);
+  // A file of blocks without any image is no picture either.
+  WriteFile(dir_ / "empty.gif", TGifBuilder().Header(4, 4, 4).Comment({"only this"}).Trailer().Get());
+  std::string empty = Path("empty.gif");
+  OptionsOE.Silent = true;
+  EXPECT_EQ(OpenImageFile(empty, back, ""), -1);
 }
