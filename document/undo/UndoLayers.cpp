@@ -228,8 +228,8 @@ TUndoMergeLayers::TUndoMergeLayers(TLayerItem& Upper, TLayerItem& Target, bool R
     InitWhole(image, mask);
   } else {
     // Target is the background, so document and layer pixels agree. The
-    // drop shadow counts wherever it falls on the target, also where it
-    // comes from a part of the upper layer outside it.
+    // drop shadow counts wherever it falls on the target, also when the
+    // upper layer itself lies wholly outside it.
     const TRect targetRect = GraphicRect(Target.Image);
     TRect r;
     IntersectRect(r, Upper.GetBounds(), targetRect);
