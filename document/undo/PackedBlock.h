@@ -5,30 +5,42 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <utility>
 
 class TPackedBlock {
  public:
-  uint8_t* Data() { return data_.get(); }
-  const uint8_t* Data() const { return data_.get(); }
+  TPackedBlock() = default;
+  ~TPackedBlock() { Free(); }
+  TPackedBlock(const TPackedBlock&) = delete;
+  TPackedBlock& operator=(const TPackedBlock&) = delete;
+  TPackedBlock(TPackedBlock&& Other) noexcept { Swap(Other); }
+  TPackedBlock& operator=(TPackedBlock&& Other) noexcept {
+    if (this != &Other) {
+      Free();
+      Swap(Other);
+    }
+    return *this;
+  }
+
+  uint8_t* Data() { return data_; }
+  const uint8_t* Data() const { return data_; }
   std::size_t Size() const { return size_; }
   bool Empty() const { return size_ == 0; }
 
   // A block of Bytes (uninitialised); false, and the block empty, when the
   // memory cannot be had. Bytes of 0 always succeed.
   bool Allocate(int64_t Bytes);
-  void Free() {
-    data_.reset();
-    size_ = 0;
-  }
+  void Free() noexcept;
   void Swap(TPackedBlock& Other) noexcept {
-    data_.swap(Other.data_);
+    std::swap(data_, Other.data_);
     std::swap(size_, Other.size_);
+    std::swap(mapped_, Other.mapped_);
   }
 
  private:
-  std::unique_ptr<uint8_t[]> data_;
+  uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
+  std::size_t mapped_ = 0;  // bytes mapped for a large block, 0 for a heap block
 };
 
 // For tests: while Bytes > 0, any block of Bytes or more cannot be

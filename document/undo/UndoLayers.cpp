@@ -171,13 +171,14 @@ void TUndoCreateDeleteLayer::RecreateLayer() {
       index = Navigator->AddColorLayer(copy.Colour, copy.Opacity, copy.Name, copy.Invert != 0);
       break;
     default: {
-      TBitmap image, mask;
-      Pixels().PutAll(image);
-      Alpha().PutAll(mask);
-      index = Navigator->AddImageLayer(&image, &mask, copy.Name, copy.Opacity, copy.Offset);
-      // The panel gives a layer without a mask an opaque one; the layer
-      // comes back as it was.
-      if (Alpha().Empty()) doc.Layers[index].Mask.Clear();
+      // Added empty, then given the stored pixels straight from the packed
+      // copies (one copy of a layer-sized picture, not two). Without a
+      // stored mask the layer comes back without one, as it was (the add
+      // gives an empty layer an empty mask).
+      index = Navigator->AddImageLayer(nullptr, nullptr, copy.Name, copy.Opacity, copy.Offset);
+      TLayerItem& layer = doc.Layers[index];
+      Pixels().PutAll(layer.Image);
+      Alpha().PutAll(layer.Mask);
       break;
     }
   }

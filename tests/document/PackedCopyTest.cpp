@@ -292,10 +292,11 @@ TEST(PackedCopy, ACaptureThatCannotGetItsMemorySaysSo) {
 }
 
 TEST(PackedCopy, LargeCopiesSplitIntoBandsGiveTheSameBytes) {
-  // Over a megabyte, so rows go to the pool.
-  const TBitmap original = Noise(700, 600, 10);
+  // Over a megabyte, so rows go to the pool; over 8 MB, so the block is a
+  // mapping of its own.
+  const TBitmap original = Noise(1800, 1600, 10);
   TBitmap live = original;
-  const TRect r{3, 5, 690, 597};
+  const TRect r{3, 5, 1790, 1597};
   TBmp24 colour;
   TBmp8 grey;
   ASSERT_TRUE(colour.CaptureRect(&live, r));
@@ -304,7 +305,7 @@ TEST(PackedCopy, LargeCopiesSplitIntoBandsGiveTheSameBytes) {
     ASSERT_EQ(std::memcmp(colour.Data() + int64_t(y) * r.Width() * 3, original.ScanLine(y + r.Top) + 9,
                           size_t(r.Width()) * 3),
               0);
-  TBitmap other = Noise(700, 600, 11);
+  TBitmap other = Noise(1800, 1600, 11);
   const TBitmap otherBefore = other;
   colour.SwapRect(other, r);
   colour.SwapRect(other, r);
@@ -315,4 +316,11 @@ TEST(PackedCopy, LargeCopiesSplitIntoBandsGiveTheSameBytes) {
   EXPECT_EQ(Px(other, 0, 0), Px(otherBefore, 0, 0));
   grey.PutRect(other, r);
   EXPECT_EQ(Byte(other, 100, 100, 2), Byte(original, 100, 100, 0));
+  // Moved and freed with the copy that owns it.
+  TBmp24 moved = std::move(colour);
+  EXPECT_EQ(moved.MemorySize(), int64_t(r.Width()) * r.Height() * 3);
+  moved.SwapAll(other);
+  EXPECT_EQ(other.Width(), r.Width());
+  EXPECT_EQ(moved.Width(), 1800);
+  moved.Clear();
 }
