@@ -1,5 +1,7 @@
 #include "document/undo/BmpMem8.h"
 
+#include <bit>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -20,13 +22,46 @@ bool FitsStored(const TBitmap& Bitmap, TRect& Rect, int W, int H) {
 
 inline void PutGrey(uint8_t* Pixel, uint8_t V) { Pixel[0] = Pixel[1] = Pixel[2] = V; }
 
+// Eight pixels at a time in three 64-bit words (the first bytes of pixels
+// 0..7 sit at bytes 0, 3, ..., 21): the same bytes as the pixel loops, a
+// few times faster on layer-sized masks.
+constexpr bool WordPath = std::endian::native == std::endian::little;
+
+// The first bytes of the 8 pixels at P into Out.
+inline void Gather8(const uint8_t* P, uint8_t* Out) {
+  uint64_t a, b, c;
+  std::memcpy(&a, P, 8);
+  std::memcpy(&b, P + 8, 8);
+  std::memcpy(&c, P + 16, 8);
+  const uint64_t r = (a & 0xFF) | ((a >> 24) & 0xFF) << 8 | ((a >> 48) & 0xFF) << 16 | ((b >> 8) & 0xFF) << 24 |
+                     ((b >> 32) & 0xFF) << 32 | ((b >> 56) & 0xFF) << 40 | ((c >> 16) & 0xFF) << 48 |
+                     ((c >> 40) & 0xFF) << 56;
+  std::memcpy(Out, &r, 8);
+}
+
+// The 8 values at V, each into all three bytes of its pixel at P.
+inline void Spread8(const uint8_t* V, uint8_t* P) {
+  const uint64_t v0 = V[0], v1 = V[1], v2 = V[2], v3 = V[3], v4 = V[4], v5 = V[5], v6 = V[6], v7 = V[7];
+  constexpr uint64_t t = 0x010101, two = 0x0101;
+  const uint64_t a = v0 * t | (v1 * t) << 24 | (v2 * two) << 48;
+  const uint64_t b = v2 | (v3 * t) << 8 | (v4 * t) << 32 | v5 << 56;
+  const uint64_t c = v5 * two | (v6 * t) << 16 | (v7 * t) << 40;
+  std::memcpy(P, &a, 8);
+  std::memcpy(P + 8, &b, 8);
+  std::memcpy(P + 16, &c, 8);
+}
+
+inline int WordPixels(int W) { return WordPath ? W / 8 * 8 : 0; }
+
 void PutRows(const uint8_t* Src, TBitmap& Bitmap, const TRect& Rect) {
-  const int w = Rect.Width();
+  const int w = Rect.Width(), whole = WordPixels(w);
   ForRowBands(Rect.Height(), int64_t(w) * 3, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       uint8_t* d = Bitmap.ScanLine(Rect.Top + y) + int64_t(Rect.Left) * 3;
       const uint8_t* s = Src + int64_t(y) * w;
-      for (int x = 0; x < w; ++x) PutGrey(d + 3 * x, s[x]);
+      int x = 0;
+      for (; x < whole; x += 8) Spread8(s + x, d + 3 * x);
+      for (; x < w; ++x) PutGrey(d + 3 * x, s[x]);
     }
   });
 }
@@ -51,7 +86,9 @@ bool TBmp8::CaptureRect(const TBitmap* Bitmap, TRect Rect) {
     for (int y = y0; y < y1; ++y) {
       const uint8_t* s = src.ScanLine(Rect.Top + y) + int64_t(Rect.Left) * 3;
       uint8_t* d = dst + int64_t(y) * w;
-      for (int x = 0; x < w; ++x) d[x] = s[3 * x];
+      int x = 0;
+      for (const int whole = WordPixels(w); x < whole; x += 8) Gather8(s + 3 * x, d + x);
+      for (; x < w; ++x) d[x] = s[3 * x];
     }
   });
   width_ = w;
@@ -123,7 +160,14 @@ void TBmp8::SwapRect(TBitmap& Bitmap, TRect Rect) {
     for (int y = y0; y < y1; ++y) {
       uint8_t* d = Bitmap.ScanLine(Rect.Top + y) + int64_t(Rect.Left) * 3;
       uint8_t* s = stored + int64_t(y) * width_;
-      for (int x = 0; x < width_; ++x) {
+      int x = 0;
+      for (const int whole = WordPixels(width_); x < whole; x += 8) {
+        uint8_t live[8];
+        Gather8(d + 3 * x, live);
+        Spread8(s + x, d + 3 * x);
+        std::memcpy(s + x, live, 8);
+      }
+      for (; x < width_; ++x) {
         const uint8_t live = d[3 * x];
         PutGrey(d + 3 * x, s[x]);
         s[x] = live;
@@ -145,7 +189,9 @@ void TBmp8::SwapAll(TBitmap& Bitmap) {
     for (int y = y0; y < y1; ++y) {
       const uint8_t* s = Bitmap.ScanLine(y);
       uint8_t* d = dst + int64_t(y) * w;
-      for (int x = 0; x < w; ++x) d[x] = s[3 * x];
+      int x = 0;
+      for (const int whole = WordPixels(w); x < whole; x += 8) Gather8(s + 3 * x, d + x);
+      for (; x < w; ++x) d[x] = s[3 * x];
     }
   });
   Bitmap = std::move(fresh);

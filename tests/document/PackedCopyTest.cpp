@@ -324,3 +324,31 @@ TEST(PackedCopy, LargeCopiesSplitIntoBandsGiveTheSameBytes) {
   EXPECT_EQ(moved.Width(), 1800);
   moved.Clear();
 }
+
+TEST(PackedCopy, TheGreyCopyIsExactAtEveryPixelOfLongRows) {
+  // Rows of 8-pixel groups and a tail, at an odd place, from a bitmap whose
+  // three bytes differ.
+  for (const int w : {8, 9, 16, 21, 37}) {
+    SCOPED_TRACE(w);
+    const TBitmap source = Noise(w + 3, 4, uint32_t(w));
+    const TRect r{1, 1, w + 1, 4};
+    TBmp8 grey;
+    ASSERT_TRUE(grey.CaptureRect(&source, r));
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < w; ++x) ASSERT_EQ(grey.Data()[y * w + x], Byte(source, x + 1, y + 1));
+    TBitmap target = Noise(w + 3, 4, 99);
+    const TBitmap before = target;
+    grey.SwapRect(target, r);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < w + 3; ++x)
+        for (int c = 0; c < 3; ++c) {
+          const bool inside = x >= 1 && x <= w && y >= 1;
+          ASSERT_EQ(Byte(target, x, y, c), inside ? Byte(source, x, y, 0) : Byte(before, x, y, c)) << x << "," << y;
+        }
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < w; ++x) ASSERT_EQ(grey.Data()[y * w + x], Byte(before, x + 1, y + 1));
+    TBitmap all;
+    grey.PutAll(all);
+    for (int x = 0; x < w; ++x) ASSERT_EQ(Byte(all, x, 2, 1), Byte(before, x + 1, 3));
+  }
+}
