@@ -11,7 +11,10 @@
 //
 // Nothing here raises on a failed capture: a capture that cannot get its
 // memory leaves its copy empty and the item answers CaptureFailed(), which
-// the main window checks to refuse the operation.
+// the main window checks to refuse the operation. Undo and Redo raise only
+// when a whole exchange (a layer whose size changed) cannot get its memory;
+// the bitmap being exchanged is then left whole and the list's position
+// stays.
 #pragma once
 
 #include <array>
