@@ -146,16 +146,16 @@ BENCHMARK(BM_ViewArrowStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 namespace {
 
-// Ten discs traced from a document-size mask: a bitmap selection of about
-// 40 000 edge points, shown at fit zoom.
+// Fourteen discs traced from a document-size mask: a bitmap selection of
+// about 40 000 edge points, shown at fit zoom.
 TSelectionControl& TracedSelection() {
   static TSelectionControl* sel = [] {
     TMyImageLayered& v = View();
     auto* s = new TSelectionControl(v);
     TBitmap mask(6000, 4000, TPixelFormat::pf24bit);
     for (int y = 0; y < 4000; ++y) std::memset(mask.ScanLine(y), 255, 3 * 6000);
-    for (int i = 0; i < 10; ++i) {
-      const int cx = 600 + (i % 5) * 1200, cy = 1000 + (i / 5) * 2000, r = 520;
+    for (int i = 0; i < 14; ++i) {
+      const int cx = 600 + (i % 5) * 1200, cy = 700 + (i / 5) * 1300, r = 520;
       for (int y = cy - r; y <= cy + r; ++y) {
         const int dy = y - cy;
         const int half = int(std::sqrt(double(r) * r - double(dy) * dy));

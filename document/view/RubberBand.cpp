@@ -356,7 +356,8 @@ void TMyImage::RedrawBand() {
 }
 
 bool TMyImage::IsValidBand() const {
-  if (IsPolygonClicks() && band_.LivePoints.size() < 3) return false;
+  // A polygon of fewer than 3 points, placed or drawn, encloses nothing.
+  if (CurrentShape() == ssPolygon && band_.LivePoints.size() < 3) return false;
   const int w = std::abs(bandRect_.Width()), h = std::abs(bandRect_.Height());
   if (SelectionMode == smLine) return w > 1 || h > 1;
   const int m = std::max(MinSelectSize, int(std::ceil(Zoom())));

@@ -172,6 +172,14 @@ TEST_F(RubberBand, ALassoIgnoresPointsCloserThanThreePixels) {
   EXPECT_TRUE(view->BandManager().Points.empty()) << "cleared after the event";
 }
 
+TEST_F(RubberBand, ALassoOfTwoPointsIsRefused) {
+  view->SetSelShape(ssPolygon);
+  const QPoint a = Origin() + QPoint(20, 20);
+  Drag(a, a + QPoint(60, 40));  // one move: the start and one point
+  EXPECT_EQ(events.back().Option, soNoValid);
+  EXPECT_FALSE(Has(soEnd));
+}
+
 TEST_F(RubberBand, APolygonClosesNearItsFirstVertexWithoutAddingOne) {
   view->SetSelShape(ssPolygon);
   view->MultiLine = true;
