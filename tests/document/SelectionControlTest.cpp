@@ -168,6 +168,35 @@ TEST_F(SelectionControl, ShiftLocksAMoveToItsDominantAxis) {
   EXPECT_EQ(sel->SelRect(), (TRect{80, 30, 180, 90}));
 }
 
+TEST_F(SelectionControl, MovesAndResizesSnapToTheGrid) {
+  view->GridAlign = true;
+  view->GridWidth = 16;
+  ShowAt({20, 20, 120, 80});
+  Drag(At(50, 30), At(75, 43));  // by (25, 13): left 45, top 33
+  EXPECT_EQ(sel->SelRect(), (TRect{32, 32, 132, 92}));
+  Drag(At(sel->Width() - 2, 30), At(sel->Width() + 20, 30));  // right edge to 154
+  EXPECT_EQ(sel->SelRect(), (TRect{32, 32, 144, 92}));
+}
+
+TEST_F(SelectionControl, DoubleClicksAndForwardedMoves) {
+  ShowAt({20, 20, 120, 80});
+  int selDbl = 0, viewDbl = 0, viewMoves = 0;
+  QObject::connect(sel, &TSelectionControl::OnDblClick, [&] { ++selDbl; });
+  QObject::connect(view.get(), &TMyCustomImage::OnDblClick, [&] { ++viewDbl; });
+  QObject::connect(view.get(), &TMyCustomImage::OnMouseMove, [&](TShiftState, int, int) { ++viewMoves; });
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, At(50, 30));
+  EXPECT_EQ(selDbl, 1);
+  EXPECT_EQ(sel->DragState(), 0);
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, At(150, 30));
+  EXPECT_EQ(viewDbl, 1);
+  viewMoves = 0;
+  Move(*view, input, At(50, 30));
+  EXPECT_EQ(viewMoves, 0);
+  sel->ForwardMouseMove = true;
+  Move(*view, input, At(51, 30));
+  EXPECT_EQ(viewMoves, 1);
+}
+
 TEST_F(SelectionControl, AResizeStopsAtTheMinimumSize) {
   struct TCase {
     double zoom;
