@@ -336,6 +336,38 @@ TEST_F(SelectionControl, ShowingHidingAndDraggingRestoreTheViewByteForByte) {
   EXPECT_TRUE(SamePixels(view->Surface(), bare));
 }
 
+TEST_F(SelectionControl, AfterAScrollTheViewIsAsIfPaintedAfresh) {
+  view->SetZoom(3);
+  view->PaintPending();
+  // A triangle: an ellipse's pixels depend on its position (halves round
+  // to even), so only a straight outline is the same moved or drawn anew.
+  sel->SetShape(ssTriangle1);
+  sel->SetShowFrame(true);
+  ShowAt({20, 20, 70, 60});
+  view->ScrollBy(37, 21);
+  const TBitmap scrolled = view->Surface();
+  EXPECT_EQ(sel->BoundsRect(), view->ImageToScreenRect(sel->SelRect()));
+  view->InvalidateView();
+  view->PaintPending();
+  EXPECT_TRUE(SamePixels(scrolled, view->Surface()));
+}
+
+TEST_F(SelectionControl, ABandOnTheViewStopsTheAnts) {
+  view->SelectionMode = smShape;
+  ShowAt({20, 20, 60, 60});
+  EXPECT_TRUE(sel->Timer().IsActive());
+  const QPoint a = At(120, 20);
+  Move(*view, input, a);
+  Press(*view, input, a);
+  Move(*view, input, a + QPoint(30, 30));
+  EXPECT_TRUE(view->IsDragging());
+  EXPECT_EQ(sel->AnimSuspendCount(), 1);
+  EXPECT_FALSE(sel->Timer().IsActive());
+  Release(*view, input, a + QPoint(30, 30));
+  EXPECT_EQ(sel->AnimSuspendCount(), 0);
+  EXPECT_TRUE(sel->Timer().IsActive());
+}
+
 TEST_F(SelectionControl, ALassoBecomesTheSelection) {
   view->SelectionMode = smShape;
   view->SetSelShape(ssPolygon);
