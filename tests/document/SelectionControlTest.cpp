@@ -368,6 +368,23 @@ TEST_F(SelectionControl, ABandOnTheViewStopsTheAnts) {
   EXPECT_TRUE(sel->Timer().IsActive());
 }
 
+TEST_F(SelectionControl, DeletingThePolygonsOnlyVertexRestartsTheAnts) {
+  view->SelectionMode = smShape;
+  view->SetSelShape(ssPolygon);
+  view->MultiLine = true;
+  ShowAt({20, 20, 60, 60});
+  const QPoint a = At(120, 20);
+  Move(*view, input, a);
+  Press(*view, input, a);
+  Release(*view, input, a);
+  Move(*view, input, a + QPoint(30, 30));
+  EXPECT_EQ(sel->AnimSuspendCount(), 1);
+  QTest::keyClick(view.get(), Qt::Key_Delete);
+  EXPECT_FALSE(view->IsDragging());
+  EXPECT_EQ(sel->AnimSuspendCount(), 0);
+  EXPECT_TRUE(sel->Timer().IsActive());
+}
+
 TEST_F(SelectionControl, ALassoBecomesTheSelection) {
   view->SelectionMode = smShape;
   view->SetSelShape(ssPolygon);
@@ -389,6 +406,32 @@ TEST_F(SelectionControl, ALassoBecomesTheSelection) {
   EXPECT_EQ(sel->SelRect(), (TRect{30, 30, 111, 101}));
   view->PaintPending();
   viewtest::SaveRender(view.get(), "selection-lasso");
+}
+
+TEST_F(SelectionControl, ANewBandReplacesTheSelectionAndLeavesNothingBehind) {
+  view->SelectionMode = smShape;
+  view->SetSelShape(ssRoundRect);
+  ShowAt({20, 20, 60, 60});
+  QObject::connect(view.get(), &TMyImage::OnSelection, [this](const TRect& R, TSelOption o) {
+    if (o == soStart) sel->Hide();
+    if (o != soEnd) return;
+    sel->CopyShapeFromView();
+    sel->SetSelRect(view->ScreenToImageRect(R));
+    sel->Show();
+  });
+  const QPoint a = At(100, 10);
+  Move(*view, input, a);
+  Press(*view, input, a);
+  Move(*view, input, a + QPoint(20, 20));
+  Move(*view, input, a + QPoint(60, 70));
+  Release(*view, input, a + QPoint(60, 70));
+  view->PaintPending();
+  EXPECT_EQ(sel->Shape(), ssRoundRect);
+  EXPECT_EQ(sel->SelRect(), (TRect{120, 30, 180, 100}));
+  const TBitmap shown = view->Surface();
+  view->InvalidateView();
+  view->PaintPending();
+  EXPECT_TRUE(SamePixels(shown, view->Surface()));
 }
 
 TEST_F(SelectionControl, AnEllipseWithItsFrameAsShown) {
