@@ -440,4 +440,6 @@ TEST_F(SelectionControl, AnEllipseWithItsFrameAsShown) {
   sel->SetShowFrame(true);
   ShowAt({30, 25, 170, 125});
   viewtest::SaveRender(view.get(), "selection-ellipse");
+  // Kept on screen a while on request, for a screenshot under Xvfb.
+  if (const int ms = qEnvironmentVariableIntValue("BRW_HOLD_WINDOW_MS"); ms > 0) QTest::qWait(ms);
 }
