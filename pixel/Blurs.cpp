@@ -72,6 +72,23 @@ void ForEachRow(TFilterProgressScope& progress, const TRect& Rect, int minRows, 
 
 __extension__ typedef unsigned __int128 TUInt128;
 
+// Bytes from the pixel allocator (huge pages when large), left
+// uninitialised: every byte is written before it is read.
+class TScratchBytes {
+ public:
+  explicit TScratchBytes(size_t n) : n_(n), p_(n ? TPixelAllocator().allocate(n) : nullptr) {}
+  ~TScratchBytes() {
+    if (p_) TPixelAllocator().deallocate(p_, n_);
+  }
+  TScratchBytes(const TScratchBytes&) = delete;
+  TScratchBytes& operator=(const TScratchBytes&) = delete;
+  uint8_t* data() const noexcept { return p_; }
+
+ private:
+  size_t n_;
+  uint8_t* p_;
+};
+
 // n div d for n <= 255 d and d < 2^22, as one multiplication and a shift:
 // with 2^k >= 255 d^2 and m = ceil(2^k / d), n m / 2^k exceeds n / d by less
 // than 1 / d, which never reaches the next integer.
@@ -98,23 +115,33 @@ class TBandedRows {
  public:
   TBandedRows(const TBitmap& Bitmap, const TRect& Rect, int64_t Radius)
       : bitmap_(Bitmap), rect_(Rect), height_(Rect.Height()) {
-    // A few windows per band keep the seam copies a fraction of the
-    // rectangle; two bands per thread balance the load.
+    // A whole number of bands per thread, or the last round leaves most
+    // threads idle; two per thread balance the load while the seam copies
+    // (2 Radius rows per seam) stay a small part of the rectangle.
+    const int threads = TThreadPool::Shared().ThreadCount();
     const int64_t minRows = std::max<int64_t>(16, 4 * Radius);
-    const int64_t byRows = height_ / minRows;
-    const int bands = int(std::clamp<int64_t>(
-        std::min<int64_t>(byRows, 2 * int64_t(TThreadPool::Shared().ThreadCount())), 1, height_));
+    int bands = int(std::min<int64_t>(height_ / minRows >= 2 * threads ? 2 * threads : threads, height_ / 16));
+    bands = std::max(bands, 1);
     for (int i = 0; i <= bands; ++i) begins_.push_back(int(int64_t(height_) * i / bands));
-    seams_.resize(size_t(bands) + 1);
     const size_t rowBytes = RowBytes();
+    seams_.resize(size_t(bands) + 1);
+    size_t total = 0;
     for (int i = 1; i < bands; ++i) {
       TSeam& seam = seams_[size_t(i)];
       seam.First = int(std::max<int64_t>(0, begins_[size_t(i)] - Radius));
-      const int last = int(std::min<int64_t>(height_, begins_[size_t(i)] + Radius));
-      seam.Rows.resize(size_t(std::max(0, last - seam.First)) * rowBytes);
-      for (int p = seam.First; p < last; ++p)
-        std::memcpy(seam.Rows.data() + size_t(p - seam.First) * rowBytes, BitmapRow(p), rowBytes);
+      seam.Count = int(std::min<int64_t>(height_, begins_[size_t(i)] + Radius)) - seam.First;
+      seam.Offset = total;
+      total += size_t(std::max(0, seam.Count)) * rowBytes;
     }
+    seamRows_ = std::make_unique<TScratchBytes>(total);
+    // The copies run on the pool: at large radii they are many rows.
+    ParallelRows(1, std::max(1, bands), 1, [&](int s0, int s1) {
+      for (int i = s0; i < s1; ++i) {
+        const TSeam& seam = seams_[size_t(i)];
+        for (int k = 0; k < seam.Count; ++k)
+          std::memcpy(seamRows_->data() + seam.Offset + size_t(k) * rowBytes, BitmapRow(seam.First + k), rowBytes);
+      }
+    });
   }
 
   int Height() const { return height_; }
@@ -135,12 +162,12 @@ class TBandedRows {
 
  private:
   struct TSeam {
-    int First = 0;
-    std::vector<uint8_t> Rows;
+    int First = 0, Count = 0;
+    size_t Offset = 0;
   };
   const uint8_t* SeamRow(int seam, int P) const {
     const TSeam& s = seams_[size_t(seam)];
-    return s.Rows.data() + size_t(P - s.First) * RowBytes();
+    return seamRows_->data() + s.Offset + size_t(P - s.First) * RowBytes();
   }
 
   const TBitmap& bitmap_;
@@ -148,6 +175,7 @@ class TBandedRows {
   int height_;
   std::vector<int> begins_;
   std::vector<TSeam> seams_;
+  std::unique_ptr<TScratchBytes> seamRows_;
 };
 
 // How many of the clamped rows b - r .. b + r are row P (n rows in all).
@@ -160,14 +188,14 @@ int64_t ClampedMultiplicity(int64_t P, int64_t b, int64_t r, int64_t n) {
 }
 
 template <class T, class Div>
-void BoxBlurBand(const TBandedRows& rows, int band, int64_t rx, int64_t ry, const Div& div) {
+void BoxBlurBand(const TBandedRows& rows, int band, int64_t rx, int64_t ry, const Div& div,
+                 uint8_t* ring) {
   const int h = rows.Height();
   const size_t rowBytes = rows.RowBytes();
   const int w = int(rowBytes / 3);
   const int b = rows.Begin(band), e = rows.Begin(band + 1);
   const int ringRows = int(std::min<int64_t>(2 * ry + 1, h));
-  std::vector<uint8_t> ring(size_t(ringRows) * rowBytes);
-  auto slot = [&](int P) { return ring.data() + size_t(P % ringRows) * rowBytes; };
+  auto slot = [&](int P) { return ring + size_t(P % ringRows) * rowBytes; };
   auto load = [&](int P) { std::memcpy(slot(P), rows.Row(band, P), rowBytes); };
 
   // Column sums of the window of row b, each distinct row taken as often as
@@ -215,10 +243,14 @@ template <class T, class Div>
 void BoxBlurRun(TBitmap& Bitmap, const TRect& Rect, int64_t rx, int64_t ry, const Div& div) {
   const TBandedRows rows(Bitmap, Rect, ry);
   const int bands = rows.Bands(), h = rows.Height();
+  // Every band's ring of saved rows in one buffer (huge pages when large,
+  // as they are at large radii).
+  const size_t ringBytes = size_t(std::min<int64_t>(2 * ry + 1, h)) * rows.RowBytes();
+  const TScratchBytes rings(ringBytes * size_t(bands));
   ParallelRows(
       0, bands, 1,
       [&](int i0, int i1) {
-        for (int i = i0; i < i1; ++i) BoxBlurBand<T>(rows, i, rx, ry, div);
+        for (int i = i0; i < i1; ++i) BoxBlurBand<T>(rows, i, rx, ry, div, rings.data() + ringBytes * size_t(i));
       },
       [&](int done) { return FilterProgressStep(1, int(int64_t(h) * done / bands)); });
 }

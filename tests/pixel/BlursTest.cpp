@@ -114,6 +114,24 @@ TEST(BoxBlur, MatchesTheMeanSummedAfresh) {
   }
 }
 
+// Random sizes, rectangles and radii against the sum taken afresh: tall
+// rectangles split into bands whose seams and rings the radii stretch.
+TEST(BoxBlur, MatchesTheMeanSummedAfreshOnRandomCases) {
+  std::mt19937 rng(37);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int i = 0; i < 16; ++i) {
+    const int w = uniform(1, i % 2 ? 24 : 40), h = uniform(1, i % 2 ? 900 : 60);
+    const int left = uniform(0, w - 1), top = uniform(0, h - 1);
+    const TRect rect{left, top, uniform(left + 1, w), uniform(top + 1, h)};
+    const int rx = uniform(0, i % 4 == 3 ? 100 : 12), ry = uniform(i % 3 ? 1 : 0, i % 4 == 1 ? 100 : 30);
+    SCOPED_TRACE(testing::Message() << w << "x" << h << " r " << rx << "," << ry);
+    const TBitmap src = RandomBitmap(w, h, uint32_t(200 + i));
+    TBitmap b = src;
+    BoxBlur(&b, rx, ry, rect);
+    EXPECT_TRUE(SamePixels(b, NaiveBoxBlur(src, rx, ry, rect)));
+  }
+}
+
 // Radii far beyond the image weigh the clamped edges by their repeats: on a
 // 2 x 1 rect of black and white each pixel gets 127 (255 rx / (2 rx + 1) and
 // 255 (rx + 1) / (2 rx + 1), truncated), whatever the sum width.
