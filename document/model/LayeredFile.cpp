@@ -369,7 +369,17 @@ class TBlockPlan {
     bool Mask = false;  // mask rows of W bytes, else 24-bit rows stored bottom-up
     bool Keep = false;  // pixels wanted (not the discarded "Preview" record)
     const uint8_t* Bytes = nullptr;
-    TPixelBuffer Copy;  // the bytes, when the stream is not in memory
+    // The bytes, when the stream is not in memory (uninitialised until read).
+    struct TCopy {
+      uint8_t* Data = nullptr;
+      size_t Size = 0;
+      TCopy() = default;
+      TCopy(const TCopy&) = delete;
+      TCopy& operator=(const TCopy&) = delete;
+      ~TCopy() {
+        if (Data) TPixelAllocator().deallocate(Data, Size);
+      }
+    } Copy;
     bool Ok = false;
     TBitmap Pixels;
   };
@@ -431,9 +441,10 @@ class TBlockPlan {
       b->Bytes = memory_->Memory() + b->Start;
       S.Seek(length, TSeekOrigin::soCurrent);
     } else {
-      b->Copy.resize(size_t(length));
-      S.ReadBuffer(b->Copy.data(), length);
-      b->Bytes = b->Copy.data();
+      b->Copy.Data = TPixelAllocator().allocate(size_t(length));
+      b->Copy.Size = size_t(length);
+      S.ReadBuffer(b->Copy.Data, length);
+      b->Bytes = b->Copy.Data;
     }
     blocks_.push_back(std::move(b));
   }
