@@ -12,6 +12,7 @@
 //   brw_filter zriseq IN.zri                   the same, every block in sequence
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -32,32 +33,16 @@ namespace {
   std::exit(1);
 }
 
-TPixelBuffer ReadAll(const char* path) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) Fail(std::string("cannot open ") + path);
-  std::fseek(f, 0, SEEK_END);
-  const long size = std::ftell(f);
-  std::fseek(f, 0, SEEK_SET);
-  TPixelBuffer data(size_t(size > 0 ? size : 0));
-  if (std::fread(data.data(), 1, data.size(), f) != data.size()) Fail("short read");
-  std::fclose(f);
-  return data;
-}
+// Rows pass through a buffer of this many rows, converted on the pool
+// between R, G, B and the bitmap's B, G, R; only the bitmap itself is
+// photo-sized.
+constexpr int kChunkRows = 128;
 
-// P6, maxval 255, no comments: what the tools write.
-TBitmap ReadPpm(const char* path) {
-  const TPixelBuffer data = ReadAll(path);
-  int w = 0, h = 0, maxval = 0, used = 0;
-  if (std::sscanf(reinterpret_cast<const char*>(data.data()), "P6 %d %d %d%n", &w, &h, &maxval, &used) != 3 ||
-      maxval != 255 || w < 1 || h < 1)
-    Fail("not a P6 PPM");
-  const size_t start = size_t(used) + 1;
-  if (data.size() < start + size_t(w) * h * 3) Fail("short PPM");
-  TBitmap b(w, h, TPixelFormat::pf24bit);
-  ParallelRows(0, h, 16, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      const uint8_t* s = data.data() + start + size_t(y) * w * 3;
-      uint8_t* d = b.ScanLine(y);
+void SwapRows(const uint8_t* src, uint8_t* const* dst, int rows, int w) {
+  ParallelRows(0, rows, 8, [&](int r0, int r1) {
+    for (int r = r0; r < r1; ++r) {
+      const uint8_t* s = src + size_t(r) * w * 3;
+      uint8_t* d = dst[r];
       for (int x = 0; x < w; ++x) {
         d[3 * x] = s[3 * x + 2];
         d[3 * x + 1] = s[3 * x + 1];
@@ -65,28 +50,51 @@ TBitmap ReadPpm(const char* path) {
       }
     }
   });
+}
+
+// P6, maxval 255, no comments: what the tools write.
+TBitmap ReadPpm(const char* path) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) Fail(std::string("cannot open ") + path);
+  int w = 0, h = 0, maxval = 0;
+  if (std::fscanf(f, "P6 %d %d %d", &w, &h, &maxval) != 3 || maxval != 255 || w < 1 || h < 1 || std::fgetc(f) == EOF)
+    Fail("not a P6 PPM");
+  TBitmap b(w, h, TPixelFormat::pf24bit);
+  std::vector<uint8_t> chunk(size_t(w) * 3 * kChunkRows);
+  std::vector<uint8_t*> rows(kChunkRows);
+  for (int y = 0; y < h; y += kChunkRows) {
+    const int n = std::min(kChunkRows, h - y);
+    if (std::fread(chunk.data(), size_t(w) * 3, size_t(n), f) != size_t(n)) Fail("short PPM");
+    for (int r = 0; r < n; ++r) rows[size_t(r)] = b.ScanLine(y + r);
+    SwapRows(chunk.data(), rows.data(), n, w);
+  }
+  std::fclose(f);
   return b;
 }
 
 void WritePpm(const char* path, const TBitmap& b) {
   const int w = b.Width(), h = b.Height();
-  const std::string head = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
-  TPixelBuffer data(head.size() + size_t(w) * h * 3);
-  std::memcpy(data.data(), head.data(), head.size());
-  ParallelRows(0, h, 16, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      const uint8_t* s = b.ScanLine(y);
-      uint8_t* d = data.data() + head.size() + size_t(y) * w * 3;
-      for (int x = 0; x < w; ++x) {
-        d[3 * x] = s[3 * x + 2];
-        d[3 * x + 1] = s[3 * x + 1];
-        d[3 * x + 2] = s[3 * x];
-      }
-    }
-  });
   FILE* f = std::fopen(path, "wb");
-  if (!f || std::fwrite(data.data(), 1, data.size(), f) != data.size() || std::fclose(f) != 0)
-    Fail(std::string("cannot write ") + path);
+  if (!f || std::fprintf(f, "P6\n%d %d\n255\n", w, h) < 0) Fail(std::string("cannot write ") + path);
+  std::vector<uint8_t> chunk(size_t(w) * 3 * kChunkRows);
+  std::vector<uint8_t*> rows(kChunkRows);
+  for (int y = 0; y < h; y += kChunkRows) {
+    const int n = std::min(kChunkRows, h - y);
+    // The same swap both ways: from bitmap rows into the chunk.
+    ParallelRows(0, n, 8, [&](int r0, int r1) {
+      for (int r = r0; r < r1; ++r) {
+        const uint8_t* s = b.ScanLine(y + r);
+        uint8_t* d = chunk.data() + size_t(r) * w * 3;
+        for (int x = 0; x < w; ++x) {
+          d[3 * x] = s[3 * x + 2];
+          d[3 * x + 1] = s[3 * x + 1];
+          d[3 * x + 2] = s[3 * x];
+        }
+      }
+    });
+    if (std::fwrite(chunk.data(), size_t(w) * 3, size_t(n), f) != size_t(n)) Fail(std::string("cannot write ") + path);
+  }
+  if (std::fclose(f) != 0) Fail(std::string("cannot write ") + path);
 }
 
 }  // namespace
