@@ -4,7 +4,8 @@
 //
 //   brw_filter copy IN.ppm OUT.ppm
 //   brw_filter gauss SIGMA IN.ppm OUT.ppm      GaussianBlur, radius SIGMA
-//   brw_filter gaussmask SIGMA IN.ppm OUT.ppm  GaussianBlurMask (grey in, grey out)
+//   brw_filter gaussmask SIGMA IN.pgm OUT.pgm  GaussianBlurMask (the grey
+//                                              is a 24-bit mask in memory)
 //   brw_filter box RADIUS IN.ppm OUT.ppm       BoxBlur
 //   brw_filter png LEVEL IN.ppm OUT.png        PNG save (filter Sub)
 //   brw_filter pngseq LEVEL IN.ppm OUT.png     the same on one thread
@@ -72,6 +73,47 @@ TBitmap ReadPpm(const char* path) {
   return b;
 }
 
+// A P5 grey file as a mask bitmap (the grey in all three bytes), and back.
+TBitmap ReadPgm(const char* path) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) Fail(std::string("cannot open ") + path);
+  int w = 0, h = 0, maxval = 0;
+  if (std::fscanf(f, "P5 %d %d %d", &w, &h, &maxval) != 3 || maxval != 255 || w < 1 || h < 1 || std::fgetc(f) == EOF)
+    Fail("not a P5 PGM");
+  TBitmap b(w, h, TPixelFormat::pf24bit);
+  std::vector<uint8_t> chunk(size_t(w) * kChunkRows);
+  for (int y = 0; y < h; y += kChunkRows) {
+    const int n = std::min(kChunkRows, h - y);
+    if (std::fread(chunk.data(), size_t(w), size_t(n), f) != size_t(n)) Fail("short PGM");
+    ParallelRows(0, n, 8, [&](int r0, int r1) {
+      for (int r = r0; r < r1; ++r) {
+        const uint8_t* s = chunk.data() + size_t(r) * w;
+        uint8_t* d = b.ScanLine(y + r);
+        for (int x = 0; x < w; ++x) d[3 * x] = d[3 * x + 1] = d[3 * x + 2] = s[x];
+      }
+    });
+  }
+  std::fclose(f);
+  return b;
+}
+
+void WritePgm(const char* path, const TBitmap& b) {
+  const int w = b.Width(), h = b.Height();
+  FILE* f = std::fopen(path, "wb");
+  if (!f || std::fprintf(f, "P5\n%d %d\n255\n", w, h) < 0) Fail(std::string("cannot write ") + path);
+  std::vector<uint8_t> chunk(size_t(w) * kChunkRows);
+  for (int y = 0; y < h; y += kChunkRows) {
+    const int n = std::min(kChunkRows, h - y);
+    for (int r = 0; r < n; ++r) {
+      const uint8_t* s = b.ScanLine(y + r);
+      uint8_t* d = chunk.data() + size_t(r) * w;
+      for (int x = 0; x < w; ++x) d[x] = s[3 * x];
+    }
+    if (std::fwrite(chunk.data(), size_t(w), size_t(n), f) != size_t(n)) Fail(std::string("cannot write ") + path);
+  }
+  if (std::fclose(f) != 0) Fail(std::string("cannot write ") + path);
+}
+
 void WritePpm(const char* path, const TBitmap& b) {
   const int w = b.Width(), h = b.Height();
   FILE* f = std::fopen(path, "wb");
@@ -105,11 +147,14 @@ int main(int argc, char** argv) {
   try {
     if (op == "copy" && argc == 4) {
       WritePpm(argv[3], ReadPpm(argv[2]));
-    } else if ((op == "gauss" || op == "gaussmask" || op == "box") && argc == 5) {
+    } else if (op == "gaussmask" && argc == 5) {
+      TBitmap b = ReadPgm(argv[3]);
+      GaussianBlurMask(&b, WholeImageRect, std::atof(argv[2]));
+      WritePgm(argv[4], b);
+    } else if ((op == "gauss" || op == "box") && argc == 5) {
       TBitmap b = ReadPpm(argv[3]);
       const double arg = std::atof(argv[2]);
       if (op == "gauss") GaussianBlur(&b, WholeImageRect, arg);
-      if (op == "gaussmask") GaussianBlurMask(&b, WholeImageRect, arg);
       if (op == "box") BoxBlur(&b, int(arg), int(arg), WholeImageRect);
       WritePpm(argv[4], b);
     } else if ((op == "png" || op == "pngseq") && argc == 5) {
