@@ -311,8 +311,17 @@ BRW_GAUSS_CLONES void WeightedSum(const double* W, const double* const* Taps, in
 // Out[i] = W[0] x Centre[i] + sum over j = 1..Size of W[j] x (Lo[j][i] +
 // Hi[j][i]), for i < N: the symmetric form, valid for exact kernels only.
 BRW_GAUSS_CLONES void PairedSum(const double* W, int Size, const double* Centre,
-                                const double* const* Lo, const double* const* Hi, size_t N,
-                                double* Out) {
+                                const double* const* Lo, const double* const* Hi, size_t Offset,
+                                size_t N, double* Out) {
+  // Centre and Out start at Offset already; the tap rows are offset here.
+  const double* lo0[201];
+  const double* hi0[201];
+  for (int j = 1; j <= Size; ++j) {
+    lo0[j] = Lo[j] + Offset;
+    hi0[j] = Hi[j] + Offset;
+  }
+  Lo = lo0;
+  Hi = hi0;
   size_t i = 0;
   for (; i + 32 <= N; i += 32) {
     const TDouble8 w0 = {W[0], W[0], W[0], W[0], W[0], W[0], W[0], W[0]};
@@ -417,7 +426,7 @@ void SumTaps(const TTapPlan& P, RowOf&& Row, std::vector<const double*>& Lo,
       Lo[size_t(j)] = Row(-j);
       Hi[size_t(j)] = Row(j);
     }
-    PairedSum(P.Weights.data(), size, Row(0), Lo.data(), Hi.data(), N, Out);
+    PairedSum(P.Weights.data(), size, Row(0), Lo.data(), Hi.data(), 0, N, Out);
   } else {
     for (int t = 0; t < 2 * size + 1; ++t) Lo[size_t(t)] = Row(t - size);
     WeightedSum(P.Weights.data(), Lo.data(), 2 * size + 1, N, Out);
@@ -446,25 +455,57 @@ void GaussianRows(TBitmap& Bitmap, const TRect& Rect, int y0, int y1, const TTap
   }
 }
 
+// Output rows are taken a group at a time, and each group 32 values across
+// at a time: the group's taps then stay in the first-level cache for all
+// its rows instead of streaming the whole ring through for every row. For
+// kernels summed in kernel order the rows go one by one, each whole.
+constexpr int kColumnGroupRows = 8;
+constexpr size_t kColumnBlock = 32;
+
 template <int C>
 void GaussianColumns(TBitmap& Bitmap, const TRect& Rect, int x0, int x1, const TTapPlan& P,
                      double Slack) {
   const int h = Rect.Height(), size = P.Size, n = x1 - x0;
   const size_t m = size_t(n) * C;
-  std::vector<const double*> lo(size_t(2 * size + 1)), hi(size_t(size + 1));
-  const int ringRows = std::min(2 * size + 1, h);
-  std::vector<double> ring(size_t(ringRows) * m), acc(m);
+  const int group = P.Paired ? kColumnGroupRows : 1;
+  const int ringRows = std::min(2 * size + group, h);
+  std::vector<double> ring(size_t(ringRows) * m), acc(size_t(group) * m);
+  // Per row of the group: the centre and the taps below and above (or, in
+  // kernel order, every tap in Lo).
+  std::vector<std::vector<const double*>> lo(size_t(group), std::vector<const double*>(size_t(2 * size + 1)));
+  std::vector<std::vector<const double*>> hi(size_t(group), std::vector<const double*>(size_t(size + 1)));
+  std::vector<const double*> centre(static_cast<size_t>(group));
   auto row = [&](int P) { return Bitmap.ScanLine(Rect.Top + P) + size_t(Rect.Left + x0) * 3; };
   auto slot = [&](int P) { return ring.data() + size_t(P % ringRows) * m; };
   int loaded = -1;
-  for (int a = 0; a < h; ++a) {
-    // Rows are copied before they are written: row a itself after a + Size.
-    for (const int upTo = std::min(a + size, h - 1); loaded < upTo;) {
+  for (int a0 = 0; a0 < h; a0 += group) {
+    const int rows = std::min(group, h - a0);
+    // Rows are copied before they are written: the group's rows themselves
+    // after the last row their taps reach.
+    for (const int upTo = std::min(a0 + rows - 1 + size, h - 1); loaded < upTo;) {
       ++loaded;
       BytesToDoubles(row(loaded), C == 3 ? 1 : 3, m, slot(loaded));
     }
-    SumTaps(P, [&](int b) { return slot(ClampIndex(a - b, h)); }, lo, hi, m, acc.data());
-    StoreSums<C>(acc.data(), n, Slack, row(a));
+    if (!P.Paired) {
+      SumTaps(P, [&](int b) { return slot(ClampIndex(a0 - b, h)); }, lo[0], hi[0], m, acc.data());
+      StoreSums<C>(acc.data(), n, Slack, row(a0));
+      continue;
+    }
+    for (int r = 0; r < rows; ++r) {
+      const int a = a0 + r;
+      centre[size_t(r)] = slot(a);
+      for (int j = 1; j <= size; ++j) {
+        lo[size_t(r)][size_t(j)] = slot(ClampIndex(a + j, h));
+        hi[size_t(r)][size_t(j)] = slot(ClampIndex(a - j, h));
+      }
+    }
+    for (size_t i = 0; i < m; i += kColumnBlock) {
+      const size_t count = std::min(kColumnBlock, m - i);
+      for (int r = 0; r < rows; ++r)
+        PairedSum(P.Weights.data(), size, centre[size_t(r)] + i, lo[size_t(r)].data(), hi[size_t(r)].data(), i,
+                  count, acc.data() + size_t(r) * m + i);
+    }
+    for (int r = 0; r < rows; ++r) StoreSums<C>(acc.data() + size_t(r) * m, n, Slack, row(a0 + r));
   }
 }
 
