@@ -498,7 +498,7 @@ class TIdatChunker {
 // of the whole data (combined from the blocks' own), they make one valid
 // zlib stream, a little longer than the sequential one (the flush markers,
 // and no match spans a cut). Blocks are filtered and deflated a window at a
-// time, so memory stays a few megabytes.
+// time, so memory stays a few tens of megabytes.
 class TParallelIdatWriter {
  public:
   static constexpr size_t kBlockBytes = size_t(128) << 10;
@@ -522,7 +522,9 @@ class TParallelIdatWriter {
     const uint8_t head[2] = {uint8_t(header >> 8), uint8_t(header)};
     out.Append(head, 2);
 
-    const int window = 4 * TThreadPool::Shared().ThreadCount();
+    // Enough blocks per window that a thread slowed by other work holds the
+    // rest up rarely; about 16 MB of filtered rows.
+    const int window = 16 * TThreadPool::Shared().ThreadCount();
     std::vector<TBlock> slots(static_cast<size_t>(window));
     std::vector<uint8_t> dictionary;  // the tail of the block before the window
     uLong adler = adler32(0, nullptr, 0);
