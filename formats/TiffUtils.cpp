@@ -184,6 +184,95 @@ bool AllOpaque(const TBitmap& rgba) {
   return std::all_of(bandOpaque.begin(), bandOpaque.end(), [](uint8_t v) { return v != 0; });
 }
 
+// The layouts that libtiff's RGBA reader passes through unchanged: 8-bit
+// contiguous strips, top-left, as grey (min-is-black), RGB or RGB plus one
+// alpha. Their rows are read straight into the bitmap, without the RGBA
+// raster; the pixels are the same.
+enum class TDirectLayout { None, Grey, Rgb, Rgba };
+
+TDirectLayout DirectLayout(TIFF* tif, uint16_t samples, uint16_t bits, uint16_t orientation) {
+  if (TIFFIsTiled(tif) || bits != 8 || orientation != ORIENTATION_TOPLEFT) return TDirectLayout::None;
+  uint16_t planar = PLANARCONFIG_CONTIG, photometric = 0, compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  if (planar != PLANARCONFIG_CONTIG || compression == COMPRESSION_OJPEG) return TDirectLayout::None;
+  if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) return TDirectLayout::None;
+  uint16_t extraCount = 0;
+  uint16_t* extra = nullptr;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+  if (photometric == PHOTOMETRIC_MINISBLACK && samples == 1 && extraCount == 0) return TDirectLayout::Grey;
+  if (photometric != PHOTOMETRIC_RGB) return TDirectLayout::None;
+  if (samples == 3 && extraCount == 0) return TDirectLayout::Rgb;
+  // Alpha already relabelled (KeepStraightAlpha); an unspecified fourth
+  // sample counts as alpha, as libtiff takes it.
+  if (samples == 4 && extraCount == 1 && extra &&
+      (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNSPECIFIED))
+    return TDirectLayout::Rgba;
+  return TDirectLayout::None;
+}
+
+// Reads the rows of a direct layout; false when any row fails (the caller
+// then takes libtiff's RGBA reader, which decides what a damaged file gives).
+bool ReadDirect(TIFF* tif, TDirectLayout layout, uint32_t width, uint32_t height, TBitmap& image) {
+  const tmsize_t lineSize = TIFFScanlineSize(tif);
+  const size_t samples = layout == TDirectLayout::Grey ? 1 : layout == TDirectLayout::Rgb ? 3 : 4;
+  if (lineSize < tmsize_t(width * samples)) return false;
+  TBitmap out(int(width), int(height), layout == TDirectLayout::Rgba ? TPixelFormat::pf32bit : TPixelFormat::pf24bit);
+  std::vector<uint8_t> line(static_cast<size_t>(lineSize));
+  for (uint32_t y = 0; y < height; ++y) {
+    if (TIFFReadScanline(tif, line.data(), y, 0) < 0) return false;
+    const uint8_t* s = line.data();
+    uint8_t* d = out.ScanLine(int(y));
+    switch (layout) {
+      case TDirectLayout::Grey:
+        for (uint32_t x = 0; x < width; ++x, d += 3) d[0] = d[1] = d[2] = s[x];
+        break;
+      case TDirectLayout::Rgb:
+        for (uint32_t x = 0; x < width; ++x, s += 3, d += 3) {
+          d[0] = s[2];
+          d[1] = s[1];
+          d[2] = s[0];
+        }
+        break;
+      default:
+        for (uint32_t x = 0; x < width; ++x, s += 4, d += 4) {
+          d[0] = s[2];
+          d[1] = s[1];
+          d[2] = s[0];
+          d[3] = s[3];
+        }
+        break;
+    }
+  }
+  image = std::move(out);
+  return true;
+}
+
+// A 32-bit B, G, R, A bitmap without any alpha below 255, as 24 bits.
+TBitmap BgraTo24(const TBitmap& bgra) {
+  TBitmap out(bgra.Width(), bgra.Height(), TPixelFormat::pf24bit);
+  const int w = bgra.Width();
+  TThreadPool::Shared().ParallelRows(0, bgra.Height(), 64, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* s = bgra.ScanLine(y);
+      uint8_t* d = out.ScanLine(y);
+      for (int x = 0; x < w; ++x, s += 4, d += 3) {
+        d[0] = s[0];
+        d[1] = s[1];
+        d[2] = s[2];
+      }
+    }
+  });
+  return out;
+}
+
+uint8_t OpaqueColorClass(uint16_t samples, uint16_t bits) {
+  if (samples == 1 && bits == 1) return 1;
+  if (samples == 1 && bits == 4) return 2;
+  if (samples == 1 && bits == 8) return 3;
+  return 6;
+}
+
 // Reads the current (first) directory into image; answers the orientation.
 uint16_t ReadImage(TIFF* tif, TTiffMessages& messages, TBitmap& image) {
   uint32_t width = 0, height = 0;
@@ -202,6 +291,23 @@ uint16_t ReadImage(TIFF* tif, TTiffMessages& messages, TBitmap& image) {
   if (!TIFFRGBAImageOK(tif, reason)) throw ETiffError(reason[0] ? reason : "Unsupported TIFF image");
   KeepStraightAlpha(tif);
 
+  const TDirectLayout layout = DirectLayout(tif, samples, bits, orientation);
+  TBitmap direct;
+  if (layout != TDirectLayout::None && ReadDirect(tif, layout, width, height, direct)) {
+    if (direct.PixelFormat() == TPixelFormat::pf24bit) {
+      image = std::move(direct);
+      LastTiffColorClass = OpaqueColorClass(samples, bits);
+    } else if (AllOpaque(direct)) {
+      image = BgraTo24(direct);
+      LastTiffColorClass = OpaqueColorClass(samples, bits);
+    } else {
+      image = std::move(direct);
+      LastTiffColorClass = 7;
+    }
+    return orientation;
+  }
+  direct = TBitmap();
+
   TBitmap rgba(int(width), int(height), TPixelFormat::pf32bit);
   // 32-bit rows have no padding, so the bitmap's memory is libtiff's raster.
   if (!TIFFReadRGBAImageOriented(tif, width, height, reinterpret_cast<uint32_t*>(rgba.Bits()),
@@ -211,14 +317,7 @@ uint16_t ReadImage(TIFF* tif, TTiffMessages& messages, TBitmap& image) {
   // libtiff always delivers R, G, B, A in memory, whatever the samples.
   if (AllOpaque(rgba)) {
     image = RgbaTo24(rgba);
-    if (samples == 1 && bits == 1)
-      LastTiffColorClass = 1;
-    else if (samples == 1 && bits == 4)
-      LastTiffColorClass = 2;
-    else if (samples == 1 && bits == 8)
-      LastTiffColorClass = 3;
-    else
-      LastTiffColorClass = 6;
+    LastTiffColorClass = OpaqueColorClass(samples, bits);
   } else {
     SwapToBgra(rgba);
     image = std::move(rgba);
