@@ -15,12 +15,14 @@
 #include <string>
 
 #include "document/model/layers.h"
+#include "formats/registry.h"
 #include "platform/core/Types.h"
 #include "platform/graphics/Bitmap.h"
 
 class TStream;
 
-class TLayeredDocument {
+// A TPersistent so that the file hook can be handed the document it saves.
+class TLayeredDocument : public TPersistent {
  public:
   TLayeredDocument();
   virtual ~TLayeredDocument();
