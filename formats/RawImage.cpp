@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "formats/BmpOE2.h"
+
 std::function<bool()> RawCameraWBSetting;
 
 namespace {
@@ -59,3 +61,36 @@ void TRawImage::LoadFromFile(const std::filesystem::path& FileName) {
   options.CameraWhiteBalance = RawCameraWBSetting && RawCameraWBSetting();
   DecodeRawImage(FileName, *this, options, Infos);
 }
+
+void TRawImage::LoadFromStream(TStream&) {
+  throw EInvalidGraphicOperation("Camera RAW files are read from their file only");
+}
+
+// ---------------------------------------------------------------- registration
+
+namespace {
+
+bool AcceptsRaw(const std::string& FileName) { return IsRawFileName(FileName); }
+
+// Previews take the camera's thumbnail; the loaded size is the full
+// picture's, also when only the thumbnail was decoded.
+void LoadRaw(TGraphic& Graphic, const std::filesystem::path& FileName) {
+  auto& raw = static_cast<TRawImage&>(Graphic);
+  raw.ThumbnailMode = PreviewMode;
+  raw.LoadFromFile(FileName);
+  OptionsOE.LoadedWidth = raw.Infos.Width;
+  OptionsOE.LoadedHeight = raw.Infos.Height;
+}
+
+void RawToBitmap(TGraphic& Graphic, TBitmap& Bitmap) {
+  auto& raw = static_cast<TRawImage&>(Graphic);
+  static_cast<TBitmap&>(Bitmap) = std::move(static_cast<TBitmap&>(raw));
+  Bitmap.Changed();
+}
+
+// RAW files are not in the registry: the dispatcher knows them by the table
+// above, and tries every extension nobody reads as RAW.
+const TReaderRegistration RawReader(TReaderSlot::Raw,
+                                    {AcceptsRaw, &CreateGraphicOf<TRawImage>, LoadRaw, RawToBitmap});
+
+}  // namespace

@@ -11,14 +11,12 @@
 #include <vector>
 
 #include "formats/RawInt.h"
+#include "formats/registry.h"
 #include "platform/graphics/Bitmap.h"
 
-class TRawImage : public TBitmap {
+class TRawImage : public TBitmap, public TGraphic {
  public:
   TRawImage() = default;
-  virtual ~TRawImage() = default;
-  TRawImage(const TRawImage&) = default;
-  TRawImage& operator=(const TRawImage&) = default;
 
   // The class's name, for the families below.
   virtual const char* ClassName() const { return "TRawImage"; }
@@ -30,7 +28,10 @@ class TRawImage : public TBitmap {
 
   // In thumbnail mode the embedded thumbnail, else (or when that fails) the
   // full decode. Errors as DecodeRawImage.
-  void LoadFromFile(const std::filesystem::path& FileName);
+  void LoadFromFile(const std::filesystem::path& FileName) override;
+  // LibRaw reads RAW files by name only: raises EInvalidGraphicOperation.
+  void LoadFromStream(TStream& Stream) override;
+  void AssignToBitmap(TBitmap& Dest) const override { Dest.Assign(*this); }
 };
 
 // One class per RAW family; they add nothing.

@@ -10,11 +10,14 @@
 #include <memory>
 #include <vector>
 
+#include "formats/BmpOE2.h"
 #include "pixel/ThreadPool.h"
 #include "platform/core/Stream.h"
 
 uint8_t LastTiffColorClass = 0;
 std::string TiffSoftware;
+
+const TGraphicClassInfo TTiffImageClass{"TTiffImage", &CreateGraphicOf<TTiffImage>};
 
 namespace {
 
@@ -583,3 +586,39 @@ double TiffDpi(const std::filesystem::path& FileName) {
   ReadTiffResolution(FileName, x, y);
   return x;
 }
+
+// ---------------------------------------------------------------- registration
+
+namespace {
+
+bool AcceptsTiff(const std::string& FileName) { return IsTiffFileName(FileName); }
+
+// The pixels move into the document's bitmap (no copy of a large picture).
+void TiffToBitmap(TGraphic& Graphic, TBitmap& Bitmap) {
+  auto& tiff = static_cast<TTiffImage&>(Graphic);
+  static_cast<TBitmap&>(Bitmap) = std::move(static_cast<TBitmap&>(tiff));
+  Bitmap.Changed();
+}
+
+std::unique_ptr<TPersistent> CreateTiffWriter(TBitmap&) { return std::make_unique<TTiffImage>(); }
+
+// Compression and JPEG quality are the object's, which the file hook may
+// have set at stage 2; the resolution is the save's.
+void WriteTiffFile(TPersistent& Graphic, TBitmap& Image, TSaveTarget& Target) {
+  auto& tiff = dynamic_cast<TTiffImage&>(Graphic);
+  tiff.Assign(Image);
+  tiff.Dpi = OptionsOE.Dpi;
+  tiff.SaveToStream(Target.Stream);
+}
+
+constexpr uint8_t kTiffTypes = ftMultiImage | ftRaster;
+const TFormatRegistration TiffFormat(&TTiffImageClass, {{"tiff", 13, {}, kTiffTypes},
+                                                        {"tif", {}, {}, kTiffTypes},
+                                                        {"fax", {}, {}, kTiffTypes},
+                                                        {"tf8", {}, {}, kTiffTypes},
+                                                        {"btf", {}, {}, kTiffTypes}});
+const TReaderRegistration TiffReader(TReaderSlot::Tiff,
+                                     {AcceptsTiff, &CreateGraphicOf<TTiffImage>, nullptr, TiffToBitmap});
+const TWriterRegistration TiffWriter(TWriterSlot::Tiff, {AcceptsTiff, CreateTiffWriter, WriteTiffFile});
+
+}  // namespace

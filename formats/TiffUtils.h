@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "formats/registry.h"
 #include "platform/core/Exceptions.h"
 #include "platform/graphics/Bitmap.h"
 
@@ -30,7 +31,7 @@ enum TTiffCompression : uint8_t {
   tcJPEG = 4,
 };
 
-class TTiffImage : public TBitmap {
+class TTiffImage : public TBitmap, public TGraphic {
  public:
   TTiffImage() = default;
 
@@ -51,17 +52,21 @@ class TTiffImage : public TBitmap {
   // The first image of the file. The result is 24-bit, or 32-bit when some
   // pixel has an alpha other than 255. A failed load leaves the bitmap empty
   // and raises ETiffError (or EOutOfResources for a size over the cap).
-  void LoadFromFile(const std::filesystem::path& FileName);
-  void LoadFromStream(TStream& Stream);
+  void LoadFromFile(const std::filesystem::path& FileName) override;
+  void LoadFromStream(TStream& Stream) override;
 
   // Writes the bitmap by its pixel format: 1 bit bilevel, 4 and 8 bits
   // palette, 32 bits RGBA, anything else RGB (15- and 16-bit bitmaps are
   // widened to 24 bits first). The file is written beside the target and
   // renamed over it, so a failed save leaves the old file whole.
-  void SaveToFile(const std::filesystem::path& FileName) const;
+  void SaveToFile(const std::filesystem::path& FileName) const override;
   // The same into a stream (which must be readable and seekable).
-  void SaveToStream(TStream& Stream) const;
+  void SaveToStream(TStream& Stream) const override;
+  void AssignToBitmap(TBitmap& Dest) const override { Dest.Assign(*this); }
 };
+
+// The class the registry knows for tiff, tif, fax, tf8 and btf.
+extern const TGraphicClassInfo TTiffImageClass;
 
 // The ColorClass of the last load (read by the open dialog's preview).
 extern uint8_t LastTiffColorClass;
