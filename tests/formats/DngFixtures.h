@@ -18,6 +18,7 @@ namespace dngtest {
 struct TDng {
   bool Linear = false;   // LinearRaw (3 samples) instead of CFA
   bool Preview = false;  // a 16 x 12 RGB preview in IFD0
+  bool JpegPreview = false;  // that preview JPEG-compressed (one whole JPEG stream)
   uint32_t Width = 64, Height = 48;
   std::string Make = "Brindle", Model = "Test Cam", DateTime = "2024:05:06 07:08:09";
 };
@@ -62,7 +63,12 @@ inline void WriteDng(const std::filesystem::path& path, const TDng& d) {
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 12);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16);
+    if (d.JpegPreview) {
+      TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+      TIFFSetField(t, TIFFTAG_JPEGTABLESMODE, 0);  // tables in the stream itself
+      TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    }
     uint64_t sub[1] = {0};
     TIFFSetField(t, TIFFTAG_SUBIFD, 1, sub);
     std::vector<uint8_t> row(16 * 3);

@@ -272,6 +272,37 @@ TEST_F(RawTest, EmbeddedBitmapThumbnailAndFallbacks) {
   EXPECT_EQ(img.Width(), 64);
 }
 
+// JPEG thumbnails go to the installed decoder; without one a preview takes
+// the full decode.
+TEST_F(RawTest, JpegThumbnailThroughTheInstalledDecoder) {
+  REQUIRE_LIBRAW();
+  const auto dir = OutputDir("RawTest.JpegThumbnail");
+  TDng d;
+  d.Preview = true;
+  d.JpegPreview = true;
+  WriteDng(dir / "j.dng", d);
+  TBitmap thumb;
+  TRawInfos infos;
+  EXPECT_THROW(DecodeRawThumbnail(dir / "j.dng", thumb, infos), ERawError);
+  TRawImage img;
+  img.ThumbnailMode = true;
+  img.LoadFromFile(dir / "j.dng");
+  EXPECT_EQ(img.Width(), 64);
+
+  Bytes seen;
+  RawJpegThumbnailDecoder = [&](const uint8_t* data, size_t size, TBitmap& out) {
+    seen.assign(data, data + size);
+    out = TBitmap(16, 12, TPixelFormat::pf24bit);
+  };
+  img.LoadFromFile(dir / "j.dng");
+  EXPECT_EQ(img.Width(), 16);
+  ASSERT_GE(seen.size(), 4u);
+  EXPECT_EQ(seen[0], 0xFF);
+  EXPECT_EQ(seen[1], 0xD8);
+  EXPECT_EQ(seen[seen.size() - 2], 0xFF);
+  EXPECT_EQ(seen[seen.size() - 1], 0xD9);
+}
+
 TEST_F(RawTest, BadFilesRaiseTheLibrarysCode) {
   REQUIRE_LIBRAW();
   const auto dir = OutputDir("RawTest.Bad");
