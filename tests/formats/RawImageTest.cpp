@@ -230,6 +230,12 @@ TEST_F(RawTest, CameraInformationAgreesWithRawIdentify) {
   WriteDng(dir / "m.dng", midnight);
   ReadRawInfos(dir / "m.dng", infos);
   EXPECT_EQ(infos.DateTime, "06/05/2024");
+  // One pair of enclosing quotes goes, control characters become blanks.
+  TDng odd;
+  odd.Make = "\"Quoted\"";
+  odd.Model = "Test\tCam ";
+  WriteDng(dir / "q.dng", odd);
+  EXPECT_EQ(RawInfosText(dir / "q.dng"), "Quoted\rTest Cam\r06/05/2024 07:08:09");
   QLocale::setDefault(saved);
 }
 
