@@ -256,6 +256,57 @@ TEST(TiffRead, HostileFilesRaiseAndLeaveTheBitmapEmpty) {
   EXPECT_THROW(img.LoadFromFile(dir / "missing.tif"), ETiffError);
 }
 
+// A damaged strip gives what libtiff's RGBA reader makes of the file, also
+// for the layouts that are read row by row.
+TEST(TiffRead, DamagedStripsAsLibtiffReadsThem) {
+  const auto dir = OutputDir("TiffRead.Damaged");
+  for (uint16_t samples : {uint16_t(1), uint16_t(3)}) {
+    SCOPED_TRACE(samples);
+    const fs::path file = dir / ("d" + std::to_string(samples) + ".tif");
+    TIFF* t = TIFFOpen(file.c_str(), "w");
+    const uint32_t w = 40, h = 32;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 8);
+    Bytes row(w * samples);
+    for (uint32_t y = 0; y < h; ++y) {
+      for (size_t x = 0; x < row.size(); ++x) row[x] = uint8_t(x * 3 + y * 5);
+      TIFFWriteScanline(t, row.data(), y, 0);
+    }
+    TIFFClose(t);
+    // Garble the second strip's LZW data.
+    Bytes b = ReadFile(file);
+    t = TIFFOpen(file.c_str(), "r");
+    uint64_t* offsets = nullptr;
+    TIFFGetField(t, TIFFTAG_STRIPOFFSETS, &offsets);
+    const size_t at = size_t(offsets[1]);
+    TIFFClose(t);
+    for (size_t i = at + 2; i < at + 30 && i < b.size(); ++i) b[i] = uint8_t(0xFF - b[i]);
+    WriteFile(file, b);
+
+    // libtiff's own reading, as the reference.
+    TIFFSetErrorHandler(nullptr);
+    t = TIFFOpen(file.c_str(), "r");
+    std::vector<uint32_t> raster(w * h);
+    const int ok = TIFFReadRGBAImageOriented(t, w, h, raster.data(), ORIENTATION_TOPLEFT, 0);
+    TIFFClose(t);
+    TTiffImage img;
+    if (!ok) {
+      EXPECT_THROW(img.LoadFromFile(file), ETiffError);
+      continue;
+    }
+    ASSERT_NO_THROW(img.LoadFromFile(file));
+    Bytes expect;
+    for (uint32_t v : raster)
+      expect.insert(expect.end(), {uint8_t(TIFFGetR(v)), uint8_t(TIFFGetG(v)), uint8_t(TIFFGetB(v)), 255});
+    EXPECT_EQ(BitmapRgba(img), expect);
+  }
+}
+
 // A header claiming 65535 x 65535 pixels is refused before anything of that
 // size is allocated.
 TEST(TiffRead, HugeDeclaredSizeIsRefusedBeforeAllocation) {
