@@ -8,7 +8,18 @@
 #include "platform/core/Numbers.h"
 #include "platform/core/Stream.h"
 
-const TGraphicClassInfo TBitmapClass{"TBitmap", &CreateGraphicOf<TBmpGraphic>};
+namespace {
+bool IsBmpContent(const uint8_t* Head, size_t Size) {
+  // "BM" and a header size of a known kind (core 12, info 40 and later).
+  if (Size < 18 || Head[0] != 'B' || Head[1] != 'M') return false;
+  const uint32_t header = uint32_t(Head[14]) | uint32_t(Head[15]) << 8 | uint32_t(Head[16]) << 16 |
+                          uint32_t(Head[17]) << 24;
+  return header == 12 || header == 40 || header == 52 || header == 56 || header == 64 ||
+         header == 108 || header == 124;
+}
+}  // namespace
+
+const TGraphicClassInfo TBitmapClass{"TBitmap", &CreateGraphicOf<TBmpGraphic>, IsBmpContent};
 
 bool PatchBmpResolution(TStream& Stream, double Dpi) {
   uint8_t head[18];

@@ -118,8 +118,35 @@ int RunRegisteredReader(TGraphicClass cls, const std::string& fileName, TBitmap&
   return 1;
 }
 
+// The first bytes of the file; empty when it cannot be read.
+std::vector<uint8_t> FileHead(const std::string& fileName) {
+  std::vector<uint8_t> head(64);
+  try {
+    TFileStream stream(fileName, fmOpenRead);
+    head.resize(static_cast<size_t>(stream.Read(head.data(), int64_t(head.size()))));
+  } catch (const std::exception&) {
+    head.clear();
+  }
+  return head;
+}
+
 int ReadImage(const std::string& fileName, TBitmap& bitmap) {
   try {
+    // Content first: a misnamed file still reaches the reader of its format.
+    const std::vector<uint8_t> head = FileHead(fileName);
+    if (!head.empty()) {
+      for (TReaderSlot slot : kReaderOrder) {
+        const TImageReader& reader = ImageReader(slot);
+        if (reader.Recognizes && reader.Recognizes(head.data(), head.size()))
+          return RunReader(reader, fileName, bitmap);
+      }
+      const TFileFormatList& list = FileFormatList();
+      for (int i = 0; i < list.ClassCount(); ++i) {
+        const TGraphicClass cls = list.ClassAt(i).GraphicClass;
+        if (cls->Recognizes && cls->Recognizes(head.data(), head.size()))
+          return RunRegisteredReader(cls, fileName, bitmap);
+      }
+    }
     for (TReaderSlot slot : kReaderOrder) {
       const TImageReader& reader = ImageReader(slot);
       if (reader.Accepts && reader.Accepts(fileName)) return RunReader(reader, fileName, bitmap);

@@ -125,9 +125,11 @@ TImageFileUi* SetImageFileUi(TImageFileUi* Ui);
 
 // ---------------------------------------------------------------- readers and writers
 
-// The readers in the order the dispatcher tries them. After them the
-// registry's classes (TFileFormatList) read any extension they know, and a
-// name nothing accepts is tried as camera RAW.
+// The readers in the order the dispatcher tries them. A file whose first
+// bytes a reader (or a registry class) recognises goes to it; otherwise the
+// extension decides: the readers' tests in this order, then the registry's
+// classes (TFileFormatList) for any extension they know, and a name
+// nothing accepts is tried as camera RAW.
 enum class TReaderSlot { Png, Gif, Jpeg, Zri, Zrs, Zrv, Raw, Tiff, Count };
 // The writers in their order; any other extension has no writer.
 enum class TWriterSlot { Bmp, Rle, Jpeg, Gif, Targa, Png, Tiff, Count };
@@ -145,6 +147,10 @@ struct TImageReader {
   void (*Load)(TGraphic& Graphic, const std::filesystem::path& FileName) = nullptr;
   // The picture into the document's bitmap. Null: Graphic.AssignToBitmap.
   void (*ToBitmap)(TGraphic& Graphic, TBitmap& Bitmap) = nullptr;
+  // Optional: true when the first bytes of a file (Size of them, at most
+  // 64) are the format's signature. A file is given to the reader that
+  // recognises its content before the extension tests are asked.
+  bool (*Recognizes)(const uint8_t* Head, size_t Size) = nullptr;
 };
 
 // Where a writer writes: a temporary file beside the target, renamed over

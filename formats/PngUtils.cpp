@@ -9,7 +9,13 @@
 
 uint8_t LastPngPixelFormat = 0;
 
-const TGraphicClassInfo TPngImageClass{"TPngImage", &CreateGraphicOf<TPngImage>};
+namespace {
+bool IsPngContent(const uint8_t* Head, size_t Size) {
+  return Size >= 8 && std::memcmp(Head, PngSignature, 8) == 0;
+}
+}  // namespace
+
+const TGraphicClassInfo TPngImageClass{"TPngImage", &CreateGraphicOf<TPngImage>, IsPngContent};
 
 void TPngImage::LoadFromStream(TStream& Stream) {
   TPNGObject png;
@@ -37,12 +43,12 @@ void TPngImage::LoadFromFile(const std::filesystem::path& FileName) {
   LoadFromStream(stream);
 }
 
-void TPngImage::SaveToStream(TStream& Stream) const {
+void TPngImage::WriteBitmap(const TBitmap& Source, TStream& Stream) const {
   TPNGObject png;
-  if (PixelFormat() == TPixelFormat::pf32bit)
-    BitmapToAlphaPng(*this, png);
+  if (Source.PixelFormat() == TPixelFormat::pf32bit)
+    BitmapToAlphaPng(Source, png);
   else
-    png.Assign(static_cast<const TBitmap&>(*this));
+    png.Assign(Source);
   if (!Comment.empty()) png.AddTextChunk("Comment", Comment);
   if (Dpi > 0) png.SetResolutionDpi(Dpi);
   png.Interlace = Interlace;
@@ -157,15 +163,15 @@ std::unique_ptr<TPersistent> CreatePngWriter(TBitmap&) { return std::make_unique
 
 void WritePng(TPersistent& Graphic, TBitmap& Image, TSaveTarget& Target) {
   auto& png = dynamic_cast<TPngImage&>(Graphic);
-  png.Assign(Image);
   png.Comment = OptionsOE.Comment;
   png.Dpi = OptionsOE.Dpi;
-  png.SaveToStream(Target.Stream);
+  png.WriteBitmap(Image, Target.Stream);
 }
 
 const TFormatRegistration PngFormat(&TPngImageClass, {{"png", 34, {}, ftRaster}});
 const TReaderRegistration PngReader(TReaderSlot::Png,
-                                    {IsPngFileName, &CreateGraphicOf<TPngImage>, nullptr, PngToBitmap});
+                                    {IsPngFileName, &CreateGraphicOf<TPngImage>, nullptr, PngToBitmap,
+                                     IsPngContent});
 const TWriterRegistration PngWriter(TWriterSlot::Png, {IsPngFileName, CreatePngWriter, WritePng});
 
 }  // namespace

@@ -29,7 +29,10 @@ class TPngImage : public TBitmap, public TGraphic {
 
   void LoadFromStream(TStream& Stream) override;
   void LoadFromFile(const std::filesystem::path& FileName) override;
-  void SaveToStream(TStream& Stream) const override;
+  void SaveToStream(TStream& Stream) const override { WriteBitmap(*this, Stream); }
+  // Writes Source with this object's comment, resolution and options (the
+  // dispatcher's writer: no copy of the picture).
+  void WriteBitmap(const TBitmap& Source, TStream& Stream) const;
   void SaveToFile(const std::filesystem::path& FileName) const override;
   void AssignToBitmap(TBitmap& Dest) const override { Dest.Assign(*this); }
 };

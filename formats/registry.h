@@ -9,6 +9,7 @@
 // used, in RegisterImageFormats.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -49,6 +50,9 @@ class TGraphic : public TPersistent {
 struct TGraphicClassInfo {
   const char* Name;
   std::unique_ptr<TGraphic> (*Create)();
+  // Optional: true when the first bytes of a file (Size of them, at most
+  // 64) are this class's own signature, so a misnamed file still opens.
+  bool (*Recognizes)(const uint8_t* Head, size_t Size) = nullptr;
 };
 using TGraphicClass = const TGraphicClassInfo*;
 

@@ -978,8 +978,13 @@ void TMyImageLayeredReg::AssignToBitmap(TBitmap& Dest) const { Dest.Assign(Bitma
 
 namespace {
 
+bool IsLayeredContent(const uint8_t* Head, size_t Size) {
+  return Size >= size_t(LayeredFileSignatureSize) &&
+         std::memcmp(Head, LayeredFileSignature, LayeredFileSignatureSize) == 0;
+}
+
 const TGraphicClassInfo TMyImageLayeredRegClass{"TMyImageLayeredReg",
-                                                &CreateGraphicOf<TMyImageLayeredReg>};
+                                                &CreateGraphicOf<TMyImageLayeredReg>, IsLayeredContent};
 
 // As a flat picture: the preview in preview mode, else the first layer
 // record, or only the header when ReadLayer is off.
@@ -1008,7 +1013,7 @@ const TFormatRegistration LayeredFormat(&TMyImageLayeredRegClass,
                                         true);
 const TReaderRegistration LayeredReader(TReaderSlot::Zri,
                                         {IsZriFileName, &CreateGraphicOf<TMyImageLayeredReg>,
-                                         LoadLayeredForDispatcher, LayeredToBitmap});
+                                         LoadLayeredForDispatcher, LayeredToBitmap, IsLayeredContent});
 const TDocumentWriterRegistration LayeredWriter(WriteLayeredDocument);
 
 }  // namespace
