@@ -611,6 +611,9 @@ void WriteTiffFile(TPersistent& Graphic, TBitmap& Image, TSaveTarget& Target) {
   tiff.SaveToStream(Target.Stream);
 }
 
+// No content recognition: most camera RAW files (DNG, NEF, PEF, ...) begin
+// with the same TIFF header, and only their extension sends them to LibRaw
+// rather than to the TIFF reader, which would open their small preview.
 constexpr uint8_t kTiffTypes = ftMultiImage | ftRaster;
 const TFormatRegistration TiffFormat(&TTiffImageClass, {{"tiff", 13, {}, kTiffTypes},
                                                         {"tif", {}, {}, kTiffTypes},
