@@ -6,6 +6,7 @@
 
 #include <QLocale>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -219,6 +220,16 @@ TEST_F(RawTest, CameraInformationAgreesWithRawIdentify) {
     EXPECT_NE(id.find("Camera: " + infos.Make + " " + infos.Model), std::string::npos) << id;
     EXPECT_NE(id.find("Output size:   64 x 48"), std::string::npos) << id;
     EXPECT_NE(id.find("ISO speed: 400"), std::string::npos) << id;
+  }
+  if (HaveTool("exiftool")) {
+    const std::string ex =
+        Output("exiftool -s3 -n -ISO -ExposureTime -FNumber -FocalLength " + Quote(dir / "a.dng"), dir);
+    float iso = 0, shutter = 0, aperture = 0, focal = 0;
+    ASSERT_EQ(std::sscanf(ex.c_str(), "%f %f %f %f", &iso, &shutter, &aperture, &focal), 4) << ex;
+    EXPECT_EQ(infos.Iso, int(iso));
+    EXPECT_FLOAT_EQ(infos.Shutter, shutter);
+    EXPECT_FLOAT_EQ(infos.Aperture, aperture);
+    EXPECT_FLOAT_EQ(infos.FocalLength, focal);
   }
   const QLocale saved;
   QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
