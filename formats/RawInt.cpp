@@ -9,11 +9,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "formats/JpegUtils.h"
 #include "pixel/Progress.h"
 #include "platform/core/Numbers.h"
 
 std::string RawLibraryName = "libraw.so.20";
-TRawJpegThumbnailDecoder RawJpegThumbnailDecoder;
 
 namespace {
 
@@ -380,8 +380,12 @@ void DecodeRawThumbnail(const std::filesystem::path& FileName, TBitmap& Image, T
   if (!thumb) RaiseCode(code ? code : -6);
   TBitmap result;
   if (thumb->type == LIBRAW_IMAGE_JPEG) {
-    if (!RawJpegThumbnailDecoder) throw ERawError("No decoder for the RAW file's JPEG thumbnail");
-    RawJpegThumbnailDecoder(thumb->data, thumb->data_size, result);
+    // The JPEG class's reduced decode, from the bytes LibRaw extracted.
+    TJpegImage2 jpeg;
+    jpeg.ThumbnailMode = true;
+    jpeg.LoadThumbnail(thumb->data, thumb->data_size);
+    jpeg.AssignToBitmap(result);
+    if (result.PixelFormat() != TPixelFormat::pf24bit) result.SetPixelFormat(TPixelFormat::pf24bit);
   } else if (thumb->type == LIBRAW_IMAGE_BITMAP) {
     result = ProcessedToBitmap(*thumb);
   } else {

@@ -52,8 +52,8 @@ bool RawLibraryLoaded();
 // with LibRaw's code (-1 when no handle could be made).
 void DecodeRawImage(const std::filesystem::path& FileName, TBitmap& Image, const TRawDecodeOptions& Options,
                     TRawInfos& Infos);
-// The camera's embedded thumbnail: JPEG thumbnails through
-// RawJpegThumbnailDecoder, bitmap ones directly. Errors as above (-6 for a
+// The camera's embedded thumbnail: JPEG ones through the JPEG class's
+// reduced decode, bitmap ones directly. Errors as above (-6 for a
 // thumbnail of a kind that cannot be used).
 void DecodeRawThumbnail(const std::filesystem::path& FileName, TBitmap& Image, TRawInfos& Infos);
 // The camera information only.
@@ -62,13 +62,6 @@ void ReadRawInfos(const std::filesystem::path& FileName, TRawInfos& Infos);
 // characters as blanks and trimmed; the non-empty ones joined by "\r".
 // Empty when the file cannot be read.
 std::string RawInfosText(const std::filesystem::path& FileName);
-
-// Decodes the bytes of a JPEG thumbnail (a reduced decode where the decoder
-// has one) into a bitmap; installed by the JPEG image class. While none is
-// installed, JPEG thumbnails raise ERawError and previews take the full
-// decode.
-using TRawJpegThumbnailDecoder = std::function<void(const uint8_t* Data, size_t Size, TBitmap& Image)>;
-extern TRawJpegThumbnailDecoder RawJpegThumbnailDecoder;
 
 // The library's progress callback as a pure function: only stage 1024
 // counts; iteration 0 begins a progress of Expected steps, iteration =

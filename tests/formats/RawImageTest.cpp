@@ -34,7 +34,6 @@ class RawTest : public ::testing::Test {
   void TearDown() override {
     RawLibraryName = "libraw.so.20";
     RawCameraWBSetting = nullptr;
-    RawJpegThumbnailDecoder = nullptr;
   }
   static bool HaveLibRaw() {
     const bool ok = LoadRawLibrary();
@@ -289,9 +288,10 @@ TEST_F(RawTest, EmbeddedBitmapThumbnailAndFallbacks) {
   EXPECT_EQ(img.Width(), 64);
 }
 
-// JPEG thumbnails go to the installed decoder; without one a preview takes
-// the full decode.
-TEST_F(RawTest, JpegThumbnailThroughTheInstalledDecoder) {
+// A JPEG thumbnail is decoded by the JPEG class from the bytes LibRaw
+// extracts: the same pixels as Pillow reads from LibRaw's own extraction
+// (simple_dcraw -e).
+TEST_F(RawTest, JpegThumbnailThroughTheJpegClass) {
   REQUIRE_LIBRAW();
   const auto dir = OutputDir("RawTest.JpegThumbnail");
   TDng d;
@@ -300,24 +300,20 @@ TEST_F(RawTest, JpegThumbnailThroughTheInstalledDecoder) {
   WriteDng(dir / "j.dng", d);
   TBitmap thumb;
   TRawInfos infos;
-  EXPECT_THROW(DecodeRawThumbnail(dir / "j.dng", thumb, infos), ERawError);
+  DecodeRawThumbnail(dir / "j.dng", thumb, infos);
+  ASSERT_EQ(thumb.Width(), 16);
+  ASSERT_EQ(thumb.Height(), 12);
+  EXPECT_EQ(thumb.PixelFormat(), TPixelFormat::pf24bit);
+  EXPECT_EQ(infos.Width, 64);
   TRawImage img;
   img.ThumbnailMode = true;
   img.LoadFromFile(dir / "j.dng");
-  EXPECT_EQ(img.Width(), 64);
-
-  Bytes seen;
-  RawJpegThumbnailDecoder = [&](const uint8_t* data, size_t size, TBitmap& out) {
-    seen.assign(data, data + size);
-    out = TBitmap(16, 12, TPixelFormat::pf24bit);
-  };
-  img.LoadFromFile(dir / "j.dng");
-  EXPECT_EQ(img.Width(), 16);
-  ASSERT_GE(seen.size(), 4u);
-  EXPECT_EQ(seen[0], 0xFF);
-  EXPECT_EQ(seen[1], 0xD8);
-  EXPECT_EQ(seen[seen.size() - 2], 0xFF);
-  EXPECT_EQ(seen[seen.size() - 1], 0xD9);
+  EXPECT_EQ(BitmapRgba(img), BitmapRgba(thumb));
+  if (!HaveTool("simple_dcraw") || !HavePillow()) GTEST_SKIP() << "simple_dcraw or Pillow missing";
+  ASSERT_EQ(RunQuiet("simple_dcraw -e " + Quote(dir / "j.dng")), 0);
+  const fs::path extracted = dir / "j.dng.thumb.jpg";
+  ASSERT_TRUE(fs::exists(extracted));
+  EXPECT_EQ(DiffCount(BitmapRgba(thumb), PillowRgba(extracted, dir)), 0u);
 }
 
 TEST_F(RawTest, BadFilesRaiseTheLibrarysCode) {
