@@ -8,6 +8,16 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+// Block moves that accept an empty count with null pointers.
+inline void Copy(void* d, const void* s, size_t n) {
+  if (n) std::memcpy(d, s, n);
+}
+inline void Fill(void* d, int v, size_t n) {
+  if (n) std::memset(d, v, n);
+}
+}  // namespace
+
 void RaiseCompressionError(const std::string& message) { throw EGraphicCompression(message); }
 
 void TDecoder::Pack(const uint8_t*, uint8_t*, int, int& BytesStored) { BytesStored = 0; }
@@ -29,23 +39,23 @@ TUnpackResult TTargaRLEDecoder::Unpack(const uint8_t*& Source, uint8_t*& Dest, i
                                        int64_t UnpackedSize) {
   TUnpackResult result;
   const int ps = PixelSize();
-  if (ps == 0 || Source == nullptr || Dest == nullptr || UnpackedSize <= 0) return result;
+  if (ps == 0 || Dest == nullptr || UnpackedSize <= 0) return result;
   const uint8_t* src = Source;
-  const uint8_t* const end = Source + std::max<int64_t>(PackedSize, 0);
+  const uint8_t* const end = Source == nullptr ? Source : Source + std::max<int64_t>(PackedSize, 0);
   uint8_t* dst = Dest;
   int64_t left = UnpackedSize;
   while (left > 0) {
     if (pending_ > 0) {
       int64_t n = std::min<int64_t>(pending_, left);
       if (pendingRun_) {
-        for (int64_t i = 0; i < n; ++i, dst += ps) std::memcpy(dst, runValue_, ps);
+        for (int64_t i = 0; i < n; ++i, dst += ps) Copy(dst, runValue_, ps);
       } else {
         n = std::min<int64_t>(n, (end - src) / ps);
         if (n == 0) {
           result.Exhausted = true;
           break;
         }
-        std::memcpy(dst, src, size_t(n * ps));
+        Copy(dst, src, size_t(n * ps));
         src += n * ps;
         dst += n * ps;
       }
@@ -64,7 +74,7 @@ TUnpackResult TTargaRLEDecoder::Unpack(const uint8_t*& Source, uint8_t*& Dest, i
         result.Exhausted = true;
         break;
       }
-      std::memcpy(runValue_, src + 1, ps);
+      Copy(runValue_, src + 1, ps);
       src += 1 + ps;
       pendingRun_ = true;
     } else {
@@ -103,7 +113,7 @@ void TTargaRLEDecoder::Pack(const uint8_t* Source, uint8_t* Dest, int Count, int
     raw = std::min(raw, 128);
     if (raw > 0) {
       *Dest++ = static_cast<uint8_t>(raw - 1);
-      std::memcpy(Dest, p, size_t(raw) * ps);
+      Copy(Dest, p, size_t(raw) * ps);
       Dest += raw * ps;
       BytesStored += raw * ps + 1;
       p += raw * ps;
@@ -112,7 +122,7 @@ void TTargaRLEDecoder::Pack(const uint8_t* Source, uint8_t* Dest, int Count, int
       int run = 1;
       while (run < remaining && run < 128 && same(p, p + run * ps)) ++run;
       *Dest++ = static_cast<uint8_t>((run - 1) | 128);
-      std::memcpy(Dest, p, size_t(ps));
+      Copy(Dest, p, size_t(ps));
       Dest += ps;
       BytesStored += ps + 1;
       p += run * ps;
@@ -128,14 +138,14 @@ TUnpackResult TPackbitsRLEDecoder::Unpack(const uint8_t*& Source, uint8_t*& Dest
   TUnpackResult r;
   const uint8_t* s = Source;
   uint8_t* d = Dest;
-  int64_t packed = std::max<int64_t>(PackedSize, 0), room = std::max<int64_t>(UnpackedSize, 0);
-  if (s == nullptr || d == nullptr) return r;
+  int64_t packed = s == nullptr ? 0 : std::max<int64_t>(PackedSize, 0);
+  int64_t room = d == nullptr ? 0 : std::max<int64_t>(UnpackedSize, 0);
   while (room > 0 && packed > 0) {
     const int b = int8_t(*s++);
     --packed;
     if (b >= 0) {
       const int64_t n = std::min<int64_t>({int64_t(b) + 1, packed, room});
-      std::memcpy(d, s, size_t(n));
+      Copy(d, s, size_t(n));
       d += n;
       room -= n;
       const int64_t skip = std::min<int64_t>(int64_t(b) + 1, packed);
@@ -144,7 +154,7 @@ TUnpackResult TPackbitsRLEDecoder::Unpack(const uint8_t*& Source, uint8_t*& Dest
     } else if (b != -128) {
       if (packed == 0) break;
       const int64_t n = std::min<int64_t>(1 - b, room);
-      std::memset(d, *s, size_t(n));
+      Fill(d, *s, size_t(n));
       ++s;
       --packed;
       d += n;
@@ -163,10 +173,9 @@ TUnpackResult TPCXRLEDecoder::Unpack(const uint8_t*& Source, uint8_t*& Dest, int
                                      int64_t UnpackedSize) {
   TUnpackResult r;
   const uint8_t* s = Source;
-  const uint8_t* const end = s + std::max<int64_t>(PackedSize, 0);
+  const uint8_t* const end = s == nullptr ? s : s + std::max<int64_t>(PackedSize, 0);
   uint8_t* d = Dest;
-  int64_t room = std::max<int64_t>(UnpackedSize, 0);
-  if (s == nullptr || d == nullptr) return r;
+  int64_t room = d == nullptr ? 0 : std::max<int64_t>(UnpackedSize, 0);
   while (room > 0) {
     if (s >= end) {
       r.Exhausted = true;
@@ -179,7 +188,7 @@ TUnpackResult TPCXRLEDecoder::Unpack(const uint8_t*& Source, uint8_t*& Dest, int
         break;
       }
       const int64_t n = std::min<int64_t>(b & 63, room);
-      std::memset(d, s[1], size_t(n));
+      Fill(d, s[1], size_t(n));
       d += n;
       room -= n;
       s += 2;
@@ -201,10 +210,9 @@ TUnpackResult TSGIRLEDecoder::Unpack(const uint8_t*& Source, uint8_t*& Dest, int
   TUnpackResult r;
   const int ss = SampleSize == 16 ? 2 : 1;
   const uint8_t* s = Source;
-  const uint8_t* const end = s + std::max<int64_t>(PackedSize, 0);
+  const uint8_t* const end = s == nullptr ? s : s + std::max<int64_t>(PackedSize, 0);
   uint8_t* d = Dest;
-  int64_t room = std::max<int64_t>(UnpackedSize, 0);  // samples
-  if (s == nullptr || d == nullptr) return r;
+  int64_t room = d == nullptr ? 0 : std::max<int64_t>(UnpackedSize, 0);  // samples
   for (;;) {
     if (end - s < ss) {
       r.Exhausted = true;
@@ -218,7 +226,7 @@ TUnpackResult TSGIRLEDecoder::Unpack(const uint8_t*& Source, uint8_t*& Dest, int
       const int64_t avail = (end - s) / ss;
       const int64_t take = std::min(n, avail);
       const int64_t put = std::min(take, room);
-      std::memcpy(d, s, size_t(put * ss));
+      Copy(d, s, size_t(put * ss));
       d += put * ss;
       room -= put;
       s += take * ss;
@@ -233,9 +241,9 @@ TUnpackResult TSGIRLEDecoder::Unpack(const uint8_t*& Source, uint8_t*& Dest, int
       }
       const int64_t put = std::min(n, room);
       if (ss == 1) {
-        std::memset(d, *s, size_t(put));
+        Fill(d, *s, size_t(put));
       } else {
-        for (int64_t i = 0; i < put; ++i) std::memcpy(d + 2 * i, s, 2);
+        for (int64_t i = 0; i < put; ++i) Copy(d + 2 * i, s, 2);
       }
       d += put * ss;
       room -= put;
@@ -253,10 +261,9 @@ TUnpackResult TCUTRLEDecoder::Unpack(const uint8_t*& Source, uint8_t*& Dest, int
                                      int64_t UnpackedSize) {
   TUnpackResult r;
   const uint8_t* s = Source;
-  const uint8_t* const end = s + std::max<int64_t>(PackedSize, 0);
+  const uint8_t* const end = s == nullptr ? s : s + std::max<int64_t>(PackedSize, 0);
   uint8_t* d = Dest;
-  int64_t room = std::max<int64_t>(UnpackedSize, 0);
-  if (s == nullptr || d == nullptr) return r;
+  int64_t room = d == nullptr ? 0 : std::max<int64_t>(UnpackedSize, 0);
   s += std::min<int64_t>(2, end - s);  // the row's length word
   for (;;) {
     if (s >= end) {
@@ -272,13 +279,13 @@ TUnpackResult TCUTRLEDecoder::Unpack(const uint8_t*& Source, uint8_t*& Dest, int
         break;
       }
       const int64_t put = std::min(n, room);
-      std::memset(d, *s++, size_t(put));
+      Fill(d, *s++, size_t(put));
       d += put;
       room -= put;
     } else {
       const int64_t take = std::min<int64_t>(n, end - s);
       const int64_t put = std::min(take, room);
-      std::memcpy(d, s, size_t(put));
+      Copy(d, s, size_t(put));
       d += put;
       room -= put;
       s += take;
@@ -300,10 +307,9 @@ TUnpackResult TPSPRLEDecoder::Unpack(const uint8_t*& Source, uint8_t*& Dest, int
                                      int64_t UnpackedSize) {
   TUnpackResult r;
   const uint8_t* s = Source;
-  const uint8_t* const end = s + std::max<int64_t>(PackedSize, 0);
+  const uint8_t* const end = s == nullptr ? s : s + std::max<int64_t>(PackedSize, 0);
   uint8_t* d = Dest;
-  int64_t room = std::max<int64_t>(UnpackedSize, 0);
-  if (s == nullptr || d == nullptr) return r;
+  int64_t room = d == nullptr ? 0 : std::max<int64_t>(UnpackedSize, 0);
   while (s < end) {
     const uint8_t b = *s++;
     if (b >= 128) {
@@ -312,13 +318,13 @@ TUnpackResult TPSPRLEDecoder::Unpack(const uint8_t*& Source, uint8_t*& Dest, int
         break;
       }
       const int64_t put = std::min<int64_t>(b - 128, room);
-      std::memset(d, *s++, size_t(put));
+      Fill(d, *s++, size_t(put));
       d += put;
       room -= put;
     } else {
       const int64_t take = std::min<int64_t>(b, end - s);
       const int64_t put = std::min(take, room);
-      std::memcpy(d, s, size_t(put));
+      Copy(d, s, size_t(put));
       d += put;
       room -= put;
       s += take;
@@ -335,10 +341,9 @@ TUnpackResult TPSPRLEDecoder::Unpack(const uint8_t*& Source, uint8_t*& Dest, int
 TUnpackResult TRLADecoder::Unpack(const uint8_t*& Source, uint8_t*& Dest, int64_t PackedSize, int64_t UnpackedSize) {
   TUnpackResult r;
   const uint8_t* s = Source;
-  const uint8_t* const end = s + std::max<int64_t>(PackedSize, 0);
+  const uint8_t* const end = s == nullptr ? s : s + std::max<int64_t>(PackedSize, 0);
   uint8_t* d = Dest;
-  int64_t room = std::max<int64_t>(UnpackedSize, 0);
-  if (s == nullptr || d == nullptr) return r;
+  int64_t room = d == nullptr ? 0 : std::max<int64_t>(UnpackedSize, 0);
   while (s < end) {
     const int b = int8_t(*s++);
     if (b >= 0) {
@@ -347,14 +352,14 @@ TUnpackResult TRLADecoder::Unpack(const uint8_t*& Source, uint8_t*& Dest, int64_
         break;
       }
       const int64_t put = std::min<int64_t>(b + 1, room);
-      std::memset(d, *s++, size_t(put));
+      Fill(d, *s++, size_t(put));
       d += put;
       room -= put;
     } else {
       const int64_t n = -b;
       const int64_t take = std::min<int64_t>(n, end - s);
       const int64_t put = std::min(take, room);
-      std::memcpy(d, s, size_t(put));
+      Copy(d, s, size_t(put));
       d += put;
       room -= put;
       s += take;
