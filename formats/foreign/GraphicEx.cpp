@@ -100,11 +100,11 @@ void TGraphicExGraphic::LoadFromMemory(const void* Data, int64_t Size) {
 }
 
 void TGraphicExGraphic::Progress(TProgressStage Stage, int Percent, bool Redraw, const TRect& Band,
-                                 const std::string& Message) {
+                                 const std::string& Message) const {
   if (OnProgress) OnProgress(*this, Stage, Percent, Redraw, Band, Message);
 }
 
-void TGraphicExGraphic::RowProgress(int Row, int Height) {
+void TGraphicExGraphic::RowProgress(int Row, int Height) const {
   Progress(TProgressStage::psRunning, Height > 0 ? MulDiv(Row, 100, Height) : 0, true, ProgressBand, {});
   OffsetRect(ProgressBand, 0, 1);
 }

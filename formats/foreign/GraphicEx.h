@@ -123,15 +123,15 @@ class TGraphicExGraphic : public TBitmap {
   TImageProperties Info;
   int64_t StartPosition = 0;
   TStream* Source = nullptr;  // valid during a load only
-  TRect ProgressBand{};
+  mutable TRect ProgressBand{};  // moves while a save reports its rows too
 
   // Stage, percent, redraw requested, band, stage text.
-  std::function<void(TGraphicExGraphic&, TProgressStage, int, bool, const TRect&, const std::string&)> OnProgress;
+  std::function<void(const TGraphicExGraphic&, TProgressStage, int, bool, const TRect&, const std::string&)> OnProgress;
 
  protected:
-  void Progress(TProgressStage Stage, int Percent, bool Redraw, const TRect& Band, const std::string& Message);
+  void Progress(TProgressStage Stage, int Percent, bool Redraw, const TRect& Band, const std::string& Message) const;
   // Per row: percent with rounding, then the band moves down a row.
-  void RowProgress(int Row, int Height);
+  void RowProgress(int Row, int Height) const;
   // Releases the pixels.
   void ReleaseImage();
   // Gives the bitmap its format and a zeroed picture of Width x Height (and

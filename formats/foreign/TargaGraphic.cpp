@@ -216,7 +216,7 @@ void TTargaGraphic::LoadFromStream(TStream& Stream) {
   Progress(TProgressStage::psEnding, 0, false, ProgressBand, {});
 }
 
-void TTargaGraphic::WriteTarga(TStream& Stream, bool UseRLE) {
+void TTargaGraphic::WriteTarga(TStream& Stream, bool UseRLE) const {
   ProgressBand = Rect(0, 0, Width(), 1);
   Progress(TProgressStage::psStarting, 0, false, ProgressBand, gesPreparing);
   // Formats Targa has no layout for are written from a converted copy.
@@ -297,6 +297,6 @@ void TTargaGraphic::WriteTarga(TStream& Stream, bool UseRLE) {
   Progress(TProgressStage::psEnding, 0, false, ProgressBand, {});
 }
 
-void TTargaGraphic::SaveToFile(const std::filesystem::path& FileName, bool UseRLE) {
+void TTargaGraphic::SaveToFile(const std::filesystem::path& FileName, bool UseRLE) const {
   SaveFileSafely(FileName, [&](TStream& s) { WriteTarga(s, UseRLE); });
 }

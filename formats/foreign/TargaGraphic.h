@@ -12,9 +12,9 @@ class TTargaGraphic : public TGraphicExGraphic {
 
   // Writes the bitmap as it is (1- and 4-bit pictures as 8-bit mapped,
   // 5-6-5 pictures as 5-5-5); an empty bitmap writes nothing.
-  void WriteTarga(TStream& Stream, bool UseRLE);
+  void WriteTarga(TStream& Stream, bool UseRLE) const;
   // The plain save packs the rows.
-  void SaveToStream(TStream& Stream) { WriteTarga(Stream, true); }
+  void SaveToStream(TStream& Stream) const { WriteTarga(Stream, true); }
   // Safe save through a temporary file.
-  void SaveToFile(const std::filesystem::path& FileName, bool UseRLE = true);
+  void SaveToFile(const std::filesystem::path& FileName, bool UseRLE = true) const;
 };

@@ -396,7 +396,7 @@ TEST(ReaderBase, PropertiesAndAssign) {
   EXPECT_EQ(plain.Info.ImageWidth, 1);
   // Progress: start, one running notice per row, end.
   int rows = 0, starts = 0;
-  sgi.OnProgress = [&](TGraphicExGraphic&, TProgressStage st, int, bool, const TRect&, const std::string&) {
+  sgi.OnProgress = [&](const TGraphicExGraphic&, TProgressStage st, int, bool, const TRect&, const std::string&) {
     rows += st == TProgressStage::psRunning;
     starts += st == TProgressStage::psStarting;
   };
