@@ -164,6 +164,7 @@ void BM_TargaRleDecode(benchmark::State& state) { BM_Decode<TTargaGraphic>(state
 void BM_SgiRleDecode(benchmark::State& state) { BM_Decode<TSGIGraphic>(state, "sgi"); }
 void BM_PpmDecode(benchmark::State& state) { BM_Decode<TPPMGraphic>(state, "ppm"); }
 
+// The safe save: temporary file, flushed to the disk, renamed.
 void BM_TargaRleEncode(benchmark::State& state) {
   TTargaGraphic t;
   t.Assign(Picture());

@@ -35,11 +35,12 @@ int TTargaRLEDecoder::PixelSize() const {
   }
 }
 
-TUnpackResult TTargaRLEDecoder::Unpack(const uint8_t*& Source, uint8_t*& Dest, int64_t PackedSize,
-                                       int64_t UnpackedSize) {
+// The Targa loops take the pixel size as a template parameter, so pixel
+// copies and compares become single moves instead of library calls.
+template <int PS>
+TUnpackResult TTargaRLEDecoder::UnpackPixels(const uint8_t*& Source, uint8_t* Dest, int64_t PackedSize,
+                                             int64_t UnpackedSize) {
   TUnpackResult result;
-  const int ps = PixelSize();
-  if (ps == 0 || Dest == nullptr || UnpackedSize <= 0) return result;
   const uint8_t* src = Source;
   const uint8_t* const end = Source == nullptr ? Source : Source + std::max<int64_t>(PackedSize, 0);
   uint8_t* dst = Dest;
@@ -48,16 +49,23 @@ TUnpackResult TTargaRLEDecoder::Unpack(const uint8_t*& Source, uint8_t*& Dest, i
     if (pending_ > 0) {
       int64_t n = std::min<int64_t>(pending_, left);
       if (pendingRun_) {
-        for (int64_t i = 0; i < n; ++i, dst += ps) Copy(dst, runValue_, ps);
+        if constexpr (PS == 1) {
+          std::memset(dst, runValue_[0], size_t(n));
+          dst += n;
+        } else {
+          uint8_t value[PS];
+          std::memcpy(value, runValue_, PS);
+          for (int64_t i = 0; i < n; ++i, dst += PS) std::memcpy(dst, value, PS);
+        }
       } else {
-        n = std::min<int64_t>(n, (end - src) / ps);
+        n = std::min<int64_t>(n, (end - src) / PS);
         if (n == 0) {
           result.Exhausted = true;
           break;
         }
-        Copy(dst, src, size_t(n * ps));
-        src += n * ps;
-        dst += n * ps;
+        std::memcpy(dst, src, size_t(n * PS));
+        src += n * PS;
+        dst += n * PS;
       }
       pending_ -= int(n);
       left -= n;
@@ -70,12 +78,12 @@ TUnpackResult TTargaRLEDecoder::Unpack(const uint8_t*& Source, uint8_t*& Dest, i
     const uint8_t h = *src;
     const int n = (h & 127) + 1;
     if (h >= 128) {
-      if (end - src < 1 + ps) {  // the value is missing: leave the header for the next call
+      if (end - src < 1 + PS) {  // the value is missing: leave the header for the next call
         result.Exhausted = true;
         break;
       }
-      Copy(runValue_, src + 1, ps);
-      src += 1 + ps;
+      std::memcpy(runValue_, src + 1, PS);
+      src += 1 + PS;
       pendingRun_ = true;
     } else {
       ++src;
@@ -89,11 +97,24 @@ TUnpackResult TTargaRLEDecoder::Unpack(const uint8_t*& Source, uint8_t*& Dest, i
   return result;
 }
 
-void TTargaRLEDecoder::Pack(const uint8_t* Source, uint8_t* Dest, int Count, int& BytesStored) {
-  BytesStored = 0;
-  const int ps = (PixelDepth + 1) / 8;
-  if (ps <= 0 || Count <= 0) return;
-  auto same = [ps](const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, size_t(ps)) == 0; };
+TUnpackResult TTargaRLEDecoder::Unpack(const uint8_t*& Source, uint8_t*& Dest, int64_t PackedSize,
+                                       int64_t UnpackedSize) {
+  if (Dest == nullptr || UnpackedSize <= 0) return {};
+  switch (PixelSize()) {
+    case 1: return UnpackPixels<1>(Source, Dest, PackedSize, UnpackedSize);
+    case 2: return UnpackPixels<2>(Source, Dest, PackedSize, UnpackedSize);
+    case 3: return UnpackPixels<3>(Source, Dest, PackedSize, UnpackedSize);
+    case 4: return UnpackPixels<4>(Source, Dest, PackedSize, UnpackedSize);
+    default: return {};
+  }
+}
+
+namespace {
+
+template <int PS>
+int PackPixels(const uint8_t* Source, uint8_t* Dest, int Count) {
+  auto same = [](const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, PS) == 0; };
+  int stored = 0;
   const uint8_t* p = Source;
   int remaining = Count;
   while (remaining > 0) {
@@ -104,30 +125,44 @@ void TTargaRLEDecoder::Pack(const uint8_t* Source, uint8_t* Dest, int Count, int
       raw = -1;
       const int limit = std::min(remaining - 1, 128);
       for (int i = 0; i < limit; ++i)
-        if (same(p + i * ps, p + (i + 1) * ps)) {
+        if (same(p + i * PS, p + (i + 1) * PS)) {
           raw = i;
           break;
         }
-      if (raw < 0) raw = remaining - 1 < 128 ? remaining - 1 : 128;
+      if (raw < 0) raw = std::min(remaining - 1, 128);
     }
-    raw = std::min(raw, 128);
     if (raw > 0) {
       *Dest++ = static_cast<uint8_t>(raw - 1);
-      Copy(Dest, p, size_t(raw) * ps);
-      Dest += raw * ps;
-      BytesStored += raw * ps + 1;
-      p += raw * ps;
+      std::memcpy(Dest, p, size_t(raw) * PS);
+      Dest += raw * PS;
+      stored += raw * PS + 1;
+      p += raw * PS;
       remaining -= raw;
     } else {
       int run = 1;
-      while (run < remaining && run < 128 && same(p, p + run * ps)) ++run;
+      while (run < remaining && run < 128 && same(p, p + run * PS)) ++run;
       *Dest++ = static_cast<uint8_t>((run - 1) | 128);
-      Copy(Dest, p, size_t(ps));
-      Dest += ps;
-      BytesStored += ps + 1;
-      p += run * ps;
+      std::memcpy(Dest, p, PS);
+      Dest += PS;
+      stored += PS + 1;
+      p += run * PS;
       remaining -= run;
     }
+  }
+  return stored;
+}
+
+}  // namespace
+
+void TTargaRLEDecoder::Pack(const uint8_t* Source, uint8_t* Dest, int Count, int& BytesStored) {
+  BytesStored = 0;
+  if (Count <= 0) return;
+  switch ((PixelDepth + 1) / 8) {
+    case 1: BytesStored = PackPixels<1>(Source, Dest, Count); break;
+    case 2: BytesStored = PackPixels<2>(Source, Dest, Count); break;
+    case 3: BytesStored = PackPixels<3>(Source, Dest, Count); break;
+    case 4: BytesStored = PackPixels<4>(Source, Dest, Count); break;
+    default: break;
   }
 }
 

@@ -50,6 +50,8 @@ class TTargaRLEDecoder : public TDecoder {
 
  private:
   int PixelSize() const;
+  template <int PS>
+  TUnpackResult UnpackPixels(const uint8_t*& Source, uint8_t* Dest, int64_t PackedSize, int64_t UnpackedSize);
   int pending_ = 0;
   bool pendingRun_ = false;
   uint8_t runValue_[4] = {0, 0, 0, 0};

@@ -57,6 +57,8 @@ void TSGIGraphic::LoadFromStream(TStream& Stream) {
       g->RowLengths.clear();
       g->packed_.clear();
       g->packed_.shrink_to_fit();
+      g->whole_.clear();
+      g->whole_.shrink_to_fit();
     }
   } cleanup{this};
   if (!ReadProperties(Stream, 0)) RaiseGraphicError(gesInvalidImage, SGIName);
@@ -79,6 +81,14 @@ void TSGIGraphic::LoadFromStream(TStream& Stream) {
     SwapLongs(RowStarts.data(), n);
     SwapLongs(RowLengths.data(), n);
     RowDecoder = std::make_unique<TSGIRLEDecoder>(Info.SampleBits);
+    // Packed rows lie anywhere in the file: read it once instead of seeking
+    // three or four times per row.
+    const int64_t size = Stream.Size() - StartPosition;
+    if (size > 0 && size <= (int64_t(1) << 30)) {
+      Stream.SetPosition(StartPosition);
+      whole_.resize(size_t(size));
+      Stream.ReadBuffer(whole_.data(), size);
+    }
   }
 
   Converter.SetSourceSampleBits(Info.SampleBits);
@@ -143,11 +153,18 @@ void TSGIGraphic::ReadChannelRow(uint8_t* Buffer, int Channel, int Row, int Byte
   // marker; a larger length is cut there, and so is one past the file.
   int64_t want = int64_t(RowLengths[size_t(i)]) * BytesPerSample;
   want = std::min<int64_t>(want, (2 * int64_t(width) + 2) * BytesPerSample);
-  s.SetPosition(StartPosition + int64_t(RowStarts[size_t(i)]));
-  want = std::max<int64_t>(0, std::min<int64_t>(want, s.Remaining()));
-  packed_.resize(size_t(want));
-  s.ReadBuffer(packed_.data(), want);
-  const uint8_t* src = packed_.data();
+  const int64_t start = int64_t(RowStarts[size_t(i)]);
+  const uint8_t* src;
+  if (!whole_.empty()) {
+    want = std::max<int64_t>(0, std::min<int64_t>(want, int64_t(whole_.size()) - start));
+    src = want > 0 ? whole_.data() + start : nullptr;
+  } else {
+    s.SetPosition(StartPosition + start);
+    want = std::max<int64_t>(0, std::min<int64_t>(want, s.Remaining()));
+    packed_.resize(size_t(want));
+    s.ReadBuffer(packed_.data(), want);
+    src = packed_.data();
+  }
   uint8_t* dst = Buffer;
   std::memset(Buffer, 0, size_t(rowBytes));
   const TUnpackResult u = RowDecoder->Unpack(src, dst, want, width);

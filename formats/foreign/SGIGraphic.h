@@ -24,4 +24,5 @@ class TSGIGraphic : public TGraphicExGraphic {
   std::vector<uint32_t> RowLengths;
   std::unique_ptr<TSGIRLEDecoder> RowDecoder;
   std::vector<uint8_t> packed_;
+  std::vector<uint8_t> whole_;  // the packed file, from StartPosition
 };
