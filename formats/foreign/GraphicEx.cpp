@@ -118,10 +118,11 @@ void TGraphicExGraphic::SetupBitmap(std::optional<TPixelFormat> Format, int64_t 
   if (Width <= 0 || Height <= 0 || Width > TBitmap::MaxPixels || Height > TBitmap::MaxPixels ||
       Width * Height > TBitmap::MaxPixels || BytesPerScanline(Width, bpp) * Height > TBitmap::MaxBytes)
     RaiseGraphicError(gesInvalidImage, FormatName);
-  // A fresh zeroed buffer in one step: rows a file leaves out stay black.
+  // Rows and pixels a file leaves out stay 0 (black, or palette entry 0).
   auto onChange = std::move(OnChange);
   static_cast<TBitmap&>(*this) = TBitmap(int(Width), int(Height), *Format);
   OnChange = std::move(onChange);
+  std::memset(Bits(), 0, size_t(ImageSize()));  // a new bitmap holds the brush colour
 }
 
 // ---------------------------------------------------------------- descriptions

@@ -86,7 +86,7 @@ void TSGIGraphic::LoadFromStream(TStream& Stream) {
     const int64_t size = Stream.Size() - StartPosition;
     if (size > 0 && size <= (int64_t(1) << 30)) {
       Stream.SetPosition(StartPosition);
-      whole_.resize(size_t(size));
+      whole_ = NewPixelBuffer(size_t(size));
       Stream.ReadBuffer(whole_.data(), size);
     }
   }

@@ -282,9 +282,13 @@ TEST(CUT, RowsContinueAndPaletteFilesAreFoundInAnyCase) {
 
 TEST(CUT, HostileRowsAndTruncation) {
   TCUTGraphic g;
-  // A run far longer than the row is cut at the row.
-  Load(g, Cut(2, 1, {{0xFF, 9, 0}}));
-  EXPECT_EQ(g.GetPixelIndex(1, 0), 9);
+  // A run far longer than the row is cut at the row; a row that ends early
+  // leaves index 0.
+  Load(g, Cut(3, 2, {{0xFF, 9, 0}, {0x81, 7, 0}}));
+  EXPECT_EQ(g.GetPixelIndex(2, 0), 9);
+  EXPECT_EQ(g.GetPixelIndex(0, 1), 7);
+  EXPECT_EQ(g.GetPixelIndex(1, 1), 0);
+  EXPECT_EQ(g.GetPixelIndex(2, 1), 0);
   EXPECT_THROW(Load(g, Cut(0, 1, {})), EInvalidGraphic);
   ExpectEveryCutRefused<TCUTGraphic>(Cut(4, 2, {{0x84, 80, 0}, {2, 1, 2, 0x82, 3, 0}}), 1);
 }
