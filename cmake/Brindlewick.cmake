@@ -1,9 +1,12 @@
 # Helpers shared by the folder CMake files.
 
-# brw_library(<target> <dir> [QT] [DEPS ...]): one static library from every
-# .cpp below <dir> (new files are picked up without editing any list).
+# brw_library(<target> <dir> [QT] [WHOLE] [DEPS ...]): one static library from
+# every .cpp below <dir> (new files are picked up without editing any list).
+# WHOLE links every object of the library into whatever uses it, so objects
+# that only register themselves (formats in their own files) are never
+# dropped by the linker.
 function(brw_library target)
-  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;WHOLE" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(ARG_QT)
@@ -17,11 +20,19 @@ function(brw_library target)
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
     return()
   endif()
-  add_library(${target} STATIC ${sources})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  set(archive ${target})
+  if(ARG_WHOLE)
+    set(archive ${target}_archive)
+  endif()
+  add_library(${archive} STATIC ${sources})
+  target_include_directories(${archive} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${archive} PUBLIC ${ARG_DEPS})
   if(ARG_QT)
-    set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)
+    set_target_properties(${archive} PROPERTIES AUTOMOC ON AUTORCC ON)
+  endif()
+  if(ARG_WHOLE)
+    add_library(${target} INTERFACE)
+    target_link_libraries(${target} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${archive}>")
   endif()
 endfunction()
 

@@ -345,13 +345,6 @@ class TFd {
   int fd_;
 };
 
-bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysInMonth(int y, int m) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && IsLeapYear(y) ? 29 : kDays[m - 1];
-}
-
 }  // namespace
 
 std::string GetAppDataFolder(const std::string& name) { return PerUserFolder({name}); }
@@ -402,36 +395,6 @@ std::string ReplaceFileFolder(const std::string& fileName, const std::string& fo
 
 std::string AddTrailingBackslash(const std::string& path) {
   return path.ends_with('/') ? path : path + '/';
-}
-
-bool SetFileAge(const std::string& fileName, int32_t age) {
-  const uint32_t stamp = static_cast<uint32_t>(age);
-  const unsigned time = stamp & 0xFFFF, date = stamp >> 16;
-  const int second = static_cast<int>(time & 0x1F) * 2;
-  const int minute = static_cast<int>((time >> 5) & 0x3F);
-  const int hour = static_cast<int>(time >> 11);
-  const int day = static_cast<int>(date & 0x1F);
-  const int month = static_cast<int>((date >> 5) & 0x0F);
-  const int year = static_cast<int>(date >> 9) + 1980;
-  if (second > 58 || minute > 59 || hour > 23 || month < 1 || month > 12 || day < 1 ||
-      day > DaysInMonth(year, month))
-    return false;
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;  // the stamp is local time; let the time zone decide
-  const std::time_t when = std::mktime(&tm);
-  if (when == static_cast<std::time_t>(-1)) return false;
-
-  TFd fd(::open(fileName.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) return false;
-  // Only the modification time, as the DOS stamp is the last-write time.
-  const struct timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
-  return ::futimens(fd.get(), times) == 0;
 }
 
 bool DeleteToRecycleBin(const std::string& fileName, bool confirm) {

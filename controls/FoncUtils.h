@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/core/FileDates.h"  // FileAge, SetFileAge
 #include "platform/core/FoncUtils.h"
 #include "platform/core/Types.h"
 #include "platform/ui/Cursors.h"
@@ -92,11 +93,6 @@ int64_t GetFileSizeBytes(const std::string& fileName);
 std::string ReplaceFileFolder(const std::string& fileName, const std::string& folder);
 // path with "/" added when it does not end with one.
 std::string AddTrailingBackslash(const std::string& path);
-// Sets the file's modification time from a DOS date-time stamp (date in the
-// high word, time in the low word, two-second steps, local time). False when
-// the stamp is not a valid date and time or the file cannot be opened for
-// writing or its time not set.
-bool SetFileAge(const std::string& fileName, int32_t age);
 // Moves the file into the user's trash. With confirm, the installed confirm
 // handler is asked first and a "no" answer gives False; with no handler
 // installed the file goes without a question (the ui installs one at start).

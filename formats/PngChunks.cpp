@@ -935,6 +935,8 @@ void TPNGObject::LoadFromStream(TStream& stream) {
     const uint32_t length = LoadBE32(head);
     const std::string name(reinterpret_cast<const char*>(head + 4), 4);
     if (first && name != "IHDR") throw EPNGIHDRNotFirst();
+    // One header, first: another one would size a second picture.
+    if (!first && name == "IHDR") throw EPngInvalidIHDR();
     // A length past the PNG limit or past the data and CRC left is a
     // truncated or damaged file, not an allocation to make.
     if (length > kMaxChunkLength || int64_t(length) + 4 > streamSize - stream.Position())

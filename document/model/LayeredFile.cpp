@@ -11,6 +11,8 @@
 
 #include "document/model/LayerUtils.h"
 #include "document/model/LayeredDocument.h"
+#include "formats/BmpOE2.h"
+#include "formats/FileRoutines.h"
 #include "pixel/Progress.h"
 #include "pixel/StretchEx.h"
 #include "pixel/ThreadPool.h"
@@ -741,6 +743,8 @@ void ReadRecord(TStream& S, TLayerItem& L, bool KeepPixels) {
   L.BlendMode = ReadI32(S);
   for (int32_t& r : L.Reserved) r = ReadI32(S);
   L.Kind = ReadU8(S);
+  // Only the four layer kinds exist; another value is a damaged record.
+  if (L.Kind > lkColor) InvalidData();
   L.Colour = ReadI32(S);
   L.Invert = ReadI32(S);
   L.Offset.X = ReadI32(S);
@@ -967,3 +971,49 @@ void TMyImageLayeredReg::LoadFromStream(TStream& Stream) {
   if (first.Image.Empty()) InvalidData();
   Take(Bitmap, std::move(first.Image));
 }
+
+void TMyImageLayeredReg::AssignToBitmap(TBitmap& Dest) const { Dest.Assign(Bitmap); }
+
+// ---- registration with the image files --------------------------------------
+
+namespace {
+
+bool IsLayeredContent(const uint8_t* Head, size_t Size) {
+  return Size >= size_t(LayeredFileSignatureSize) &&
+         std::memcmp(Head, LayeredFileSignature, LayeredFileSignatureSize) == 0;
+}
+
+const TGraphicClassInfo TMyImageLayeredRegClass{"TMyImageLayeredReg",
+                                                &CreateGraphicOf<TMyImageLayeredReg>, IsLayeredContent};
+
+// As a flat picture: the preview in preview mode, else the first layer
+// record, or only the header when ReadLayer is off.
+void LoadLayeredForDispatcher(TGraphic& Graphic, const std::filesystem::path& FileName) {
+  auto& reg = static_cast<TMyImageLayeredReg&>(Graphic);
+  reg.PreviewOnly = PreviewMode;
+  reg.ReadImage = OptionsOE.ReadLayer;
+  reg.LoadFromFile(FileName);
+  OptionsOE.LoadedWidth = reg.Header.Width;
+  OptionsOE.LoadedHeight = reg.Header.Height;
+}
+
+// The pixels move into the document's bitmap.
+void LayeredToBitmap(TGraphic& Graphic, TBitmap& Bitmap) {
+  auto& reg = static_cast<TMyImageLayeredReg&>(Graphic);
+  Bitmap = std::move(reg.Bitmap);
+  Bitmap.Changed();
+}
+
+void WriteLayeredDocument(TPersistent& Document, TSaveTarget& Target) {
+  dynamic_cast<TLayeredDocument&>(Document).SaveToStream(Target.Stream);
+}
+
+const TFormatRegistration LayeredFormat(&TMyImageLayeredRegClass,
+                                        {{"zri", &FormatNameLayered, {}, ftRaster | ftLayered}},
+                                        true);
+const TReaderRegistration LayeredReader(TReaderSlot::Zri,
+                                        {IsZriFileName, &CreateGraphicOf<TMyImageLayeredReg>,
+                                         LoadLayeredForDispatcher, LayeredToBitmap, IsLayeredContent});
+const TDocumentWriterRegistration LayeredWriter(WriteLayeredDocument);
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "formats/registry.h"
 #include "platform/graphics/Bitmap.h"
 
 class TStream;
@@ -68,7 +69,7 @@ struct TZRProperties {
 // Reads the header of a layered file and either its small preview or one
 // full-size image into Bitmap: the flattened "Preview" record of a version
 // 2 or 3 file of several layers, else the background.
-class TMyImageLayeredReg {
+class TMyImageLayeredReg : public TGraphic {
  public:
   bool PreviewOnly = false;  // only the small preview
   // False: the header only (the document reads the layers itself).
@@ -78,6 +79,7 @@ class TMyImageLayeredReg {
 
   void ReadHeader(TStream& Stream);
   void LoadPreview(const std::filesystem::path& FileName);
-  void LoadFromFile(const std::filesystem::path& FileName);
-  void LoadFromStream(TStream& Stream);
+  void LoadFromFile(const std::filesystem::path& FileName) override;
+  void LoadFromStream(TStream& Stream) override;
+  void AssignToBitmap(TBitmap& Dest) const override;
 };

@@ -13,6 +13,7 @@
 
 #include "controls/MyMsgDlg.h"
 #include "document/selection/selection.h"
+#include "formats/registry.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Stream.h"
 #include "platform/core/Texts.h"
@@ -278,3 +279,15 @@ bool TShapeManager::LoadFromFile(const std::filesystem::path& FileName, TMyShape
   TFileStream stream(FileName, fmOpenRead);
   return LoadFromStream(stream, Shape, Rect);
 }
+
+// ---- registration with the image files --------------------------------------
+
+// The picture class of selection files; it draws the shape when the file
+// is opened as an image, which the previews of the program's own files
+// provide (until then the class reads nothing and such an open fails).
+const TGraphicClassInfo TZrsImageClass{"TZrsImage", nullptr};
+
+namespace {
+const TFormatRegistration SelectionFormat(&TZrsImageClass,
+                                          {{"zrs", &FormatNameSelection, {}, ftRaster}}, true);
+}  // namespace

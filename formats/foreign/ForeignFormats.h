@@ -1,22 +1,21 @@
-// The foreign formats of this folder as the format registry takes them:
-// one row per extension, in registration order, with the description
-// texts (indexes into FormatDescriptions) and the reader's factory.
+// The foreign formats' graphic classes, as registered with the format
+// registry (ForeignRegistration.cpp), and a reader by extension for callers
+// that read without the dispatcher.
 #pragma once
 
 #include <memory>
-#include <span>
 #include <string_view>
 
 #include "formats/foreign/GraphicEx.h"
+#include "formats/registry.h"
 
-struct TForeignFormat {
-  const char* Extension;     // lower case, without the dot
-  const char* ClassName;     // the reader class
-  int ClassDescription;      // description of the class entry, -1 for none
-  int ExtensionDescription;  // description of the extension, -1 for none
-  std::unique_ptr<TGraphicExGraphic> (*Create)();
-};
+extern const TGraphicClassInfo TTargaGraphicClass;
+extern const TGraphicClassInfo TRLAGraphicClass;
+extern const TGraphicClassInfo TSGIGraphicClass;
+extern const TGraphicClassInfo TPPMGraphicClass;
+extern const TGraphicClassInfo TAutodeskGraphicClass;
+extern const TGraphicClassInfo TCUTGraphicClass;
 
-std::span<const TForeignFormat> ForeignFormats();
-// The reader for an extension ("tga", ".TGA"); null when none is known.
+// The registered foreign reader for an extension ("tga", ".TGA"); null when
+// the registry gives none of this folder's classes.
 std::unique_ptr<TGraphicExGraphic> CreateForeignGraphic(std::string_view Extension);

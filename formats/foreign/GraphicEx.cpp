@@ -124,22 +124,3 @@ void TGraphicExGraphic::SetupBitmap(std::optional<TPixelFormat> Format, int64_t 
   OnChange = std::move(onChange);
   std::memset(Bits(), 0, size_t(ImageSize()));  // a new bitmap holds the brush colour
 }
-
-// ---------------------------------------------------------------- descriptions
-
-namespace {
-const char* const DefaultDescriptions[FormatDescriptionCount] = {
-    "Toutes les images", "BMP", "RLE", "DIB", "Metafile", "Metafile", "Icône", "EPS", "JPEG", "JPEG", "JPEG",
-    "JPEG", "Targa", "TIFF", "TIFF", "TIFF", "TIFF", "SGI", "SGI", "SGI", "SGI", "Paintbrush", "Paintbrush",
-    "Alias/Wavefront", "Photoshop", "Portable map", "Portable map", "Portable map", "Portable images", "Autodesk",
-    "Photo-CD", "GIF", "Dr. Halo", "Paintshop Pro", "PNG"};
-}
-
-std::vector<std::string>& FormatDescriptions() {
-  static std::vector<std::string> texts(DefaultDescriptions, DefaultDescriptions + FormatDescriptionCount);
-  return texts;
-}
-
-void ResetFormatDescriptions() {
-  FormatDescriptions().assign(DefaultDescriptions, DefaultDescriptions + FormatDescriptionCount);
-}

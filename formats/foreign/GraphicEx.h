@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "formats/foreign/GraphicColor.h"
+#include "formats/registry.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Stream.h"
 #include "platform/core/Types.h"
@@ -84,10 +85,12 @@ uint16_t SwapWord(uint16_t Value);
 // place. Raises EInvalidArgument when the plane cannot hold the full size.
 void UpsampleHalfPlane(int HalfWidth, int HalfHeight, int Stride, std::span<uint8_t> Plane);
 
-class TGraphicExGraphic : public TBitmap {
+// A reader is both the bitmap it fills and a graphic of the registry; its
+// own load, save and file operations stand for those of both bases.
+class TGraphicExGraphic : public TBitmap, public TGraphic {
  public:
   TGraphicExGraphic() = default;
-  virtual ~TGraphicExGraphic() = default;
+  ~TGraphicExGraphic() override = default;
   TGraphicExGraphic(const TGraphicExGraphic&) = delete;
   TGraphicExGraphic& operator=(const TGraphicExGraphic&) = delete;
 
@@ -114,8 +117,13 @@ class TGraphicExGraphic : public TBitmap {
   virtual bool ReadProperties(TStream& Stream, int ImageIndex);
 
   // Reads an image of the reader's format from the stream's position.
-  virtual void LoadFromStream(TStream& Stream) = 0;
-  virtual void LoadFromFile(const std::filesystem::path& FileName);
+  void LoadFromStream(TStream& Stream) override = 0;
+  void LoadFromFile(const std::filesystem::path& FileName) override;
+  // The readers only read: these raise EInvalidGraphicOperation (the Targa
+  // writer has its own).
+  void SaveToStream(TStream& Stream) const override { TGraphic::SaveToStream(Stream); }
+  void SaveToFile(const std::filesystem::path& FileName) const override { TGraphic::SaveToFile(FileName); }
+  void AssignToBitmap(TBitmap& Dest) const override { Dest.Assign(*this); }
   // Reads an image held in memory (thumbnails embedded in other files).
   void LoadFromMemory(const void* Data, int64_t Size);
 
@@ -140,10 +148,3 @@ class TGraphicExGraphic : public TBitmap {
   // bitmap holds) raises "Invalid pixel format".
   void SetupBitmap(std::optional<TPixelFormat> Format, int64_t Width, int64_t Height, const std::string& FormatName);
 };
-
-// The format descriptions the registry attaches to extensions (index 0 is
-// the caption of the all-images entry). Replaced with translated texts by
-// the registry; emptied at exit.
-constexpr int FormatDescriptionCount = 35;
-std::vector<std::string>& FormatDescriptions();
-void ResetFormatDescriptions();

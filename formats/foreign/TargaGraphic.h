@@ -14,7 +14,8 @@ class TTargaGraphic : public TGraphicExGraphic {
   // 5-6-5 pictures as 5-5-5); an empty bitmap writes nothing.
   void WriteTarga(TStream& Stream, bool UseRLE) const;
   // The plain save packs the rows.
-  void SaveToStream(TStream& Stream) const { WriteTarga(Stream, true); }
-  // Safe save through a temporary file.
-  void SaveToFile(const std::filesystem::path& FileName, bool UseRLE = true) const;
+  void SaveToStream(TStream& Stream) const override { WriteTarga(Stream, true); }
+  // Safe saves through a temporary file.
+  void SaveToFile(const std::filesystem::path& FileName) const override { SaveToFile(FileName, true); }
+  void SaveToFile(const std::filesystem::path& FileName, bool UseRLE) const;
 };

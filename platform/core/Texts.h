@@ -48,7 +48,24 @@
   TEXT(GetMnuCtrl, "Ctrl+")                \
   TEXT(GetMnuAlt, "Alt+")                  \
   /* unreadable data files */              \
-  TEXT(GetShpMsgStreamError, "Fichier de données invalide !")
+  TEXT(GetShpMsgStreamError, "Fichier de données invalide !") \
+  /* image files: filters and messages */  \
+  TEXT(GetOeAll, "Toutes les images")      \
+  TEXT(GetTrLblCommonImages, "Images les plus courantes") \
+  TEXT(GetOeMsgErrorOpening, "Impossible d'ouvrir l'image dans le fichier \"%s\" !") \
+  TEXT(GetOeMsgErrorSaving, "Impossible d'enregistrer l'image dans le fichier \"%s\" !") \
+  TEXT(GetFltIconFile, "Icône")            \
+  /* format names (set by the loader, not exported) */ \
+  TEXT(FormatNameBmp, "BMP")               \
+  TEXT(FormatNameRle, "RLE")               \
+  TEXT(FormatNameGif, "GIF")               \
+  TEXT(FormatNameJpeg, "JPEG")             \
+  TEXT(FormatNamePng, "PNG")               \
+  TEXT(FormatNameTarga, "Targa")           \
+  TEXT(FormatNameTiff, "TIFF")             \
+  TEXT(FormatNameSelection, "Brindlewick Sélection") \
+  TEXT(FormatNameLayered, "Brindlewick Image") \
+  TEXT(FormatNamePath, "Brindlewick Tracé vectoriel")
 
 #define BRW_DECLARE_TEXT(key, builtin) extern std::string key;
 BRW_TRANSLATABLE_TEXTS(BRW_DECLARE_TEXT)

@@ -828,6 +828,7 @@ TEST_F(LayeredFileTest, DamagedFilesAreRefusedWithTheInvalidDataError) {
       {"mask without image", [&](TFile& f) { bg(f).Kind = 0; bg(f).Image = {}; bg(f).Mask = TBlock{8, 6, 3}; }},
       {"mask too short", [&](TFile& f) { bg(f).Mask = TBlock{8, 6, 3, 1}; bg(f).Mask.DataRows = 5; }},
       {"offset far away", [&](TFile& f) { bg(f).Offset = {1 << 30, 0}; }},
+      {"layer kind 4", [&](TFile& f) { bg(f).Kind = 4; }},
       // The preview record is passed over, but checked all the same.
       {"preview record of garbage", [](TFile& f) { f.PreviewImage = TBlock{8, 6, 99, 1, {}, {}, -1, true}; },
        false},
@@ -893,6 +894,16 @@ TEST_F(LayeredFileTest, AFileCutAnywhereIsRefusedOrOpensWithItsWholeLayers) {
 TEST_F(LayeredFileTest, ADamagedThirdRecordOpensWithTheFirstTwoLayers) {
   TFile f = ThreeLayers();
   f.Layers[2].NameLength = -1000;
+  {
+    // A kind that does not exist is a damaged record too.
+    TFile k = ThreeLayers();
+    k.Layers[2].Kind = 200;
+    TLayeredDocument doc;
+    Load(doc, Build(k));
+    EXPECT_EQ(doc.Layers.Count(), 2);
+    EXPECT_EQ(boxes, 1);
+    boxes = 0;
+  }
   TLayeredDocument doc;
   Load(doc, Build(f));
   EXPECT_EQ(boxes, 1);

@@ -6,6 +6,7 @@
 #include "formats/foreign/AutodeskGraphic.h"
 #include "formats/foreign/CUTGraphic.h"
 #include "formats/foreign/ForeignFormats.h"
+#include "formats/registry.h"
 #include "formats/foreign/ForeignTestSupport.h"
 #include "formats/foreign/PPMGraphic.h"
 #include "formats/foreign/RLAGraphic.h"
@@ -364,16 +365,27 @@ TEST(PortableMaps, ReadsFromMemoryForOtherReaders) {
   EXPECT_EQ(g.GetPixelIndex(0, 0), 42);
 }
 
-TEST(ForeignFormats, FactoryByExtension) {
+TEST(ForeignFormats, RegisteredWithTheirDescriptions) {
   EXPECT_NE(dynamic_cast<TSGIGraphic*>(CreateForeignGraphic(".RGBA").get()), nullptr);
   EXPECT_NE(dynamic_cast<TPPMGraphic*>(CreateForeignGraphic("pbm").get()), nullptr);
   EXPECT_EQ(CreateForeignGraphic("png"), nullptr);
-  EXPECT_EQ(FormatDescriptions().size(), 35u);
-  EXPECT_EQ(FormatDescriptions()[0], "Toutes les images");
-  for (const auto& f : ForeignFormats()) {
-    EXPECT_LT(f.ClassDescription, FormatDescriptionCount);
-    EXPECT_LT(f.ExtensionDescription, FormatDescriptionCount);
+  const TFileFormatList& list = FileFormatList();
+  struct TCase {
+    const char* ext;
+    TGraphicClass cls;
+    const char* classText;
+  } cases[] = {{"win", &TTargaGraphicClass, "Targa"},       {"icb", &TTargaGraphicClass, "Targa"},
+               {"tga", &TTargaGraphicClass, "Targa"},       {"rpf", &TRLAGraphicClass, "Alias/Wavefront"},
+               {"rla", &TRLAGraphicClass, "Alias/Wavefront"}, {"bw", &TSGIGraphicClass, "SGI"},
+               {"pgm", &TPPMGraphicClass, "Portable map"}, {"pic", &TAutodeskGraphicClass, "Autodesk"},
+               {"cut", &TCUTGraphicClass, "Dr. Halo"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(list.GraphicClassOf(c.ext), c.cls) << c.ext;
+    const int i = list.FindExtension(c.ext);
+    ASSERT_GE(i, 0) << c.ext;
+    EXPECT_EQ(list.ExtensionAt(i).ClassEntry->Description, c.classText) << c.ext;
   }
+  EXPECT_EQ(list.ExtensionAt(list.FindExtension("pbm")).Description, "Portable images");
 }
 
 TEST(ReaderBase, PropertiesAndAssign) {
