@@ -153,6 +153,7 @@ TIcon ReadIconHandle(TStream& Stream) {
   std::vector<uint8_t> header(data.begin(), data.begin() + ptrdiff_t(colorAt));
   Set32(header.data() + 8, uint32_t(height));
   Set32(header.data() + 20, 0);
+  Set32(header.data() + 32, used);  // the table as we measured it
   TIcon icon;
   icon.Color = DecodeDib(header.data(), header.size(), data.data() + colorAt, colorBytes);
   icon.Color.SetPixelFormat(TPixelFormat::pf32bit);

@@ -140,6 +140,18 @@ TEST(RleWriter, DispatcherSavesRleAndLeavesThePictureAlone) {
   ExpectDecodesTo(ReadFile(name), before);
 }
 
+TEST(RleWriter, AFailedSaveGivesMinusOneAndKeepsTheOldFile) {
+  const fs::path dir = OutputDir("RleFailure");
+  const Bytes old = {'o', 'l', 'd'};
+  WriteFile(dir / "out.rle", old);
+  std::string name = (dir / "out.rle").string();
+  TBitmap empty;
+  OptionsOE.Silent = true;
+  EXPECT_EQ(SaveImageFile(name, empty, ""), -1);
+  EXPECT_EQ(ReadFile(dir / "out.rle"), old);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
+}
+
 TEST(RleCrossCheck, ImageMagickAndPillowDecodeOurRuns) {
   const bool pil = HavePillow(), im = HaveConvert();
   if (!pil && !im) GTEST_SKIP() << "neither Pillow nor ImageMagick is installed";
