@@ -1,6 +1,7 @@
 // GIF files through the registry and the dispatcher.
 #include "formats/GifFormat.h"
 
+#include <cstring>
 #include <memory>
 
 #include "formats/BmpOE2.h"
@@ -8,7 +9,17 @@
 #include "formats/FileRoutines.h"
 #include "platform/graphics/Bitmap.h"
 
-const TGraphicClassInfo TGIFImageClass{"TGIFImage", &CreateGraphicOf<TGifGraphic>};
+namespace {
+
+// The two versions every GIF writer uses. (A file named .gif is read with
+// any version; only content sniffing is strict.)
+bool RecognizesGif(const uint8_t* head, size_t size) {
+  return size >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0);
+}
+
+}  // namespace
+
+const TGraphicClassInfo TGIFImageClass{"TGIFImage", &CreateGraphicOf<TGifGraphic>, RecognizesGif};
 
 void TGifGraphic::AssignToBitmap(TBitmap& Dest) const { GifFrameToDocument(Gif, Dest, 0, true); }
 
@@ -143,6 +154,8 @@ void LoadGif(TGraphic& graphic, const std::filesystem::path& fileName) {
   g.Gif.LoadFromFile(fileName);
   // Only frames with pixels count: a trailing comment is not a second image.
   OptionsOE.MultiFrame = g.Gif.ImageCount() > 1;
+  // Blocks without any image would open as an empty document.
+  if (g.Gif.ImageCount() == 0) RaiseGifError(GifImageEmptyText);
 }
 
 std::unique_ptr<TPersistent> CreateGifWriter(TBitmap&) { return std::make_unique<TGifGraphic>(); }
@@ -154,7 +167,7 @@ void WriteGif(TPersistent& graphic, TBitmap& image, TSaveTarget& target) {
 }
 
 const TFormatRegistration GifFormat(&TGIFImageClass, {{"gif", 31, {}, ftAnimated | ftMultiImage | ftRaster}});
-const TReaderRegistration GifReader(TReaderSlot::Gif, {IsGifFileName, &CreateGraphicOf<TGifGraphic>, LoadGif, nullptr});
+const TReaderRegistration GifReader(TReaderSlot::Gif, {IsGifFileName, &CreateGraphicOf<TGifGraphic>, LoadGif, nullptr, RecognizesGif});
 const TWriterRegistration GifWriter(TWriterSlot::Gif, {IsGifFileName, CreateGifWriter, WriteGif});
 
 }  // namespace

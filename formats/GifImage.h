@@ -468,9 +468,22 @@ class THashTable {
   static constexpr int HashSize = 8009;
   THashTable() { ResetTable(); }
   void ResetTable();
-  void AddKey(uint32_t Key, int Code);
+  // Inline: the encoder probes once per pixel.
+  void AddKey(uint32_t Key, int Code) {
+    int slot = Slot(Key);
+    while ((cells_[slot] >> 12) != 0xFFFFF) slot = NextSlot(slot);
+    cells_[slot] = (Key << 12) | (uint32_t(Code) & 0xFFF);
+  }
   // The code stored for Key, or -1.
-  int FindKey(uint32_t Key) const;
+  int FindKey(uint32_t Key) const {
+    int slot = Slot(Key);
+    for (;;) {
+      const uint32_t cell = cells_[slot];
+      if ((cell >> 12) == 0xFFFFF) return -1;
+      if ((cell >> 12) == Key) return int(cell & 0xFFF);
+      slot = NextSlot(slot);
+    }
+  }
   static constexpr int Slot(uint32_t Key) { return static_cast<int>((Key ^ (Key >> 4)) % HashSize); }
   static constexpr int NextSlot(int Slot) {
     return Slot == 0 ? HashSize - 1 : (2 * Slot < HashSize ? 2 * Slot : 2 * Slot - HashSize);

@@ -276,22 +276,6 @@ void TGIFWriter::FlushSubBlock() {
 
 void THashTable::ResetTable() { std::memset(cells_, 0xFF, sizeof cells_); }
 
-void THashTable::AddKey(uint32_t Key, int Code) {
-  int slot = Slot(Key);
-  while ((cells_[slot] >> 12) != 0xFFFFF) slot = NextSlot(slot);
-  cells_[slot] = (Key << 12) | (uint32_t(Code) & 0xFFF);
-}
-
-int THashTable::FindKey(uint32_t Key) const {
-  int slot = Slot(Key);
-  for (;;) {
-    const uint32_t cell = cells_[slot];
-    if ((cell >> 12) == 0xFFFFF) return -1;
-    if ((cell >> 12) == Key) return int(cell & 0xFFF);
-    slot = NextSlot(slot);
-  }
-}
-
 // ---------------------------------------------------------------- encoder
 
 void TGIFEncoder::EncodeFrame(TStream& Stream, int BitsPerPixel, int ColorCount, const uint8_t* Pixels,

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "document/model/PictureDocument.h"
 #include "document/model/layers.h"
 #include "formats/registry.h"
 #include "platform/core/Types.h"
@@ -22,7 +23,7 @@
 class TStream;
 
 // A TPersistent so that the file hook can be handed the document it saves.
-class TLayeredDocument : public TPersistent {
+class TLayeredDocument : public TPersistent, public TPictureDocument {
  public:
   TLayeredDocument();
   virtual ~TLayeredDocument();
@@ -31,11 +32,8 @@ class TLayeredDocument : public TPersistent {
 
   TLayerList Layers{this};
   int CurrentLayerIndex = -1;  // -1 exactly when Layers is empty
-  TBitmap Picture;             // the flattened document, background's size
-  double ResolutionX = 0;
-  double ResolutionY = 0;
-  std::string Comment;
-  int32_t ColorCount = 16777216;  // 2..256 indexed, 16777216 true colour
+  // Picture (TPictureDocument) is the flattened document at the
+  // background's size.
   // Layer move state of the view: 0 idle, 1 pressed, 2 dragging the current
   // layer (its drop shadow is not drawn while it is dragged).
   int MoveState = 0;

@@ -129,9 +129,23 @@ TEST_F(GifDispatch, AnimatedFlagCountsImagesWithPixels) {
   EXPECT_TRUE(OptionsOE.MultiFrame);
   EXPECT_EQ(back.GetPixelColor(1, 1), RGB(2, 2, 2));
 
+  // Misnamed: the content decides.
+  const std::string misnamed = Path("anim.png");
+  fs::copy_file(name, misnamed);
+  std::string m = misnamed;
+  TBitmap viaContent;
+  ASSERT_EQ(OpenImageFile(m, viaContent, ""), 1);
+  EXPECT_TRUE(OptionsOE.MultiFrame);
+  EXPECT_EQ(viaContent.GetPixelColor(1, 1), RGB(2, 2, 2));
+
   // A broken file answers -1.
   WriteFile(dir_ / "bad.gif", {'G', 'I', 'F', '8', '9', 'a', 1});
   std::string bad = Path("bad.gif");
   OptionsOE.Silent = true;
   EXPECT_EQ(OpenImageFile(bad, back, ""), -1);
+  // A file of blocks without any image is no picture either.
+  WriteFile(dir_ / "empty.gif", TGifBuilder().Header(4, 4, 4).Comment({"only this"}).Trailer().Get());
+  std::string empty = Path("empty.gif");
+  OptionsOE.Silent = true;
+  EXPECT_EQ(OpenImageFile(empty, back, ""), -1);
 }

@@ -159,6 +159,8 @@ TEST(GifImage, ExtensionBlocks) {
       {"size 9", TGifBuilder().App(9, "ABCDEFGHI", {0}).Get(), "Unsupported Application Extension block size", ""},
       {"short loop block", TGifBuilder().App(11, "NETSCAPE2.0", {2, 1, 3, 0}).Get(), "Invalid GIF data", ""},
       {"unknown label", Bytes{0x21, 0x42, 0}, "Unknown extension type", ""},
+      {"plain text", Bytes{0x21, 0x01, 12, 1, 0, 2, 0, 30, 0, 10, 0, 6, 8, 1, 0, 3, 'a', 'b', 'c', 0}, "", "TGIFTextExtension"},
+      {"short plain text", Bytes{0x21, 0x01, 12, 1, 0}, "Premature end of data", ""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,7 +176,15 @@ TEST(GifImage, ExtensionBlocks) {
     TGIFExtension* e = gif.Frames[0]->ExtensionItems[0];
     const char* name = dynamic_cast<TGIFAppExtNSLoop*>(e)           ? "TGIFAppExtNSLoop"
                        : dynamic_cast<TGIFUnknownAppExtension*>(e) ? "TGIFUnknownAppExtension"
+                       : dynamic_cast<TGIFTextExtension*>(e)       ? "TGIFTextExtension"
                                                                    : "other";
+    if (auto* t = dynamic_cast<TGIFTextExtension*>(e)) {
+      EXPECT_EQ(t->Lines, std::vector<std::string>{"abc"});
+      EXPECT_EQ(t->Header[5], 30);
+      // Written back byte for byte.
+      const Bytes saved = Save(gif);
+      EXPECT_NE(std::search(saved.begin(), saved.end(), c.block.begin(), c.block.end()), saved.end());
+    }
     EXPECT_STREQ(name, c.className);
     if (auto* l = dynamic_cast<TGIFAppExtNSLoop*>(e)) {
       EXPECT_EQ(l->Loops, 3);

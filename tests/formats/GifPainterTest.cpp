@@ -240,3 +240,39 @@ TEST_F(GifPainter, DrawPaintsOneFrameImagesWithoutAPainter) {
   gif_.Draw(target.Canvas(), Rect(0, 0, 8, 8));
   EXPECT_EQ(target.GetPixelColor(7, 7), RGB(1, 2, 3));
 }
+
+TEST_F(GifPainter, DrawStartsOneViewPainterOverTheCachedBitmap) {
+  Build({2, 2, 2});
+  AddLoop(0, 0);
+  std::atomic<int> changes{0};
+  gif_.OnChange = [&](TGIFImage&) { ++changes; };
+  TBitmap target(8, 8, TPixelFormat::pf24bit);
+  gif_.Draw(target.Canvas(), Rect(0, 0, 8, 8));
+  TGIFPainter* first = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> l(gif_.PainterLock);
+    first = gif_.ViewPainter;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(gif_.PainterList.size(), 1u);
+  }
+  ASSERT_NE(gif_.CachedBitmap, nullptr);
+  // Drawn again while the painter runs: the cached picture, no second painter.
+  for (int i = 0; i < 2000 && changes < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_GE(changes.load(), 3) << "every frame painted into the cached bitmap announces a change";
+  {
+    std::lock_guard<std::recursive_mutex> l(Host().ui);
+    gif_.Draw(target.Canvas(), Rect(0, 0, 8, 8));
+  }
+  {
+    std::lock_guard<std::recursive_mutex> l(gif_.PainterLock);
+    EXPECT_LE(gif_.PainterList.size(), 1u);
+  }
+  {
+    // The painter paints on the UI thread: the stop comes from there too.
+    std::lock_guard<std::recursive_mutex> l(Host().ui);
+    gif_.StopViewPainter();
+  }
+  EXPECT_EQ(gif_.CachedBitmap, nullptr);
+  ASSERT_TRUE(WaitUntilNoPainter());
+  EXPECT_EQ(gif_.ViewPainter, nullptr);
+}

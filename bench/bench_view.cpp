@@ -1,0 +1,139 @@
+// The document view on a photo-sized document (ten layers of every kind on
+// 6000 x 4000) in a 1920 x 1080 client: a full repaint at actual size, the
+// smooth repaint at fit zoom, a scroll by 64 pixels, and one arrow step of
+// the current layer. Each measures our drawing into the view's surface (the
+// blit to the window is Qt's). Runs on Qt's offscreen platform.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <memory>
+
+#include <sys/resource.h>
+
+#include "bench/BenchDocuments.h"
+#include "document/view/MyGraphic.h"
+
+namespace {
+
+// CPU time of every thread of the process, in ms: on a shared machine the
+// wall time of the pool's bands depends on the other load, this does not.
+double ProcessCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// Reports the CPU time per iteration of all threads as "all_cpu_ms".
+class TCpuCounter {
+ public:
+  explicit TCpuCounter(benchmark::State& state) : state_(state), start_(ProcessCpuMs()) {}
+  ~TCpuCounter() {
+    state_.counters["all_cpu_ms"] = (ProcessCpuMs() - start_) / double(std::max<int64_t>(state_.iterations(), 1));
+  }
+
+ private:
+  benchmark::State& state_;
+  double start_;
+};
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "brindlewick_bench";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+TMyImageLayered& View() {
+  static TMyImageLayered* view = [] {
+    App();
+    auto* v = new TMyImageLayered;
+    v->resize(1920, 1080);
+    v->show();
+    QApplication::processEvents();
+    bench::BuildTenLayers(&v->Document());
+    v->Document().SetCurrentLayerIndex(2);  // the shadowed 3000 x 2000 layer
+    v->SelectionMode = smMoveLayer;
+    return v;
+  }();
+  return *view;
+}
+
+// Actual size, scrolled into the middle of the document.
+void AtActualSize(TMyImageLayered& v) {
+  v.SetOptimizeMode(omNone);
+  v.SetZoom(1);
+  v.PaintPending();
+  v.CenterOnRect(v.ImageToScreenRect({2000, 1400, 2010, 1410}));
+  v.Invalidate();
+  v.PaintPending();
+}
+
+void BM_ViewRepaintActualSize(benchmark::State& state) {
+  TMyImageLayered& v = View();
+  AtActualSize(v);
+  TCpuCounter cpu(state);
+  for (auto _ : state) {
+    v.Invalidate();
+    v.PaintPending();
+  }
+}
+BENCHMARK(BM_ViewRepaintActualSize)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Fit zoom with smoothing, the document picture up to date (a repaint after
+// an expose, a resize or a zoom step): only the reduction runs.
+void BM_ViewRepaintFitZoomSmooth(benchmark::State& state) {
+  TMyImageLayered& v = View();
+  v.SetOptimizeMode(omReduction);
+  v.ZoomToFit();
+  v.PaintPending();
+  TCpuCounter cpu(state);
+  for (auto _ : state) {
+    v.InvalidateView();
+    v.PaintPending();
+  }
+}
+BENCHMARK(BM_ViewRepaintFitZoomSmooth)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same after the whole content changed: the 24 Mpx composition first.
+void BM_ViewRepaintFitZoomSmoothRecompose(benchmark::State& state) {
+  TMyImageLayered& v = View();
+  v.SetOptimizeMode(omReduction);
+  v.ZoomToFit();
+  v.PaintPending();
+  TCpuCounter cpu(state);
+  for (auto _ : state) {
+    v.Invalidate();
+    v.PaintPending();
+  }
+}
+BENCHMARK(BM_ViewRepaintFitZoomSmoothRecompose)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ViewScroll64(benchmark::State& state) {
+  TMyImageLayered& v = View();
+  AtActualSize(v);
+  int direction = 1;
+  TCpuCounter cpu(state);
+  for (auto _ : state) {
+    v.ScrollBy(64 * direction, 0);
+    direction = -direction;
+  }
+}
+BENCHMARK(BM_ViewScroll64)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ViewArrowStep(benchmark::State& state) {
+  TMyImageLayered& v = View();
+  AtActualSize(v);
+  int key = Qt::Key_Right;
+  TCpuCounter cpu(state);
+  for (auto _ : state) {
+    v.KeyDown(key, 0);
+    key = key == Qt::Key_Right ? Qt::Key_Left : Qt::Key_Right;
+  }
+}
+BENCHMARK(BM_ViewArrowStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
