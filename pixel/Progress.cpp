@@ -146,3 +146,16 @@ const TFilterGraphicProgress& FilterGraphicProgress() {
   static const TFilterGraphicProgress instance;
   return instance;
 }
+
+void HookJpegProgress(TJPEGImage& Image) {
+  Image.OnProgress = [](TJPEGProgressStage Stage, int PercentDone) {
+    const TProgressStage stage = Stage == TJPEGProgressStage::psStarting  ? TProgressStage::psStarting
+                                 : Stage == TJPEGProgressStage::psRunning ? TProgressStage::psRunning
+                                                                          : TProgressStage::psEnding;
+    FilterGraphicProgress().JpegProgress(stage, PercentDone);
+  };
+}
+
+void HookZStreamProgress(TZStreamProgressEvent& Event) {
+  Event = [](int Stage, int Value) { return FilterGraphicProgress().ZStreamProgress(Stage, Value); };
+}

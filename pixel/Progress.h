@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "platform/core/Clock.h"
+#include "platform/graphics/JpegImage.h"
 
 // Stage 0: a pass begins, Value = its maximum; stage 1: Value = the overall
 // percentage 0..100; stage 2: the operation has ended, Value = 0.
@@ -121,3 +122,15 @@ class TFilterGraphicProgress {
 
 // The program's one instance (it has no state).
 const TFilterGraphicProgress& FilterGraphicProgress();
+
+// Points a JPEG image's progress event at the protocol: starting becomes
+// stage 0 with 100, running stage 1 with the percent done, ending stage 2.
+void HookJpegProgress(TJPEGImage& Image);
+
+// The progress event of a zlib compression or decompression stream: the
+// stage (0 begin with the row count, 1 a row, other values the end) and its
+// value; answers false to stop.
+using TZStreamProgressEvent = std::function<bool(int Stage, int Value)>;
+// Points a zlib stream's progress event at the protocol: stages 0 and 1
+// pass on with their value, any other stage becomes stage 2 with 0.
+void HookZStreamProgress(TZStreamProgressEvent& Event);

@@ -200,22 +200,24 @@ class TInflateReader {
 // the row count, stage 1 per row, and the end also when an error passes.
 class TZProgress {
  public:
-  TZProgress(bool Report, int Rows) : report_(Report) {
-    if (report_) FilterGraphicProgress().ZStreamProgress(0, Rows);
+  TZProgress(bool Report, int Rows) {
+    if (!Report) return;
+    HookZStreamProgress(event_);
+    event_(0, Rows);
   }
   ~TZProgress() {
-    if (!report_) return;
+    if (!event_) return;
     try {
-      FilterGraphicProgress().ZStreamProgress(2, 0);
+      event_(2, 0);
     } catch (...) {
     }
   }
   void Row(int Y) {
-    if (report_) FilterGraphicProgress().ZStreamProgress(1, Y);
+    if (event_) event_(1, Y);
   }
 
  private:
-  bool report_;
+  TZStreamProgressEvent event_;
 };
 
 // The raw forms report per row.
