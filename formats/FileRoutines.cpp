@@ -8,6 +8,7 @@
 
 #include "formats/BmpFormat.h"
 #include "formats/GifImage.h"
+#include "formats/JpegUtils.h"
 #include "formats/PngUtils.h"
 #include "platform/core/Numbers.h"
 #include "platform/core/Stream.h"
@@ -141,7 +142,7 @@ double ReadImageDpi(const std::string& FileName) {
   try {
     const TFileInfoReaders& r = FileInfoReaders();
     if (IsBmpFileName(FileName)) dpi = ReadBmpDpi(FileName);
-    else if (r.IsJpeg && r.IsJpeg(FileName)) dpi = r.JpegDpi ? r.JpegDpi(FileName) : 0;
+    else if (IsJpegFileName(FileName)) dpi = ReadJpegDpi(FileName);
     else if (r.IsTiff && r.IsTiff(FileName)) dpi = r.TiffDpi ? r.TiffDpi(FileName) : 0;
     else if (IsPcxFileName(FileName)) dpi = ReadPcxDpi(FileName);
     else if (IsPspFileName(FileName)) dpi = ReadPspDpi(FileName);

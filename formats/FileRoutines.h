@@ -57,11 +57,9 @@ void ReadGifComment(const std::string& FileName, std::string& Comment);
 // when the GIF has several). Nothing for an empty comment or an empty GIF.
 void AddGifComment(TGIFImage& Gif, const std::string& Comment);
 
-// Readers of formats that live in other libraries or are filled later: each
+// Readers of formats that live in other libraries or come later: each
 // format's own source file sets its entry. An unset entry answers 0 or ''.
 struct TFileInfoReaders {
-  bool (*IsJpeg)(const std::string& FileName) = nullptr;
-  double (*JpegDpi)(const std::string& FileName) = nullptr;
   bool (*IsTiff)(const std::string& FileName) = nullptr;
   double (*TiffDpi)(const std::string& FileName) = nullptr;
   // The layered file's header: its resolution and comment.

@@ -5,6 +5,7 @@
 
 #include "formats/FileRoutines.h"
 #include "formats/GifImage.h"
+#include "formats/JpegUtils.h"
 #include "formats/PngTestSupport.h"
 #include "formats/PngUtils.h"
 #include "platform/core/Stream.h"
@@ -108,6 +109,15 @@ TEST(FileRoutines, PcxPspPngAndUnknownFormats) {
   WriteFile(dir / "b.psp", Bytes(psp.begin(), psp.begin() + 40));
   EXPECT_EQ(ReadImageDpi((dir / "b.psp").string()), 72);
 
+  // JPEG through its own reader.
+  {
+    TBitmap src(4, 4, TPixelFormat::pf24bit);
+    TJpegImage2 jpeg;
+    jpeg.Assign(src);
+    jpeg.SaveToFile(dir / "a.jpg");
+    ASSERT_TRUE(WriteJpegDpi(dir / "a.jpg", 300));
+    EXPECT_DOUBLE_EQ(ReadImageDpi((dir / "a.jpg").string()), 300.0);
+  }
   // PNG at 300 and without pHYs, and an unlisted format.
   TBitmap b(2, 2, TPixelFormat::pf24bit);
   TPngImage png;
