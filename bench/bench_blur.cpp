@@ -39,12 +39,10 @@ void RunSrcDst(benchmark::State& state, F&& filter) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 3);
 }
 
-// Box blur: running sums, so radius 10 and radius 20 should cost the same.
-void BM_BoxBlur10(benchmark::State& state) {
-  RunInPlace(state, [](TBitmap& b) { BoxBlur(&b, 10, 10, WholeImageRect); });
-}
-void BM_BoxBlur20(benchmark::State& state) {
-  RunInPlace(state, [](TBitmap& b) { BoxBlur(&b, 20, 20, WholeImageRect); });
+// Box blur: running sums, so every radius should cost the same.
+void BM_BoxBlur(benchmark::State& state) {
+  const int radius = int(state.range(0));
+  RunInPlace(state, [radius](TBitmap& b) { BoxBlur(&b, radius, radius, WholeImageRect); });
 }
 void BM_Blur3x3(benchmark::State& state) {
   RunInPlace(state, [](TBitmap& b) { Blur3x3(&b, WholeImageRect); });
@@ -83,10 +81,10 @@ void BM_LensBicubic(benchmark::State& state) {
   });
 }
 
-BENCHMARK(BM_BoxBlur10)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BoxBlur20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BoxBlur)->Arg(1)->Arg(10)->Arg(20)->Arg(50)->Arg(100)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Blur3x3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GaussianBlur)->Arg(2)->Arg(5)->Arg(10)->Arg(20)->Arg(50)
+BENCHMARK(BM_GaussianBlur)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Arg(30)->Arg(50)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GaussianBlurMask5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RadialBlur10)->Unit(benchmark::kMillisecond)->UseRealTime();

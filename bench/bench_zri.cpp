@@ -111,16 +111,20 @@ void BM_ZriWriteLayers(benchmark::State& state) {
 }
 BENCHMARK(BM_ZriWriteLayers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// Second argument 1: the zlib blocks inflated ahead on the pool (the
+// default); 0: every block in sequence.
 void BM_ZriOpen(benchmark::State& state) {
   const std::vector<uint8_t>& file = Saved(uint8_t(state.range(0)));
+  LayeredFileParallelInflate = state.range(1) != 0;
   for (auto _ : state) {
     TBufferStream s(file.data(), int64_t(file.size()));
     TLayeredDocument doc;
     doc.LoadFromStream(s);
     benchmark::DoNotOptimize(doc.Layers.Count());
   }
+  ResetLayeredFileSettings();
   state.counters["MB"] = double(file.size()) / 1e6;
 }
-BENCHMARK(BM_ZriOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ZriOpen)->Args({0, 1})->Args({1, 1})->Args({1, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/pngimage.h"
+#include "pixel/ThreadPool.h"
 #include "platform/core/Numbers.h"
 
 namespace {
@@ -458,6 +459,169 @@ class TIdatDeflater {
   z_stream z_{};
 };
 
+// Collects zlib stream bytes into IDAT chunks of the IDAT size, the last
+// one shorter: the same chunks TIdatDeflater emits.
+class TIdatChunker {
+ public:
+  TIdatChunker(TStream& stream, int32_t chunkSize) : stream_(stream), size_(size_t(chunkSize)) {
+    buffer_.reserve(size_);
+  }
+  void Append(const uint8_t* data, size_t length) {
+    while (length > 0) {
+      const size_t n = std::min(length, size_ - buffer_.size());
+      buffer_.insert(buffer_.end(), data, data + n);
+      data += n;
+      length -= n;
+      if (buffer_.size() == size_) Emit();
+    }
+  }
+  void Flush() {
+    if (!buffer_.empty()) Emit();
+  }
+
+ private:
+  void Emit() {
+    EmitIdatChunk(stream_, buffer_.data(), static_cast<uint32_t>(buffer_.size()));
+    buffer_.clear();
+  }
+  TStream& stream_;
+  size_t size_;
+  std::vector<uint8_t> buffer_;
+};
+
+// Parallel deflate of a non-interlaced picture, in the manner of pigz: the
+// filtered rows are cut into blocks of whole rows of about 128 KiB; each
+// block is deflated as raw deflate data on its own, primed with the 32 KiB
+// of filtered data before it as its dictionary (so matches may still reach
+// back across the cut) and ended with a sync flush, the last one with the
+// stream's end. Joined behind one zlib header and followed by the Adler-32
+// of the whole data (combined from the blocks' own), they make one valid
+// zlib stream, a little longer than the sequential one (the flush markers,
+// and no match spans a cut). Blocks are filtered and deflated a window at a
+// time, so memory stays a few tens of megabytes.
+class TParallelIdatWriter {
+ public:
+  static constexpr size_t kBlockBytes = size_t(128) << 10;
+  static constexpr size_t kDictionaryBytes = size_t(32) << 10;
+
+  TParallelIdatWriter(TPNGObject& png, const TChunkIHDR& h, int rowBytes, int pixelBytes)
+      : png_(png), h_(h), rowBytes_(size_t(rowBytes)), pixelBytes_(size_t(pixelBytes)),
+        level_(std::clamp(int(png.DeflateLevel), 0, 9)),
+        rowsPerBlock_(int(std::max<size_t>(1, kBlockBytes / (rowBytes_ + 1)))),
+        blocks_((h.Height + rowsPerBlock_ - 1) / rowsPerBlock_) {}
+
+  // Worth it with at least two blocks and two threads.
+  bool Worthwhile() const { return blocks_ >= 2 && TThreadPool::Shared().ThreadCount() >= 2; }
+
+  void Write(TStream& stream) {
+    TIdatChunker out(stream, png_.IdatChunkSize());
+    // The zlib header deflateInit would write for this level (no dictionary).
+    const unsigned flags = level_ < 2 ? 0 : level_ < 6 ? 1 : level_ == 6 ? 2 : 3;
+    unsigned header = (0x78u << 8) | (flags << 6);
+    header += 31 - header % 31;
+    const uint8_t head[2] = {uint8_t(header >> 8), uint8_t(header)};
+    out.Append(head, 2);
+
+    // Enough blocks per window that a thread slowed by other work holds the
+    // rest up rarely; about 16 MB of filtered rows.
+    const int window = 16 * TThreadPool::Shared().ThreadCount();
+    std::vector<TBlock> slots(static_cast<size_t>(window));
+    std::vector<uint8_t> dictionary;  // the tail of the block before the window
+    uLong adler = adler32(0, nullptr, 0);
+    for (int first = 0; first < blocks_; first += window) {
+      const int count = std::min(window, blocks_ - first);
+      // Filtering needs only the raw rows, so blocks filter independently;
+      // deflating a block needs the filtered tail of the one before it.
+      TThreadPool::Shared().ParallelRows(0, count, 1, [&](int b0, int b1) {
+        for (int b = b0; b < b1; ++b) Filter(first + b, slots[size_t(b)]);
+      });
+      TThreadPool::Shared().ParallelRows(0, count, 1, [&](int b0, int b1) {
+        for (int b = b0; b < b1; ++b) {
+          const std::vector<uint8_t>& before = b == 0 ? dictionary : slots[size_t(b) - 1].Filtered;
+          Deflate(first + b, before, slots[size_t(b)]);
+        }
+      });
+      for (int b = 0; b < count; ++b) {
+        const TBlock& block = slots[size_t(b)];
+        adler = adler32_combine(adler, block.Adler, z_off_t(block.Filtered.size()));
+        out.Append(block.Deflated.data(), block.Deflated.size());
+      }
+      const std::vector<uint8_t>& last = slots[size_t(count) - 1].Filtered;
+      dictionary.assign(last.end() - std::ptrdiff_t(std::min(last.size(), kDictionaryBytes)), last.end());
+    }
+    const uint8_t tail[4] = {uint8_t(adler >> 24), uint8_t(adler >> 16), uint8_t(adler >> 8), uint8_t(adler)};
+    out.Append(tail, 4);
+    out.Flush();
+  }
+
+ private:
+  struct TBlock {
+    std::vector<uint8_t> Filtered, Deflated;
+    uLong Adler = 0;
+  };
+
+  // The filter bytes and filtered rows of block Index, as the sequential
+  // writer produces them (the raw row before the block as the prior one).
+  void Filter(int Index, TBlock& block) const {
+    const int y0 = Index * rowsPerBlock_, y1 = std::min(h_.Height, y0 + rowsPerBlock_);
+    TRowLoad load(png_, h_);
+    TRowFilter filter(png_.FilterSet, rowBytes_);
+    std::vector<uint8_t> current(rowBytes_ + 1, 0), prior(rowBytes_ + 1, 0);
+    if (y0 > 0) load.Load(prior.data(), h_.Width, y0 - 1, 0, 1);
+    block.Filtered.resize(size_t(y1 - y0) * (rowBytes_ + 1));
+    uint8_t* dst = block.Filtered.data();
+    for (int y = y0; y < y1; ++y) {
+      load.Load(current.data(), h_.Width, y, 0, 1);
+      const uint8_t* out = nullptr;
+      *dst++ = static_cast<uint8_t>(filter.Pick(current.data(), prior.data(), rowBytes_, pixelBytes_, out));
+      std::memcpy(dst, out, rowBytes_);
+      dst += rowBytes_;
+      std::swap(current, prior);
+    }
+  }
+
+  void Deflate(int Index, const std::vector<uint8_t>& before, TBlock& block) const {
+    const bool last = Index == blocks_ - 1;
+    z_stream z{};
+    // Raw deflate data: the header and the check value are the writer's.
+    int r = deflateInit2(&z, level_, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    if (r != Z_OK) throw EPNGZLIBError(r);
+    struct TEnd {
+      z_stream& z;
+      ~TEnd() { deflateEnd(&z); }
+    } end{z};
+    if (Index > 0) {
+      const size_t n = std::min(before.size(), kDictionaryBytes);
+      r = deflateSetDictionary(&z, before.data() + (before.size() - n), uInt(n));
+      if (r != Z_OK) throw EPNGZLIBError(r);
+    }
+    block.Deflated.resize(deflateBound(&z, uLong(block.Filtered.size())) + 16);
+    z.next_in = block.Filtered.data();
+    z.avail_in = uInt(block.Filtered.size());
+    z.next_out = block.Deflated.data();
+    z.avail_out = uInt(block.Deflated.size());
+    const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+    for (;;) {
+      r = deflate(&z, flush);
+      if (r < 0 && r != Z_BUF_ERROR) throw EPNGZLIBError(r);
+      if (last ? r == Z_STREAM_END : z.avail_in == 0 && z.avail_out > 0) break;
+      if (z.avail_out == 0) {
+        const size_t used = block.Deflated.size();
+        block.Deflated.resize(used * 2);
+        z.next_out = block.Deflated.data() + used;
+        z.avail_out = uInt(block.Deflated.size() - used);
+      }
+    }
+    block.Deflated.resize(block.Deflated.size() - z.avail_out);
+    block.Adler = adler32(adler32(0, nullptr, 0), block.Filtered.data(), uInt(block.Filtered.size()));
+  }
+
+  TPNGObject& png_;
+  const TChunkIHDR& h_;
+  size_t rowBytes_, pixelBytes_;
+  int level_, rowsPerBlock_, blocks_;
+};
+
 }  // namespace
 
 bool TChunkIDAT::ReadData(TStream& stream, const std::string& name, uint32_t size) {
@@ -512,6 +676,14 @@ bool TChunkIDAT::WriteChunk(TStream& stream) {
   int rowBytes = 0, pixelBytes = 0;
   png.RowInfo(rowBytes, pixelBytes);
   const bool hasImage = h.HasImage();
+
+  if (hasImage && png.Interlace == 0 && png.ParallelDeflate) {
+    TParallelIdatWriter parallel(png, h, rowBytes, pixelBytes);
+    if (parallel.Worthwhile()) {
+      parallel.Write(stream);
+      return true;
+    }
+  }
 
   std::vector<uint8_t> currentRow(size_t(rowBytes) + 1, 0), priorRow(size_t(rowBytes) + 1, 0);
   TRowFilter filter(png.FilterSet, size_t(rowBytes));

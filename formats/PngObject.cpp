@@ -93,6 +93,7 @@ void TPNGObject::CopyFromPng(const TPNGObject& source) {
   Interlace = source.Interlace;
   SetIdatChunkSize(source.IdatChunkSize());
   DeflateLevel = source.DeflateLevel;
+  ParallelDeflate = source.ParallelDeflate;
   FilterSet = source.FilterSet;
   ClearChunks();
   for (int i = 0; i < source.chunks_.Count(); ++i) {

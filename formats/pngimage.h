@@ -405,6 +405,10 @@ class TPNGObject {
   TPngFilterSet FilterSet = PngFilterBit(TPngFilter::Sub);
   uint8_t DeflateLevel = 7;  // zlib level 0..9 (higher values count as 9)
   uint8_t Interlace = 0;     // 0 none, 1 Adam7
+  // Deflate the image data in independent blocks on the pixel thread pool
+  // (one zlib stream all the same); false, one core, small or interlaced
+  // images: the plain sequential stream.
+  bool ParallelDeflate = true;
   std::array<uint8_t, 256> GammaTable{};
 
   int32_t IdatChunkSize() const { return idatChunkSize_; }

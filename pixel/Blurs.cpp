@@ -72,6 +72,23 @@ void ForEachRow(TFilterProgressScope& progress, const TRect& Rect, int minRows, 
 
 __extension__ typedef unsigned __int128 TUInt128;
 
+// Bytes from the pixel allocator (huge pages when large), left
+// uninitialised: every byte is written before it is read.
+class TScratchBytes {
+ public:
+  explicit TScratchBytes(size_t n) : n_(n), p_(n ? TPixelAllocator().allocate(n) : nullptr) {}
+  ~TScratchBytes() {
+    if (p_) TPixelAllocator().deallocate(p_, n_);
+  }
+  TScratchBytes(const TScratchBytes&) = delete;
+  TScratchBytes& operator=(const TScratchBytes&) = delete;
+  uint8_t* data() const noexcept { return p_; }
+
+ private:
+  size_t n_;
+  uint8_t* p_;
+};
+
 // n div d for n <= 255 d and d < 2^22, as one multiplication and a shift:
 // with 2^k >= 255 d^2 and m = ceil(2^k / d), n m / 2^k exceeds n / d by less
 // than 1 / d, which never reaches the next integer.
@@ -98,23 +115,33 @@ class TBandedRows {
  public:
   TBandedRows(const TBitmap& Bitmap, const TRect& Rect, int64_t Radius)
       : bitmap_(Bitmap), rect_(Rect), height_(Rect.Height()) {
-    // A few windows per band keep the seam copies a fraction of the
-    // rectangle; two bands per thread balance the load.
+    // A whole number of bands per thread, or the last round leaves most
+    // threads idle; two per thread balance the load while the seam copies
+    // (2 Radius rows per seam) stay a small part of the rectangle.
+    const int threads = TThreadPool::Shared().ThreadCount();
     const int64_t minRows = std::max<int64_t>(16, 4 * Radius);
-    const int64_t byRows = height_ / minRows;
-    const int bands = int(std::clamp<int64_t>(
-        std::min<int64_t>(byRows, 2 * int64_t(TThreadPool::Shared().ThreadCount())), 1, height_));
+    int bands = int(std::min<int64_t>(height_ / minRows >= 2 * threads ? 2 * threads : threads, height_ / 16));
+    bands = std::max(bands, 1);
     for (int i = 0; i <= bands; ++i) begins_.push_back(int(int64_t(height_) * i / bands));
-    seams_.resize(size_t(bands) + 1);
     const size_t rowBytes = RowBytes();
+    seams_.resize(size_t(bands) + 1);
+    size_t total = 0;
     for (int i = 1; i < bands; ++i) {
       TSeam& seam = seams_[size_t(i)];
       seam.First = int(std::max<int64_t>(0, begins_[size_t(i)] - Radius));
-      const int last = int(std::min<int64_t>(height_, begins_[size_t(i)] + Radius));
-      seam.Rows.resize(size_t(std::max(0, last - seam.First)) * rowBytes);
-      for (int p = seam.First; p < last; ++p)
-        std::memcpy(seam.Rows.data() + size_t(p - seam.First) * rowBytes, BitmapRow(p), rowBytes);
+      seam.Count = int(std::min<int64_t>(height_, begins_[size_t(i)] + Radius)) - seam.First;
+      seam.Offset = total;
+      total += size_t(std::max(0, seam.Count)) * rowBytes;
     }
+    seamRows_ = std::make_unique<TScratchBytes>(total);
+    // The copies run on the pool: at large radii they are many rows.
+    ParallelRows(1, std::max(1, bands), 1, [&](int s0, int s1) {
+      for (int i = s0; i < s1; ++i) {
+        const TSeam& seam = seams_[size_t(i)];
+        for (int k = 0; k < seam.Count; ++k)
+          std::memcpy(seamRows_->data() + seam.Offset + size_t(k) * rowBytes, BitmapRow(seam.First + k), rowBytes);
+      }
+    });
   }
 
   int Height() const { return height_; }
@@ -135,12 +162,12 @@ class TBandedRows {
 
  private:
   struct TSeam {
-    int First = 0;
-    std::vector<uint8_t> Rows;
+    int First = 0, Count = 0;
+    size_t Offset = 0;
   };
   const uint8_t* SeamRow(int seam, int P) const {
     const TSeam& s = seams_[size_t(seam)];
-    return s.Rows.data() + size_t(P - s.First) * RowBytes();
+    return seamRows_->data() + s.Offset + size_t(P - s.First) * RowBytes();
   }
 
   const TBitmap& bitmap_;
@@ -148,6 +175,7 @@ class TBandedRows {
   int height_;
   std::vector<int> begins_;
   std::vector<TSeam> seams_;
+  std::unique_ptr<TScratchBytes> seamRows_;
 };
 
 // How many of the clamped rows b - r .. b + r are row P (n rows in all).
@@ -160,14 +188,14 @@ int64_t ClampedMultiplicity(int64_t P, int64_t b, int64_t r, int64_t n) {
 }
 
 template <class T, class Div>
-void BoxBlurBand(const TBandedRows& rows, int band, int64_t rx, int64_t ry, const Div& div) {
+void BoxBlurBand(const TBandedRows& rows, int band, int64_t rx, int64_t ry, const Div& div,
+                 uint8_t* ring) {
   const int h = rows.Height();
   const size_t rowBytes = rows.RowBytes();
   const int w = int(rowBytes / 3);
   const int b = rows.Begin(band), e = rows.Begin(band + 1);
   const int ringRows = int(std::min<int64_t>(2 * ry + 1, h));
-  std::vector<uint8_t> ring(size_t(ringRows) * rowBytes);
-  auto slot = [&](int P) { return ring.data() + size_t(P % ringRows) * rowBytes; };
+  auto slot = [&](int P) { return ring + size_t(P % ringRows) * rowBytes; };
   auto load = [&](int P) { std::memcpy(slot(P), rows.Row(band, P), rowBytes); };
 
   // Column sums of the window of row b, each distinct row taken as often as
@@ -215,10 +243,14 @@ template <class T, class Div>
 void BoxBlurRun(TBitmap& Bitmap, const TRect& Rect, int64_t rx, int64_t ry, const Div& div) {
   const TBandedRows rows(Bitmap, Rect, ry);
   const int bands = rows.Bands(), h = rows.Height();
+  // Every band's ring of saved rows in one buffer (huge pages when large,
+  // as they are at large radii).
+  const size_t ringBytes = size_t(std::min<int64_t>(2 * ry + 1, h)) * rows.RowBytes();
+  const TScratchBytes rings(ringBytes * size_t(bands));
   ParallelRows(
       0, bands, 1,
       [&](int i0, int i1) {
-        for (int i = i0; i < i1; ++i) BoxBlurBand<T>(rows, i, rx, ry, div);
+        for (int i = i0; i < i1; ++i) BoxBlurBand<T>(rows, i, rx, ry, div, rings.data() + ringBytes * size_t(i));
       },
       [&](int done) { return FilterProgressStep(1, int(int64_t(h) * done / bands)); });
 }
@@ -228,19 +260,31 @@ void BoxBlurRun(TBitmap& Bitmap, const TRect& Rect, int64_t rx, int64_t ry, cons
 //
 // Rows are blurred first (bands of rows in parallel), then columns (strips of
 // columns in parallel, each keeping the unchanged rows its taps still need).
-// Each output's sum still adds its taps in kernel order from 0.
+//
+// Every product of a single-precision weight and a byte is exact in double,
+// and so is every partial sum when the weights' finest bit is coarse enough
+// that 255 times their total stays below 2^53 of it (KernelSumsAreExact):
+// then every order of the additions gives the same double, bit for bit. For
+// such kernels (all that BuildGaussianKernel makes in practice) the taps at
+// -j and +j, which have the same weight, are added as one pair before their
+// multiplication, which halves the multiplications. A kernel that fails the
+// test is summed in kernel order from 0, exactly as written.
 
-// Four doubles, element-wise IEEE arithmetic like the scalar code; the
-// second type loads them from any double in a row.
+// Four and eight doubles, element-wise IEEE arithmetic like the scalar
+// code; the unaligned types load them from any double in a row.
 typedef double TDouble4 __attribute__((vector_size(32)));
 typedef double TDouble4Unaligned __attribute__((vector_size(32), aligned(8), may_alias));
+typedef double TDouble8 __attribute__((vector_size(64)));
+typedef double TDouble8Unaligned __attribute__((vector_size(64), aligned(8), may_alias));
+
+// The tap loops, their conversions and stores get AVX-512 and AVX2 clones,
+// chosen once when the program loads; the clones run the same IEEE
+// operations (the build forbids fused multiply-adds), only more at a time.
+#define BRW_GAUSS_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 
 // Out[i] = sum over t of W[t] x Taps[t][i], t ascending from 0, for i < N.
-// Blocks of 16 outputs stay in registers across all taps; the AVX2 clone,
-// chosen once when the program loads, runs the same multiplications and
-// additions in the same order (no fused multiply-add), four at a time.
-__attribute__((target_clones("avx2", "default"))) void WeightedSum(
-    const double* W, const double* const* Taps, int TapCount, size_t N, double* Out) {
+BRW_GAUSS_CLONES void WeightedSum(const double* W, const double* const* Taps, int TapCount,
+                                  size_t N, double* Out) {
   size_t i = 0;
   for (; i + 16 <= N; i += 16) {
     TDouble4 a0 = {}, a1 = {}, a2 = {}, a3 = {};
@@ -264,73 +308,204 @@ __attribute__((target_clones("avx2", "default"))) void WeightedSum(
   }
 }
 
-// The kernel's taps -Size..Size as doubles (exact), in the order of the sum.
-std::vector<double> TapWeights(const TGaussianKernel& K) {
-  std::vector<double> w;
-  for (int b = -K.Size; b <= K.Size; ++b) w.push_back(K[b]);
-  return w;
+// Out[i] = W[0] x Centre[i] + sum over j = 1..Size of W[j] x (Lo[j][i] +
+// Hi[j][i]), for i < N: the symmetric form, valid for exact kernels only.
+BRW_GAUSS_CLONES void PairedSum(const double* W, int Size, const double* Centre,
+                                const double* const* Lo, const double* const* Hi, size_t Offset,
+                                size_t N, double* Out) {
+  // Centre and Out start at Offset already; the tap rows are offset here.
+  const double* lo0[201];
+  const double* hi0[201];
+  for (int j = 1; j <= Size; ++j) {
+    lo0[j] = Lo[j] + Offset;
+    hi0[j] = Hi[j] + Offset;
+  }
+  Lo = lo0;
+  Hi = hi0;
+  size_t i = 0;
+  for (; i + 32 <= N; i += 32) {
+    const TDouble8 w0 = {W[0], W[0], W[0], W[0], W[0], W[0], W[0], W[0]};
+    const TDouble8Unaligned* c = reinterpret_cast<const TDouble8Unaligned*>(Centre + i);
+    TDouble8 a0 = w0 * c[0], a1 = w0 * c[1], a2 = w0 * c[2], a3 = w0 * c[3];
+    for (int j = 1; j <= Size; ++j) {
+      const TDouble8 w = {W[j], W[j], W[j], W[j], W[j], W[j], W[j], W[j]};
+      const TDouble8Unaligned* lo = reinterpret_cast<const TDouble8Unaligned*>(Lo[j] + i);
+      const TDouble8Unaligned* hi = reinterpret_cast<const TDouble8Unaligned*>(Hi[j] + i);
+      a0 += w * (lo[0] + hi[0]);
+      a1 += w * (lo[1] + hi[1]);
+      a2 += w * (lo[2] + hi[2]);
+      a3 += w * (lo[3] + hi[3]);
+    }
+    std::memcpy(Out + i, &a0, sizeof a0);
+    std::memcpy(Out + i + 8, &a1, sizeof a1);
+    std::memcpy(Out + i + 16, &a2, sizeof a2);
+    std::memcpy(Out + i + 24, &a3, sizeof a3);
+  }
+  for (; i < N; ++i) {
+    double acc = W[0] * Centre[i];
+    for (int j = 1; j <= Size; ++j) acc += W[j] * (Lo[j][i] + Hi[j][i]);
+    Out[i] = acc;
+  }
+}
+
+// D[i] = S[i * Step] for i < N (Step 1: a run of channels, 3: the first
+// byte of every pixel).
+BRW_GAUSS_CLONES void BytesToDoubles(const uint8_t* S, int Step, size_t N, double* D) {
+  if (Step == 1) {
+    for (size_t i = 0; i < N; ++i) D[i] = S[i];
+  } else {
+    for (size_t i = 0; i < N; ++i) D[i] = S[3 * i];
+  }
 }
 
 // Writes N sums of C channels to pixels (C = 1: the mask value to all three
 // bytes, 255 above 250).
+BRW_GAUSS_CLONES void StoreSums3(const double* Sums, int N, double Slack, uint8_t* Dst) {
+  for (int i = 0; i < 3 * N; ++i) Dst[i] = SumToByte(Sums[i] + Slack);
+}
+BRW_GAUSS_CLONES void StoreSums1(const double* Sums, int N, double Slack, uint8_t* Dst) {
+  for (int i = 0; i < N; ++i) {
+    uint8_t v = SumToByte(Sums[i] + Slack);
+    v = v > 250 ? 255 : v;
+    Dst[3 * i] = Dst[3 * i + 1] = Dst[3 * i + 2] = v;
+  }
+}
 template <int C>
 void StoreSums(const double* Sums, int N, double Slack, uint8_t* Dst) {
-  if constexpr (C == 3) {
-    for (int i = 0; i < 3 * N; ++i) Dst[i] = SumToByte(Sums[i] + Slack);
-  } else {
-    for (int i = 0; i < N; ++i) {
-      uint8_t v = SumToByte(Sums[i] + Slack);
-      v = v > 250 ? 255 : v;
-      Dst[3 * i] = Dst[3 * i + 1] = Dst[3 * i + 2] = v;
+  if constexpr (C == 3)
+    StoreSums3(Sums, N, Slack, Dst);
+  else
+    StoreSums1(Sums, N, Slack, Dst);
+}
+
+}  // namespace
+
+bool blur_detail::KernelSumsAreExact(const TGaussianKernel& K) noexcept {
+  // The finest bit of any weight: a float w in [2^(e-1), 2^e) is a multiple
+  // of 2^(e-24).
+  double quantum = std::numeric_limits<double>::infinity(), total = 0;
+  for (int b = -K.Size; b <= K.Size; ++b) {
+    const float w = K[b];
+    if (!(w >= 0) || !std::isfinite(w)) return false;
+    if (w != K[-b]) return false;  // the pairs need equal weights
+    if (w == 0) continue;
+    int e = 0;
+    std::frexp(double(w), &e);
+    quantum = std::min(quantum, std::ldexp(1.0, e - 24));
+    total += w;
+  }
+  // Sums of products with bytes are multiples of the quantum below 256 total.
+  return std::isfinite(quantum) && 256 * total < std::ldexp(quantum, 53);
+}
+
+namespace {
+
+// The kernel as the tap loops take it: every tap -Size..Size in kernel order,
+// or, for an exact kernel, the weights of taps 0..Size.
+struct TTapPlan {
+  explicit TTapPlan(const TGaussianKernel& K)
+      : Size(K.Size), Paired(blur_detail::KernelSumsAreExact(K)) {
+    if (Paired) {
+      for (int j = 0; j <= Size; ++j) Weights.push_back(K[j]);
+    } else {
+      for (int b = -Size; b <= Size; ++b) Weights.push_back(K[b]);
     }
+  }
+  int Size;
+  bool Paired;
+  std::vector<double> Weights;
+};
+
+// Out[i] for i < N, output a's tap b (-Size..Size) read from Row(a - b).
+template <class RowOf>
+void SumTaps(const TTapPlan& P, RowOf&& Row, std::vector<const double*>& Lo,
+             std::vector<const double*>& Hi, size_t N, double* Out) {
+  const int size = P.Size;
+  if (P.Paired) {
+    for (int j = 1; j <= size; ++j) {
+      Lo[size_t(j)] = Row(-j);
+      Hi[size_t(j)] = Row(j);
+    }
+    PairedSum(P.Weights.data(), size, Row(0), Lo.data(), Hi.data(), 0, N, Out);
+  } else {
+    for (int t = 0; t < 2 * size + 1; ++t) Lo[size_t(t)] = Row(t - size);
+    WeightedSum(P.Weights.data(), Lo.data(), 2 * size + 1, N, Out);
   }
 }
 
 template <int C>
-void GaussianRows(TBitmap& Bitmap, const TRect& Rect, int y0, int y1, const TGaussianKernel& K,
+void GaussianRows(TBitmap& Bitmap, const TRect& Rect, int y0, int y1, const TTapPlan& P,
                   double Slack) {
-  const int n = Rect.Width(), size = K.Size, taps = 2 * size + 1;
-  const std::vector<double> w = TapWeights(K);
+  const int n = Rect.Width(), size = P.Size;
   std::vector<double> in(size_t(n + 2 * size) * C), out(size_t(n) * C);
+  std::vector<const double*> lo(size_t(2 * size + 1)), hi(size_t(size + 1));
   // Output a takes tap b from pixel a - b: padded index a + Size - b.
-  std::vector<const double*> tapRows(static_cast<size_t>(taps));
-  for (int t = 0; t < taps; ++t) tapRows[size_t(t)] = in.data() + size_t(2 * size - t) * C;
+  auto rowOf = [&](int d) { return in.data() + size_t(size + d) * C; };
   for (int y = y0; y < y1; ++y) {
     uint8_t* row = Bitmap.ScanLine(y) + size_t(Rect.Left) * 3;
-    for (int i = -size; i < n + size; ++i) {
-      const uint8_t* p = row + size_t(ClampIndex(i, n)) * 3;
-      double* d = in.data() + size_t(i + size) * C;
-      for (int c = 0; c < C; ++c) d[c] = p[c];
-    }
-    WeightedSum(w.data(), tapRows.data(), taps, size_t(n) * C, out.data());
+    BytesToDoubles(row, C == 3 ? 1 : 3, size_t(n) * C, in.data() + size_t(size) * C);
+    for (int i = 1; i <= size; ++i)
+      for (int c = 0; c < C; ++c) {
+        in[size_t(size - i) * C + size_t(c)] = row[c];
+        in[size_t(size + n - 1 + i) * C + size_t(c)] = row[size_t(n - 1) * 3 + size_t(c)];
+      }
+    // Tap b of output a is padded element a + Size - b: rows shifted by -b.
+    SumTaps(P, [&](int b) { return rowOf(-b); }, lo, hi, size_t(n) * C, out.data());
     StoreSums<C>(out.data(), n, Slack, row);
   }
 }
 
+// Output rows are taken a group at a time, and each group 32 values across
+// at a time: the group's taps then stay in the first-level cache for all
+// its rows instead of streaming the whole ring through for every row. For
+// kernels summed in kernel order the rows go one by one, each whole.
+constexpr int kColumnGroupRows = 8;
+constexpr size_t kColumnBlock = 32;
+
 template <int C>
-void GaussianColumns(TBitmap& Bitmap, const TRect& Rect, int x0, int x1, const TGaussianKernel& K,
+void GaussianColumns(TBitmap& Bitmap, const TRect& Rect, int x0, int x1, const TTapPlan& P,
                      double Slack) {
-  const int h = Rect.Height(), size = K.Size, n = x1 - x0, taps = 2 * size + 1;
+  const int h = Rect.Height(), size = P.Size, n = x1 - x0;
   const size_t m = size_t(n) * C;
-  const std::vector<double> w = TapWeights(K);
-  std::vector<const double*> tapRows(static_cast<size_t>(taps));
-  const int ringRows = std::min(2 * size + 1, h);
-  std::vector<double> ring(size_t(ringRows) * m), acc(m);
+  const int group = P.Paired ? kColumnGroupRows : 1;
+  const int ringRows = std::min(2 * size + group, h);
+  std::vector<double> ring(size_t(ringRows) * m), acc(size_t(group) * m);
+  // Per row of the group: the centre and the taps below and above (or, in
+  // kernel order, every tap in Lo).
+  std::vector<std::vector<const double*>> lo(size_t(group), std::vector<const double*>(size_t(2 * size + 1)));
+  std::vector<std::vector<const double*>> hi(size_t(group), std::vector<const double*>(size_t(size + 1)));
+  std::vector<const double*> centre(static_cast<size_t>(group));
   auto row = [&](int P) { return Bitmap.ScanLine(Rect.Top + P) + size_t(Rect.Left + x0) * 3; };
   auto slot = [&](int P) { return ring.data() + size_t(P % ringRows) * m; };
   int loaded = -1;
-  for (int a = 0; a < h; ++a) {
-    // Rows are copied before they are written: row a itself after a + Size.
-    for (const int upTo = std::min(a + size, h - 1); loaded < upTo;) {
+  for (int a0 = 0; a0 < h; a0 += group) {
+    const int rows = std::min(group, h - a0);
+    // Rows are copied before they are written: the group's rows themselves
+    // after the last row their taps reach.
+    for (const int upTo = std::min(a0 + rows - 1 + size, h - 1); loaded < upTo;) {
       ++loaded;
-      const uint8_t* s = row(loaded);
-      double* d = slot(loaded);
-      for (int i = 0; i < n; ++i)
-        for (int c = 0; c < C; ++c) d[size_t(i) * C + size_t(c)] = s[3 * i + c];
+      BytesToDoubles(row(loaded), C == 3 ? 1 : 3, m, slot(loaded));
     }
-    for (int t = 0; t < taps; ++t) tapRows[size_t(t)] = slot(ClampIndex(a - (t - size), h));
-    WeightedSum(w.data(), tapRows.data(), taps, m, acc.data());
-    StoreSums<C>(acc.data(), n, Slack, row(a));
+    if (!P.Paired) {
+      SumTaps(P, [&](int b) { return slot(ClampIndex(a0 - b, h)); }, lo[0], hi[0], m, acc.data());
+      StoreSums<C>(acc.data(), n, Slack, row(a0));
+      continue;
+    }
+    for (int r = 0; r < rows; ++r) {
+      const int a = a0 + r;
+      centre[size_t(r)] = slot(a);
+      for (int j = 1; j <= size; ++j) {
+        lo[size_t(r)][size_t(j)] = slot(ClampIndex(a + j, h));
+        hi[size_t(r)][size_t(j)] = slot(ClampIndex(a - j, h));
+      }
+    }
+    for (size_t i = 0; i < m; i += kColumnBlock) {
+      const size_t count = std::min(kColumnBlock, m - i);
+      for (int r = 0; r < rows; ++r)
+        PairedSum(P.Weights.data(), size, centre[size_t(r)] + i, lo[size_t(r)].data(), hi[size_t(r)].data(), i,
+                  count, acc.data() + size_t(r) * m + i);
+    }
+    for (int r = 0; r < rows; ++r) StoreSums<C>(acc.data() + size_t(r) * m, n, Slack, row(a0 + r));
   }
 }
 
@@ -344,10 +519,11 @@ void GaussianBlurImpl(TBitmap* Bitmap, TRect Rect, double Radius) {
   TGaussianKernel scratch;
   const TGaussianKernel& k = GaussianKernelFor(Radius, scratch);
   const double slack = GaussianSumSlack(k);
+  const TTapPlan plan(k);
 
   const bool rowsDone = ParallelRows(
       Rect.Top, Rect.Bottom, 8,
-      [&](int y0, int y1) { GaussianRows<C>(*Bitmap, Rect, y0, y1, k, slack); },
+      [&](int y0, int y1) { GaussianRows<C>(*Bitmap, Rect, y0, y1, plan, slack); },
       [&](int done) { return progress.Step(done); });
   if (!rowsDone) return;
 
@@ -363,7 +539,7 @@ void GaussianBlurImpl(TBitmap* Bitmap, TRect Rect, double Radius) {
       0, strips, 1,
       [&](int s0, int s1) {
         for (int s = s0; s < s1; ++s)
-          GaussianColumns<C>(*Bitmap, Rect, s * stripWidth, std::min(w, (s + 1) * stripWidth), k,
+          GaussianColumns<C>(*Bitmap, Rect, s * stripWidth, std::min(w, (s + 1) * stripWidth), plan,
                              slack);
       },
       [&](int done) { return progress.Step(h + std::min(w, done * stripWidth)); });

@@ -96,4 +96,11 @@ namespace blur_detail {
 // the floor root (the per-pixel loops of the zoom and spin blurs and the
 // brush distortions call it for every pixel).
 int IntDistanceFast(int64_t DX, int64_t DY) noexcept;
+
+// True when every partial sum of the kernel's products with bytes is exact
+// in double (the weights' finest bit times 2^53 exceeds 256 times their
+// total) and the weights are symmetric: any order of the additions then
+// gives the same double, and GaussianBlur adds the taps at -j and +j as a
+// pair before multiplying. False sends it to the sum in kernel order.
+bool KernelSumsAreExact(const TGaussianKernel& K) noexcept;
 }  // namespace blur_detail

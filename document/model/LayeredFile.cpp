@@ -6,6 +6,8 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "platform/core/Numbers.h"
 #include "platform/core/Stream.h"
 #include "platform/core/Texts.h"
+#include "platform/graphics/Bitmap.h"
 
 // The records copy the adjustment and shadow structures byte for byte.
 static_assert(std::endian::native == std::endian::little, "the layered file is little-endian");
@@ -29,11 +32,13 @@ static_assert(std::endian::native == std::endian::little, "the layered file is l
 uint8_t LayeredFileCompression = 1;
 bool CropLayersOnSave = true;
 int LayeredPreviewSize = 150;
+bool LayeredFileParallelInflate = true;
 
 void ResetLayeredFileSettings() {
   LayeredFileCompression = 1;
   CropLayersOnSave = true;
   LayeredPreviewSize = 150;
+  LayeredFileParallelInflate = true;
 }
 
 namespace {
@@ -341,15 +346,197 @@ struct TBlockSize {
   int W = 0, H = 0;
 };
 
+// ---- parallel inflation -----------------------------------------------------
+//
+// Every zlib block is its own stream, but where one ends is known only by
+// inflating it. The stored lengths (which the reading proper never trusts)
+// give where each would end: a first walk over the records follows them to
+// find the blocks ahead, and the blocks are inflated on the pool, each
+// checked to give exactly its size and to end exactly where its stored
+// length says. The reading proper then walks the file as always and takes a
+// checked block when it meets it at that very place, with the same size and
+// role; anything else (a wrong length, damage, a block the walk did not
+// reach) it reads in sequence as before, so files read and fail exactly as
+// they always did.
+
+class TBlockPlan;
+void ReadRecord(TStream& S, TLayerItem& L, bool KeepPixels, TBlockPlan* Plan = nullptr);
+
+// The walk gives up at the first thing it cannot follow.
+struct EStopScan {};
+
+class TBlockPlan {
+ public:
+  struct TBlock {
+    int64_t Start = 0, Length = 0;  // the stream's bytes, by the stored length
+    int W = 0, H = 0;
+    bool Mask = false;  // mask rows of W bytes, else 24-bit rows stored bottom-up
+    bool Keep = false;  // pixels wanted (not the discarded "Preview" record)
+    const uint8_t* Bytes = nullptr;
+    // The bytes, when the stream is not in memory (uninitialised until read).
+    struct TCopy {
+      uint8_t* Data = nullptr;
+      size_t Size = 0;
+      TCopy() = default;
+      TCopy(const TCopy&) = delete;
+      TCopy& operator=(const TCopy&) = delete;
+      ~TCopy() {
+        if (Data) TPixelAllocator().deallocate(Data, Size);
+      }
+    } Copy;
+    bool Ok = false;
+    TBitmap Pixels;
+  };
+
+  bool Scanning() const noexcept { return scanning_; }
+
+  // Walks the records from the stream's position, inflates the blocks it
+  // finds on the pool and puts the stream back where it was.
+  void Prepare(TStream& S, int32_t Records, bool PreviewRecord) {
+    if (!LayeredFileParallelInflate || TThreadPool::Shared().ThreadCount() < 2) return;
+    memory_ = dynamic_cast<TMemoryStream*>(&S);
+    const int64_t start = S.Position();
+    scanning_ = true;
+    try {
+      if (PreviewRecord) {
+        TLayerItem scratch;
+        ReadRecord(S, scratch, false, this);
+      }
+      for (int32_t i = 0; i < Records; ++i) {
+        TLayerItem scratch;
+        ReadRecord(S, scratch, true, this);
+      }
+    } catch (...) {
+      // The reading proper meets whatever stopped the walk.
+    }
+    scanning_ = false;
+    S.SetPosition(start);
+    if (blocks_.size() < 2) {
+      blocks_.clear();
+      return;
+    }
+    // Largest first, so the last to start are the short ones.
+    std::vector<TBlock*> order;
+    for (auto& b : blocks_) order.push_back(b.get());
+    std::stable_sort(order.begin(), order.end(), [](const TBlock* a, const TBlock* b) {
+      return int64_t(a->W) * a->H * (a->Mask ? 1 : 3) > int64_t(b->W) * b->H * (b->Mask ? 1 : 3);
+    });
+    TThreadPool::Shared().ParallelRows(0, int(order.size()), 1, [&](int i0, int i1) {
+      for (int i = i0; i < i1; ++i) Inflate(*order[size_t(i)]);
+    });
+    for (auto& b : blocks_)
+      if (b->Ok) byStart_[b->Start] = b.get();
+  }
+
+  // During the walk: a zlib block whose stream starts at the stream's
+  // position, StoredLength as its length field holds; the stream is moved
+  // past it by that length.
+  void Record(TStream& S, int32_t StoredLength, int W, int H, bool Mask, bool Keep) {
+    const int64_t length = int64_t(StoredLength) - 4;  // the field counts itself
+    if (length < 2 || length > S.Remaining()) throw EStopScan{};
+    auto b = std::make_unique<TBlock>();
+    b->Start = S.Position();
+    b->Length = length;
+    b->W = W;
+    b->H = H;
+    b->Mask = Mask;
+    b->Keep = Keep;
+    if (memory_) {
+      b->Bytes = memory_->Memory() + b->Start;
+      S.Seek(length, TSeekOrigin::soCurrent);
+    } else {
+      b->Copy.Data = TPixelAllocator().allocate(size_t(length));
+      b->Copy.Size = size_t(length);
+      S.ReadBuffer(b->Copy.Data, length);
+      b->Bytes = b->Copy.Data;
+    }
+    blocks_.push_back(std::move(b));
+  }
+
+  // During the reading proper: the checked block that starts at the
+  // stream's position with this size and role, or null.
+  TBlock* Take(TStream& S, int W, int H, bool Mask, bool Keep) {
+    const auto it = byStart_.find(S.Position());
+    if (it == byStart_.end()) return nullptr;
+    TBlock* b = it->second;
+    byStart_.erase(it);
+    if (b->W != W || b->H != H || b->Mask != Mask || b->Keep != Keep) return nullptr;
+    return b;
+  }
+
+ private:
+  // Inflates a block on a pool thread: Ok when the stream gives exactly the
+  // block's bytes and ends exactly at its last byte.
+  static void Inflate(TBlock& b) {
+    try {
+      const size_t rowBytes = b.Mask ? size_t(b.W) : size_t(BytesPerScanline(b.W, 24));
+      TBitmap pixels(b.Keep ? b.W : 0, b.Keep ? b.H : 0, TPixelFormat::pf24bit);
+      std::vector<uint8_t> row(rowBytes);
+      z_stream z{};
+      if (inflateInit(&z) != Z_OK) return;
+      struct TEnd {
+        z_stream& z;
+        ~TEnd() { inflateEnd(&z); }
+      } end{z};
+      z.next_in = const_cast<Bytef*>(b.Bytes);
+      z.avail_in = uInt(b.Length);
+      bool ended = false;
+      for (int i = 0; i < b.H; ++i) {
+        uint8_t* dst = b.Keep && !b.Mask ? pixels.ScanLine(b.H - 1 - i) : row.data();
+        z.next_out = dst;
+        z.avail_out = uInt(rowBytes);
+        while (z.avail_out > 0) {
+          if (ended) return;  // the stream ended before the data did
+          const int r = inflate(&z, Z_NO_FLUSH);
+          if (r == Z_STREAM_END) ended = true;
+          else if (r != Z_OK) return;  // damaged, or more than its stored length
+        }
+        if (b.Keep && b.Mask) {
+          uint8_t* p = pixels.ScanLine(i);
+          for (size_t x = 0; x < rowBytes; ++x, p += 3) p[0] = p[1] = p[2] = row[x];
+        }
+      }
+      if (!ended) {
+        Bytef extra;
+        z.next_out = &extra;
+        z.avail_out = 1;
+        if (inflate(&z, Z_NO_FLUSH) != Z_STREAM_END || z.avail_out == 0) return;
+      }
+      if (z.avail_in != 0) return;  // the stream ends before its stored length
+      b.Pixels = std::move(pixels);
+      b.Ok = true;
+    } catch (...) {
+      // Not Ok: read in sequence, which reports it.
+    }
+  }
+
+  bool scanning_ = false;
+  TMemoryStream* memory_ = nullptr;
+  std::vector<std::unique_ptr<TBlock>> blocks_;
+  std::map<int64_t, TBlock*> byStart_;
+};
+
+// Reports the progress of an inflated block as inflating it in place would.
+void ReportInflatedRows(bool Report, int H) {
+  TZProgress progress(Report, H);
+  for (int i = 0; i < H; ++i) progress.Row(i);
+}
+
 // Reads the colour pixel data into Target; with Target null the data is
 // checked exactly as when it is kept, then passed over (the flattened
 // "Preview" record, which a document reader discards).
-TBlockSize ReadColourData(TStream& S, uint8_t Mode, bool Report, TBitmap* Target) {
+TBlockSize ReadColourData(TStream& S, uint8_t Mode, bool Report, TBitmap* Target,
+                          TBlockPlan* Plan = nullptr) {
   int w = 0, h = 0;
   ReadBlockSize(S, w, h);
   const int64_t rowBytes = int64_t(w) * 3;
+  const bool scanning = Plan && Plan->Scanning();
   if (Mode == kRaw) {
     if (rowBytes * h > S.Remaining()) InvalidData();
+    if (scanning) {
+      S.Seek(rowBytes * h, TSeekOrigin::soCurrent);
+      return {w, h};
+    }
     TRowProgress progress(Report, h);
     if (!Target) {
       S.Seek(rowBytes * h, TSeekOrigin::soCurrent);
@@ -363,9 +550,21 @@ TBlockSize ReadColourData(TStream& S, uint8_t Mode, bool Report, TBitmap* Target
     *Target = std::move(b);
     return {w, h};
   }
-  ReadI32(S);  // the stored length: the zlib stream delimits itself
+  // The stored length: the zlib stream delimits itself; the length is only
+  // a hint for inflating ahead.
+  const int32_t stored = ReadI32(S);
   const int64_t stride = BytesPerScanline(w, 24);
   if (stride * h > S.Remaining() * kMaxInflateRatio + 4096) InvalidData();
+  if (scanning) {
+    Plan->Record(S, stored, w, h, false, Target != nullptr);
+    return {w, h};
+  }
+  if (TBlockPlan::TBlock* done = Plan ? Plan->Take(S, w, h, false, Target != nullptr) : nullptr) {
+    ReportInflatedRows(Report, h);
+    S.Seek(done->Length, TSeekOrigin::soCurrent);
+    if (Target) *Target = std::move(done->Pixels);
+    return {w, h};
+  }
   TBitmap b(Target ? w : 0, Target ? h : 0, TPixelFormat::pf24bit);
   std::vector<uint8_t> scratch(Target ? 0 : size_t(stride));
   TZProgress progress(Report, h);
@@ -380,11 +579,11 @@ TBlockSize ReadColourData(TStream& S, uint8_t Mode, bool Report, TBitmap* Target
 }
 
 // The image block into Target (null: checked and passed over).
-TBlockSize ReadImageBlockInto(TStream& S, TBitmap* Target) {
+TBlockSize ReadImageBlockInto(TStream& S, TBitmap* Target, TBlockPlan* Plan = nullptr) {
   const uint8_t mode = ReadU8(S);
   if (mode != kRaw && mode != kZlib) InvalidCompressionOnRead();
   TBitmap b;
-  const TBlockSize size = ReadColourData(S, mode, true, Target ? &b : nullptr);
+  const TBlockSize size = ReadColourData(S, mode, true, Target ? &b : nullptr, Plan);
   const bool transparent = ReadU8(S) != 0;
   const TColor key = ReadI32(S);
   if (Target) {
@@ -396,17 +595,32 @@ TBlockSize ReadImageBlockInto(TStream& S, TBitmap* Target) {
 }
 
 // The mask block into Target (null: checked and passed over).
-TBlockSize ReadMaskBlockInto(TStream& S, TBitmap* Target) {
+TBlockSize ReadMaskBlockInto(TStream& S, TBitmap* Target, TBlockPlan* Plan = nullptr) {
   const uint8_t mode = ReadU8(S);
   if (mode != kRaw && mode != kZlib) InvalidCompressionOnRead();
   int w = 0, h = 0;
   ReadBlockSize(S, w, h);
+  int32_t stored = 0;
   if (mode == kRaw) {
     if (int64_t(w) * h > S.Remaining()) InvalidData();
   } else {
-    ReadI32(S);  // the stored length: the zlib stream delimits itself
+    stored = ReadI32(S);  // the stored length: only a hint, as for colour data
     if (int64_t(w) * h > S.Remaining() * kMaxInflateRatio + 4096) InvalidData();
   }
+  if (Plan && Plan->Scanning()) {
+    if (mode == kRaw)
+      S.Seek(int64_t(w) * h, TSeekOrigin::soCurrent);
+    else
+      Plan->Record(S, stored, w, h, true, Target != nullptr);
+    return {w, h};
+  }
+  if (mode != kRaw)
+    if (TBlockPlan::TBlock* done = Plan ? Plan->Take(S, w, h, true, Target != nullptr) : nullptr) {
+      ReportInflatedRows(true, h);
+      S.Seek(done->Length, TSeekOrigin::soCurrent);
+      if (Target) *Target = std::move(done->Pixels);
+      return {w, h};
+    }
   if (!Target && mode == kRaw) {
     TRowProgress progress(true, h);
     S.Seek(int64_t(w) * h, TSeekOrigin::soCurrent);
@@ -738,7 +952,7 @@ void WriteRecords(TStream& S, const std::vector<TRecordPlan>& Plans) {
 
 // One layer record into L. Without KeepPixels the blocks are checked as
 // when they are kept, then passed over, and L gets no pixels.
-void ReadRecord(TStream& S, TLayerItem& L, bool KeepPixels) {
+void ReadRecord(TStream& S, TLayerItem& L, bool KeepPixels, TBlockPlan* Plan) {
   L.Name = ReadString(S);
   L.Visible = ReadU8(S);
   L.Locked = ReadU8(S);
@@ -755,16 +969,17 @@ void ReadRecord(TStream& S, TLayerItem& L, bool KeepPixels) {
   L.Opacity = ReadU8(S);
   TBlockSize image, mask;
   TBitmap pixels;
+  const bool scanning = Plan && Plan->Scanning();  // the walk ahead reports nothing
   if (ReadU8(S) != 0) {
-    image = ReadImageBlockInto(S, KeepPixels ? &pixels : nullptr);
+    image = ReadImageBlockInto(S, KeepPixels ? &pixels : nullptr, Plan);
     if (KeepPixels) Take(L.Image, std::move(pixels));
-  } else {
+  } else if (!scanning) {
     EmptyBlock(L.Image);
   }
   if (ReadU8(S) != 0) {
-    mask = ReadMaskBlockInto(S, KeepPixels ? &pixels : nullptr);
+    mask = ReadMaskBlockInto(S, KeepPixels ? &pixels : nullptr, Plan);
     if (KeepPixels) Take(L.Mask, std::move(pixels));
-  } else {
+  } else if (!scanning) {
     EmptyBlock(L.Mask);
   }
   // A mask always covers its image exactly.
@@ -847,10 +1062,12 @@ void TLayerList::ReadFromStream(TStream& Stream, bool HasPreview) {
   if (n < 1) InvalidData();
   const bool previewRecord = HasPreview && n >= 2;
   TPassesGuard passes(2 * int64_t(n) + (previewRecord ? 2 : 0));
+  TBlockPlan plan;
+  plan.Prepare(Stream, n, previewRecord);
   if (previewRecord) {
     try {
       TLayerItem preview;
-      ReadRecord(Stream, preview, false);
+      ReadRecord(Stream, preview, false, &plan);
     } catch (const std::exception&) {
       InvalidData();
     }
@@ -858,7 +1075,7 @@ void TLayerList::ReadFromStream(TStream& Stream, bool HasPreview) {
   for (int i = 0; i < n; ++i) {
     auto layer = std::make_unique<TLayerItem>();
     try {
-      layer->ReadFromStream(Stream);
+      ReadRecord(Stream, *layer, true, &plan);  // TLayerItem::ReadFromStream, with the plan
       // The background is a bitmap layer with pixels: the document's
       // picture takes its size.
       if (i == 0 && (layer->Kind != lkBitmap || layer->Image.Empty())) InvalidData();

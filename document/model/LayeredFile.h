@@ -33,6 +33,9 @@ extern uint8_t LayeredFileCompression;
 extern bool CropLayersOnSave;
 // The box the stored preview is fitted into (default 150).
 extern int LayeredPreviewSize;
+// Documents are opened with their zlib blocks inflated ahead on the
+// thread pool (default true); false reads every block in sequence.
+extern bool LayeredFileParallelInflate;
 // Back to the defaults (tests).
 void ResetLayeredFileSettings();
 

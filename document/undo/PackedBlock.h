@@ -34,13 +34,11 @@ class TPackedBlock {
   void Swap(TPackedBlock& Other) noexcept {
     std::swap(data_, Other.data_);
     std::swap(size_, Other.size_);
-    std::swap(mapped_, Other.mapped_);
   }
 
  private:
   uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
-  std::size_t mapped_ = 0;  // bytes mapped for a large block, 0 for a heap block
 };
 
 // For tests: while Bytes > 0, any block of Bytes or more cannot be

@@ -1,6 +1,10 @@
 #include "platform/graphics/Bitmap.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -8,6 +12,27 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/graphics/Canvas.h"
+
+// Buffers of at least this size get huge pages.
+constexpr size_t kHugePageThreshold = size_t(4) << 20;
+constexpr size_t kHugePageSize = size_t(2) << 20;
+
+uint8_t* TPixelAllocator::allocate(size_t n) {
+  if (n < kHugePageThreshold) return static_cast<uint8_t*>(::operator new(n));
+  const size_t rounded = (n + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
+  void* p = std::aligned_alloc(kHugePageSize, rounded);
+  if (!p) throw std::bad_alloc();
+  // Only advice: without huge pages the buffer works the same.
+  madvise(p, rounded, MADV_HUGEPAGE);
+  return static_cast<uint8_t*>(p);
+}
+
+void TPixelAllocator::deallocate(uint8_t* p, size_t n) noexcept {
+  if (n < kHugePageThreshold)
+    ::operator delete(p);
+  else
+    std::free(p);
+}
 
 namespace {
 
@@ -289,7 +314,7 @@ void TBitmap::Allocate(int width, int height, TPixelFormat format) {
   CheckBitmapSize(width, height, bpp);
   const int64_t stride = BytesPerScanline(width, bpp);
   const int64_t bytes = (width == 0 || height == 0) ? 0 : stride * height;
-  std::vector<uint8_t> pixels(static_cast<size_t>(bytes), 0);
+  TPixelBuffer pixels(static_cast<size_t>(bytes), 0);
   pixels_ = std::move(pixels);
   width_ = width;
   height_ = height;
@@ -307,7 +332,7 @@ void TBitmap::SetSize(int width, int height) {
 
   // Build the new buffer aside so a failed allocation leaves the bitmap whole.
   const int64_t stride = BytesPerScanline(width, bpp);
-  std::vector<uint8_t> pixels(static_cast<size_t>(width && height ? stride * height : 0));
+  TPixelBuffer pixels(static_cast<size_t>(width && height ? stride * height : 0));
   TPalette palette = palette_;
   if (IsPaletted(format_) && palette.Empty()) palette = DefaultPaletteFor(format_);
   if (!pixels.empty()) {
@@ -348,7 +373,7 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
   const int srcBpp = BitsPerPixel(), dstBpp = ::BitsPerPixel(format);
   const int64_t stride = BytesPerScanline(width_, dstBpp);
   CheckBitmapSize(width_, height_, dstBpp);
-  std::vector<uint8_t> pixels(static_cast<size_t>(pixels_.empty() ? 0 : stride * height_));
+  TPixelBuffer pixels(static_cast<size_t>(pixels_.empty() ? 0 : stride * height_));
   if (!pixels.empty()) {
     // Between palette formats that share the palette, indices copy exactly.
     const bool sameIndices = IsPaletted(format_) && IsPaletted(format) && target == palette_;
@@ -455,7 +480,7 @@ TCanvas& TBitmap::Canvas() {
 
 void TBitmap::Assign(const TBitmap& source) {
   if (&source == this) return;
-  std::vector<uint8_t> pixels = source.pixels_;  // may throw: leave *this whole
+  TPixelBuffer pixels = source.pixels_;  // may throw: leave *this whole
   pixels_ = std::move(pixels);
   width_ = source.width_;
   height_ = source.height_;
@@ -470,7 +495,7 @@ void TBitmap::Assign(const TBitmap& source) {
 }
 
 void TBitmap::Clear() {
-  std::vector<uint8_t>().swap(pixels_);
+  TPixelBuffer().swap(pixels_);
   width_ = 0;
   height_ = 0;
   stride_ = 0;

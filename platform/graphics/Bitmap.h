@@ -27,6 +27,24 @@ constexpr int64_t BytesPerScanline(int64_t width, int bpp) noexcept {
   return ((width * bpp + 31) / 32) * 4;
 }
 
+// The allocator of pixel buffers: large buffers are placed on 2 MiB
+// boundaries and offered to the kernel's transparent huge pages, so that
+// first touching a photo-sized bitmap costs a few hundred page faults
+// instead of tens of thousands (on virtual machines those dominate the time
+// of a fresh 72 MB bitmap). Small buffers come from the ordinary heap.
+struct TPixelAllocator {
+  using value_type = uint8_t;
+  template <class U>
+  struct rebind {
+    using other = TPixelAllocator;  // byte buffers only
+  };
+  TPixelAllocator() = default;
+  uint8_t* allocate(size_t n);
+  void deallocate(uint8_t* p, size_t n) noexcept;
+  bool operator==(const TPixelAllocator&) const noexcept { return true; }
+};
+using TPixelBuffer = std::vector<uint8_t, TPixelAllocator>;
+
 class TBitmap {
  public:
   // The largest bitmap accepted: 2^28 pixels (16384 x 16384) and 2 GiB of
@@ -122,7 +140,7 @@ class TBitmap {
   int height_ = 0;
   TPixelFormat format_ = TPixelFormat::pf24bit;
   int64_t stride_ = 0;
-  std::vector<uint8_t> pixels_;
+  TPixelBuffer pixels_;
   TPalette palette_;
   bool transparent_ = false;
   TColor transparentColor_ = clDefault;

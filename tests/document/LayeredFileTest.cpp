@@ -94,6 +94,7 @@ struct TBlock {
   int DataRows = -1;      // -1: H
   bool Garbage = false;   // a zlib stream that is not deflate data
   bool BadCheck = false;  // a zlib stream whose check value is wrong
+  std::optional<int64_t> ClaimLength = {};  // the stored length, when not the stream's
 };
 
 std::vector<uint8_t> ColourRows(const TBlock& b, bool BottomUpPadded) {
@@ -127,7 +128,7 @@ void PixelData(TBytes& out, const TBlock& b, const std::vector<uint8_t>& rawRows
   std::vector<uint8_t> z = Deflate(zlibRows);
   if (b.Garbage) z = {0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF};
   if (b.BadCheck) z.back() ^= 0x55;
-  out.I32(4 + int64_t(z.size())).Raw(z);
+  out.I32(b.ClaimLength.value_or(4 + int64_t(z.size()))).Raw(z);
 }
 
 void ImageBlock(TBytes& out, const TBlock& b) {
@@ -309,6 +310,48 @@ class LayeredFileTest : public testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
+  }
+
+  // Everything a reading gives: the error or the layers with every field
+  // and pixel, the message boxes, and each progress call.
+  std::string Outcome(const std::vector<uint8_t>& Bytes, bool Parallel, bool InMemory) {
+    LayeredFileParallelInflate = Parallel;
+    std::string log;
+    SetFilterProgressCallback([&](uint8_t Stage, int Value, int) {
+      log += "p" + std::to_string(Stage) + ":" + std::to_string(Value) + " ";
+    });
+    const int before = boxes;
+    TLayeredDocument doc;
+    try {
+      if (InMemory) {
+        TMemoryStream s(Bytes);
+        doc.LoadFromStream(s);
+      } else {
+        Load(doc, Bytes);
+      }
+      log += "opened ";
+    } catch (const std::exception& e) {
+      log += std::string("error ") + e.what() + " ";
+    }
+    SetFilterProgressCallback(nullptr);
+    LayeredFileParallelInflate = true;
+    log += "boxes " + std::to_string(boxes - before) + " passes " + std::to_string(FilterProgressState().Passes);
+    for (int i = 0; i < doc.Layers.Count(); ++i) {
+      const TLayerItem& L = doc.Layers[i];
+      TMemoryStream record;
+      L.WriteToStream(record);  // every field and pixel of the layer
+      log += " | " + L.Name + " " + std::to_string(L.Image.Width()) + "x" + std::to_string(L.Image.Height()) + " " +
+             std::to_string(std::hash<std::string>()(std::string(record.Bytes().begin(), record.Bytes().end())));
+    }
+    return log;
+  }
+
+  // The reading with the blocks inflated ahead gives what the reading in
+  // sequence gives, from a buffer and from a memory stream.
+  void ExpectReadingsAgree(const std::vector<uint8_t>& Bytes) {
+    const std::string sequential = Outcome(Bytes, false, false);
+    EXPECT_EQ(Outcome(Bytes, true, false), sequential);
+    EXPECT_EQ(Outcome(Bytes, true, true), sequential);
   }
 
   int boxes = 0;
@@ -849,6 +892,7 @@ TEST_F(LayeredFileTest, DamagedFilesAreRefusedWithTheInvalidDataError) {
     EXPECT_EQ(doc.Layers.Count(), 0);
     EXPECT_EQ(doc.CurrentLayerIndex, -1);
     EXPECT_EQ(FilterProgressState().Passes, 1);
+    ExpectReadingsAgree(bytes);
 
     // The single-image reader refuses them too; in a version 1 file its one
     // record is the background.
@@ -888,6 +932,52 @@ TEST_F(LayeredFileTest, AFileCutAnywhereIsRefusedOrOpensWithItsWholeLayers) {
       reg.LoadFromStream(s);
     } catch (const EReadError&) {
     }
+    ExpectReadingsAgree(cut);
+  }
+}
+
+// The stored lengths are hints only: wrong ones, in any block, change
+// nothing of what a file gives, damaged or not.
+TEST_F(LayeredFileTest, WrongStoredLengthsReadAsBefore) {
+  const std::string expected = Outcome(Build(ThreeLayers()), false, false);
+  for (int64_t delta : {-1000000, -5, -1, 1, 3, 1000000}) {
+    for (int which = 0; which < 3; ++which) {
+      SCOPED_TRACE(testing::Message() << "block " << which << " length off by " << delta);
+      TFile f = ThreeLayers();
+      TBlock& b = which == 0 ? f.Layers[0].Image : which == 1 ? f.Layers[1].Mask : *(f.PreviewImage = TBlock{8, 6, 99, 1});
+      const size_t stream = Deflate(which == 1 ? MaskRows(b) : ColourRows(b, true)).size();
+      b.ClaimLength = 4 + int64_t(stream) + delta;
+      const std::vector<uint8_t> bytes = Build(f);
+      EXPECT_EQ(Outcome(bytes, true, true), expected);
+      ExpectReadingsAgree(bytes);
+      // With a damaged stream behind the wrong length, the same error.
+      b.BadCheck = true;
+      ExpectReadingsAgree(Build(f));
+    }
+  }
+}
+
+// A document of many layers, masks, a text layer, raw and zlib blocks, as
+// the writer stores it, reads back the same both ways; the progress calls
+// come in the same order.
+TEST_F(LayeredFileTest, ADocumentReadsTheSameWithItsBlocksInflatedAhead) {
+  for (uint8_t mode : {1, 0}) {
+    SCOPED_TRACE(int(mode));
+    LayeredFileCompression = mode;
+    TLayeredDocument doc;
+    BuildRichDocument(doc);
+    for (int i = 0; i < 4; ++i) {
+      TBitmap mask = Grey(300, 200, uint8_t(60 * i));
+      mask.ScanLine(0)[0] = mask.ScanLine(199)[897] = 0;  // keeps the whole layer
+      const TBitmap image = Pattern(300, 200, 10 + i);
+      doc.AddBitmapLayer(&image, &mask, "l" + std::to_string(i), 50 + i, TPoint{i, -i});
+    }
+    const std::vector<uint8_t> bytes = Save(doc);
+    LayeredFileCompression = 1;
+    const std::string sequential = Outcome(bytes, false, false);
+    EXPECT_NE(sequential.find("opened"), std::string::npos);
+    EXPECT_EQ(Outcome(bytes, true, false), sequential);
+    EXPECT_EQ(Outcome(bytes, true, true), sequential);
   }
 }
 

@@ -297,3 +297,30 @@ TEST_F(PngCrossCheck, WhatWeWritePassesPngcheckAndReadsBackInPillow) {
     }
   }
 }
+
+// A picture deflated in parallel blocks, with and without alpha: pngcheck
+// passes it and Pillow and ImageMagick decode what our reader decodes.
+TEST_F(PngCrossCheck, ParallelDeflatedFilesPassPngcheckAndDecodeAlikeElsewhere) {
+  if (!HavePngcheck()) GTEST_SKIP() << "pngcheck is not installed";
+  TBitmap bmp(900, 700, TPixelFormat::pf24bit);
+  std::mt19937 rng(36);
+  for (int y = 0; y < bmp.Height(); ++y)
+    for (int x = 0; x < 3 * bmp.Width(); ++x) bmp.ScanLine(y)[x] = uint8_t((x / 5 + y) % 256 + rng() % 4);
+  for (bool alpha : {false, true}) {
+    SCOPED_TRACE(alpha ? "alpha" : "plain");
+    const fs::path path = dir_ / (alpha ? "parallel_alpha.png" : "parallel.png");
+    TPNGObject png;
+    png.Assign(bmp);
+    if (alpha) png.AddAlphaChannel();
+    png.DeflateLevel = 6;
+    png.SaveToFile(path);
+    EXPECT_EQ(RunQuiet("pngcheck -q " + Quote(path)), 0);
+    ASSERT_EQ(RunQuiet("/usr/bin/python3 " + Quote(dir_ / "export.py") + " " + Quote(path)), 0);
+    TPNGObject back;
+    back.LoadFromFile(path);
+    ExpectPillowPixels(back, path, false);
+    const fs::path magick = path.string() + ".im.rgba";
+    ASSERT_EQ(RunQuiet("/usr/bin/convert " + Quote(path) + " -depth 8 rgba:" + Quote(magick)), 0);
+    EXPECT_EQ(OurRgba(back), ReadFile(magick));
+  }
+}

@@ -318,3 +318,66 @@ TEST(PngRoundTrip, GammaGivesBackTheFileSamples) {
     }
   EXPECT_GT(checked, 100);
 }
+
+// The image data deflated in parallel blocks is one complete zlib stream
+// (uncompress checks its end and its Adler-32) holding exactly the filtered
+// rows of the sequential writer, within 1 % of its size, for one- and
+// many-row blocks, every level class, every filter set and pixel layout;
+// both files read back to the same picture.
+TEST(PngEncode, ParallelDeflateGivesTheSequentialImageData) {
+  struct Case {
+    int w, h;
+    TPixelFormat format;
+    int level;
+    TPngFilterSet filters;
+    bool alpha;
+  };
+  const Case cases[] = {
+      {400, 300, TPixelFormat::pf24bit, 6, PngFilterBit(TPngFilter::Sub), false},
+      {400, 300, TPixelFormat::pf24bit, 9, PngAllFilters, true},
+      {1500, 90, TPixelFormat::pf8bit, 1, PngAllFilters, false},
+      {640, 480, TPixelFormat::pf24bit, 0, PngFilterBit(TPngFilter::Paeth), false},
+      {50000, 3, TPixelFormat::pf24bit, 6, PngFilterBit(TPngFilter::Up), false},  // a row per block
+      {100, 65000, TPixelFormat::pf1bit, 4, PngAllFilters, false},                // 9362 rows a block
+      {777, 700, TPixelFormat::pf4bit, 7, PngFilterBit(TPngFilter::Average), false},
+  };
+  std::mt19937 rng(25);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " bpp " << BitsPerPixel(c.format) << " level " << c.level);
+    TBitmap bmp(c.w, c.h, c.format);
+    // Smooth with grain, so that the filters and matches have work to do.
+    for (int y = 0; y < c.h; ++y)
+      for (int64_t i = 0; i < bmp.Stride(); ++i)
+        bmp.ScanLine(y)[i] = uint8_t((i / 7 + y / 3) % 200 + rng() % 5);
+    Bytes files[2];
+    for (int parallel = 0; parallel < 2; ++parallel) {
+      TPNGObject png;
+      png.Assign(bmp);
+      if (c.alpha) png.AddAlphaChannel();
+      png.DeflateLevel = uint8_t(c.level);
+      png.FilterSet = c.filters;
+      png.ParallelDeflate = parallel == 1;
+      files[parallel] = Save(png);
+    }
+    Bytes packed[2];
+    for (int k = 0; k < 2; ++k)
+      for (const auto& chunk : ParseChunks(files[k]))
+        if (chunk.type == "IDAT") packed[k].insert(packed[k].end(), chunk.data.begin(), chunk.data.end());
+    EXPECT_NE(packed[0], packed[1]);  // the blocks really were cut
+    const Bytes expected = ImageData(files[0]);
+    Bytes data(expected.size() + 1);
+    uLongf n = uLongf(data.size());
+    ASSERT_EQ(uncompress(data.data(), &n, packed[1].data(), uLong(packed[1].size())), Z_OK);
+    data.resize(n);
+    EXPECT_TRUE(data == expected);
+    EXPECT_LE(double(packed[1].size()), double(packed[0].size()) * 1.01 + 64);
+    TPNGObject back[2];
+    for (int k = 0; k < 2; ++k) Load(back[k], files[k]);
+    for (int y = 0; y < c.h; ++y) {
+      ASSERT_EQ(std::memcmp(back[0].PixelRow(y), back[1].PixelRow(y), size_t(back[0].HeaderChunk().Image().Stride())), 0) << y;
+      if (c.alpha) {
+        ASSERT_EQ(std::memcmp(back[0].AlphaRow(y), back[1].AlphaRow(y), size_t(c.w)), 0) << y;
+      }
+    }
+  }
+}

@@ -114,6 +114,24 @@ TEST(BoxBlur, MatchesTheMeanSummedAfresh) {
   }
 }
 
+// Random sizes, rectangles and radii against the sum taken afresh: tall
+// rectangles split into bands whose seams and rings the radii stretch.
+TEST(BoxBlur, MatchesTheMeanSummedAfreshOnRandomCases) {
+  std::mt19937 rng(37);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int i = 0; i < 16; ++i) {
+    const int w = uniform(1, i % 2 ? 24 : 40), h = uniform(1, i % 2 ? 900 : 60);
+    const int left = uniform(0, w - 1), top = uniform(0, h - 1);
+    const TRect rect{left, top, uniform(left + 1, w), uniform(top + 1, h)};
+    const int rx = uniform(0, i % 4 == 3 ? 100 : 12), ry = uniform(i % 3 ? 1 : 0, i % 4 == 1 ? 100 : 30);
+    SCOPED_TRACE(testing::Message() << w << "x" << h << " r " << rx << "," << ry);
+    const TBitmap src = RandomBitmap(w, h, uint32_t(200 + i));
+    TBitmap b = src;
+    BoxBlur(&b, rx, ry, rect);
+    EXPECT_TRUE(SamePixels(b, NaiveBoxBlur(src, rx, ry, rect)));
+  }
+}
+
 // Radii far beyond the image weigh the clamped edges by their repeats: on a
 // 2 x 1 rect of black and white each pixel gets 127 (255 rx / (2 rx + 1) and
 // 255 (rx + 1) / (2 rx + 1), truncated), whatever the sum width.
@@ -420,6 +438,48 @@ TEST(GaussianBlur, MatchesItsDefinition) {
       (mask ? GaussianBlurMask : GaussianBlur)(&b, c.rect, c.radius);
       EXPECT_TRUE(SamePixels(b, NaiveGaussian(src, c.rect, c.radius, mask)));
     }
+}
+
+// Random sizes, rectangles and radii (whole and fractional, up to the
+// capped kernels) against the definition, in colour and as masks; a few
+// pictures are near-flat, where the sums sit close to whole levels.
+TEST(GaussianBlur, MatchesItsDefinitionOnRandomCases) {
+  std::mt19937 rng(36);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int i = 0; i < 24; ++i) {
+    const int w = uniform(1, 160), h = uniform(1, 120);
+    const int left = uniform(0, w - 1), top = uniform(0, h - 1);
+    const TRect rect{left, top, uniform(left + 1, w), uniform(top + 1, h)};
+    const double radius = i % 3 == 0 ? uniform(1, 60) : uniform(100, 6000) / 100.0;
+    const bool mask = i % 2 == 1;
+    SCOPED_TRACE(testing::Message() << w << "x" << h << " radius " << radius << (mask ? " mask" : ""));
+    TBitmap src = RandomBitmap(w, h, uint32_t(100 + i));
+    if (i % 4 == 2)  // near-flat: 200 +- 1
+      for (int y = 0; y < h; ++y)
+        for (int k = 0; k < 3 * w; ++k) src.ScanLine(y)[k] = uint8_t(199 + src.ScanLine(y)[k] % 3);
+    TBitmap b = src;
+    (mask ? GaussianBlurMask : GaussianBlur)(&b, rect, radius);
+    EXPECT_TRUE(SamePixels(b, NaiveGaussian(src, rect, radius, mask)));
+  }
+}
+
+// The kernels GaussianBlur builds all take the paired sums (their products
+// with bytes add up exactly in any order); a kernel with a weight too fine
+// for that, or lopsided, is summed in kernel order.
+TEST(GaussianBlur, KernelsOfEveryRadiusSumExactly) {
+  for (double radius = 1; radius <= 300; radius += radius < 20 ? 0.05 : 0.75) {
+    TGaussianKernel k;
+    BuildGaussianKernel(k, radius, 255, 1);
+    ASSERT_TRUE(blur_detail::KernelSumsAreExact(k)) << radius;
+  }
+  TGaussianKernel k;
+  BuildGaussianKernel(k, 3, 255, 1);
+  TGaussianKernel fine = k;
+  fine[-fine.Size] = fine[fine.Size] = 1e-9f;
+  EXPECT_FALSE(blur_detail::KernelSumsAreExact(fine));
+  TGaussianKernel lopsided = k;
+  lopsided[1] = std::nextafter(lopsided[1], 1.0f);
+  EXPECT_FALSE(blur_detail::KernelSumsAreExact(lopsided));
 }
 
 // With the weights in single precision, about half of the radii have

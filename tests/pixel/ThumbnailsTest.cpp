@@ -158,7 +158,7 @@ TEST(FindContentRectTest, OneColourAndEmptyBitmaps) {
 
 TEST(FindContentRectTest, AgreesWithImageMagickTrimOnUniformBorders) {
   if (!std::filesystem::exists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick not installed";
-  const auto dir = std::filesystem::temp_directory_path() / "brw_content_rect";
+  const auto dir = std::filesystem::path(BRW_TEST_OUTPUT_DIR) / "content_rect";
   std::filesystem::create_directories(dir);
   SetRandSeed(12345);
   for (int k = 0; k < 6; ++k) {

@@ -1,0 +1,78 @@
+#!/usr/bin/python3
+# Whole-process timings of brw_filter beside vips, Pillow and ImageMagick on
+# the same 6000 x 4000 pictures, in one run, medians of REPS runs each, the
+# load average before and after. Usage (from the worktree):
+#   /usr/bin/python3 bench/tool/compare_tools.py build/bench/brw_filter WORKDIR [REPS] [GROUPS]
+# GROUPS: a comma list of gauss, mask, png, zri (default all). The .zri file
+# is WORKDIR/bench-zlib.zri (BRW_BENCH_ZRI_OUT=WORKDIR build/bench/brindlewick_bench
+# --benchmark_filter=ZriOpen/1/1 writes it).
+import os, statistics, subprocess, sys, time
+import numpy as np
+
+tool, work = sys.argv[1], sys.argv[2]
+reps = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+groups = sys.argv[4].split(",") if len(sys.argv) > 4 else ["gauss", "mask", "box", "png", "zri"]
+os.makedirs(work, exist_ok=True)
+ppm, pgm = os.path.join(work, "in.ppm"), os.path.join(work, "mask.pgm")
+w, h = 6000, 4000
+if not os.path.exists(ppm):  # the formula of bench::PhotoBitmap, noise from numpy
+    rng = np.random.default_rng(1)
+    n = rng.integers(-4, 5, size=(h, w)).astype(np.int32)
+    x, y = np.arange(w)[None, :], np.arange(h)[:, None]
+    rgb = np.stack([np.clip((x + y) * 255 // (w + h) + n, 0, 255), np.clip(y * 255 // h + n, 0, 255),
+                    np.clip(x * 255 // w + n, 0, 255)], axis=2).astype(np.uint8)
+    open(ppm, "wb").write(b"P6\n%d %d\n255\n" % (w, h) + rgb.tobytes())
+if not os.path.exists(pgm):  # a soft elliptical mask
+    yy, xx = np.mgrid[0:h, 0:w]
+    d = np.sqrt(((xx - 0.45 * w) / (0.45 * w)) ** 2 + ((yy - 0.5 * h) / (0.45 * h)) ** 2)
+    open(pgm, "wb").write(b"P5\n%d %d\n255\n" % (w, h) + np.clip((d - 1) * 2550, 0, 255).astype(np.uint8).tobytes())
+out = lambda name: os.path.join(work, name)
+pillow_filter = ("import sys; from PIL import Image, ImageFilter; im = Image.open(sys.argv[1]); "
+                 "f = ImageFilter.GaussianBlur if sys.argv[3] == 'gauss' else ImageFilter.BoxBlur; "
+                 "im.filter(f(float(sys.argv[4]))).save(sys.argv[2])")
+pillow_png = ("import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+              "im.save(sys.argv[2], 'PNG', compress_level=6)")
+
+def run(cmd):
+    times = []
+    for _ in range(reps):
+        t = time.perf_counter()
+        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        times.append(time.perf_counter() - t)
+    return statistics.median(times), min(times), max(times)
+
+def show(label, cmd):
+    med, lo, hi = run(cmd)
+    print("%-34s median %6.2f s  (%.2f .. %.2f)" % (label, med, lo, hi), flush=True)
+
+print("load before:", open("/proc/loadavg").read().strip(), flush=True)
+if "gauss" in groups:
+    show("copy: ours", [tool, "copy", ppm, out("o.ppm")])
+    show("copy: vips", ["vips", "copy", ppm, out("v.ppm")])
+    for s in ("1", "2", "5", "10", "30", "50"):
+        show("gauss %s: ours" % s, [tool, "gauss", s, ppm, out("o.ppm")])
+        show("gauss %s: vips" % s, ["vips", "gaussblur", ppm, out("v.ppm"), s])
+        show("gauss %s: Pillow" % s, ["/usr/bin/python3", "-c", pillow_filter, ppm, out("p.ppm"), "gauss", s])
+        if s in ("1", "2", "5"):  # its time grows with sigma: minutes beyond
+            show("gauss %s: ImageMagick -blur" % s, ["convert", ppm, "-blur", "0x" + s, out("m.ppm")])
+if "mask" in groups:
+    for s in ("1", "2", "5", "10", "30", "50"):
+        show("mask gauss %s: ours" % s, [tool, "gaussmask", s, pgm, out("o.pgm")])
+        show("mask gauss %s: vips" % s, ["vips", "gaussblur", pgm, out("v.pgm"), s])
+if "box" in groups:
+    for r in ("1", "10", "50", "100"):
+        show("box %s: ours" % r, [tool, "box", r, ppm, out("o.ppm")])
+        show("box %s: Pillow BoxBlur" % r, ["/usr/bin/python3", "-c", pillow_filter, ppm, out("p.ppm"), "box", r])
+if "png" in groups:
+    show("png level 6: ours, parallel", [tool, "png", "6", ppm, out("o.png")])
+    show("png level 6: ours, sequential", [tool, "pngseq", "6", ppm, out("s.png")])
+    show("png level 6: Pillow", ["/usr/bin/python3", "-c", pillow_png, ppm, out("p.png")])
+    show("png level 6: vips (Sub filter)", ["vips", "pngsave", ppm, out("v.png"), "--compression", "6", "--filter", "16"])
+    show("png level 6: ImageMagick", ["convert", ppm, "-define", "png:compression-level=6", "-define",
+                                      "png:compression-filter=1", "-define", "png:compression-strategy=0", out("m.png")])
+    for name in ("o.png", "s.png", "p.png", "v.png", "m.png"):
+        print("   %s %.1f MB" % (name, os.path.getsize(out(name)) / 1e6))
+if "zri" in groups and os.path.exists(out("bench-zlib.zri")):
+    show("zri open: ours, parallel", [tool, "zri", out("bench-zlib.zri")])
+    show("zri open: ours, sequential", [tool, "zriseq", out("bench-zlib.zri")])
+print("load after:", open("/proc/loadavg").read().strip(), flush=True)
