@@ -1235,4 +1235,17 @@ const TReaderRegistration LayeredReader(TReaderSlot::Zri,
                                          LoadLayeredForDispatcher, LayeredToBitmap, IsLayeredContent});
 const TDocumentWriterRegistration LayeredWriter(WriteLayeredDocument);
 
+// The resolution and comment routines read the header through here.
+bool ReadLayeredHeader(const std::string& FileName, double& Dpi, std::string& Comment) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(FileName, ec)) return false;
+  TFileStream stream(FileName, fmOpenRead);
+  TMyImageLayeredReg reader;
+  reader.ReadHeader(stream);
+  Dpi = reader.Header.Resolution;
+  Comment = reader.Header.Comment;
+  return true;
+}
+const bool LayeredHeaderReader = (FileInfoReaders().ZriHeader = ReadLayeredHeader, true);
+
 }  // namespace
