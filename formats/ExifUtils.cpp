@@ -1,5 +1,7 @@
 #include "formats/ExifUtils.h"
 
+#include "formats/TiffUtils.h"
+
 #include <QDateTime>
 #include <QLocale>
 
@@ -102,7 +104,7 @@ void PackDirectory(std::string& out, const TTagExArray& tags, int32_t areaOffset
 // ---------------------------------------------------------------- questions
 
 bool CanHoldMetadata(const std::filesystem::path& FileName) {
-  return IsJpegFileName(FileName) || IsTiffMetadataName(FileName) || IsRawMetadataName(FileName);
+  return IsJpegFileName(FileName) || IsTiffFileName(FileName) || IsRawMetadataName(FileName);
 }
 
 bool ProbeFileMetadata(const std::filesystem::path& FileName, bool& HasExif, bool& HasIptc, std::string& Comment) {

@@ -10,6 +10,7 @@
 #include "formats/GifImage.h"
 #include "formats/JpegUtils.h"
 #include "formats/PngUtils.h"
+#include "formats/TiffUtils.h"
 #include "platform/core/Numbers.h"
 #include "platform/core/Stream.h"
 
@@ -140,10 +141,9 @@ double ReadPspDpi(const std::string& FileName) {
 double ReadImageDpi(const std::string& FileName) {
   double dpi = 0;
   try {
-    const TFileInfoReaders& r = FileInfoReaders();
     if (IsBmpFileName(FileName)) dpi = ReadBmpDpi(FileName);
     else if (IsJpegFileName(FileName)) dpi = ReadJpegDpi(FileName);
-    else if (r.IsTiff && r.IsTiff(FileName)) dpi = r.TiffDpi ? r.TiffDpi(FileName) : 0;
+    else if (IsTiffFileName(FileName)) dpi = TiffDpi(FileName);
     else if (IsPcxFileName(FileName)) dpi = ReadPcxDpi(FileName);
     else if (IsPspFileName(FileName)) dpi = ReadPspDpi(FileName);
     else if (IsPngFileName(FileName)) dpi = ReadPngDpi(FileName);

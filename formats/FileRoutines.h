@@ -60,8 +60,6 @@ void AddGifComment(TGIFImage& Gif, const std::string& Comment);
 // Readers of formats that live in other libraries or come later: each
 // format's own source file sets its entry. An unset entry answers 0 or ''.
 struct TFileInfoReaders {
-  bool (*IsTiff)(const std::string& FileName) = nullptr;
-  double (*TiffDpi)(const std::string& FileName) = nullptr;
   // The layered file's header: its resolution and comment.
   bool (*ZriHeader)(const std::string& FileName, double& Dpi, std::string& Comment) = nullptr;
 };

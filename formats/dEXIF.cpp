@@ -1,5 +1,7 @@
 #include "formats/dEXIF.h"
 
+#include "formats/TiffUtils.h"
+
 #include <locale.h>
 #include <sys/stat.h>
 
@@ -107,21 +109,10 @@ TRawMetadataProvider& Provider() {
   static TRawMetadataProvider p;
   return p;
 }
-
-std::string LowerExtension(const std::filesystem::path& FileName) {
-  std::string e = FileName.extension().string();
-  for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return e;
-}
 }  // namespace
 
 void SetRawMetadataProvider(TRawMetadataProvider p) { Provider() = std::move(p); }
 const TRawMetadataProvider& RawMetadataProvider() { return Provider(); }
-
-bool IsTiffMetadataName(const std::filesystem::path& FileName) {
-  const std::string e = LowerExtension(FileName);
-  return e == ".tif" || e == ".tiff" || e == ".fax";
-}
 
 bool IsRawMetadataName(const std::filesystem::path& FileName) {
   const auto& p = Provider();
@@ -720,7 +711,7 @@ bool TimgData::ReadMetadataFromFile(const std::filesystem::path& Name) {
       TFileStream f(Name, fmOpenRead);
       IsTiff = false;
       ok = WalkJpegSections(*this, f, [this] { ProcessExifSection(); });
-    } else if (IsTiffMetadataName(Name)) {
+    } else if (IsTiffFileName(Name)) {
       // The directories lie where the header points, often after the pixel
       // data: small files are read whole, larger ones in a window around
       // IFD0 (file offsets outside it read as missing).

@@ -94,8 +94,6 @@ struct TRawMetadataProvider {
 void SetRawMetadataProvider(TRawMetadataProvider Provider);
 const TRawMetadataProvider& RawMetadataProvider();
 
-// The extensions read as TIFF (".tif", ".tiff", ".fax").
-bool IsTiffMetadataName(const std::filesystem::path& FileName);
 // A RAW name by the installed provider.
 bool IsRawMetadataName(const std::filesystem::path& FileName);
 
