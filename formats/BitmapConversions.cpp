@@ -109,7 +109,9 @@ void GifFrameToBitmap(TGIFImage& Gif, TBitmap& Bitmap, int FrameIndex, bool Uniq
     Bitmap.Clear();
     return;
   }
-  if (FrameIsTransparent(*frame)) {
+  // A frame without a colour table opens without its transparency; a
+  // transparent index past the table (a damaged file) is never rewritten.
+  if (FrameIsTransparent(*frame) && frame->EffectiveColorMap().Count() > 0) {
     const int t = frame->ControlExtension->TransparentIndex();
     TGIFColorMap& map = frame->EffectiveColorMap();
     TColor c = map.ColorAt(t);
@@ -117,7 +119,7 @@ void GifFrameToBitmap(TGIFImage& Gif, TBitmap& Bitmap, int FrameIndex, bool Uniq
       int seen = 0;
       for (int i = 0; i < map.Count() && seen < 2; ++i)
         if (map.ColorAt(i) == c) ++seen;
-      if (seen >= 2) {
+      if (seen >= 2 && t < map.Count()) {
         map.ReplaceColor(t, KeyColor);
         frame->FreeBitmap();
         frame->ReleasePalette();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "formats/BitmapConversions.h"
 #include "formats/BmpOE2.h"
 #include "formats/ColorReduction.h"
 #include "formats/FileRoutines.h"
@@ -21,40 +22,7 @@ bool RecognizesGif(const uint8_t* head, size_t size) {
 
 const TGraphicClassInfo TGIFImageClass{"TGIFImage", &CreateGraphicOf<TGifGraphic>, RecognizesGif};
 
-void TGifGraphic::AssignToBitmap(TBitmap& Dest) const { GifFrameToDocument(Gif, Dest, 0, true); }
-
-void GifFrameToDocument(TGIFImage& Gif, TBitmap& Bitmap, int FrameIndex, bool UniqueKey) {
-  if (Gif.Frames.Count() == 0) {
-    Bitmap.Clear();
-    return;
-  }
-  if (FrameIndex < 0 || FrameIndex >= Gif.Frames.Count()) FrameIndex = 0;
-  TGIFSubImage& frame = *Gif.Frames[FrameIndex];
-  TGIFGraphicControlExtension* gce = frame.ControlExtension;
-  if (gce && gce->Transparent() && frame.EffectiveColorMap().Count() > 0) {
-    TGIFColorMap& map = frame.EffectiveColorMap();
-    const int t = gce->TransparentIndex();
-    TColor c = map.ColorAt(t);
-    if (UniqueKey) {
-      int seen = 0;
-      const uint8_t* e = map.Entries();
-      for (int i = 0; i < map.Count() && seen < 2; ++i)
-        if (RGB(e[i * 3], e[i * 3 + 1], e[i * 3 + 2]) == c) ++seen;
-      if (seen >= 2 && t < map.Count()) {
-        map.ReplaceColor(t, GifKeyColor);
-        c = GifKeyColor;
-        frame.FreeBitmap();
-        frame.ReleasePalette();
-      }
-    }
-    frame.AssignTo(Bitmap);
-    Bitmap.SetTransparentColor(c);
-    Bitmap.SetTransparent(true);
-  } else {
-    frame.AssignTo(Bitmap);
-    Bitmap.SetTransparent(false);
-  }
-}
+void TGifGraphic::AssignToBitmap(TBitmap& Dest) const { GifFrameToBitmap(Gif, Dest, 0, true); }
 
 namespace {
 
@@ -93,15 +61,6 @@ void FillTransparent(TGIFImage& gif, const TBitmap& image) {
   gif.ReductionMode = TReductionMode::None;
   const int index = gif.AddFrame(*reduced);
   gif.Frames[index]->ApplyTransparencyMask(mask);
-}
-
-void AddComment(TGIFImage& gif, const std::string& comment) {
-  if (comment.empty() || gif.Frames.Count() == 0) return;
-  if (gif.Frames.Count() > 1) gif.AddFrame(std::make_unique<TGIFSubImage>(&gif));
-  TGIFSubImage* last = gif.Frames.Last();
-  auto c = std::make_unique<TGIFCommentExtension>(last);
-  c->Lines = {comment};
-  last->ExtensionItems.Add(std::move(c));
 }
 
 }  // namespace
@@ -144,7 +103,7 @@ void FillGifForSave(TGIFImage& Gif, const TBitmap& Bitmap) {
     const int t = frame.TransparentIndex();
     if (t < map.Count()) map.ReplaceColor(t, Bitmap.TransparentColor() & 0xFFFFFF);
   }
-  AddComment(Gif, OptionsOE.Comment);
+  AddGifComment(Gif, OptionsOE.Comment);
 }
 
 namespace {

@@ -15,21 +15,12 @@ class TGifGraphic : public TGraphic {
   void LoadFromStream(TStream& Stream) override { Gif.LoadFromStream(Stream); }
   void LoadFromFile(const std::filesystem::path& FileName) override { Gif.LoadFromFile(FileName); }
   void SaveToStream(TStream& Stream) const override { Gif.SaveToStream(Stream); }
-  // Frame 0, with its transparent colour made unique (GifFrameToDocument).
+  // Frame 0, with its transparent colour made unique (GifFrameToBitmap).
   void AssignToBitmap(TBitmap& Dest) const override;
 };
 
 extern const TGraphicClassInfo TGIFImageClass;
 
-// The colour the open road gives a transparent entry whose colour also
-// stands elsewhere in the frame's table.
-constexpr TColor GifKeyColor = 0xDCEDCE;
-
-// Frame FrameIndex (frame 0 when outside the frames) as an 8-bit bitmap.
-// When the frame is transparent the bitmap is too, with the colour of the
-// transparent entry; with UniqueKey an entry whose colour also stands at
-// another index first becomes GifKeyColor.
-void GifFrameToDocument(TGIFImage& Gif, TBitmap& Bitmap, int FrameIndex, bool UniqueKey);
 // Fills Gif with one frame made from Bitmap the way the save road does (by
 // pixel format; a transparent or 32-bit picture keeps its transparency),
 // then the interlace flag, the merged colour table and the comment of
