@@ -1,5 +1,7 @@
 #include "platform/graphics/Bitmap.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -8,6 +10,19 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/graphics/Canvas.h"
+
+std::vector<uint8_t> NewPixelBuffer(size_t bytes) {
+  std::vector<uint8_t> pixels;
+  if (bytes >= (size_t(4) << 20)) {
+    pixels.reserve(bytes);
+    const uintptr_t page = 4096;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(pixels.data()) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(pixels.data()) + bytes) & ~(page - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  }
+  pixels.resize(bytes, 0);
+  return pixels;
+}
 
 namespace {
 
@@ -289,7 +304,7 @@ void TBitmap::Allocate(int width, int height, TPixelFormat format) {
   CheckBitmapSize(width, height, bpp);
   const int64_t stride = BytesPerScanline(width, bpp);
   const int64_t bytes = (width == 0 || height == 0) ? 0 : stride * height;
-  std::vector<uint8_t> pixels(static_cast<size_t>(bytes), 0);
+  std::vector<uint8_t> pixels = NewPixelBuffer(static_cast<size_t>(bytes));
   pixels_ = std::move(pixels);
   width_ = width;
   height_ = height;
@@ -307,7 +322,7 @@ void TBitmap::SetSize(int width, int height) {
 
   // Build the new buffer aside so a failed allocation leaves the bitmap whole.
   const int64_t stride = BytesPerScanline(width, bpp);
-  std::vector<uint8_t> pixels(static_cast<size_t>(width && height ? stride * height : 0));
+  std::vector<uint8_t> pixels = NewPixelBuffer(static_cast<size_t>(width && height ? stride * height : 0));
   TPalette palette = palette_;
   if (IsPaletted(format_) && palette.Empty()) palette = DefaultPaletteFor(format_);
   if (!pixels.empty()) {
@@ -348,7 +363,7 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
   const int srcBpp = BitsPerPixel(), dstBpp = ::BitsPerPixel(format);
   const int64_t stride = BytesPerScanline(width_, dstBpp);
   CheckBitmapSize(width_, height_, dstBpp);
-  std::vector<uint8_t> pixels(static_cast<size_t>(pixels_.empty() ? 0 : stride * height_));
+  std::vector<uint8_t> pixels = NewPixelBuffer(static_cast<size_t>(pixels_.empty() ? 0 : stride * height_));
   if (!pixels.empty()) {
     // Between palette formats that share the palette, indices copy exactly.
     const bool sameIndices = IsPaletted(format_) && IsPaletted(format) && target == palette_;

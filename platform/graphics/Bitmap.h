@@ -133,6 +133,11 @@ class TBitmap {
 // W x H") when it is over, EInvalidGraphic for a negative side.
 void CheckBitmapSize(int64_t width, int64_t height, int bpp);
 
+// A zeroed buffer of bytes for pixels. Large ones ask the kernel for huge
+// pages before the first touch: faulting in a 6000 x 4000 picture page by
+// page costs more than decoding it.
+std::vector<uint8_t> NewPixelBuffer(size_t bytes);
+
 // The default palette of a pixel format: monochrome, the 16 system colours,
 // our halftone palette; empty for 15 bits and up.
 const TPalette& DefaultPaletteFor(TPixelFormat format);
