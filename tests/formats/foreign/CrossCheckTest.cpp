@@ -97,45 +97,41 @@ for name in sys.argv[1:]:
     open(name + '.pil', 'wb').write(im.convert('RGBA').tobytes())
 )PY";
 
+// Each test makes the fixtures in a folder of its own (CTest runs the tests
+// of a suite in parallel processes).
 class ForeignCrossCheck : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  void SetUp() override {
     if (!HavePillow()) return;
-    dir_ = new fs::path(OutputDir("crosscheck"));
-    WriteFile(*dir_ / "make.py", Bytes(kMakeFixtures, kMakeFixtures + std::strlen(kMakeFixtures)));
+    dir_ = OutputDir(std::string("crosscheck_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    WriteFile(dir_ / "make.py", Bytes(kMakeFixtures, kMakeFixtures + std::strlen(kMakeFixtures)));
     const bool nb = HaveTool("pamtotga") && HaveTool("pnmtosgi") && HaveTool("pnmdepth") && HaveTool("pamthreshold");
-    made_ = RunQuiet("/usr/bin/python3 " + Quote(*dir_ / "make.py") + " " + Quote(*dir_) + " " +
+    made_ = RunQuiet("/usr/bin/python3 " + Quote(dir_ / "make.py") + " " + Quote(dir_) + " " +
                      (HaveConvert() ? "1" : "0") + " " + (nb ? "1" : "0")) == 0;
   }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
-  static fs::path* dir_;
-  static bool made_;
+  fs::path dir_;
+  bool made_ = false;
 };
-fs::path* ForeignCrossCheck::dir_ = nullptr;
-bool ForeignCrossCheck::made_ = false;
 
 TEST_F(ForeignCrossCheck, FilesOfOtherWritersDecodeAsPillowReadsThem) {
   if (!HavePillow()) GTEST_SKIP() << "Pillow (/usr/bin/python3 with PIL) is not installed";
   ASSERT_TRUE(made_) << "the fixture script failed";
   if (!HaveConvert()) std::cout << "ImageMagick missing: its files are not checked\n";
   if (!HaveTool("pamtotga")) std::cout << "netpbm missing: its files are not checked\n";
-  std::ifstream list(*dir_ / "list.txt");
+  std::ifstream list(dir_ / "list.txt");
   std::string name;
   int checked = 0;
   while (std::getline(list, name)) {
     auto reader = CreateForeignGraphic(fs::path(name).extension().string());
     ASSERT_NE(reader, nullptr) << name;
     try {
-      reader->LoadFromFile(*dir_ / name);
+      reader->LoadFromFile(dir_ / name);
     } catch (const Exception& e) {
       ADD_FAILURE() << name << ": " << e.what();
       continue;
     }
     Bytes ours = Rgba(*reader);
-    const Bytes ref = ReadFile(*dir_ / (name + ".ref"));
+    const Bytes ref = ReadFile(dir_ / (name + ".ref"));
     // Pillow reports no alpha for 24-bit and indexed images; neither do we.
     EXPECT_EQ(ours.size(), ref.size()) << name;
     EXPECT_TRUE(ours == ref) << name;
@@ -149,8 +145,8 @@ TEST_F(ForeignCrossCheck, OurTargaFilesReadBackInPillowAndImageMagick) {
   ASSERT_TRUE(made_);
   const bool im = HaveConvert();
   TTargaGraphic source;
-  source.LoadFromFile(*dir_ / "pil_RGBA_raw_bot.tga");
-  WriteFile(*dir_ / "readback.py", Bytes(kReadBack, kReadBack + std::strlen(kReadBack)));
+  source.LoadFromFile(dir_ / "pil_RGBA_raw_bot.tga");
+  WriteFile(dir_ / "readback.py", Bytes(kReadBack, kReadBack + std::strlen(kReadBack)));
   std::vector<std::string> names;
   for (TPixelFormat f : {TPixelFormat::pf8bit, TPixelFormat::pf15bit, TPixelFormat::pf24bit, TPixelFormat::pf32bit}) {
     for (bool rle : {false, true}) {
@@ -158,20 +154,20 @@ TEST_F(ForeignCrossCheck, OurTargaFilesReadBackInPillowAndImageMagick) {
       t.Assign(static_cast<const TBitmap&>(source));
       t.SetPixelFormat(f);
       const std::string name = "ours_" + std::to_string(int(f)) + (rle ? "_rle" : "_raw") + ".tga";
-      t.SaveToFile(*dir_ / name, rle);
+      t.SaveToFile(dir_ / name, rle);
       names.push_back(name);
       Bytes expected = Rgba(t);
       if (f == TPixelFormat::pf15bit)
         for (uint8_t& v : expected) v &= 0xF8;  // compare the five bits each reader keeps
       std::string args;
-      ASSERT_EQ(RunQuiet("cd " + Quote(*dir_) + " && /usr/bin/python3 readback.py " + name), 0) << name;
-      Bytes pil = ReadFile(*dir_ / (name + ".pil"));
+      ASSERT_EQ(RunQuiet("cd " + Quote(dir_) + " && /usr/bin/python3 readback.py " + name), 0) << name;
+      Bytes pil = ReadFile(dir_ / (name + ".pil"));
       if (f == TPixelFormat::pf15bit)
         for (uint8_t& v : pil) v &= 0xF8;
       EXPECT_TRUE(pil == expected) << "Pillow reads " << name << " differently";
       if (im) {
-        ASSERT_EQ(RunQuiet("cd " + Quote(*dir_) + " && /usr/bin/convert " + name + " -depth 8 RGBA:" + name + ".im"), 0);
-        Bytes magick = ReadFile(*dir_ / (name + ".im"));
+        ASSERT_EQ(RunQuiet("cd " + Quote(dir_) + " && /usr/bin/convert " + name + " -depth 8 RGBA:" + name + ".im"), 0);
+        Bytes magick = ReadFile(dir_ / (name + ".im"));
         if (f == TPixelFormat::pf15bit)
           for (uint8_t& v : magick) v &= 0xF8;
         EXPECT_TRUE(magick == expected) << "ImageMagick reads " << name << " differently";
