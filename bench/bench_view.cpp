@@ -6,12 +6,16 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <cmath>
+#include <cstring>
 #include <memory>
 
 #include <sys/resource.h>
 
 #include "bench/BenchDocuments.h"
+#include "document/selection/SelectionControl.h"
 #include "document/view/MyGraphic.h"
+#include "platform/ui/InputState.h"
 
 namespace {
 
@@ -135,5 +139,89 @@ void BM_ViewArrowStep(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ViewArrowStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+// ---- The selection on the view ------------------------------------------------
+
+namespace {
+
+// Fourteen discs traced from a document-size mask: a bitmap selection of
+// about 40 000 edge points, shown at fit zoom.
+TSelectionControl& TracedSelection() {
+  static TSelectionControl* sel = [] {
+    TMyImageLayered& v = View();
+    auto* s = new TSelectionControl(v);
+    TBitmap mask(6000, 4000, TPixelFormat::pf24bit);
+    for (int y = 0; y < 4000; ++y) std::memset(mask.ScanLine(y), 255, 3 * 6000);
+    for (int i = 0; i < 14; ++i) {
+      const int cx = 600 + (i % 5) * 1200, cy = 700 + (i / 5) * 1300, r = 520;
+      for (int y = cy - r; y <= cy + r; ++y) {
+        const int dy = y - cy;
+        const int half = int(std::sqrt(double(r) * r - double(dy) * dy));
+        std::memset(mask.ScanLine(y) + 3 * (cx - half), 0, 3 * size_t(2 * half + 1));
+      }
+    }
+    TRect r;
+    s->Manager.SetFromMask(&mask, 128, r);
+    s->SetShape(ssBitmap);
+    s->SetSelRect(TRect{r.Left, r.Top, r.Right + 1, r.Bottom + 1});
+    return s;
+  }();
+  return *sel;
+}
+
+void AtFitZoom(TMyImageLayered& v) {
+  v.SetOptimizeMode(omNone);
+  v.ZoomToFit();
+  v.PaintPending();
+}
+
+// One timer tick of the ants of the traced selection.
+void BM_SelectionAntsTick40000(benchmark::State& state) {
+  TMyImageLayered& v = View();
+  AtFitZoom(v);
+  TSelectionControl& s = TracedSelection();
+  s.UpdateBounds();
+  s.Show();
+  v.PaintPending();
+  state.counters["edge_points"] = double(s.Manager.PointCount());
+  TCpuCounter cpu(state);
+  for (auto _ : state) s.TimerTick();
+  s.Hide();
+  v.PaintPending();
+}
+BENCHMARK(BM_SelectionAntsTick40000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One mouse move of a rectangle selection dragged across the document.
+void BM_SelectionDragStep(benchmark::State& state) {
+  TMyImageLayered& v = View();
+  AtFitZoom(v);
+  TFakeInputState input;
+  auto* s = new TSelectionControl(v);
+  s->SetSelRect(TRect{1000, 800, 4000, 3000});
+  s->Show();
+  v.PaintPending();
+  const TRect b = s->BoundsRect();
+  const QPoint p(b.Left + b.Width() / 2, b.Top + b.Height() / 2);
+  input.SetCursorPosIn(v.viewport(), p);
+  s->ViewMouseMove(0, p.x(), p.y());
+  s->ViewMouseDown(mbLeft, ssLeft, p.x(), p.y());
+  input.SetCursorPosIn(v.viewport(), p + QPoint(1, 0));
+  s->ViewMouseMove(ssLeft, p.x() + 1, p.y());
+  int step = 0;
+  TCpuCounter cpu(state);
+  for (auto _ : state) {
+    const QPoint q = p + QPoint(step % 200, (step / 2) % 100);
+    input.SetCursorPosIn(v.viewport(), q);
+    s->ViewMouseMove(ssLeft, q.x(), q.y());
+    ++step;
+  }
+  s->ViewMouseUp(mbLeft, 0, p.x(), p.y());
+  s->Hide();
+  delete s;
+  v.PaintPending();
+}
+BENCHMARK(BM_SelectionDragStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

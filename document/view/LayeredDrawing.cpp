@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "document/model/LayerPaint.h"
+#include "document/selection/SelectionControl.h"
 #include "document/view/MyGraphic.h"
 #include "pixel/BlendModes.h"
 #include "pixel/Pixel24.h"
@@ -65,8 +66,10 @@ TRect TMyImageLayered::BufferToClientRect(const TRect& R) {
 void TMyImageLayered::PrepareBackBuffer() {
   const TRect v = GetVisibleImageRect();
   if (BackBuffer.Width() != v.Width() || BackBuffer.Height() != v.Height() ||
-      BackBuffer.PixelFormat() != TPixelFormat::pf24bit)
+      BackBuffer.PixelFormat() != TPixelFormat::pf24bit) {
     NewBitmap24(BackBuffer, v.Width(), v.Height(), clWhite);
+    if (SelectionControl && SelectionControl->Visible()) SelectionControl->RefreshBackBuffer(true);
+  }
 }
 
 void TMyImageLayered::DrawPicture(bool DrawBackground) {

@@ -3,6 +3,7 @@
 #include "document/view/MyGraphic.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QMouseEvent>
@@ -44,6 +45,10 @@ void CallMouseMove(TMyCustomImage* Control, TShiftState Shift, int X, int Y) {
 
 void CallMouseDown(TMyCustomImage* Control, TMouseButton Button, TShiftState Shift, int X, int Y) {
   if (Control) Control->MouseDown(Button, Shift, X, Y);
+}
+
+void CallMouseUp(TMyCustomImage* Control, TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (Control) Control->MouseUp(Button, Shift, X, Y);
 }
 
 namespace {
@@ -630,25 +635,34 @@ void TMyCustomImage::resizeEvent(QResizeEvent* event) {
 
 void TMyCustomImage::mousePressEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
-  Guarded([&] { MouseDown(ButtonOf(event->button()), ShiftStateOf(*event), p.x(), p.y()); });
+  Guarded([&] { DispatchMouseDown(ButtonOf(event->button()), ShiftStateOf(*event), p.x(), p.y()); });
 }
 
 void TMyCustomImage::mouseDoubleClickEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
   Guarded([&] {
-    MouseDown(ButtonOf(event->button()), ShiftStateOf(*event), p.x(), p.y());
-    emit OnDblClick();
+    DispatchMouseDown(ButtonOf(event->button()), ShiftStateOf(*event), p.x(), p.y());
+    DispatchDblClick(p.x(), p.y());
   });
 }
 
 void TMyCustomImage::mouseMoveEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
-  Guarded([&] { MouseMove(ShiftStateOf(*event), p.x(), p.y()); });
+  Guarded([&] { DispatchMouseMove(ShiftStateOf(*event), p.x(), p.y()); });
 }
 
 void TMyCustomImage::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
-  Guarded([&] { MouseUp(ButtonOf(event->button()), ShiftStateOf(*event), p.x(), p.y()); });
+  Guarded([&] { DispatchMouseUp(ButtonOf(event->button()), ShiftStateOf(*event), p.x(), p.y()); });
+}
+
+void TMyCustomImage::contextMenuEvent(QContextMenuEvent* event) {
+  bool accept = true;
+  Guarded([&] { accept = AcceptContextMenu(); });
+  event->accept();
+  if (accept) {
+    emit OnContextPopup(event->pos().x(), event->pos().y());
+  }
 }
 
 void TMyCustomImage::keyPressEvent(QKeyEvent* event) {
@@ -682,4 +696,4 @@ void TMyCustomImage::KeyDown(int& Key, TShiftState Shift) { emit OnKeyDown(Key, 
 
 void TMyCustomImage::KeyUp(int& Key, TShiftState Shift) { emit OnKeyUp(Key, Shift); }
 
-TMyImage::TMyImage(QWidget* parent) : TMyCustomImage(parent) {}
+

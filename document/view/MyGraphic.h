@@ -3,8 +3,12 @@
 //    at a margin from the scrolled origin, with the background, border, soft
 //    shadow, checkerboard and grid round it; client <-> picture conversions;
 //    cursors; drawing, painting and scrolling events.
-//  - TMyImage: the rubber-band selection and line drawing with the mouse
-//    (its drawing mode for now; the band itself comes with the selection).
+//  - TMyImage: the rubber-band selection and line drawing with the mouse:
+//    rectangles and the other predefined shapes dragged corner to corner,
+//    lines, free-hand lassos and polygons placed click by click, shown by
+//    exclusive or while dragged; arrow-key scrolling. It hands input over the
+//    live selection (TSelectionControl, an overlay it does not own as a
+//    widget) to that control.
 //  - TMyImageLayered: the view of a layered document. It holds the document
 //    model (TLayeredDocument, reached through Document()) and composes the
 //    layers at screen scale into its back buffer; it moves the current layer
@@ -29,6 +33,7 @@
 
 #include "document/model/LayeredDocument.h"
 #include "document/model/PictureDocument.h"
+#include "document/selection/selection.h"
 #include "document/view/ImgZoom.h"
 #include "platform/core/Types.h"
 #include "platform/graphics/Bitmap.h"
@@ -40,6 +45,13 @@ enum TOptimizeMode { omNone, omReduction, omAllways };
 enum TDrawStage { dsStart, dsEnd };
 enum TImageScrollStage { isStart, isEnd };
 enum TSelMode { smNone, smShape, smLine, smMoveLayer };
+enum TSelOption { soStart, soChanging, soEnd, soChanged, soNoValid };
+
+class TSelectionControl;
+
+// The line width of the line tool in picture pixels (set by the tool
+// palette, read by the line band).
+extern int LineWidth;
 
 // A new 2N x 2N white bitmap with its top-left and bottom-right N x N cells
 // in $C3C3C3: the tile shown under transparency.
@@ -164,6 +176,17 @@ class TMyCustomImage : public QAbstractScrollArea {
   virtual void Scrolled(int DX, int DY) { (void)DX; (void)DY; }
   virtual void UpdateCursorAt(int X, int Y);
 
+  // Where the Qt mouse events go first; the view with a selection control
+  // hands input over the selection to it (TMyImage).
+  virtual void DispatchMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    MouseDown(Button, Shift, X, Y);
+  }
+  virtual void DispatchMouseMove(TShiftState Shift, int X, int Y) { MouseMove(Shift, X, Y); }
+  virtual void DispatchMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    MouseUp(Button, Shift, X, Y);
+  }
+  virtual void DispatchDblClick(int X, int Y) { (void)X, (void)Y; emit OnDblClick(); }
+
   // The mouse and key handlers; overlay controls call them to hand input
   // through (CallMouseMove, CallMouseDown).
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -180,6 +203,8 @@ class TMyCustomImage : public QAbstractScrollArea {
   void OnMouseMove(TShiftState Shift, int X, int Y);
   void OnMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
   void OnDblClick();
+  // A context menu is wanted at a client point (the owner shows its menu).
+  void OnContextPopup(int X, int Y);
   void OnKeyDown(int& Key, TShiftState Shift);
   void OnKeyUp(int& Key, TShiftState Shift);
 
@@ -201,6 +226,10 @@ class TMyCustomImage : public QAbstractScrollArea {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  // Whether a context-menu request is to be honoured (TMyImage swallows the
+  // one of the right click that finished a polygon).
+  virtual bool AcceptContextMenu() { return true; }
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
 
@@ -235,22 +264,112 @@ class TMyCustomImage : public QAbstractScrollArea {
 
   friend void CallMouseMove(TMyCustomImage* Control, TShiftState Shift, int X, int Y);
   friend void CallMouseDown(TMyCustomImage* Control, TMouseButton Button, TShiftState Shift, int X, int Y);
+  friend void CallMouseUp(TMyCustomImage* Control, TMouseButton Button, TShiftState Shift, int X, int Y);
 };
 
 // Hand mouse input to a view as if it had arrived there.
 void CallMouseMove(TMyCustomImage* Control, TShiftState Shift, int X, int Y);
 void CallMouseDown(TMyCustomImage* Control, TMouseButton Button, TShiftState Shift, int X, int Y);
+void CallMouseUp(TMyCustomImage* Control, TMouseButton Button, TShiftState Shift, int X, int Y);
 
 class TMyImage : public TMyCustomImage {
   Q_OBJECT
 
  public:
   explicit TMyImage(QWidget* parent = nullptr);
+  ~TMyImage() override;
 
   // What a drag on the view does; smMoveLayer moves the current layer.
   TSelMode SelectionMode = smNone;
+  TMyShape SelShape() const { return selShape_; }
+  // Ignored during a drag, for lines and when unchanged.
+  void SetSelShape(TMyShape Value);
+  TMyShape LineShape() const { return lineShape_; }
+  // Only ssLine and ssLineWidth, never during a drag.
+  void SetLineShape(TMyShape Value);
+  // ssPolygon is placed click by click instead of drawn free-hand.
+  bool MultiLine = false;
   // The smallest accepted band, in client pixels.
   int MinSelectSize = 8;
+
+  // The band's rectangle in client pixels (for lines: start to end point,
+  // not normalised).
+  const TRect& BandRect() const { return bandRect_; }
+  // The points of the band being drawn (client pixels while collecting).
+  TShapeManager& BandManager() { return band_; }
+  // The document's selection control, set by the control itself.
+  TSelectionControl* SelectionControl = nullptr;
+
+  TMyShape CurrentShape() const { return SelectionMode == smShape ? selShape_ : lineShape_; }
+  bool IsPolygonClicks() const { return MultiLine && CurrentShape() == ssPolygon; }
+  // A band is being drawn (mouse state 2).
+  bool IsDragging() const { return mouseState_ == 2; }
+  // P onto the client position of the nearest picture pixel.
+  void ClampPointToImage(TPoint& P);
+  // R grows to contain the pixel at P.
+  static void ExtendRectByPoint(TRect& R, TPoint P);
+  // Narrows the view canvas's clip to the picture (less its border pixels
+  // while an inverted selection's ants run round it).
+  void ClipViewCanvasToImage();
+
+  void DrawWithEvents(bool DrawBackground) override;
+  void PaintAll() override;
+  void Scrolled(int DX, int DY) override;
+  void UpdateCursorAt(int X, int Y) override;
+  // The selection control's cursor where it owns (X, Y); false elsewhere.
+  bool SelectionCursorAt(int X, int Y);
+  void DispatchMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void DispatchMouseMove(TShiftState Shift, int X, int Y) override;
+  void DispatchMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void DispatchDblClick(int X, int Y) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void KeyDown(int& Key, TShiftState Shift) override;
+  void KeyUp(int& Key, TShiftState Shift) override;
+
+ signals:
+  void OnSelection(const TRect& R, TSelOption Option);
+
+ protected:
+  bool AcceptContextMenu() override;
+
+ private:
+  void BeginBand(int X, int Y);
+  void DragBand(int X, int Y);
+  void AddPolygonPoint(int X, int Y, bool Draw);
+  void MoveSegmentEnd(int X, int Y);
+  void EraseSegment();
+  void RedrawBand();
+  void DrawBand();
+  void DrawSegment();
+  // The moving segment is long enough to be drawn.
+  bool SegmentShown() const;
+  bool IsValidBand() const;
+  void EndBand(bool AddEndPoint);
+  void CancelBand();
+  void RemoveLastPoint();
+  bool IsNearFirstPoint(int X, int Y) const;
+  void RestartBandAtMouse();
+  void ResumeSelectionAnimation();
+  // The normalised band grown by the outline's width, repainted.
+  void RepaintBandArea(TRect R);
+  // Draws by exclusive or with the canvas clip narrowed to the picture, and
+  // shows what changed in Area.
+  template <class F>
+  void XorOnView(const TRect& Area, F&& Draw);
+  bool SelectionShown() const;
+
+  TMyShape selShape_ = ssRect;
+  TMyShape lineShape_ = ssLineWidth;
+  int x0_ = 0, y0_ = 0;
+  int mouseState_ = 0;
+  bool shiftDown_ = false;
+  TRect bandRect_{};
+  TPoint endPoint_{};
+  TShapeManager band_;
+  bool cancelContextMenu_ = false;
+  bool antsSuspended_ = false;
 };
 
 // The whole of Image stretched onto DstRect of Dst, within ClipRect, by its

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "document/model/LayerUtils.h"
+#include "document/selection/SelectionControl.h"
 #include "document/view/MyGraphic.h"
 #include "pixel/RectUtils.h"
 #include "platform/core/Numbers.h"
@@ -15,6 +16,8 @@ TMyImageLayered::TMyImageLayered(QWidget* parent)
 }
 
 TMyImageLayered::~TMyImageLayered() {
+  // The selection control works on this view: it goes first.
+  delete SelectionControl;
   // The model goes before the base view, which then unhooks its own picture.
   UseOwnPictureDocument();
 }
@@ -115,12 +118,16 @@ void TMyImageLayered::DragLayerToCursor() {
 }
 
 void TMyImageLayered::Scrolled(int DX, int DY) {
-  // The selection outline's copy of the back buffer follows here once the
-  // selection control exists.
+  if (SelectionControl && SelectionControl->Visible()) {
+    SelectionControl->ScrollBackBuffer(-DX, -DY);
+    // The outline moved with the surface; the control follows it.
+    SelectionControl->UpdateBounds();
+  }
   TMyImage::Scrolled(DX, DY);
 }
 
 void TMyImageLayered::UpdateCursorAt(int X, int Y) {
+  if (SelectionCursorAt(X, Y)) return;
   if (CanMoveLayer(X, Y, AutoSelectLayer))
     SetCursor(LayerMoveCursor);
   else
