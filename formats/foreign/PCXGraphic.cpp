@@ -92,25 +92,29 @@ void TPCXGraphic::LoadFromStream(TStream& Stream) {
   if (hasTrailer_) dataSize -= TrailerSize;
   dataSize = std::max<int64_t>(dataSize, 0);
   const int64_t imageBytes = rowLength * height;
-  // A line shorter than the pixels it holds makes the last row read past
-  // its L bytes: the buffer carries that much spare, zeroed.
-  std::vector<uint8_t> image = NewPixelBuffer(size_t(imageBytes + planes * planeNeed));
+  // Only as much as the data can fill is held (a run gives at most 63
+  // bytes for 2), so padded lines of a hostile header make no huge buffer;
+  // rows past it stay zero. A line shorter than the pixels it holds makes
+  // the last row read past its L bytes: the buffer carries that much spare.
+  const int64_t filled = std::min(imageBytes, Info.Packing == ctRLE ? 63 * dataSize : dataSize);
+  std::vector<uint8_t> image = NewPixelBuffer(size_t(filled + planes * planeNeed));
   std::memset(image.data(), 0, image.size());
   if (Info.Packing == ctRLE) {
     std::vector<uint8_t> packed = NewPixelBuffer(size_t(dataSize));
     Stream.ReadBuffer(packed.data(), dataSize);
     const uint8_t* src = packed.data();
     uint8_t* dst = image.data();
-    TPCXRLEDecoder().Unpack(src, dst, dataSize, imageBytes);
+    TPCXRLEDecoder().Unpack(src, dst, dataSize, filled);
   } else {
-    const int64_t n = std::min(dataSize, imageBytes);
-    Stream.ReadBuffer(image.data(), n);
+    Stream.ReadBuffer(image.data(), filled);
   }
   Progress(TProgressStage::psEnding, 0, false, ProgressBand, {});
   Progress(TProgressStage::psStarting, 0, false, ProgressBand, gesTransfering);
 
   const int64_t planeStep = rowLength / planes;
+  const int64_t rowReach = (fourPlanes ? 3 * planeStep : trueColour ? 2 * planeStep : 0) + planeNeed;
   for (int r = 0; r < height; ++r) {
+    if (int64_t(r) * rowLength + rowReach > int64_t(image.size())) break;  // past the data: zeros
     const uint8_t* row = image.data() + int64_t(r) * rowLength;
     uint8_t* dest = ScanLine(r);
     if (fourPlanes) {
