@@ -10,11 +10,15 @@
 #include "formats/registry.h"
 
 extern const TGraphicClassInfo TTargaGraphicClass;
+extern const TGraphicClassInfo TPCXGraphicClass;
 extern const TGraphicClassInfo TRLAGraphicClass;
 extern const TGraphicClassInfo TSGIGraphicClass;
+extern const TGraphicClassInfo TPSDGraphicClass;
 extern const TGraphicClassInfo TPPMGraphicClass;
 extern const TGraphicClassInfo TAutodeskGraphicClass;
+extern const TGraphicClassInfo TPCDGraphicClass;
 extern const TGraphicClassInfo TCUTGraphicClass;
+extern const TGraphicClassInfo TPSPGraphicClass;
 
 // The registered foreign reader for an extension ("tga", ".TGA"); null when
 // the registry gives none of this folder's classes.

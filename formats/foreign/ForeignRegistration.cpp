@@ -1,12 +1,18 @@
 // The foreign formats' places in the registry (their extensions and
 // descriptions, in the registry's order) and the Targa writer's place in
 // the dispatcher.
+#include <cctype>
+
 #include "formats/BmpOE2.h"
 #include "formats/FileRoutines.h"
 #include "formats/foreign/AutodeskGraphic.h"
 #include "formats/foreign/CUTGraphic.h"
 #include "formats/foreign/ForeignFormats.h"
+#include "formats/foreign/PCDGraphic.h"
+#include "formats/foreign/PCXGraphic.h"
 #include "formats/foreign/PPMGraphic.h"
+#include "formats/foreign/PSDGraphic.h"
+#include "formats/foreign/PSPGraphic.h"
 #include "formats/foreign/RLAGraphic.h"
 #include "formats/foreign/SGIGraphic.h"
 #include "formats/foreign/TargaGraphic.h"
@@ -32,15 +38,32 @@ bool IsPortableMapContent(const uint8_t* Head, size_t Size) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '#';
 }
 
+bool IsPhotoshopContent(const uint8_t* Head, size_t Size) {
+  return Size >= 6 && Head[0] == '8' && Head[1] == 'B' && Head[2] == 'P' && Head[3] == 'S' && Head[4] == 0 &&
+         Head[5] == 1;
+}
+
+bool IsPaintShopProContent(const uint8_t* Head, size_t Size) {
+  static const char kSignature[] = "paint shop pro image file";
+  if (Size < sizeof(kSignature) - 1) return false;
+  for (size_t k = 0; k + 1 < sizeof(kSignature); ++k)
+    if (std::tolower(Head[k]) != kSignature[k]) return false;
+  return true;
+}
+
 }  // namespace
 
 const TGraphicClassInfo TTargaGraphicClass{"TTargaGraphic", &CreateGraphicOf<TTargaGraphic>};
+const TGraphicClassInfo TPCXGraphicClass{"TPCXGraphic", &CreateGraphicOf<TPCXGraphic>};
 const TGraphicClassInfo TRLAGraphicClass{"TRLAGraphic", &CreateGraphicOf<TRLAGraphic>};
 const TGraphicClassInfo TSGIGraphicClass{"TSGIGraphic", &CreateGraphicOf<TSGIGraphic>, IsSgiContent};
+const TGraphicClassInfo TPSDGraphicClass{"TPSDGraphic", &CreateGraphicOf<TPSDGraphic>, IsPhotoshopContent};
 const TGraphicClassInfo TPPMGraphicClass{"TPPMGraphic", &CreateGraphicOf<TPPMGraphic>, IsPortableMapContent};
 const TGraphicClassInfo TAutodeskGraphicClass{"TAutodeskGraphic", &CreateGraphicOf<TAutodeskGraphic>,
                                               IsAutodeskContent};
+const TGraphicClassInfo TPCDGraphicClass{"TPCDGraphic", &CreateGraphicOf<TPCDGraphic>};
 const TGraphicClassInfo TCUTGraphicClass{"TCUTGraphic", &CreateGraphicOf<TCUTGraphic>};
+const TGraphicClassInfo TPSPGraphicClass{"TPSPGraphic", &CreateGraphicOf<TPSPGraphic>, IsPaintShopProContent};
 
 namespace {
 
@@ -49,17 +72,25 @@ const TFormatRegistration TargaFormat(&TTargaGraphicClass, {{"win", 12, {}, ftRa
                                                             {"vda", {}, {}, ftRaster},
                                                             {"tga", {}, {}, ftRaster},
                                                             {"icb", {}, {}, ftRaster}});
+const TFormatRegistration PCXFormat(&TPCXGraphicClass, {{"pcx", 21, {}, ftRaster},
+                                                        {"pcc", {}, {}, ftRaster},
+                                                        {"scr", {}, 22, ftRaster}});
 const TFormatRegistration RLAFormat(&TRLAGraphicClass, {{"rpf", 23, {}, ftRaster}, {"rla", {}, {}, ftRaster}});
 const TFormatRegistration SGIFormat(&TSGIGraphicClass, {{"sgi", 17, 18, ftRaster},
                                                         {"rgba", {}, 19, ftRaster},
                                                         {"rgb", {}, 18, ftRaster},
                                                         {"bw", {}, 20, ftRaster}});
+const TFormatRegistration PSDFormat(&TPSDGraphicClass, {{"psd", 24, {}, ftRaster | ftLayered},
+                                                        {"pdd", {}, {}, ftRaster | ftLayered}});
 const TFormatRegistration PPMFormat(&TPPMGraphicClass, {{"ppm", 25, 26, ftRaster},
                                                         {"pgm", {}, 27, ftRaster},
                                                         {"pbm", {}, 28, ftRaster}});
 const TFormatRegistration AutodeskFormat(&TAutodeskGraphicClass, {{"cel", 29, {}, ftRaster},
                                                                   {"pic", {}, {}, ftRaster}});
+const TFormatRegistration PCDFormat(&TPCDGraphicClass, {{"pcd", 30, {}, ftRaster}});
 const TFormatRegistration CUTFormat(&TCUTGraphicClass, {{"cut", 32, {}, ftRaster}});
+const TFormatRegistration PSPFormat(&TPSPGraphicClass, {{"psp", 33, {}, ftRaster | ftVector},
+                                                        {"tub", {}, {}, ftRaster | ftVector}});
 
 // Saving as Targa: a copy of the picture, packed when the options say so.
 std::unique_ptr<TPersistent> CreateTargaWriter(TBitmap&) { return std::make_unique<TTargaGraphic>(); }
