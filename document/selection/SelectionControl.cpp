@@ -497,14 +497,8 @@ void TSelectionControl::KeyDown(int& Key, TShiftState Shift) {
     CancelDrag();
     return;
   }
-  int dx = 0, dy = 0;
-  switch (Key) {
-    case Qt::Key_Left: dx = -1; break;
-    case Qt::Key_Up: dy = -1; break;
-    case Qt::Key_Right: dx = 1; break;
-    case Qt::Key_Down: dy = 1; break;
-    default: return;
-  }
+  int dx, dy;
+  if (!ArrowKeyStep(Key, dx, dy)) return;
   const int step = (shift || IsCapsLockOn()) ? 8 : 1;
   if (AllowResize && (Shift & ssAlt))
     ResizeBy(dx * step, dy * step);

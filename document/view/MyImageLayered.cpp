@@ -180,14 +180,8 @@ void TMyImageLayered::KeyDown(int& Key, TShiftState Shift) {
     document_->MoveState = 0;
     return;
   }
-  int dx = 0, dy = 0;
-  switch (Key) {
-    case Qt::Key_Left: dx = -1; break;
-    case Qt::Key_Up: dy = -1; break;
-    case Qt::Key_Right: dx = 1; break;
-    case Qt::Key_Down: dy = 1; break;
-    default: return;
-  }
+  int dx, dy;
+  if (!ArrowKeyStep(Key, dx, dy)) return;
   const int step = (shift || IsCapsLockOn()) ? 8 : 1;
   MoveCurrentLayerTo(layer.Offset.X + dx * step, layer.Offset.Y + dy * step, true);
   RefreshCursor();

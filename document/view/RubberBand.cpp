@@ -456,14 +456,8 @@ void TMyImage::KeyDown(int& Key, TShiftState Shift) {
     return;
   }
   if (!KeyScroll || SelectionShown()) return;
-  int dx = 0, dy = 0;
-  switch (Key) {
-    case Qt::Key_Left: dx = -1; break;
-    case Qt::Key_Up: dy = -1; break;
-    case Qt::Key_Right: dx = 1; break;
-    case Qt::Key_Down: dy = 1; break;
-    default: return;
-  }
+  int dx, dy;
+  if (!ArrowKeyStep(Key, dx, dy)) return;
   const int step = ((Shift & ssShift) || IsCapsLockOn()) ? 24 : 3;
   ScrollBy(dx * step, dy * step);
   RefreshCursor();

@@ -55,6 +55,13 @@ QPoint CursorPosIn(const QWidget* Widget);
 inline bool IsShiftDown() { return InputState().Modifiers().testFlag(Qt::ShiftModifier); }
 // Caps Lock toggled on or held down now.
 inline bool IsCapsLockOn() { return InputState().CapsLockOn(); }
+// The unit step of an arrow key (Qt key code) in DX, DY; false, and both 0,
+// for any other key.
+inline bool ArrowKeyStep(int Key, int& DX, int& DY) {
+  DX = Key == Qt::Key_Left ? -1 : Key == Qt::Key_Right ? 1 : 0;
+  DY = Key == Qt::Key_Up ? -1 : Key == Qt::Key_Down ? 1 : 0;
+  return DX != 0 || DY != 0;
+}
 
 // A state that changes only when told (tests), installed for its lifetime.
 class TFakeInputState : public TInputState {
