@@ -97,10 +97,10 @@ void TPCXGraphic::LoadFromStream(TStream& Stream) {
   // rows past it stay zero. A line shorter than the pixels it holds makes
   // the last row read past its L bytes: the buffer carries that much spare.
   const int64_t filled = std::min(imageBytes, Info.Packing == ctRLE ? 63 * dataSize : dataSize);
-  std::vector<uint8_t> image = NewPixelBuffer(size_t(filled + planes * planeNeed));
+  TPixelBuffer image(static_cast<size_t>(filled + planes * planeNeed));
   std::memset(image.data(), 0, image.size());
   if (Info.Packing == ctRLE) {
-    std::vector<uint8_t> packed = NewPixelBuffer(size_t(dataSize));
+    TPixelBuffer packed(static_cast<size_t>(dataSize));
     Stream.ReadBuffer(packed.data(), dataSize);
     const uint8_t* src = packed.data();
     uint8_t* dst = image.data();

@@ -187,7 +187,7 @@ void TPSDGraphic::Load(TStream& Stream) {
     dataSize = at;
   }
   if (dataSize > Stream.Remaining()) RaiseGraphicError(gesStreamReadError, "PSD");
-  std::vector<uint8_t> data = NewPixelBuffer(size_t(dataSize));
+  TPixelBuffer data(static_cast<size_t>(dataSize));
   Stream.ReadBuffer(data.data(), dataSize);
   Progress(TProgressStage::psEnding, 0, false, ProgressBand, {});
   Progress(TProgressStage::psStarting, 0, false, ProgressBand, gesTransfering);
