@@ -17,55 +17,19 @@
 
 #include <unistd.h>
 
+#include "bench/BenchForeign.h"
 #include "formats/foreign/PPMGraphic.h"
 #include "formats/foreign/SGIGraphic.h"
 #include "formats/foreign/TargaGraphic.h"
 
 namespace {
 
-constexpr int kWidth = 6000, kHeight = 4000;
+using bench::kHeight;
+using bench::kWidth;
 namespace fs = std::filesystem;
 
-const TBitmap& Picture() {
-  static const TBitmap picture = [] {
-    TBitmap b(kWidth, kHeight, TPixelFormat::pf24bit);
-    std::mt19937 rng(42);
-    for (int y = 0; y < kHeight; ++y) {
-      uint8_t* row = b.ScanLine(y);
-      for (int x = 0; x < kWidth; ++x) {
-        uint8_t* p = row + 3 * x;
-        if ((x / 500 + y / 400) % 2 == 0) {  // flat tiles
-          p[0] = uint8_t(x / 500 * 20);
-          p[1] = uint8_t(y / 400 * 20);
-          p[2] = 128;
-          continue;
-        }
-        const double fx = x / double(kWidth), fy = y / double(kHeight);
-        const int grain = int(rng() % 7) - 3;
-        p[0] = uint8_t(std::clamp(int(120 + 80 * std::sin(9 * fx * fy)) + grain, 0, 255));
-        p[1] = uint8_t(std::clamp(int(128 + 90 * std::cos(4 * fy - 3 * fx)) + grain, 0, 255));
-        p[2] = uint8_t(std::clamp(int(128 + 100 * std::sin(6 * fx + 2 * fy)) + grain, 0, 255));
-      }
-    }
-    return b;
-  }();
-  return picture;
-}
-
-// A scratch folder of this run, removed at exit.
-struct TScratch {
-  fs::path dir = fs::temp_directory_path() / ("brw_bench_foreign_" + std::to_string(::getpid()));
-  TScratch() { fs::create_directories(dir); }
-  ~TScratch() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-};
-
-fs::path Dir() {
-  static const TScratch scratch;
-  return scratch.dir;
-}
+const TBitmap& Picture() { return bench::ForeignPicture(); }
+fs::path Dir() { return bench::ScratchDir(); }
 
 void PutBe16(std::vector<uint8_t>& b, size_t at, int v) {
   b[at] = uint8_t(v >> 8);
@@ -124,40 +88,21 @@ void WriteSgiRle(const fs::path& file) {
 
 // The three files, written once.
 const fs::path& File(const std::string& name) {
-  static const fs::path tga = Dir() / "pic.tga", sgi = Dir() / "pic.sgi", ppm = Dir() / "pic.ppm";
+  static const fs::path tga = Dir() / "pic.tga", sgi = Dir() / "pic.sgi";
   static const bool made = [] {
     TTargaGraphic t;
     t.Assign(Picture());
     t.SaveToFile(tga, true);
     WriteSgiRle(sgi);
-    std::ofstream f(ppm, std::ios::binary);
-    const std::string h = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
-    f << h;
-    std::vector<uint8_t> row(size_t(kWidth) * 3);
-    for (int y = 0; y < kHeight; ++y) {
-      const uint8_t* s = Picture().ScanLine(y);
-      for (int x = 0; x < kWidth; ++x) {
-        row[3 * x] = s[3 * x + 2];
-        row[3 * x + 1] = s[3 * x + 1];
-        row[3 * x + 2] = s[3 * x];
-      }
-      f.write(reinterpret_cast<const char*>(row.data()), std::streamsize(row.size()));
-    }
     return true;
   }();
   (void)made;
-  return name == "tga" ? tga : name == "sgi" ? sgi : ppm;
+  return name == "tga" ? tga : name == "sgi" ? sgi : bench::ForeignPpm();
 }
 
 template <class T>
 void BM_Decode(benchmark::State& state, const char* kind) {
-  const fs::path& f = File(kind);
-  for (auto _ : state) {
-    T g;
-    g.LoadFromFile(f);
-    benchmark::DoNotOptimize(g.ScanLine(0));
-  }
-  state.SetLabel(std::to_string(fs::file_size(f) / 1000000) + " MB file");
+  bench::DecodeFile<T>(state, File(kind));
 }
 
 void BM_TargaRleDecode(benchmark::State& state) { BM_Decode<TTargaGraphic>(state, "tga"); }
@@ -172,31 +117,9 @@ void BM_TargaRleEncode(benchmark::State& state) {
   for (auto _ : state) t.SaveToFile(out, true);
 }
 
-// Outside tools on the same files; the iteration time is what the tool
-// reports (Pillow) or the process time (ImageMagick).
+// Outside tools on the same files.
 void BM_Tool(benchmark::State& state, const char* tool, const char* kind) {
-  const fs::path& f = File(kind);
-  const std::string times = (Dir() / "times.txt").string();
-  std::string cmd;
-  if (std::string(tool) == "pillow")
-    cmd = "/usr/bin/python3 -c \"import time,sys;from PIL import Image;t=time.perf_counter();"
-          "Image.open(sys.argv[1]).load();open(sys.argv[2],'w').write(str(time.perf_counter()-t))\" '" +
-          f.string() + "' '" + times + "' 2>/dev/null";
-  else
-    cmd = "/usr/bin/convert '" + f.string() + "' null: 2>/dev/null";
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    if (std::system(cmd.c_str()) != 0) {
-      state.SkipWithError("tool missing or failed");
-      break;
-    }
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (std::string(tool) == "pillow") {
-      std::ifstream in(times);
-      in >> s;
-    }
-    state.SetIterationTime(s);
-  }
+  bench::ToolDecodeFile(state, tool, File(kind));
 }
 
 void BM_TargaRleEncodeTool(benchmark::State& state, const char* tool) {
