@@ -1,5 +1,6 @@
 // libFuzzer target of the foreign-format readers (Targa, SGI, RLA, Autodesk,
-// Dr. Halo CUT, portable maps) and their decoders: the first byte picks the
+// Dr. Halo CUT, portable maps, PCX, Photoshop, Paint Shop Pro, Photo-CD)
+// and their decoders: the first byte picks the
 // reader, the rest is the file. Any bytes either load or raise one of our
 // exceptions; a loaded picture is then written as Targa and read again.
 #include <cstddef>
@@ -8,20 +9,28 @@
 
 #include "formats/foreign/AutodeskGraphic.h"
 #include "formats/foreign/CUTGraphic.h"
+#include "formats/foreign/PCDGraphic.h"
+#include "formats/foreign/PCXGraphic.h"
 #include "formats/foreign/PPMGraphic.h"
+#include "formats/foreign/PSDGraphic.h"
+#include "formats/foreign/PSPGraphic.h"
 #include "formats/foreign/RLAGraphic.h"
 #include "formats/foreign/SGIGraphic.h"
 #include "formats/foreign/TargaGraphic.h"
 
 namespace {
 std::unique_ptr<TGraphicExGraphic> Reader(uint8_t kind) {
-  switch (kind % 6) {
+  switch (kind % 10) {
     case 0: return std::make_unique<TTargaGraphic>();
     case 1: return std::make_unique<TSGIGraphic>();
     case 2: return std::make_unique<TRLAGraphic>();
     case 3: return std::make_unique<TAutodeskGraphic>();
     case 4: return std::make_unique<TCUTGraphic>();
-    default: return std::make_unique<TPPMGraphic>();
+    case 5: return std::make_unique<TPPMGraphic>();
+    case 6: return std::make_unique<TPCXGraphic>();
+    case 7: return std::make_unique<TPSDGraphic>();
+    case 8: return std::make_unique<TPSPGraphic>();
+    default: return std::make_unique<TPCDGraphic>();
   }
 }
 }  // namespace
