@@ -11,6 +11,12 @@
 // Qt layers above ever look inside them.
 class QWidget;
 
+// Document types the active-document services answer (declared above us).
+class TBitmap;
+class TMyImageLayered;
+class TSelectionControl;
+class TUndoList;
+
 class TMainFormServices {
  public:
   virtual ~TMainFormServices() = default;
@@ -34,6 +40,27 @@ class TMainFormServices {
   virtual QWidget* PipetteDialog() const { return nullptr; }
   // Repaints the image view of the active document window at once.
   virtual void UpdateActiveImageView() {}
+
+  // The active document (selection masks, fill pattern)
+  // The active document window's layered view, selection control and undo
+  // list; null when no document is open.
+  virtual TMyImageLayered* ActiveImage() const { return nullptr; }
+  virtual TSelectionControl* ActiveSelection() const { return nullptr; }
+  virtual TUndoList* ActiveUndoList() const { return nullptr; }
+  // The current layer's image and grey alpha mask (empty when the layer has
+  // none), and layer 0's image, whose size is the document's.
+  virtual TBitmap* ActiveLayerBitmap() const { return nullptr; }
+  virtual TBitmap* ActiveLayerAlpha() const { return nullptr; }
+  virtual TBitmap* BackgroundBitmap() const { return nullptr; }
+  // A document is open and has more than 256 colours.
+  virtual bool IsTrueColor() const { return false; }
+  // The copies of the current layer's colour and alpha planes that PushUndo
+  // takes before an operation (empty when the operation did not take one).
+  virtual TBitmap* OperationImage() const { return nullptr; }
+  virtual TBitmap* OperationAlpha() const { return nullptr; }
+  // The checked item of the Selection menu's "Lissage" group, by its tag:
+  // 0 "Aucun", 1 "Lisser" (checked at start), 2 "Contour progressif".
+  virtual int SelectionSmoothing() const { return 1; }
 };
 
 // The installed implementation; nullptr removes it. Answers the previous one.

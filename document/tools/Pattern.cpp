@@ -111,3 +111,5 @@ void FillRectWithPatternFileMasked(const std::string& FileName, TBitmap& Graphic
   TPattern32 pattern;
   if (pattern.LoadFromFile(FileName)) pattern.FillRectMasked(Graphic, DstAlpha, Rect);
 }
+
+void DefinePatternFromSelection() {}
