@@ -1,6 +1,9 @@
 #include "document/selection/SelMask.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include "document/selection/SelectionControl.h"
 #include "document/tools/Pattern.h"
@@ -14,7 +17,9 @@
 #include "pixel/Pixel24.h"
 #include "pixel/PixelFilters.h"
 #include "pixel/Polygon24.h"
+#include "pixel/Progress.h"
 #include "pixel/RectUtils.h"
+#include "pixel/ThreadPool.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 
@@ -182,6 +187,62 @@ std::unique_ptr<TBitmap> NewMask(int W, int H, TColor Colour) {
   return m;
 }
 
+}  // namespace
+
+void GaussianBlurMaskNearEdges(TBitmap& Mask, TRect Rect, double Radius) {
+  if (!(Radius >= 1) || Mask.PixelFormat() != TPixelFormat::pf24bit) return;
+  if (!ClipRectToGraphic(Rect, Mask)) return;
+  TGaussianKernel scratch;
+  const int reach = GaussianKernelFor(Radius, scratch).Size;
+  // Each tile is blurred with a margin of the kernel's reach, cut where the
+  // whole blur's rectangle ends, so it sees what the whole blur would see.
+  // All margins are copied before any tile is written back.
+  constexpr int tileSize = 64;
+  struct TPiece {
+    TRect Tile, Extent;
+    TBitmap Pixels;
+  };
+  std::vector<TPiece> pieces;
+  for (int ty = Rect.Top; ty < Rect.Bottom; ty += tileSize)
+    for (int tx = Rect.Left; tx < Rect.Right; tx += tileSize) {
+      TPiece p;
+      p.Tile = TRect{tx, ty, std::min(tx + tileSize, Rect.Right), std::min(ty + tileSize, Rect.Bottom)};
+      p.Extent = Inflated(p.Tile, reach);
+      p.Extent.Left = std::max(p.Extent.Left, Rect.Left);
+      p.Extent.Top = std::max(p.Extent.Top, Rect.Top);
+      p.Extent.Right = std::min(p.Extent.Right, Rect.Right);
+      p.Extent.Bottom = std::min(p.Extent.Bottom, Rect.Bottom);
+      // A flat area stays flat, except that values above 250 become 255.
+      const uint8_t v = Mask.ScanLine(p.Extent.Top)[3 * p.Extent.Left];
+      if ((v <= 250 || v == 255) && IsMaskUniform(Mask, v, p.Extent)) continue;
+      CopyBitmapRect(Mask, p.Pixels, p.Extent);
+      pieces.push_back(std::move(p));
+    }
+  // One progress pass for the whole blur. The tiles are blurred on the
+  // pool with the progress state disabled, so their blurs only read its
+  // switch (set before the bands start, put back after they end).
+  TFilterProgressScope progress(1);
+  if (!progress) return;
+  struct TSilence {
+    bool Was = FilterProgressState().Disabled;
+    TSilence() { FilterProgressState().Disabled = true; }
+    ~TSilence() { FilterProgressState().Disabled = Was; }
+  } silence;
+  ParallelRows(0, int(pieces.size()), 1, [&](int i0, int i1) {
+    for (int i = i0; i < i1; ++i) {
+      TPiece& p = pieces[size_t(i)];
+      GaussianBlurMask(&p.Pixels, GraphicRect(p.Pixels), Radius);
+      const int dx = p.Tile.Left - p.Extent.Left, dy = p.Tile.Top - p.Extent.Top;
+      for (int y = p.Tile.Top; y < p.Tile.Bottom; ++y)
+        std::memcpy(Mask.ScanLine(y) + 3 * int64_t(p.Tile.Left),
+                    p.Pixels.ScanLine(y - p.Tile.Top + dy) + 3 * int64_t(dx),
+                    size_t(3) * size_t(p.Tile.Width()));
+    }
+  });
+}
+
+namespace {
+
 // ---- Restore masks ----
 
 enum class TRestoreEdge { Hard, Smooth, Feathered, FeatheredPoint };
@@ -211,14 +272,14 @@ std::unique_ptr<TBitmap> RestoreMask(TRestoreEdge Edge) {
       // shape the wrong way round).
       if (!P.IsEmpty()) DrawFilled(S, *mask, P, colour, true);
       P = Inflated(P, FeatherWidth);
-      GaussianBlurMask(mask.get(), P, FeatherRadius);
+      GaussianBlurMaskNearEdges(*mask, P, FeatherRadius);
       break;
     }
     case TRestoreEdge::FeatheredPoint:
       DrawFilled(S, *mask, P, colour, false);
       P = Inflated(P, inv ? 2 * FeatherWidth : FeatherWidth);
       GrowMask24(*mask, FeatherWidth, P);
-      GaussianBlurMask(mask.get(), P, FeatherRadius);
+      GaussianBlurMaskNearEdges(*mask, P, FeatherRadius);
       break;
   }
   return mask;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SelMaskFixture.h"
+#include "pixel/Blurs.h"
 #include "pixel/GreyMask.h"
 #include "pixel/RectUtils.h"
 
@@ -373,4 +374,25 @@ TEST_F(SelMaskTest, PatternStrokesAndFramesPaintThePicture) {
   FrameImageWithPattern(b, GraphicRect(b), 3, dir + "/missing.bmp");
   EXPECT_TRUE(test_bitmaps::SamePixels(before, b));
   std::filesystem::remove_all(dir);
+}
+
+TEST(SelMaskBlur, BlurringNearEdgesOnlyGivesTheWholeBlurToTheByte) {
+  // A disc, a few specks, a flat area of 252 (which the blur turns to 255)
+  // and a gradient, blurred within a rectangle that cuts tiles unevenly.
+  TBitmap mask = test_bitmaps::MaskFrom(900, 700, [](int x, int y) {
+    const int dx = x - 400, dy = y - 330;
+    if (dx * dx + dy * dy < 250 * 250) return 255;
+    if (x > 700 && y < 200) return 252;
+    if (x > 700 && y > 500) return (x + y) % 256;
+    return (x * 31 + y * 17) % 997 == 0 ? 128 : 0;
+  });
+  for (double radius : {4.0, 2.5}) {
+    SCOPED_TRACE(radius);
+    for (TRect r : {TRect{13, 7, 890, 695}, TRect{-20, -20, 2000, 2000}}) {
+      TBitmap whole = mask, edges = mask;
+      GaussianBlurMask(&whole, r, radius);
+      GaussianBlurMaskNearEdges(edges, r, radius);
+      EXPECT_TRUE(test_bitmaps::SamePixels(edges, whole));
+    }
+  }
 }
