@@ -202,19 +202,46 @@ void GaussianBlurMaskNearEdges(TBitmap& Mask, TRect Rect, double Radius) {
     TRect Tile, Extent;
     TBitmap Pixels;
   };
+  // Which tiles are flat, and at what value (-1: not flat), found on the
+  // pool; a tile and its margin are flat when every tile the margin meets
+  // is flat at one value (the margin never reaches past the next tile).
+  const int cols = (Rect.Width() + tileSize - 1) / tileSize;
+  const int rows = (Rect.Height() + tileSize - 1) / tileSize;
+  auto tileAt = [&](int c, int r) {
+    return TRect{Rect.Left + c * tileSize, Rect.Top + r * tileSize,
+                 std::min(Rect.Left + (c + 1) * tileSize, Rect.Right),
+                 std::min(Rect.Top + (r + 1) * tileSize, Rect.Bottom)};
+  };
+  std::vector<int> flat(size_t(cols) * size_t(rows), -1);
+  ParallelRows(0, rows, 1, [&](int r0, int r1) {
+    for (int r = r0; r < r1; ++r)
+      for (int c = 0; c < cols; ++c) {
+        const TRect t = tileAt(c, r);
+        const uint8_t v = Mask.ScanLine(t.Top)[3 * t.Left];
+        if (IsMaskUniform(Mask, v, t)) flat[size_t(r) * cols + c] = v;
+      }
+  });
+  auto flatAround = [&](int c, int r) {
+    const int v = flat[size_t(r) * cols + c];
+    // A flat area stays flat, except that values above 250 become 255.
+    if (v < 0 || (v > 250 && v < 255)) return false;
+    if (reach > tileSize) return false;
+    for (int rr = std::max(r - 1, 0); rr <= std::min(r + 1, rows - 1); ++rr)
+      for (int cc = std::max(c - 1, 0); cc <= std::min(c + 1, cols - 1); ++cc)
+        if (flat[size_t(rr) * cols + cc] != v) return false;
+    return true;
+  };
   std::vector<TPiece> pieces;
-  for (int ty = Rect.Top; ty < Rect.Bottom; ty += tileSize)
-    for (int tx = Rect.Left; tx < Rect.Right; tx += tileSize) {
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      if (flatAround(c, r)) continue;
       TPiece p;
-      p.Tile = TRect{tx, ty, std::min(tx + tileSize, Rect.Right), std::min(ty + tileSize, Rect.Bottom)};
+      p.Tile = tileAt(c, r);
       p.Extent = Inflated(p.Tile, reach);
       p.Extent.Left = std::max(p.Extent.Left, Rect.Left);
       p.Extent.Top = std::max(p.Extent.Top, Rect.Top);
       p.Extent.Right = std::min(p.Extent.Right, Rect.Right);
       p.Extent.Bottom = std::min(p.Extent.Bottom, Rect.Bottom);
-      // A flat area stays flat, except that values above 250 become 255.
-      const uint8_t v = Mask.ScanLine(p.Extent.Top)[3 * p.Extent.Left];
-      if ((v <= 250 || v == 255) && IsMaskUniform(Mask, v, p.Extent)) continue;
       CopyBitmapRect(Mask, p.Pixels, p.Extent);
       pieces.push_back(std::move(p));
     }
