@@ -396,3 +396,26 @@ TEST(SelMaskBlur, BlurringNearEdgesOnlyGivesTheWholeBlurToTheByte) {
     }
   }
 }
+
+TEST_F(SelMaskTest, StrokingWithAPatternFilePaintsThePatternAndMakesTheAlphaOpaque) {
+  const std::string dir = testing::TempDir() + "/brw_selmask_stroke";
+  std::filesystem::create_directories(dir);
+  const std::string file = dir + "/green.bmp";
+  test_bitmaps::Solid(3, 3, TColor(0x00FF00)).SaveToFile(file);
+  // The upper layer (at (30, 20)) is transparent; the operation saved its
+  // alpha, so the stroke makes its band opaque.
+  view->Document().SetCurrentLayerIndex(1);
+  Layer(1).Mask = test_bitmaps::Solid(120, 100, clWhite);
+  main.opAlpha = Layer(1).Mask;
+  Select(ssEllipse, TRect{40, 30, 130, 110});  // layer (10, 10, 100, 90)
+  RunOperation(100);
+  StrokeSelection(clRed, 4, true, file);
+  const TBitmap& image = Current();
+  EXPECT_EQ(image.ScanLine(50)[3 * 11 + 1], 255);  // the left of the ellipse, green
+  EXPECT_EQ(image.ScanLine(50)[3 * 11 + 2], 0);
+  EXPECT_EQ(Grey(image, 55, 50), 100);             // inside, untouched
+  EXPECT_EQ(Grey(Layer(1).Mask, 11, 50), 0);
+  EXPECT_EQ(Grey(Layer(1).Mask, 55, 50), 255);
+  EXPECT_EQ(Grey(Layer(1).Mask, 2, 2), 255);
+  std::filesystem::remove_all(dir);
+}
