@@ -355,7 +355,14 @@ void TPathControl::SmoothHandles(int I) {
   if ((std::llabs(int64_t(M.X) - P.X) > 2 || std::llabs(int64_t(M.Y) - P.Y) > 2) && D > 11) {
     const double vx = double(M.X) - P.X, vy = double(M.Y) - P.Y;
     const double f = std::hypot(vx, vy) * 3 / D;
-    if (AngleBetweenLines(P, A, P, B) <= M_PI)
+    // The turn from P->B round to P->A, clockwise on the screen, within
+    // [0, 2 pi): up to a half turn the first perpendicular points to A's
+    // side. (Measured the other way round the incoming handle would point
+    // to the next vertex at every other kind of corner, and the curve would
+    // loop there.)
+    double turn = std::fmod(AngleBetweenLines(P, B, P, A), 2 * M_PI);
+    if (turn < 0) turn += 2 * M_PI;
+    if (turn <= M_PI)
       c1 = TPoint{RoundToInt(P.X - vy / f), RoundToInt(P.Y + vx / f)};
     else
       c1 = TPoint{RoundToInt(P.X + vy / f), RoundToInt(P.Y - vx / f)};

@@ -198,6 +198,17 @@ TEST_F(PathControl, SmoothingAndResettingHandles) {
   EXPECT_FALSE(path->Vertices[2].Control1Enabled);  // collinear
   EXPECT_FALSE(path->Vertices[3].Control1Enabled);  // 7 from its successor
   EXPECT_FALSE(path->Vertices[0].Control1Enabled);  // an open end
+  // Whichever way the path turns, the incoming handle points back toward
+  // the previous vertex (else the curve loops at the vertex).
+  for (const TPoint b : {TPoint{200, 150}, TPoint{0, 150}, TPoint{180, -60}, TPoint{20, -60}}) {
+    SCOPED_TRACE(b.X * 1000 + b.Y);
+    path->Vertices = {V(30, 30), V(100, 20), V(b.X, b.Y)};
+    path->SmoothHandles(1);
+    const TPathVertexData& v = path->Vertices[1];
+    ASSERT_TRUE(v.Control1Enabled);
+    EXPECT_GT((v.Control1.X - 100) * (30 - 100) + (v.Control1.Y - 20) * (30 - 20), 0);
+    EXPECT_GT((v.Control2.X - 100) * (b.X - 100) + (v.Control2.Y - 20) * (b.Y - 20), 0);
+  }
   path->ResetAllHandles();
   EXPECT_TRUE(path->Modified);
   for (const TPathVertexData& v : path->Vertices) EXPECT_FALSE(v.Control1Enabled || v.Control2Enabled);
