@@ -34,7 +34,13 @@ TOverlayControl::~TOverlayControl() {
 void TOverlayControl::SetVisible(bool Value) {
   if (Value == visible_) return;
   if (ResetOnVisibility) DropGrab();
-  if (!Value) EraseOverlay();
+  if (!Value && shown_) {
+    // Taken off even while drawing is suspended: nothing may stay behind.
+    PlaceOverPicture();
+    DrawOps(drawn_, false);
+    drawn_.clear();
+    shown_ = false;
+  }
   visible_ = Value;
   if (visible_) {
     PlaceOverPicture();
