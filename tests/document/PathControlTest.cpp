@@ -294,3 +294,35 @@ TEST_F(PathControl, TheXorDrawingComesOffByteForByte) {
   path->Hide();
   EXPECT_TRUE(test_bitmaps::SamePixels(view->Surface(), before));
 }
+
+TEST_F(PathControl, TheViewsMouseReachesThePathInControlPixels) {
+  view->SetZoom(2);
+  view->PaintPending();
+  TFakeInputState input;
+  int viewPresses = 0;
+  QObject::connect(view.get(), &TMyCustomImage::OnMouseDown,
+                   [&](TMouseButton, TShiftState, int, int) { ++viewPresses; });
+  path->SetEditMode(1);
+  const TPoint c = view->ImageToScreenPoint(TPoint{20, 20});
+  const QPoint at(c.X, c.Y);
+  viewtest::Press(*view, input, at);
+  viewtest::Release(*view, input, at);
+  // 12 screen pixels are 6 picture pixels: far enough on the screen.
+  viewtest::Press(*view, input, at + QPoint(12, 0));
+  viewtest::Release(*view, input, at + QPoint(12, 0));
+  viewtest::Press(*view, input, at + QPoint(23, 11));
+  viewtest::Release(*view, input, at + QPoint(23, 11));
+  EXPECT_EQ(Points(), (std::vector<TPoint>{{20, 20}, {26, 20}}));
+  EXPECT_EQ(viewPresses, 0);
+  path->PassMouseToView = true;
+  viewtest::Press(*view, input, at + QPoint(60, 0));
+  viewtest::Release(*view, input, at + QPoint(60, 0));
+  EXPECT_EQ(viewPresses, 1);
+  EXPECT_EQ(path->VertexCount(), 3);
+  // Outside the picture the view has the mouse to itself.
+  path->PassMouseToView = false;
+  const TRect img = view->GetImageRect();
+  viewtest::Press(*view, input, QPoint(img.Right + 2, img.Top + 2));
+  EXPECT_EQ(viewPresses, 2);
+  EXPECT_EQ(path->VertexCount(), 3);
+}
