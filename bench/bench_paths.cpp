@@ -96,4 +96,43 @@ void BM_SelectionToPath40000(benchmark::State& state) {
 }
 BENCHMARK(BM_SelectionToPath40000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One drag step of a vertex of a 500-vertex Bezier path shown on a 1920 x
+// 1080 view at 1:1: the xor drawing taken off and put on again (the frame
+// budget is 16 ms).
+void BM_PathDragStep500(benchmark::State& state) {
+  EnsureApp();
+  static TMyImageLayered* view = [] {
+    auto* v = new TMyImageLayered;
+    v->resize(1920, 1080);
+    v->show();
+    QApplication::processEvents();
+    TBitmap bg;
+    NewBitmap24(bg, kWidth, kHeight, clWhite);
+    v->Document().NewFromBitmap(&bg, nullptr, "#0");
+    v->PaintPending();
+    return v;
+  }();
+  TPathControl path(*view);
+  path.Bezier = true;
+  path.Closed = true;
+  // The ring of StarPath, shrunk to the visible corner of the picture.
+  for (const TPathVertexData& v : StarPath().Vertices) {
+    TPathVertexData w = v;
+    w.Point = TPoint{v.Point.X * 1800 / kWidth, v.Point.Y * 1000 / kHeight};
+    path.Vertices.push_back(w);
+  }
+  path.SmoothAllHandles();
+  path.SetEditMode(3);
+  path.Show();
+  const TPoint p = path.PictureToControl(path.Vertices[0].Point);
+  path.MouseDown(mbLeft, 0, p.X, p.Y);
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    path.MouseMove(0, p.X + (step & 1), p.Y);
+  }
+  path.MouseUp(mbLeft, 0, p.X, p.Y);
+}
+BENCHMARK(BM_PathDragStep500)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

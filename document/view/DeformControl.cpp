@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "controls/FoncUtils.h"
 #include "document/selection/selection.h"
@@ -118,7 +120,22 @@ void TOverlayControl::DrawOps(const TOverlayOps& Ops, bool InPaint) {
     canvas.SetClipRect(oldClip);
   else
     canvas.ClearClipRect();
-  if (!InPaint) BaseView.FlushRect(area);
+  if (InPaint) return;
+  // Only the box of what was drawn is shown again (Bezier curves lie in the
+  // hull of their points; squares and circles reach 3 pixels round theirs).
+  int64_t l = INT64_MAX, t = INT64_MAX, r = INT64_MIN, b = INT64_MIN;
+  for (const TOverlayOp& op : Ops) {
+    const int used = op.Kind == TOverlayOp::okBezier ? 4 : op.Kind == TOverlayOp::okLine || op.Kind == TOverlayOp::okDotLine ? 2 : 1;
+    for (int k = 0; k < used; ++k) {
+      l = std::min<int64_t>(l, op.P[k].X);
+      t = std::min<int64_t>(t, op.P[k].Y);
+      r = std::max<int64_t>(r, op.P[k].X);
+      b = std::max<int64_t>(b, op.P[k].Y);
+    }
+  }
+  auto clampInt = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2)); };
+  TRect box{clampInt(l + ox - 4), clampInt(t + oy - 4), clampInt(r + ox + 5), clampInt(b + oy + 5)};
+  if (IntersectRect(box, box, area)) BaseView.FlushRect(box);
 }
 
 void TOverlayControl::EraseOverlay() {
@@ -129,13 +146,39 @@ void TOverlayControl::EraseOverlay() {
   shown_ = false;
 }
 
+namespace {
+
+bool OpLess(const TOverlayOp& A, const TOverlayOp& B) {
+  if (A.Kind != B.Kind) return A.Kind < B.Kind;
+  for (size_t k = 0; k < A.P.size(); ++k) {
+    if (A.P[k].X != B.P[k].X) return A.P[k].X < B.P[k].X;
+    if (A.P[k].Y != B.P[k].Y) return A.P[k].Y < B.P[k].Y;
+  }
+  return false;
+}
+
+}  // namespace
+
 void TOverlayControl::Redraw() {
   if (!visible_ || !DrawingAllowed()) return;
-  EraseOverlay();
   PlaceOverPicture();
   TOverlayOps ops;
   BuildOverlay(ops);
-  DrawOps(ops, false);
+  if (shown_ && bounds_.Width() == drawnSize_.cx && bounds_.Height() == drawnSize_.cy) {
+    // Each operation is one drawing call, so the xor of the old drawing and
+    // the new one is that of the operations found in only one of them: the
+    // parts that did not change are left alone (a drag step of a long path
+    // redraws a few segments).
+    TOverlayOps before = drawn_, after = ops, changed;
+    std::sort(before.begin(), before.end(), OpLess);
+    std::sort(after.begin(), after.end(), OpLess);
+    std::set_symmetric_difference(before.begin(), before.end(), after.begin(), after.end(),
+                                  std::back_inserter(changed), OpLess);
+    DrawOps(changed, false);
+  } else {
+    EraseOverlay();
+    DrawOps(ops, false);
+  }
   drawn_ = std::move(ops);
   drawnSize_ = TSize{bounds_.Width(), bounds_.Height()};
   shown_ = true;
