@@ -326,3 +326,22 @@ TEST_F(PathControl, TheViewsMouseReachesThePathInControlPixels) {
   EXPECT_EQ(viewPresses, 2);
   EXPECT_EQ(path->VertexCount(), 3);
 }
+
+TEST_F(PathControl, TheDrawingFollowsTheViewWhenItScrolls) {
+  view->SetZoom(2);
+  view->PaintPending();
+  path->Vertices = {V(20, 20), V(150, 30), V(120, 150), V(40, 110)};
+  path->Closed = true;
+  path->Hide();
+  path->Show();
+  const TRect before = view->GetImageRect();
+  view->ScrollBy(30, 20);
+  view->PaintPending();
+  ASSERT_NE(view->GetImageRect(), before);
+  path->Offset(2, 1);  // redrawn at the scrolled place
+  path->Hide();
+  const TBitmap shown = view->Surface();
+  view->Invalidate();
+  view->PaintPending();
+  EXPECT_TRUE(test_bitmaps::SamePixels(shown, view->Surface()));
+}
