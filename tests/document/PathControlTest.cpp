@@ -327,7 +327,7 @@ TEST_F(PathControl, TheViewsMouseReachesThePathInControlPixels) {
   EXPECT_EQ(path->VertexCount(), 3);
 }
 
-TEST_F(PathControl, TheDrawingFollowsTheViewWhenItScrolls) {
+TEST_F(PathControl, TheDrawingFollowsTheViewWhenItScrollsAndZooms) {
   view->SetZoom(2);
   view->PaintPending();
   path->Vertices = {V(20, 20), V(150, 30), V(120, 150), V(40, 110)};
@@ -339,6 +339,9 @@ TEST_F(PathControl, TheDrawingFollowsTheViewWhenItScrolls) {
   view->PaintPending();
   ASSERT_NE(view->GetImageRect(), before);
   path->Offset(2, 1);  // redrawn at the scrolled place
+  view->SetZoom(1.5);
+  view->PaintPending();  // the picture and the path drawn anew
+  path->Offset(-4, 3);
   path->Hide();
   const TBitmap shown = view->Surface();
   view->Invalidate();
