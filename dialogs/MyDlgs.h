@@ -172,6 +172,8 @@ class TOpenPictureDialog : public TOpenDialogBlend {
   void SetPreviewChecked(bool Value);
 
   bool Execute() override;
+  // On OK, remembers the file list's view (with view memory on).
+  void done(int Result) override;
   // The preview of the current file: decoded on the loader's thread, shown
   // when it arrives (PreviewReady). An older answer never replaces a newer.
   void UpdatePreview();
@@ -197,7 +199,6 @@ class TOpenPictureDialog : public TOpenDialogBlend {
 
  protected:
   void showEvent(QShowEvent* Event) override;
-  void done(int Result) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:

@@ -391,3 +391,38 @@ TEST(MyDlgsTest, TheDispatcherAsksThroughTheQtDialogs) {
   SetImageFileUi(old);
   ResetOptionsOE();
 }
+
+TEST(MyDlgsTest, ViewMemoryAppliesAndReadsBackEveryCode) {
+  struct TSaved {
+    bool Remember = RememberOpenDialogView;
+    int Command = OpenDialogViewCommand;
+    ~TSaved() {
+      RememberOpenDialogView = Remember;
+      OpenDialogViewCommand = Command;
+    }
+  } restore;
+  for (int command : {vcList, vcDetails, vcThumbnails, vcLargeIcons, vcTiles}) {
+    RememberOpenDialogView = true;
+    OpenDialogViewCommand = command;
+    TOpenPictureDialog dialog;
+    dialog.setDirectory(Q(Folder().Dir()));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_FALSE(ViewPending);
+    EXPECT_EQ(dialog.viewMode(), command == vcDetails ? QFileDialog::Detail : QFileDialog::List);
+    EXPECT_EQ(dialog.DetectListViewCommand(), command);
+    // The user switches to details and opens: that view is remembered.
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.done(QDialog::Accepted);
+    EXPECT_EQ(OpenDialogViewCommand, vcDetails);
+  }
+  // Without view memory the dialog leaves the command alone.
+  RememberOpenDialogView = false;
+  OpenDialogViewCommand = vcTiles;
+  TOpenPictureDialog dialog;
+  dialog.show();
+  EXPECT_EQ(dialog.viewMode(), QFileDialog::List);
+  dialog.setViewMode(QFileDialog::Detail);
+  dialog.done(QDialog::Accepted);
+  EXPECT_EQ(OpenDialogViewCommand, vcTiles);
+}
