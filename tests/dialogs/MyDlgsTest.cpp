@@ -3,6 +3,7 @@
 // the decode off the UI thread (an older answer never wins), the picture
 // open dialog driven with the mouse, and the save dialog's typed name.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QComboBox>
@@ -78,6 +79,7 @@ class TPictureFolder {
       TMemoryStream(b).SaveToFile(Path("trace.zrv"));
     }
     std::ofstream(Path("broken.png"), std::ios::binary) << "\x89PNG\r\n\x1a\n not really";
+    ::mkfifo(Path("pipe.png").c_str(), 0600);  // reading it would block forever
     const std::string cmd =
         "/usr/bin/python3 -c \"from PIL import Image; im = Image.new('RGB', (240, 160), (200, 100, 50)); "
         "e = Image.Exif(); e[0x010F] = 'Canon'; e[0x0110] = 'Canon EOS 5D'; "
@@ -189,8 +191,8 @@ TEST(MyDlgsTest, PreviewInfoLines) {
   EXPECT_EQ(lines[0], "600x400 pixels");
   EXPECT_EQ(lines[1], "Brindlewick Tracé vectoriel");
 
-  // A damaged file and a folder: no preview, no text.
-  for (const std::string& name : {f.Path("broken.png"), f.Dir()}) {
+  // A damaged file, a pipe and a folder: no preview, no text.
+  for (const std::string& name : {f.Path("broken.png"), f.Path("pipe.png"), f.Dir()}) {
     PreviewOf(dialog, name);
     EXPECT_FALSE(dialog.LastPreview().Loaded) << name;
     EXPECT_TRUE(dialog.PreviewBitmap.Empty()) << name;

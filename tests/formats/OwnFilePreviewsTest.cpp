@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "formats/BmpOE2.h"
+#include "formats/FileRoutines.h"
 #include "formats/ZRImage.h"
 #include "formats/ZrvImage.h"
 #include "platform/core/Exceptions.h"
@@ -123,6 +124,23 @@ TEST(ZRImageTest, RefusesWrongSignatureAndVersions) {
   TMemoryStream s(cut);
   TZRImage image;
   EXPECT_THROW(image.ReadHeader(s), EReadError);
+}
+
+TEST(ZRImageTest, ResolutionAndCommentRoutinesReadTheHeader) {
+  const fs::path dir = fs::temp_directory_path() / ("brw-zri-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path good = dir / "doc.zri", bad = dir / "bad.zri";
+  TMemoryStream(ZriHeader("Brindlewick Image", 2, 10, 10, 150000, "Bonjour", 0)).SaveToFile(good);
+  TMemoryStream(ZriHeader("Brindlewick Image", 9, 10, 10, 150000, "Bonjour", 0)).SaveToFile(bad);
+  EXPECT_DOUBLE_EQ(ReadZriDpi(good.string()), 150);
+  std::string comment;
+  ReadZriComment(good.string(), comment);
+  EXPECT_EQ(comment, "Bonjour");
+  EXPECT_EQ(ReadZriDpi(bad.string()), 0);
+  ReadZriComment(bad.string(), comment);
+  EXPECT_EQ(comment, "");
+  EXPECT_EQ(ReadZriDpi((dir / "missing.zri").string()), 0);
+  fs::remove_all(dir);
 }
 
 TEST(ZrvImageTest, ReadPathRefusals) {
