@@ -55,7 +55,7 @@ void SetWindowAlpha(QWidget* Window, int Alpha);
 // "desc|mask;mask|..." as Qt's name filters "desc (mask mask)", one per pair.
 QStringList FilterToNameFilters(const std::string& Filter);
 
-// The dialog option bits of the dispatcher (ofAllowMultiSelect, ...).
+// What a dialog is run with; Options are the dispatcher's bits (ofAllowMultiSelect, ...).
 struct TFileDialogSettings {
   std::string Title;
   unsigned Options = 0;

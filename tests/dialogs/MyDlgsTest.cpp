@@ -85,15 +85,24 @@ class TPictureFolder {
         "e = Image.Exif(); e[0x010F] = 'Canon'; e[0x0110] = 'Canon EOS 5D'; "
         "im.save('" + Path("camera.jpg") + "', exif=e.tobytes())\" 2>/dev/null";
     hasJpeg_ = std::system(cmd.c_str()) == 0 && fs::exists(Path("camera.jpg"));
+    // Two GIFs by Pillow: two frames, and one frame with a transparent index.
+    const std::string gifs =
+        "/usr/bin/python3 -c \"from PIL import Image; a = Image.new('P', (30, 20), 1); b = Image.new('P', (30, 20), 2); "
+        "a.putpalette([0, 0, 0, 255, 0, 0, 0, 255, 0] * 80); b.putpalette([0, 0, 0, 255, 0, 0, 0, 255, 0] * 80); "
+        "a.save('" + Path("anim.gif") + "', save_all=True, append_images=[b], duration=100); "
+        "a.save('" + Path("clear.gif") + "', transparency=1)\" 2>/dev/null";
+    hasGifs_ = std::system(gifs.c_str()) == 0 && fs::exists(Path("anim.gif"));
   }
   ~TPictureFolder() { fs::remove_all(dir_); }
   std::string Path(const std::string& Name) const { return (dir_ / Name).string(); }
   std::string Dir() const { return dir_.string(); }
   bool HasJpeg() const { return hasJpeg_; }
+  bool HasGifs() const { return hasGifs_; }
 
  private:
   fs::path dir_;
   bool hasJpeg_ = false;
+  bool hasGifs_ = false;
 };
 
 TPictureFolder& Folder() {
@@ -199,8 +208,22 @@ TEST(MyDlgsTest, PreviewInfoLines) {
     EXPECT_TRUE(dialog.PictureLabel->text().isEmpty()) << name;
   }
 
+  if (f.HasGifs()) {
+    // Several frames: "Gif animé" and no transparency line; one frame with a
+    // transparent index: "8 bits" and the key colour's line.
+    PreviewOf(dialog, f.Path("anim.gif"));
+    lines = Lines(dialog.PreviewInfoText(true));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "30x20 pixels");
+    EXPECT_EQ(lines[1], "Gif animé");
+    PreviewOf(dialog, f.Path("clear.gif"));
+    lines = Lines(dialog.PreviewInfoText(true));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1], "8 bits");
+    EXPECT_EQ(lines[2], "Transparence");
+  }
   if (!f.HasJpeg()) {
-    GTEST_SKIP() << "Pillow (/usr/bin/python3) is missing: no JPEG with camera data";
+    GTEST_SKIP() << "Pillow (/usr/bin/python3) is missing: no JPEG with camera data or GIFs";
   }
   PreviewOf(dialog, f.Path("camera.jpg"));
   const std::string text = dialog.PreviewInfoText(true);
