@@ -115,7 +115,6 @@ class TPrinterSetupDialogBlend : public QPrintDialog {
   void showEvent(QShowEvent* Event) override;
 };
 
-// The file-name edit of Qt's dialog (null when its layout changed).
 class QLineEdit;
 
 class TMySaveDialog : public TSaveDialogBlend {
@@ -123,6 +122,8 @@ class TMySaveDialog : public TSaveDialogBlend {
  public:
   explicit TMySaveDialog(QWidget* Owner = nullptr);
 
+  // The file-name edit of Qt's dialog, found when the dialog shows (null
+  // should a Qt version name it otherwise).
   QPointer<QLineEdit> EditHandle;
 
   // The type-change step: the typed name takes the first extension of the
