@@ -44,8 +44,11 @@ void CheckMaskSize(int64_t W, int64_t H) {
 QFont TextFont(const TTextData& D) {
   QFont font(QString::fromStdString(D.FontName));
   // The em height in pixels at the screen's resolution, as the point size
-  // of a screen font gives it.
-  font.setPixelSize(std::max(1, static_cast<int>(std::lround(D.FontSize * ScreenPpi() / 72.0))));
+  // of a screen font gives it. The font engine does not measure beyond its
+  // own limits, so one em that could not fit the mask is refused here.
+  const int64_t pixels = std::max<int64_t>(1, std::llround(D.FontSize * ScreenPpi() / 72.0));
+  if (pixels > MaxTextMaskSide) throw ETextMaskTooLarge(TextTooLargeMessage);
+  font.setPixelSize(static_cast<int>(pixels));
   font.setBold(D.FontStyle & 1);
   font.setItalic(D.FontStyle & 2);
   font.setUnderline(D.FontStyle & 4);
