@@ -11,8 +11,11 @@
 // Dialogs pass through these services as opaque window pointers; only the
 // Qt layers above ever look inside them.
 class QWidget;
+
+// Document types the active-document services answer (declared above us).
 class TBitmap;
 class TLayerNavigatorFacade;
+class TMyImageLayered;
 class TSelectionControl;
 class TUndoList;
 
@@ -40,14 +43,34 @@ class TMainFormServices {
   // Repaints the image view of the active document window at once.
   virtual void UpdateActiveImageView() {}
 
+  // The active document (selection masks, fill pattern)
+  // The active document window's layered view, selection control and undo
+  // list; null when no document is open.
+  virtual TMyImageLayered* ActiveImage() const { return nullptr; }
+  virtual TSelectionControl* ActiveSelection() const { return nullptr; }
+  virtual TUndoList* ActiveUndoList() const { return nullptr; }
+  // The current layer's image and grey alpha mask (empty when the layer has
+  // none), and layer 0's image, whose size is the document's.
+  virtual TBitmap* ActiveLayerBitmap() const { return nullptr; }
+  virtual TBitmap* ActiveLayerAlpha() const { return nullptr; }
+  virtual TBitmap* BackgroundBitmap() const { return nullptr; }
+  // A document is open and has more than 256 colours.
+  virtual bool IsTrueColor() const { return false; }
+  // The copies of the current layer's colour and alpha planes that PushUndo
+  // takes before an operation (empty when the operation did not take one).
+  virtual TBitmap* OperationImage() const { return nullptr; }
+  virtual TBitmap* OperationAlpha() const { return nullptr; }
+  // The checked item of the Selection menu's "Lissage" group, by its tag:
+  // 0 "Aucun", 1 "Lisser" (checked at start), 2 "Contour progressif".
+  virtual int SelectionSmoothing() const { return 1; }
+
   // Layer operations on the active document, clipboard and text layers
+  // (the view, selection control and undo list are those of the block above)
   // The active document's layer panel (its document is Document()); null
   // when no document is open.
   virtual TLayerNavigatorFacade* ActiveLayerNavigator() { return nullptr; }
   // The active document window, as an identity only (where a copy came from).
   virtual const void* ActiveDocumentWindow() const { return nullptr; }
-  virtual TSelectionControl* ActiveSelection() { return nullptr; }
-  virtual TUndoList* ActiveUndoList() { return nullptr; }
   // The visible part of the active view in picture pixels; empty when there
   // is no view (the whole picture then counts as visible).
   virtual TRect ActiveVisibleRect() { return TRect{}; }
@@ -72,14 +95,6 @@ class TMainFormServices {
   // The program's error box (plain text).
   virtual void ShowErrorMessage(const std::string& /*Text*/) {}
   virtual double ScreenPixelsPerInch() { return 96.0; }
-  // Selection masks of the active document (black = selected), with the
-  // selection's inverted flag and the smoothing chosen in the menu applied.
-  // IsMaskSelection: the selection needs a mask (not a plain rectangle).
-  virtual bool IsMaskSelection(bool /*IgnoreInverted*/) { return false; }
-  // Rect in current-layer pixels; false leaves Mask unchanged.
-  virtual bool SelectionMaskOfRect(const TRect& /*Rect*/, TBitmap& /*Mask*/) { return false; }
-  // Rect in picture pixels.
-  virtual bool DocumentSelectionMaskOfRect(const TRect& /*Rect*/, TBitmap& /*Mask*/) { return false; }
 };
 
 // The installed implementation; nullptr removes it. Answers the previous one.

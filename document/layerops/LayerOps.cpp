@@ -9,6 +9,8 @@
 #include "document/model/LayerUtils.h"
 #include "document/model/LayeredDocument.h"
 #include "document/model/TxtData.h"
+#include "document/layerops/LayerOpsSelection.h"
+#include "document/selection/SelMask.h"
 #include "document/selection/SelectionControl.h"
 #include "document/undo/Undo.h"
 #include "pixel/Blurs.h"
@@ -366,8 +368,8 @@ void CopySelectionToNewLayer(const std::string& Name, int Transform) {
   if (copy.Empty()) return;
   copy.SetTransparent(false);
   const bool hasAlpha = !layer->Mask.Empty();
-  if (s->IsMaskSelection(false) || hasAlpha) {
-    if (!s->SelectionMaskOfRect(r, mask) || mask.Width() != r.Width() || mask.Height() != r.Height())
+  if (IsMaskSelection(false) || hasAlpha) {
+    if (!SelectionMaskForLayerRect(r, mask) || mask.Width() != r.Width() || mask.Height() != r.Height())
       mask = FilledMask(r.Width(), r.Height(), 0);
     if (hasAlpha) MaxMergeMask24(layer->Mask, mask, -r.Left, -r.Top, WholeRect(mask));
   }
@@ -400,12 +402,12 @@ void CropCurrentLayerToSelection() {
   TRect r;
   IntersectRect(r, d->DocumentToLayerRect(sel->SelRect()), WholeRect(layer.Image));
   if (r.IsEmpty()) return;
-  const bool shaped = s->IsMaskSelection(false);
+  const bool shaped = IsMaskSelection(false);
   if (shaped && layer.Mask.Empty()) layer.EnsureMask(false);
   if (!layer.Mask.Empty()) {
     CropBitmap(layer.Mask, r);
     TBitmap shape;
-    if (shaped && s->SelectionMaskOfRect(r, shape)) MaxMergeMask24(shape, layer.Mask, 0, 0, WholeRect(layer.Mask));
+    if (shaped && SelectionMaskForLayerRect(r, shape)) MaxMergeMask24(shape, layer.Mask, 0, 0, WholeRect(layer.Mask));
   }
   CropBitmap(layer.Image, r);
   layer.Offset.X += r.Left;
@@ -422,9 +424,9 @@ void CropDocumentToSelection() {
   IntersectRect(r, sel->SelRect(), DocumentRect(*d));
   if (r.IsEmpty()) return;
   TLayerItem& bg = d->Layers[0];
-  const bool shaped = s->IsMaskSelection(false);
+  const bool shaped = IsMaskSelection(false);
   TBitmap shape;
-  const bool haveShape = shaped && s->DocumentSelectionMaskOfRect(r, shape) && shape.Width() == r.Width() &&
+  const bool haveShape = shaped && SelectionMaskForDocumentRect(r, shape) && shape.Width() == r.Width() &&
                          shape.Height() == r.Height();
   if (!bg.Mask.Empty()) {
     CropBitmap(bg.Mask, r);

@@ -15,6 +15,8 @@
 
 #include "document/model/LayerNavigatorFacade.h"
 #include "document/model/LayeredDocument.h"
+#include "document/layerops/LayerOpsSelection.h"
+#include "document/selection/SelMask.h"
 #include "document/selection/SelectionControl.h"
 #include "pixel/ColorUtils.h"
 #include "pixel/GeometryOps.h"
@@ -347,12 +349,12 @@ void TClipboardData::CopyLayer() {
     return;
   }
   const bool hasAlpha = !layer->Mask.Empty();
-  const bool maskSelection = s->IsMaskSelection(false);
+  const bool maskSelection = IsMaskSelection(false);
   if (r == whole && !maskSelection) {
     Put(&layer->Image, hasAlpha ? &layer->Mask : nullptr, doc.ResolutionX);
   } else if (r == whole) {
     TBitmap mask;
-    if (!s->SelectionMaskOfRect(whole, mask) || mask.Width() != whole.Width() || mask.Height() != whole.Height())
+    if (!SelectionMaskForLayerRect(whole, mask) || mask.Width() != whole.Width() || mask.Height() != whole.Height())
       mask = OpaqueMask(whole.Width(), whole.Height());
     if (hasAlpha) MaxMergeMask24(layer->Mask, mask, 0, 0, WholeRect(mask));
     Put(&layer->Image, &mask, doc.ResolutionX);
@@ -360,7 +362,7 @@ void TClipboardData::CopyLayer() {
     TBitmap copy, mask;
     CopyBitmapRect(layer->Image, copy, r);
     if (maskSelection) {
-      if (!s->SelectionMaskOfRect(r, mask) || mask.Width() != r.Width() || mask.Height() != r.Height())
+      if (!SelectionMaskForLayerRect(r, mask) || mask.Width() != r.Width() || mask.Height() != r.Height())
         mask = OpaqueMask(r.Width(), r.Height());
       if (hasAlpha) MaxMergeMask24(layer->Mask, mask, -r.Left, -r.Top, WholeRect(mask));
     } else if (hasAlpha) {
@@ -385,9 +387,9 @@ void TClipboardData::CopyMerged() {
     if (QClipboard* cb = SystemClipboard()) cb->clear();
     return;
   }
-  const bool maskSelection = s->IsMaskSelection(false);
+  const bool maskSelection = IsMaskSelection(false);
   TBitmap selMask;
-  const bool haveSelMask = maskSelection && s->DocumentSelectionMaskOfRect(r, selMask) &&
+  const bool haveSelMask = maskSelection && SelectionMaskForDocumentRect(r, selMask) &&
                            selMask.Width() == r.Width() && selMask.Height() == r.Height();
   if (s->ImageHasAlpha(true)) {
     TBitmap image(r.Width(), r.Height(), TPixelFormat::pf24bit), mask(r.Width(), r.Height(), TPixelFormat::pf24bit);
@@ -538,7 +540,7 @@ void PasteIntoSelection(bool Fit) {
   TRect c;
   IntersectRect(c, p, WholeRect(layer->Image));
   TBitmap selMask;
-  if (!c.IsEmpty() && s->SelectionMaskOfRect(c, selMask)) {
+  if (!c.IsEmpty() && SelectionMaskForLayerRect(c, selMask)) {
     if (mask.Empty() || mask.Width() != image.Width() || mask.Height() != image.Height())
       mask = OpaqueMask(image.Width(), image.Height());
     MaxMergeMask24(selMask, mask, c.Left - p.Left, c.Top - p.Top, WholeRect(mask));

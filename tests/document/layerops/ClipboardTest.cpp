@@ -110,6 +110,21 @@ TEST_F(ClipboardTest, PartOfALayerCarriesItsAlphaRectangle) {
   EXPECT_TRUE(!md || !md->hasImage());
 }
 
+// A shaped selection's outside is transparent in the copy, and the layer's
+// own alpha is kept inside.
+TEST_F(ClipboardTest, ShapedSelectionCopiesItsShapeAsAlpha) {
+  const int i = AddRampLayer(10, 10, 40, 30);
+  Select(TRect{20, 15, 40, 35}, ssEllipse);
+  fake.operationRect = TRect{10, 5, 30, 25};  // the selection in layer pixels
+  ClipboardData().CopyLayer();
+  TBitmap image, mask;
+  ASSERT_TRUE(ClipboardData().GetImage(image, mask));
+  ASSERT_EQ(mask.Width(), 20);
+  ASSERT_EQ(mask.Height(), 20);
+  EXPECT_EQ(mask.ScanLine(0)[0], 255);                                        // outside the ellipse
+  EXPECT_EQ(mask.ScanLine(10)[3 * 10], doc->Layers[i].Mask.ScanLine(15)[3 * 20]);  // inside: the ramp
+}
+
 // Another program's image never takes our copy's alpha: not when its size
 // differs, and not when size and sample pixels match (our copy is known by
 // its serial).
