@@ -129,7 +129,11 @@ bool ParsePrivateHeader(const QByteArray& Data, TPrivateHeader& Header) {
 TBitmap PrivateMask(const QByteArray& Data, int W, int H) {
   TPrivateHeader h;
   if (!ParsePrivateHeader(Data, h) || !h.Masked || h.W != W || h.H != H) return {};
-  const QByteArray alpha = qUncompress(Data.mid(kHeaderSize));
+  // qUncompress trusts the size that leads its data: it must be W x H.
+  const QByteArray packed = Data.mid(kHeaderSize);
+  if (packed.size() < 4 || qFromBigEndian<quint32>(packed.constData()) != static_cast<quint32>(W) * static_cast<quint32>(H))
+    return {};
+  const QByteArray alpha = qUncompress(packed);
   if (alpha.size() != static_cast<qsizetype>(W) * H) return {};
   TBitmap m(W, H, TPixelFormat::pf24bit);
   for (int y = 0; y < H; ++y) {
@@ -207,12 +211,18 @@ void TClipboardData::TakeFingerprint(const TBitmap& Bitmap) {
     // exactly the key colour become transparent.
     if (Mask.Empty() || Mask.Width() != Bitmap.Width() || Mask.Height() != Bitmap.Height())
       Mask = OpaqueMask(Bitmap.Width(), Bitmap.Height());
-    for (int y = 0; y < Bitmap.Height(); ++y)
-      for (int x = 0; x < Bitmap.Width(); ++x)
-        if (Bitmap.GetPixelColor(x, y) == TransparentColor) {
-          uint8_t* m = Mask.ScanLine(y) + 3 * x;
-          m[0] = m[1] = m[2] = 255;
-        }
+    const bool direct = Bitmap.PixelFormat() == TPixelFormat::pf24bit;
+    const uint8_t kr = TransparentColor & 0xFF, kg = (TransparentColor >> 8) & 0xFF,
+                  kb = (TransparentColor >> 16) & 0xFF;
+    for (int y = 0; y < Bitmap.Height(); ++y) {
+      const uint8_t* p = Bitmap.ScanLine(y);
+      uint8_t* m = Mask.ScanLine(y);
+      for (int x = 0; x < Bitmap.Width(); ++x, m += 3) {
+        const bool key = direct ? (p[3 * x] == kb && p[3 * x + 1] == kg && p[3 * x + 2] == kr)
+                                : Bitmap.GetPixelColor(x, y) == TransparentColor;
+        if (key) m[0] = m[1] = m[2] = 255;
+      }
+    }
   } else {
     TransparentColor = clNone;
   }

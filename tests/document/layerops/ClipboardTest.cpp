@@ -230,6 +230,29 @@ TEST_F(ClipboardTest, PasteAsNewImageKeepsAlphaAndResolution) {
   EXPECT_EQ(fake.statusUpdates, 1);
 }
 
+// A keyed copy: the key colour's pixels are transparent in the mask, and a
+// new image from it is flattened onto the key colour (mask 12 and above).
+TEST_F(ClipboardTest, KeyedCopyFlattensOntoItsKeyColour) {
+  TBitmap keyed = Gradient(8, 4, 1), mask(8, 4, TPixelFormat::pf24bit);
+  keyed.SetPixelColor(2, 1, clRed);
+  keyed.SetTransparentColor(clRed);
+  keyed.SetTransparent(true);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) {
+      uint8_t* m = mask.ScanLine(y) + 3 * x;
+      m[0] = m[1] = m[2] = x == 5 ? 12 : x == 6 ? 11 : 0;
+    }
+  ClipboardData().Put(&keyed, &mask, 0);
+  EXPECT_EQ(ClipboardData().TransparentColor, clRed);
+  EXPECT_EQ(ClipboardData().Mask.ScanLine(1)[6], 255);
+  ASSERT_TRUE(PasteAsNewImage());
+  const TLayerItem& bg = fake.newDocs.back()->Layers[0];
+  EXPECT_TRUE(bg.Mask.Empty());
+  EXPECT_EQ(bg.Image.GetPixelColor(2, 1), clRed);
+  EXPECT_EQ(bg.Image.GetPixelColor(5, 0), clRed);
+  EXPECT_EQ(bg.Image.GetPixelColor(6, 0), keyed.GetPixelColor(6, 0));
+}
+
 TEST_F(ClipboardTest, PasteIntoLayerAlphaTurnsWhiteOpaque) {
   const int i = AddRampLayer(0, 0, 20, 10);
   QImage img(10, 5, QImage::Format_RGB32);
