@@ -71,8 +71,8 @@ class TMainFormServices {
   virtual TLayerNavigatorFacade* ActiveLayerNavigator() { return nullptr; }
   // The active document window, as an identity only (where a copy came from).
   virtual const void* ActiveDocumentWindow() const { return nullptr; }
-  // The visible part of the active view in picture pixels; empty when there
-  // is no view (the whole picture then counts as visible).
+  // The visible part of the active view in picture pixels; empty: the
+  // layer operations take the active view's client area themselves.
   virtual TRect ActiveVisibleRect() { return TRect{}; }
   // The rectangle the next operation works on, in current-layer pixels.
   virtual TRect GetOperationRect() { return TRect{}; }

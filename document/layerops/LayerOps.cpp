@@ -13,6 +13,7 @@
 #include "document/selection/SelMask.h"
 #include "document/selection/SelectionControl.h"
 #include "document/undo/Undo.h"
+#include "document/view/MyGraphic.h"
 #include "pixel/Blurs.h"
 #include "pixel/Convolution.h"
 #include "pixel/GeometryOps.h"
@@ -242,7 +243,12 @@ void PlaceRectInView(const TRect& Src, TRect& Dst) {
   const TLayeredDocument* d = ActiveDocument();
   if (!d) return;
   const TRect docRect = DocumentRect(*d);
-  TRect container = MainFormServices()->ActiveVisibleRect();
+  TMainFormServices* s = MainFormServices();
+  TRect container = s->ActiveVisibleRect();
+  // Without the main window's answer, the active view's client area in
+  // picture pixels.
+  if (container.IsEmpty())
+    if (TMyImageLayered* view = s->ActiveImage()) IntersectRect(container, view->ScreenToImageRect(view->ClientRect()), docRect);
   if (container.IsEmpty()) container = docRect;
   AlignRectInRect(Dst, container, 4);
   KeepRectInBounds(Dst, docRect, false);
