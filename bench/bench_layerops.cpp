@@ -38,7 +38,7 @@ void EnsureGuiApplication() {
 // Background and four bitmap layers, three of them masked.
 struct TFiveLayers : TMainFormServices {
   TLayeredDocument doc;
-  TDocumentLayerFacade facade{doc};
+  mutable TDocumentLayerFacade facade{doc};
   TFiveLayers() {
     const TBitmap bg = bench::PhotoBitmap();
     doc.NewFromBitmap(&bg, nullptr, "#0");
@@ -51,9 +51,9 @@ struct TFiveLayers : TMainFormServices {
   }
   void BeginProgress(const std::string&, bool) override {}
   void EndProgress() override {}
-  TLayerNavigatorFacade* ActiveLayerNavigator() override { return &facade; }
+  TLayerNavigatorFacade* ActiveLayerNavigator() const override { return &facade; }
   const void* ActiveDocumentWindow() const override { return this; }
-  TRect GetOperationRect() override {
+  TRect GetOperationRect() const override {
     const TLayerItem* l = doc.CurrentLayer();
     return TRect{0, 0, l->Image.Width(), l->Image.Height()};
   }

@@ -40,11 +40,11 @@ class TFakeMainForm : public TMainFormServices {
   bool IsTrueColor() const override { return true; }
   int SelectionSmoothing() const override { return smoothing; }
 
-  TLayerNavigatorFacade* ActiveLayerNavigator() override { return active; }
+  TLayerNavigatorFacade* ActiveLayerNavigator() const override { return active; }
   const void* ActiveDocumentWindow() const override { return active; }
-  TRect ActiveVisibleRect() override { return visible; }
-  TRect GetOperationRect() override { return operationRect; }
-  bool ImageHasAlpha(bool) override { return hasAlpha; }
+  TRect ActiveVisibleRect() const override { return visible; }
+  TRect GetOperationRect() const override { return operationRect; }
+  bool ImageHasAlpha(bool) const override { return hasAlpha; }
   TLayerNavigatorFacade* NewImageWindow(const TBitmap& Image, const std::string& Title, int Colours) override {
     auto doc = std::make_unique<TLayeredDocument>();
     doc->NewFromBitmap(&Image, nullptr, "#0");
@@ -62,10 +62,10 @@ class TFakeMainForm : public TMainFormServices {
     if (selection) selection->Show();
   }
   void UpdateStatusAndCommands() override { ++statusUpdates; }
-  TColor ToolForegroundColor() override { return foreground; }
-  TColor ToolBackgroundColor() override { return background; }
+  TColor ToolForegroundColor() const override { return foreground; }
+  TColor ToolBackgroundColor() const override { return background; }
   void ShowErrorMessage(const std::string& Text) override { messages.push_back(Text); }
-  double ScreenPixelsPerInch() override { return 96.0; }
+  double ScreenPixelsPerInch() const override { return 96.0; }
 
   TMyImageLayered* view = nullptr;
   TLayerNavigatorFacade* active = nullptr;
