@@ -23,6 +23,7 @@
 #include "pixel/PatternOverlays.h"
 #include "pixel/Pixel24.h"
 #include "pixel/PixelFilters.h"
+#include "pixel/Progress.h"
 #include "pixel/RectUtils.h"
 #include "pixel/StretchEx.h"
 #include "pixel/Thumbnails.h"
@@ -496,6 +497,11 @@ void LayerAlphaEdgeEffect() {
   bool reduced = false;
   const int size = AlphaEdgeEffectSize(layer->Image.Width(), layer->Image.Height(), reduced);
   const TRect whole = WholeRect(*alpha);
+  // The progress display counts the passes of the routines below.
+  struct TPasses {
+    explicit TPasses(int N) { SetFilterPasses(N); }
+    ~TPasses() { SetFilterPasses(1); }
+  } passes(reduced ? 5 : 3);
   if (reduced) {
     TBitmap work(alpha->Width(), alpha->Height(), TPixelFormat::pf24bit);
     for (int y = 0; y < alpha->Height(); ++y) {
