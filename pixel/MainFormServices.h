@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pixel/Progress.h"
+#include "platform/core/Types.h"
 
 // Dialogs pass through these services as opaque window pointers; only the
 // Qt layers above ever look inside them.
@@ -13,6 +14,7 @@ class QWidget;
 
 // Document types the active-document services answer (declared above us).
 class TBitmap;
+class TLayerNavigatorFacade;
 class TMyImageLayered;
 class TSelectionControl;
 class TUndoList;
@@ -61,6 +63,38 @@ class TMainFormServices {
   // The checked item of the Selection menu's "Lissage" group, by its tag:
   // 0 "Aucun", 1 "Lisser" (checked at start), 2 "Contour progressif".
   virtual int SelectionSmoothing() const { return 1; }
+
+  // Layer operations on the active document, clipboard and text layers
+  // (the view, selection control and undo list are those of the block above)
+  // The active document's layer panel (its document is Document()); null
+  // when no document is open.
+  virtual TLayerNavigatorFacade* ActiveLayerNavigator() const { return nullptr; }
+  // The active document window, as an identity only (where a copy came from).
+  virtual const void* ActiveDocumentWindow() const { return nullptr; }
+  // The visible part of the active view in picture pixels; empty: the
+  // layer operations take the active view's client area themselves.
+  virtual TRect ActiveVisibleRect() const { return TRect{}; }
+  // The rectangle the next operation works on, in current-layer pixels.
+  virtual TRect GetOperationRect() const { return TRect{}; }
+  // The active document has transparency (CheckLayers: any layer's alpha).
+  virtual bool ImageHasAlpha(bool /*CheckLayers*/) const { return false; }
+  // Opens Image as a new untitled document without file (Title empty: the
+  // usual untitled name); answers its layer panel, null when refused. The
+  // new window becomes the active one.
+  virtual TLayerNavigatorFacade* NewImageWindow(const TBitmap& /*Image*/, const std::string& /*Title*/,
+                                                int /*Colours*/) {
+    return nullptr;
+  }
+  virtual void RepaintImage() {}
+  virtual void EndOperation() {}
+  virtual void ShowSelection() {}
+  virtual void UpdateStatusAndCommands() {}
+  // The tool palette's two colours.
+  virtual TColor ToolForegroundColor() const { return 0x000000; }
+  virtual TColor ToolBackgroundColor() const { return 0xFFFFFF; }
+  // The program's error box (plain text).
+  virtual void ShowErrorMessage(const std::string& /*Text*/) {}
+  virtual double ScreenPixelsPerInch() const { return 96.0; }
 };
 
 // The installed implementation; nullptr removes it. Answers the previous one.
