@@ -227,26 +227,6 @@ void SplitBitmap32ToColorAndMask(const TBitmap& Bitmap32, TBitmap& Color, TBitma
   }
 }
 
-void MergeColorAndMaskToBitmap32(const TBitmap& Color, const TBitmap& Mask, TBitmap& Result,
-                                 bool WhiteUnderTransparent) {
-  if (!Is24(Color) || !Is24(Mask) || !SameSize(Color, Mask)) return;
-  const int w = Color.Width(), h = Color.Height();
-  TBitmap out(w, h, TPixelFormat::pf32bit);
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* c = Color.ScanLine(y);
-    const uint8_t* m = Mask.ScanLine(y);
-    uint8_t* d = out.ScanLine(y);
-    for (int x = 0; x < w; ++x, c += 3, m += 3, d += 4) {
-      const bool white = WhiteUnderTransparent && m[0] == 255;
-      d[0] = white ? 255 : c[0];
-      d[1] = white ? 255 : c[1];
-      d[2] = white ? 255 : c[2];
-      d[3] = uint8_t(255 - m[0]);
-    }
-  }
-  Result = std::move(out);
-}
-
 void Bitmap32To24(const TBitmap& Bitmap32, TBitmap& Target) {
   if (!Is32(Bitmap32)) return;
   const int w = Bitmap32.Width(), h = Bitmap32.Height();
@@ -355,34 +335,6 @@ void ReduceBitmapToColorCount(TBitmap* Bitmap, int Colors, bool Quantize, bool D
 }
 
 // ---------------------------------------------------------------- transparency splits
-
-int SplitBitmapTransparency(const TBitmap& Bitmap, TBitmap& Color, TBitmap& Mask) {
-  if (Is32(Bitmap)) {
-    SplitBitmap32ToColorAndMask(Bitmap, Color, Mask);
-    for (int y = 0; y < Mask.Height(); ++y) {
-      const uint8_t* m = Mask.ScanLine(y);
-      for (int x = 0; x < Mask.Width(); ++x)
-        if (m[3 * x] != 255) return 2;
-    }
-    // Alpha 0 everywhere: a 32-bit picture that never had an alpha channel.
-    Mask.Clear();
-    Mask.SetPixelFormat(TPixelFormat::pf24bit);
-    return 0;
-  }
-  Mask.Clear();
-  Mask.SetPixelFormat(TPixelFormat::pf24bit);
-  TBitmap color(Bitmap);
-  if (!Is24(color)) color.SetPixelFormat(TPixelFormat::pf24bit);
-  if (Bitmap.Transparent()) {
-    const TColor key = Bitmap.TransparentColor() & 0xFFFFFF;
-    color.SetTransparent(false);
-    KeyedOpacity(color, key, Mask, 255, 0);
-    Color = std::move(color);
-    return 1;
-  }
-  Color = std::move(color);
-  return 0;
-}
 
 int FlattenTransparencyOnColor(TBitmap& Bitmap, TColor Background) {
   if (!Bitmap.Transparent() && !Is32(Bitmap)) {

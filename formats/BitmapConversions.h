@@ -10,6 +10,7 @@
 
 #include "platform/core/Types.h"
 #include "platform/graphics/Bitmap.h"
+#include "pixel/Bitmap32.h"  // the colour-and-mask merges and splits
 
 class TGraphic;
 class TGIFImage;
@@ -47,10 +48,6 @@ void MaskedBitmapToTransparent256(const TBitmap& Bitmap, const TBitmap& Mask, TB
 
 // 32-bit source: 24-bit colour and mask planes (mask bytes 255 - alpha).
 void SplitBitmap32ToColorAndMask(const TBitmap& Bitmap32, TBitmap& Color, TBitmap& Mask);
-// Both 24-bit and the same size: a 32-bit Result with alpha 255 - mask;
-// with WhiteUnderTransparent fully transparent pixels are white.
-void MergeColorAndMaskToBitmap32(const TBitmap& Color, const TBitmap& Mask, TBitmap& Result,
-                                 bool WhiteUnderTransparent);
 // 32-bit source: Target becomes 24-bit with the colour bytes.
 void Bitmap32To24(const TBitmap& Bitmap32, TBitmap& Target);
 // Both 24-bit and the same size: Png holds Color with alpha 255 - mask.
@@ -67,10 +64,6 @@ void Pack8To4(TBitmap& Bitmap);
 // pictures take the 4-bit road and keep their colours.
 void ReduceBitmapToColorCount(TBitmap* Bitmap, int Colors, bool Quantize, bool Dither);
 
-// Color (24-bit copy) and Mask (24-bit) of a bitmap's transparency. Answers
-// 0 no transparency (Mask empty), 1 a key colour, 2 an alpha channel. A
-// 32-bit bitmap whose alpha is 0 everywhere counts as opaque.
-int SplitBitmapTransparency(const TBitmap& Bitmap, TBitmap& Color, TBitmap& Mask);
 // The bitmap becomes opaque 24-bit, its transparent parts on Background;
 // answers SplitBitmapTransparency's kind (0 for an opaque bitmap).
 int FlattenTransparencyOnColor(TBitmap& Bitmap, TColor Background);

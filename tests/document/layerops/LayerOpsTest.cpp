@@ -171,7 +171,11 @@ TEST_F(LayerOpsTest, FeatherAndDiffuseShrinkTheOpaqueArea) {
     if (mode == 0) FeatherLayerAlphaEdge(6);
     else DiffuseLayerAlphaEdge(6);
     EXPECT_EQ(M(mask, 30, 30), 0) << mode;      // the middle stays opaque
-    EXPECT_GT(M(mask, 11, 30), 128) << mode;    // near the old edge it is mostly gone
+    // Near the old edge it is mostly gone. Diffusion is random per pixel,
+    // so judge a column along the edge, not one pixel.
+    int sum = 0;
+    for (int y = 15; y < 45; ++y) sum += M(mask, 11, y);
+    EXPECT_GT(sum / 30, 128) << mode;
     EXPECT_EQ(M(mask, 5, 5), 255) << mode;      // outside stays transparent
     if (mode == 0) {
       // Blurred with radius 4: grey between the shrunk edge and the middle.
