@@ -326,3 +326,52 @@ TEST_F(DocumentWindowTest, ALayeredDocumentIsCopiedAndItsLayersFound) {
   EXPECT_EQ(FindLayerIndexOfBitmap(&source.Document().Layers[1].Image), -1);
   EXPECT_EQ(FindLayerIndexOfBitmap(nullptr), -1);
 }
+
+TEST_F(DocumentWindowTest, TwoWindowsOfALayeredDocumentRender) {
+  TMyImageLayered source;
+  TBitmap bg(640, 400);
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 640; ++x) {
+      uint8_t* p = bg.ScanLine(y) + 3 * x;
+      p[0] = uint8_t(x * 255 / 640), p[1] = uint8_t(y * 255 / 400), p[2] = 160;
+    }
+  source.Document().NewFromBitmap(&bg, nullptr, "#0");
+  const TBitmap red = Picture(200, 150, clRed), lime = Picture(160, 160, clLime);
+  source.Document().AddBitmapLayer(&red, nullptr, "Rouge", 80, {60, 50});
+  source.Document().AddBitmapLayer(&lime, nullptr, "<b>Vert</b> & co", 100, {300, 180});
+  source.Document().AppendColorLayer(clYellow, 30, "Couleur", false);
+  source.Document().Layers[2].Locked = 1;
+  source.Document().Layers[3].Visible = 0;
+  area->resize(1100, 760);
+  TNewImgForm* a = new TNewImgForm(area.get(), false, true, 16777216, false, "/tmp/quatre calques.zri", &source, nullptr);
+  DocumentWindowLook.VistaLook = false;
+  DocumentWindowLook.ThumbnailSize = -1;
+  TNewImgForm* b = new TNewImgForm(area.get(), false, true, 16777216, true, std::string(), &source, nullptr);
+  b->SubWindow()->move(520, 260);
+  b->SubWindow()->resize(560, 480);
+  EXPECT_EQ(a->LayerPanel->ThumbnailCount(), 4);
+  EXPECT_EQ(b->LayerPanel->ThumbnailCount(), 4);
+  EXPECT_EQ(a->LayerPanel->SelectedIndex, 0);
+  QTest::qWait(50);
+  const QImage shot = area->grab().toImage();
+  EXPECT_FALSE(shot.isNull());
+  shot.save(QString::fromStdString(testing::TempDir() + "document_windows.png"));
+}
+
+TEST_F(DocumentWindowTest, LayerMovesPushTheOffsetBeforeTheMove) {
+  TNewImgForm* f = Open(300, 200);
+  const TBitmap top = Picture(40, 30, clRed);
+  f->LayerPanel->AddImageLayer(&top, nullptr, "#1", 100, {20, 10});
+  f->Image->SelectionMode = smMoveLayer;
+  f->Image->setFocus();
+  // Two key steps: each pushes where the layer stood before it.
+  QTest::keyClick(f->Image, Qt::Key_Right);
+  QTest::keyClick(f->Image, Qt::Key_Down);
+  ASSERT_EQ(main.Moves.size(), 2u);
+  EXPECT_EQ(main.Moves[0].X, 20);
+  EXPECT_EQ(main.Moves[0].Y, 10);
+  const TPoint after = f->Image->Document().Layers[1].Offset;
+  EXPECT_NE(after.X, 20);
+  EXPECT_EQ(main.Moves[1].X, after.X);
+  EXPECT_EQ(main.Moves[1].Y, 10);
+}
