@@ -335,6 +335,12 @@ bool TNewImgForm::eventFilter(QObject* Watched, QEvent* Event) {
     // before it is taken here.
     if (TLayerItem* L = Image->Document().CurrentLayer()) keyOffset_ = L->Offset;
     keyStep_ = true;
+    const QString text = static_cast<QKeyEvent*>(Event)->text();
+    if (!text.isEmpty())
+      if (TMainFormServices* s = Services()) {
+        char32_t ch = text.toUcs4().value(0);
+        s->ImageKeyPress(this, ch);
+      }
   }
   return QWidget::eventFilter(Watched, Event);
 }
