@@ -11,6 +11,7 @@
 
 #include "controls/FoncUtils.h"
 #include "controls/MyBevel.h"
+#include "controls/MyMenu.h"
 #include "controls/MyMsgDlg.h"
 #include "document/selection/SelectionControl.h"
 #include "document/undo/Undo.h"
@@ -510,6 +511,7 @@ void TNewImgForm::AddWindowMenuItem(const std::string& Value) {
   menuItem_ = WindowMenu->addAction(MenuText(Value));
   menuItem_->setCheckable(true);
   menuItem_->setData(QVariant::fromValue(static_cast<QObject*>(this)));
+  if (DocumentWindowLook.XPMenu) SetMenuItemOwnerDraw(menuItem_);
   connect(menuItem_, &QAction::triggered, this, [this] {
     if (IsMinimised()) subWindow_->showNormal();
     else BringToFront();

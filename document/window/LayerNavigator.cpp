@@ -640,6 +640,7 @@ void TLayerNavigator::BuildLayerMenu() {
     add(i, std::to_string(i) + ". " + doc.Layers[i].GetDisplayName());
   layerMenu_->addSeparator();
   if (doc.Layers.Count() > 0) add(0, doc.Layers[0].GetDisplayName());
+  if (OwnerDrawMenu) SetPopupMenuOwnerDraw(layerMenu_);
 }
 
 void TLayerNavigator::ShowLayerMenu() {
