@@ -204,6 +204,17 @@ void TNewImgForm::SetCaption(const std::string& Value) {
   if (subWindow_) subWindow_->setWindowTitle(QString::fromStdString(Value));
 }
 
+void TNewImgForm::SetFileName(const std::string& Name) {
+  FileName = Name;
+  SetCaption(FileNamePart(Name));
+  SetWindowMenuCaption(Caption());
+}
+
+void TNewImgForm::SetZoom(double Factor) {
+  Image->SetZoom(Factor);
+  Selection->UpdateBounds();
+}
+
 // ---- Activation ----------------------------------------------------------------
 
 void TNewImgForm::DeactivateOthers() {

@@ -282,6 +282,10 @@ TEST_F(DocumentWindowTest, WindowMenuEntriesShowNamesAndTheActiveWindow) {
   EXPECT_FALSE(b->WindowMenuItem()->isChecked());
   a->SetWindowMenuCaption("x&y");
   EXPECT_EQ(a->WindowMenuItem()->text(), QStringLiteral("x&&y"));
+  a->SetFileName("/home/u/P&L <draft>.zri");
+  EXPECT_EQ(a->Caption(), "P&L <draft>.zri");
+  EXPECT_EQ(a->WindowMenuItem()->text(), QStringLiteral("P&&L <draft>.zri"));
+  EXPECT_EQ(FindDocumentByFileName("/home/u/P&L <draft>.zri"), a);
   delete a->SubWindow();
   EXPECT_EQ(menu.actions().size(), 1);
   WindowMenu = nullptr;
