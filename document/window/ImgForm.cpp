@@ -105,6 +105,7 @@ TNewImgForm::TNewImgForm(QMdiArea* Area, bool Maximised, bool FitZoom, int Color
   Image->SelectionMode = smShape;
   Image->AutoSelectLayer = look.AutoSelectLayer;
   Image->SetOptimizeMode(look.SmoothZoom ? omReduction : omNone);
+  if (TToolDispatch* d = ToolDispatch(); d && d->LayerToolActive()) Image->SetShowLayerOutline(look.LayerBounds);
   Image->installEventFilter(this);
   connect(Image, &TMyCustomImage::OnMouseDown, this, &TNewImgForm::ViewMouseDown);
   connect(Image, &TMyCustomImage::OnMouseMove, this, &TNewImgForm::ViewMouseMove);
