@@ -14,6 +14,13 @@ class QWidget;
 class QMenu;
 class TNewImgForm;
 
+// Document types the active-document services answer (declared above us).
+class TBitmap;
+class TLayerNavigatorFacade;
+class TMyImageLayered;
+class TSelectionControl;
+class TUndoList;
+
 class TMainFormServices {
  public:
   virtual ~TMainFormServices() = default;
@@ -83,7 +90,6 @@ class TMainFormServices {
   // Ends the chain of quick-adjustment presses merged into one undo item.
   virtual void EndQuickAdjustChain() {}
   virtual void SetToolWindowsEnabled(bool /*Enabled*/, bool /*Hints*/) {}
-  virtual void EndOperation() {}
   // The layer-move undo item with the offset before the move, and the
   // layer-order item with the index before the user's move.
   virtual void PushLayerMoveUndo(TNewImgForm* /*Form*/, int /*OldX*/, int /*OldY*/) {}
@@ -106,6 +112,59 @@ class TMainFormServices {
   virtual QMenu* ImagePopupMenu() { return nullptr; }
   virtual QMenu* SelectionPopupMenu() { return nullptr; }
   virtual QMenu* LayerPanelPopupMenu() { return nullptr; }
+
+  // The active document (selection masks, fill pattern)
+  // The active document window's layered view, selection control and undo
+  // list; null when no document is open.
+  virtual TMyImageLayered* ActiveImage() const { return nullptr; }
+  virtual TSelectionControl* ActiveSelection() const { return nullptr; }
+  virtual TUndoList* ActiveUndoList() const { return nullptr; }
+  // The current layer's image and grey alpha mask (empty when the layer has
+  // none), and layer 0's image, whose size is the document's.
+  virtual TBitmap* ActiveLayerBitmap() const { return nullptr; }
+  virtual TBitmap* ActiveLayerAlpha() const { return nullptr; }
+  virtual TBitmap* BackgroundBitmap() const { return nullptr; }
+  // A document is open and has more than 256 colours.
+  virtual bool IsTrueColor() const { return false; }
+  // The copies of the current layer's colour and alpha planes that PushUndo
+  // takes before an operation (empty when the operation did not take one).
+  virtual TBitmap* OperationImage() const { return nullptr; }
+  virtual TBitmap* OperationAlpha() const { return nullptr; }
+  // The checked item of the Selection menu's "Lissage" group, by its tag:
+  // 0 "Aucun", 1 "Lisser" (checked at start), 2 "Contour progressif".
+  virtual int SelectionSmoothing() const { return 1; }
+
+  // Layer operations on the active document, clipboard and text layers
+  // (the view, selection control and undo list are those of the block above)
+  // The active document's layer panel (its document is Document()); null
+  // when no document is open.
+  virtual TLayerNavigatorFacade* ActiveLayerNavigator() { return nullptr; }
+  // The active document window, as an identity only (where a copy came from).
+  virtual const void* ActiveDocumentWindow() const { return nullptr; }
+  // The visible part of the active view in picture pixels; empty when there
+  // is no view (the whole picture then counts as visible).
+  virtual TRect ActiveVisibleRect() { return TRect{}; }
+  // The rectangle the next operation works on, in current-layer pixels.
+  virtual TRect GetOperationRect() { return TRect{}; }
+  // The active document has transparency (CheckLayers: any layer's alpha).
+  virtual bool ImageHasAlpha(bool /*CheckLayers*/) { return false; }
+  // Opens Image as a new untitled document without file (Title empty: the
+  // usual untitled name); answers its layer panel, null when refused. The
+  // new window becomes the active one.
+  virtual TLayerNavigatorFacade* NewImageWindow(const TBitmap& /*Image*/, const std::string& /*Title*/,
+                                                int /*Colours*/) {
+    return nullptr;
+  }
+  virtual void RepaintImage() {}
+  virtual void EndOperation() {}
+  virtual void ShowSelection() {}
+  virtual void UpdateStatusAndCommands() {}
+  // The tool palette's two colours.
+  virtual TColor ToolForegroundColor() { return 0x000000; }
+  virtual TColor ToolBackgroundColor() { return 0xFFFFFF; }
+  // The program's error box (plain text).
+  virtual void ShowErrorMessage(const std::string& /*Text*/) {}
+  virtual double ScreenPixelsPerInch() { return 96.0; }
 };
 
 // The installed implementation; nullptr removes it. Answers the previous one.

@@ -194,8 +194,9 @@ class TNewImgForm : public QWidget {
 // ---- The open document windows ----
 // In creation order.
 const std::vector<TNewImgForm*>& DocumentList();
-// The window activated last; nullptr when none.
-TNewImgForm* ActiveDocument();
+// The window activated last (the active document); nullptr when none.
+// The layer operations' ActiveDocument() is its layered document.
+TNewImgForm* ActiveDocumentForm();
 
 void ArrangeAllDocuments(bool FitZoom, bool Resize, bool Move);
 void FitAllDocumentZooms();
