@@ -359,3 +359,30 @@ TEST(LayerPanelTest, ScrollButtonsFollowTheRows) {
   EXPECT_TRUE(p.panel->MenuButton->isHidden());
   EXPECT_EQ(p.panel->TopRow, 0);
 }
+
+TEST(LayerPanelTest, NameRowsFrameTheCurrentLayerAndShowTheIcons) {
+  TPanel p;
+  p.panel->SetShowThumb(false);
+  p.panel->SetShowText(true);
+  p.panel->DragColor = TColor(0x0099FF);
+  p.Background(100, 75);
+  p.Add(10, 10, clRed, {0, 0}, "top");
+  p.Doc().Layers[0].Visible = 0;
+  p.Doc().Layers[0].Locked = 1;
+  const int rh = p.panel->RowHeight(), m = p.panel->Margin;
+  EXPECT_EQ(rh, 21 + 2 * m + 1);
+  const TBitmap b = p.Render();
+  // Row 0 is the current top layer: a 2-pixel frame above its separator line.
+  EXPECT_EQ(PixelAt(b, 0, 0), TColor(0x0099FF));
+  EXPECT_EQ(PixelAt(b, 1, rh - 2), TColor(0x0099FF));
+  // Row 1, the hidden and locked background: HIDE at the right end, LOCK
+  // to its left, 2 pixels apart.
+  const int right = p.panel->width() - m, top = rh + m;
+  const TNavigatorIcons& icons = NavigatorIcons();
+  for (int y = 0; y < 21; y += 4)
+    for (int x = 0; x < 21; x += 4) {
+      ASSERT_EQ(PixelAt(b, right - 23 + x, top + y), PixelAt(icons.Hide, x, y)) << x << "," << y;
+      ASSERT_EQ(PixelAt(b, right - 46 + x, top + y), PixelAt(icons.Lock, x, y)) << x << "," << y;
+    }
+  EXPECT_NE(PixelAt(b, 0, rh), TColor(0x0099FF));
+}
