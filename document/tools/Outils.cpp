@@ -226,6 +226,18 @@ void TOutilsForm::BuildTools() {
     ++i;
   }
   connect(ToolGroup, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* b) { ToolBtnClick(b); });
+  // Tools of older versions keep their names, hidden, so that translated
+  // hints written to them land harmlessly.
+  for (const char* name : {"BtnRetouche", "BtnDeform", "BtnNozzle"}) {
+    auto* b = new QToolButton(TlbBtn);
+    b->setObjectName(QString::fromLatin1(name));
+    b->hide();
+  }
+  for (const char* name : {"DerivedHueLabel", "DerivedSaturationLabel"}) {
+    auto* l = new QLabel(this);
+    l->setObjectName(QString::fromLatin1(name));
+    l->hide();
+  }
   Sep2 = new TMyBevel(this);
   Sep2->setObjectName(QStringLiteral("Sep2"));
   Sep2->SetStyle(bsLowered);

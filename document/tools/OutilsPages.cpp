@@ -14,6 +14,7 @@
 
 #include "controls/Spin2.h"
 #include "controls/SpecialEdit.h"
+#include "controls/XPParams.h"
 #include "document/tools/BrushCombo.h"
 #include "document/tools/Outils.h"
 #include "document/tools/Pattern.h"
@@ -384,7 +385,9 @@ void TOutilsForm::BuildPages() {
   CBVisible = checkRow(p, "CBVisible", QStringLiteral("Visible"));
   CBLocked = checkRow(p, "CBLocked", QStringLiteral("Verrou"));
   y += 4;
-  LblLayerMode = AddLabel(p, "LblLayerMode", QStringLiteral("Mode de fusion"), 4, y, FullWidth);
+  // The short caption is the untranslated one on the newer desktops.
+  LblLayerMode = AddLabel(p, "LblLayerMode", VistaOrLater ? QStringLiteral("Mode") : QStringLiteral("Mode de fusion"),
+                          4, y, FullWidth);
   EdiLayerMode = AddModeField(p, "EdiLayerMode", PopLayerMode, y + 15);
   connect(SELayerAlpha, &TSpinEdit2::OnChange, this, [this] { SELayerAlphaChange(); });
   connect(CBVisible, &QCheckBox::toggled, this, [this] { CBVisibleClick(); });

@@ -25,6 +25,7 @@
 #include "document/tools/Pattern.h"
 #include "document/tools/ToolPaletteHost.h"
 #include "document/view/CurEx.h"
+#include "document/window/ToolDispatch.h"
 #include "pixel/MainFormServices.h"
 #include "platform/core/IniFile.h"
 #include "platform/ui/ControlUtils.h"
@@ -504,6 +505,13 @@ TEST_F(ToolPaletteTest, OptionPageDefaultsAndSmallHandlers) {
   EXPECT_EQ(palette->EdiArtMode->Text(), QStringLiteral("Pointillisme"));
   EXPECT_EQ(palette->EdiDessinMode->Text(), QStringLiteral("Couleur"));
   EXPECT_EQ(palette->PopLayerMode->actions().size(), 12);
+  // Buttons of removed tools exist, hidden, outside the tool group.
+  for (const char* name : {"BtnRetouche", "BtnDeform", "BtnNozzle"}) {
+    auto* b = palette->findChild<QToolButton*>(QString::fromLatin1(name));
+    ASSERT_NE(b, nullptr) << name;
+    EXPECT_TRUE(b->isHidden());
+    EXPECT_EQ(palette->ToolGroup->id(b), -1);
+  }
 
   // At most one arrow box.
   palette->CBFleche1->setChecked(true);
@@ -610,7 +618,7 @@ TEST_F(ToolPaletteTest, RendersEveryPageFloatingAndDocked) {
     palette->SelectTool(p.tool);
     EXPECT_EQ(palette->ActiveToolNumber(), p.tool);
     QImage shot = palette->grab().toImage();
-    EXPECT_EQ(shot.width(), palette->width());
+    EXPECT_EQ(int(shot.deviceIndependentSize().width()), palette->width());
     EXPECT_TRUE(shot.save(dir + QStringLiteral("/floating-%1.png").arg(QLatin1String(p.name))));
   }
   QWidget main;
@@ -631,4 +639,87 @@ TEST_F(ToolPaletteTest, RendersEveryPageFloatingAndDocked) {
   EXPECT_TRUE(main.grab().save(dir + QStringLiteral("/docked-left.png")));
   palette.reset();
   SetMainFormServices(previous);
+}
+
+TEST_F(ToolPaletteTest, SelectionBarModelessDialogsAndTheDispatch) {
+  struct TMain : TMainFormServices {
+    QWidget dialog;
+    bool toolDialog = false, selection = false;
+    int loads = 0, ratio = -1, shape = -1;
+    bool multi = false;
+    void BeginProgress(const std::string&, bool) override {}
+    void EndProgress() override {}
+    QWidget* ToolDialog() const override { return toolDialog ? const_cast<QWidget*>(&dialog) : nullptr; }
+    bool SelectionShown() const override { return selection; }
+    void RunSelectionLoadCommand() override { ++loads; }
+    void RunSelectionRatioCommand(int Entry) override { ratio = Entry; }
+    void SetSelectionShape(int Shape, bool MultiLine) override { shape = Shape, multi = MultiLine; }
+  } main;
+  TMainFormServices* previous = SetMainFormServices(&main);
+  auto button = [&](const char* name) {
+    for (TPaletteButton* b : palette->SelButtons)
+      if (b->objectName() == QLatin1String(name)) return b;
+    return static_cast<TPaletteButton*>(nullptr);
+  };
+  button("TB3")->click();
+  EXPECT_EQ(main.shape, 9);
+  EXPECT_FALSE(main.multi);
+  button("TB6")->click();
+  EXPECT_EQ(main.shape, 10);
+  EXPECT_TRUE(main.multi);
+  button("TB7")->click();
+  EXPECT_EQ(main.loads, 1);
+  main.selection = true;
+  button("TB11")->click();
+  EXPECT_EQ(main.ratio, 1);
+  button("TB9")->click();
+  EXPECT_EQ(main.ratio, 2);
+  main.shape = -1;
+  main.selection = false;
+  button("TB9")->click();  // without a selection it sets the shape of its tag
+  EXPECT_EQ(main.shape, 0);
+
+  // A modeless tool dialog owning the image leaves only the selection tool.
+  palette->SelectTool(tnBrush);
+  main.toolDialog = true;
+  EXPECT_FALSE(palette->BrushToolActive());
+  EXPECT_FALSE(palette->PaintToolActive());
+  EXPECT_TRUE(palette->SelectionToolActive());
+  main.toolDialog = false;
+  EXPECT_TRUE(palette->BrushToolActive());
+
+  // The palette stands behind the document window's tool dispatch.
+  TToolDispatch* dispatch = ToolDispatch();
+  ASSERT_NE(dispatch, nullptr);
+  dispatch->SelectTool(tnLayer);
+  EXPECT_TRUE(dispatch->LayerToolActive());
+  palette->SelectTool(tnSelection);
+  EXPECT_FALSE(dispatch->LayerToolActive());
+  palette.reset();
+  EXPECT_EQ(ToolDispatch(), nullptr);
+  SetMainFormServices(previous);
+}
+
+TEST_F(ToolPaletteTest, CommitEditsRestoresFieldsAndTheWebColour) {
+  palette->show();
+  palette->SERBrush->setText(QString());
+  palette->SEFillTolerance->setText(QStringLiteral("999"));
+  palette->EdiHTML->setText(QStringLiteral("junk"));
+  palette->CommitEdits();
+  EXPECT_EQ(palette->SERBrush->text(), QStringLiteral("10"));
+  EXPECT_EQ(palette->SEFillTolerance->Value(), 100);
+  EXPECT_EQ(palette->EdiHTML->text(), QStringLiteral("#000000"));
+  // Only a focused edit, spin field or (when asked) track bar holds the keys.
+  palette->activateWindow();
+  palette->SELineWidth->setFocus();
+  if (palette->SELineWidth->hasFocus()) {
+    EXPECT_EQ(palette->FocusedInputControl(false), palette->SELineWidth);
+  }
+  palette->TBDessin->setFocus();
+  if (palette->TBDessin->hasFocus()) {
+    EXPECT_EQ(palette->FocusedInputControl(false), nullptr);
+    EXPECT_EQ(palette->FocusedInputControl(true), palette->TBDessin);
+  }
+  palette->hide();
+  EXPECT_EQ(palette->FocusedInputControl(true), nullptr);
 }
