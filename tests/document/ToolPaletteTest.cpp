@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTest>
@@ -381,6 +382,9 @@ TEST_F(ToolPaletteTest, DockingWidthsAndFloatingHeight) {
     QWidget* MainWindowWidget() const override { return const_cast<QWidget*>(&window); }
     int docked = -1;
     void ToolPaletteDocked(int Side, int) override { docked = Side; }
+    TRect client{};
+    TRect MainClientScreenRect() const override { return client; }
+    int MainToolPanelHeight() const override { return 30; }
   } main;
   TMainFormServices* previous = SetMainFormServices(&main);
   const int bevel = palette->BvlOutils->width();
@@ -398,6 +402,13 @@ TEST_F(ToolPaletteTest, DockingWidthsAndFloatingHeight) {
   EXPECT_EQ(palette->BvlOutils->x(), 0);
   palette->SetDocking(dkFloating);
   EXPECT_EQ(palette->width(), PaletteClientWidth - bevel);
+  // Shown floating: at the right of the main window's client area, below
+  // its tool panel (6-pixel insets on the newer desktops).
+  main.client = TRect{100, 200, 900, 800};
+  palette->show();
+  EXPECT_EQ(palette->frameGeometry().right() + 1, 900 - 6);
+  EXPECT_EQ(palette->y(), 200 + 30 + 6);
+  palette->hide();
   EXPECT_EQ(palette->height(), palette->PaletteHeight());
   EXPECT_TRUE(palette->isWindow());
   EXPECT_FALSE(palette->BvlOutils->isVisibleTo(palette.get()));
@@ -637,6 +648,16 @@ TEST_F(ToolPaletteTest, RendersEveryPageFloatingAndDocked) {
   main.show();
   palette->show();
   EXPECT_TRUE(main.grab().save(dir + QStringLiteral("/docked-left.png")));
+  // The brush list's entries, the second one selected as in the open list.
+  QImage list(palette->CBBrush->width(), BrushItemHeight * 6, QImage::Format_RGB32);
+  {
+    QPainter painter(&list);
+    for (int i = 0; i < 6; ++i)
+      palette->CBBrush->DrawItem(painter, i, QRect(0, i * BrushItemHeight, list.width(), BrushItemHeight), i == 1,
+                                 false);
+  }
+  EXPECT_EQ(list.pixel(0, BrushItemHeight), QColor(0xFF, 0x99, 0x00).rgb());  // the orange frame
+  EXPECT_TRUE(list.save(dir + QStringLiteral("/brush-list.png")));
   palette.reset();
   SetMainFormServices(previous);
 }
