@@ -9,6 +9,8 @@
 #include "document/model/LayerUtils.h"
 #include "document/model/LayeredDocument.h"
 #include "document/model/TxtData.h"
+#include "document/layerops/LayerOpsSelection.h"
+#include "document/selection/SelMask.h"
 #include "document/selection/SelectionControl.h"
 #include "document/undo/Undo.h"
 #include "pixel/Blurs.h"
@@ -31,7 +33,7 @@ namespace {
 TRect WholeRect(const TBitmap& B) { return TRect{0, 0, B.Width(), B.Height()}; }
 
 TLayerItem* CurrentLayerOfActive() {
-  TLayeredDocument* doc = ActiveLayeredDocument();
+  TLayeredDocument* doc = ActiveDocument();
   return doc ? doc->CurrentLayer() : nullptr;
 }
 
@@ -78,7 +80,7 @@ TLayerNavigatorFacade* ActiveNavigator() {
   return s ? s->ActiveLayerNavigator() : nullptr;
 }
 
-TLayeredDocument* ActiveLayeredDocument() {
+TLayeredDocument* ActiveDocument() {
   TLayerNavigatorFacade* nav = ActiveNavigator();
   return nav ? &nav->Document() : nullptr;
 }
@@ -91,7 +93,7 @@ bool CurrentLayerIsText() {
 }
 
 bool CurrentLayerIsBackground() {
-  const TLayeredDocument* d = ActiveLayeredDocument();
+  const TLayeredDocument* d = ActiveDocument();
   return d && d->CurrentLayerIndex == 0;
 }
 
@@ -116,7 +118,7 @@ bool CurrentLayerNotBitmap() {
 }
 
 bool CurrentLayerBlendModeEditable() {
-  const TLayeredDocument* d = ActiveLayeredDocument();
+  const TLayeredDocument* d = ActiveDocument();
   const TLayerItem* l = CurrentLayerOfActive();
   return l && d->CurrentLayerIndex >= 1 && !l->Locked && l->Visible && l->Kind != lkAdjustment;
 }
@@ -124,7 +126,7 @@ bool CurrentLayerBlendModeEditable() {
 namespace {
 template <class F>
 bool AnyLayer(F&& Test) {
-  const TLayeredDocument* d = ActiveLayeredDocument();
+  const TLayeredDocument* d = ActiveDocument();
   if (!d) return false;
   for (int i = 0; i < d->Layers.Count(); ++i)
     if (Test(d->Layers[i])) return true;
@@ -171,7 +173,7 @@ std::string NextLayerName(const TLayerList& Layers) {
 }
 
 void NextLayerName(std::string& Name) {
-  const TLayeredDocument* d = ActiveLayeredDocument();
+  const TLayeredDocument* d = ActiveDocument();
   Name = d ? NextLayerName(d->Layers) : std::string("#1");
 }
 
@@ -185,13 +187,13 @@ void SelectLayer(int Index) {
 }
 
 void SelectNextLayer() {
-  const TLayeredDocument* d = ActiveLayeredDocument();
+  const TLayeredDocument* d = ActiveDocument();
   if (!d || d->Layers.Count() == 0) return;
   SelectLayer((d->CurrentLayerIndex + 1) % d->Layers.Count());
 }
 
 void SelectPreviousLayer() {
-  const TLayeredDocument* d = ActiveLayeredDocument();
+  const TLayeredDocument* d = ActiveDocument();
   if (!d || d->Layers.Count() == 0) return;
   SelectLayer(d->CurrentLayerIndex <= 0 ? d->Layers.Count() - 1 : d->CurrentLayerIndex - 1);
 }
@@ -237,7 +239,7 @@ void DuplicateCurrentLayer() {
 
 void PlaceRectInView(const TRect& Src, TRect& Dst) {
   Dst = Src;
-  const TLayeredDocument* d = ActiveLayeredDocument();
+  const TLayeredDocument* d = ActiveDocument();
   if (!d) return;
   const TRect docRect = DocumentRect(*d);
   TRect container = MainFormServices()->ActiveVisibleRect();
@@ -252,7 +254,7 @@ void PlaceRectAtSelection(const TRect& Src, bool KeepInside, TRect& Dst) {
     at = sel->SelRect().TopLeft();
   Dst = Bounds(at.X, at.Y, Src.Width(), Src.Height());
   if (KeepInside)
-    if (const TLayeredDocument* d = ActiveLayeredDocument()) KeepRectInBounds(Dst, DocumentRect(*d), false);
+    if (const TLayeredDocument* d = ActiveDocument()) KeepRectInBounds(Dst, DocumentRect(*d), false);
 }
 
 // ---- Pastes ------------------------------------------------------------------
@@ -266,7 +268,7 @@ void AddCentred(const std::string& Name, const TBitmap& Image, const TBitmap& Ma
 }  // namespace
 
 bool PasteAsNewLayer(const std::string& Name) {
-  TLayeredDocument* d = ActiveLayeredDocument();
+  TLayeredDocument* d = ActiveDocument();
   if (!d) return false;
   TBitmap image, mask;
   if (!ClipboardData().GetImage(image, mask)) return false;
@@ -284,7 +286,7 @@ bool PasteAsNewLayer(const std::string& Name) {
 }
 
 bool PasteImageAndMaskAsNewLayer(const std::string& Name) {
-  if (!ActiveLayeredDocument()) return false;
+  if (!ActiveDocument()) return false;
   TBitmap image, mask;
   if (!ClipboardData().GetHalves(image, mask)) return false;
   AddCentred(Name, image, mask);
@@ -292,7 +294,7 @@ bool PasteImageAndMaskAsNewLayer(const std::string& Name) {
 }
 
 bool PasteMaskAsNewLayer(const std::string& Name) {
-  if (!ActiveLayeredDocument()) return false;
+  if (!ActiveDocument()) return false;
   TBitmap image, mask;
   if (!ClipboardData().GetMaskWithForeground(image, mask)) return false;
   AddCentred(Name, image, mask);
@@ -348,7 +350,7 @@ bool PasteIntoLayerAlpha() {
     resized.SetPixelFormat(TPixelFormat::pf24bit);
     layer->Mask = std::move(resized);
   }
-  if (TLayeredDocument* d = ActiveLayeredDocument()) d->Invalidate();
+  if (TLayeredDocument* d = ActiveDocument()) d->Invalidate();
   return true;
 }
 
@@ -366,8 +368,8 @@ void CopySelectionToNewLayer(const std::string& Name, int Transform) {
   if (copy.Empty()) return;
   copy.SetTransparent(false);
   const bool hasAlpha = !layer->Mask.Empty();
-  if (s->IsMaskSelection(false) || hasAlpha) {
-    if (!s->SelectionMaskOfRect(r, mask) || mask.Width() != r.Width() || mask.Height() != r.Height())
+  if (IsMaskSelection(false) || hasAlpha) {
+    if (!SelectionMaskForLayerRect(r, mask) || mask.Width() != r.Width() || mask.Height() != r.Height())
       mask = FilledMask(r.Width(), r.Height(), 0);
     if (hasAlpha) MaxMergeMask24(layer->Mask, mask, -r.Left, -r.Top, WholeRect(mask));
   }
@@ -393,19 +395,19 @@ void EditLayerAlphaAsImage() {
 
 void CropCurrentLayerToSelection() {
   TMainFormServices* s = MainFormServices();
-  TLayeredDocument* d = ActiveLayeredDocument();
+  TLayeredDocument* d = ActiveDocument();
   TSelectionControl* sel = s ? s->ActiveSelection() : nullptr;
   if (!d || !sel || !d->CurrentLayer()) return;
   TLayerItem& layer = *d->CurrentLayer();
   TRect r;
   IntersectRect(r, d->DocumentToLayerRect(sel->SelRect()), WholeRect(layer.Image));
   if (r.IsEmpty()) return;
-  const bool shaped = s->IsMaskSelection(false);
+  const bool shaped = IsMaskSelection(false);
   if (shaped && layer.Mask.Empty()) layer.EnsureMask(false);
   if (!layer.Mask.Empty()) {
     CropBitmap(layer.Mask, r);
     TBitmap shape;
-    if (shaped && s->SelectionMaskOfRect(r, shape)) MaxMergeMask24(shape, layer.Mask, 0, 0, WholeRect(layer.Mask));
+    if (shaped && SelectionMaskForLayerRect(r, shape)) MaxMergeMask24(shape, layer.Mask, 0, 0, WholeRect(layer.Mask));
   }
   CropBitmap(layer.Image, r);
   layer.Offset.X += r.Left;
@@ -415,16 +417,16 @@ void CropCurrentLayerToSelection() {
 
 void CropDocumentToSelection() {
   TMainFormServices* s = MainFormServices();
-  TLayeredDocument* d = ActiveLayeredDocument();
+  TLayeredDocument* d = ActiveDocument();
   TSelectionControl* sel = s ? s->ActiveSelection() : nullptr;
   if (!d || !sel || d->Layers.Count() == 0) return;
   TRect r;
   IntersectRect(r, sel->SelRect(), DocumentRect(*d));
   if (r.IsEmpty()) return;
   TLayerItem& bg = d->Layers[0];
-  const bool shaped = s->IsMaskSelection(false);
+  const bool shaped = IsMaskSelection(false);
   TBitmap shape;
-  const bool haveShape = shaped && s->DocumentSelectionMaskOfRect(r, shape) && shape.Width() == r.Width() &&
+  const bool haveShape = shaped && SelectionMaskForDocumentRect(r, shape) && shape.Width() == r.Width() &&
                          shape.Height() == r.Height();
   if (!bg.Mask.Empty()) {
     CropBitmap(bg.Mask, r);
@@ -452,7 +454,7 @@ void FeatherLayerAlphaEdge(int Width) {
   const TRect r = AlphaContentBounds(*alpha);
   GrowMask24(*alpha, -Width, r);
   GaussianBlurMask(alpha, r, Width / 2 + 1);
-  if (TLayeredDocument* d = ActiveLayeredDocument()) d->Invalidate();
+  if (TLayeredDocument* d = ActiveDocument()) d->Invalidate();
 }
 
 void DiffuseLayerAlphaEdge(int Width) {
@@ -462,7 +464,7 @@ void DiffuseLayerAlphaEdge(int Width) {
   const TRect r = AlphaContentBounds(*alpha);
   GrowMask24(*alpha, -Width, r);
   ScatterPixels24(*alpha, Width, 0, r);
-  if (TLayeredDocument* d = ActiveLayeredDocument()) d->Invalidate();
+  if (TLayeredDocument* d = ActiveDocument()) d->Invalidate();
 }
 
 void RaggedEdgePass(TBitmap& Mask, int Size) {
@@ -508,13 +510,13 @@ void LayerAlphaEdgeEffect() {
     RaggedEdgePass(*alpha, size);
     SmoothRect24(alpha, 100, whole);
   }
-  if (TLayeredDocument* d = ActiveLayeredDocument()) d->Invalidate();
+  if (TLayeredDocument* d = ActiveDocument()) d->Invalidate();
 }
 
 // ---- Whole-document geometry -------------------------------------------------------
 
 void ShowHideAllLayers(bool Visible) {
-  TLayeredDocument* d = ActiveLayeredDocument();
+  TLayeredDocument* d = ActiveDocument();
   if (!d) return;
   for (int i = Visible ? 0 : 1; i < d->Layers.Count(); ++i) d->Layers[i].Visible = Visible ? 1 : 0;
   d->Invalidate();
@@ -531,7 +533,7 @@ void OffsetLayers(TLayeredDocument& Document, int DX, int DY) {
 }
 
 void OffsetAllLayers(int DX, int DY, bool Refresh) {
-  TLayeredDocument* d = ActiveLayeredDocument();
+  TLayeredDocument* d = ActiveDocument();
   if (!d || (DX == 0 && DY == 0)) return;
   OffsetLayers(*d, DX, DY);
   if (Refresh) RefreshPanel();
@@ -574,7 +576,7 @@ void TransformLayers(TLayeredDocument& Document, int Code) {
 }
 
 void TransformAllLayers(int Code) {
-  TLayeredDocument* d = ActiveLayeredDocument();
+  TLayeredDocument* d = ActiveDocument();
   if (!d || Code == 0) return;
   TransformLayers(*d, Code);
   RefreshPanel();
@@ -597,7 +599,7 @@ void RotateLayers(TLayeredDocument& Document, int Width, int Height, double Angl
 }
 
 void RotateAllLayers(int Width, int Height, double Angle) {
-  TLayeredDocument* d = ActiveLayeredDocument();
+  TLayeredDocument* d = ActiveDocument();
   if (!d || Angle == 0) return;
   RotateLayers(*d, Width, Height, Angle);
   RefreshPanel();
@@ -615,7 +617,7 @@ void ResizeLayers(TLayeredDocument& Document, double ScaleX, double ScaleY) {
 }
 
 void ResizeAllLayers(double ScaleX, double ScaleY) {
-  if (TLayeredDocument* d = ActiveLayeredDocument()) ResizeLayers(*d, ScaleX, ScaleY);
+  if (TLayeredDocument* d = ActiveDocument()) ResizeLayers(*d, ScaleX, ScaleY);
 }
 
 void SkewLayers(TLayeredDocument& Document, int Width, int Height, double SkewX, double SkewY) {
@@ -635,7 +637,7 @@ void SkewLayers(TLayeredDocument& Document, int Width, int Height, double SkewX,
 }
 
 void SkewAllLayers(int Width, int Height, double SkewX, double SkewY) {
-  TLayeredDocument* d = ActiveLayeredDocument();
+  TLayeredDocument* d = ActiveDocument();
   if (!d) return;
   SkewLayers(*d, Width, Height, SkewX, SkewY);
   RefreshPanel();

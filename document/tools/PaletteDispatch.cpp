@@ -14,7 +14,7 @@
 
 TToolDocumentFacts TActiveDocumentForPalette::ToolFacts() const {
   TToolDocumentFacts f;
-  TLayeredDocument* doc = ActiveLayeredDocument();
+  TLayeredDocument* doc = ActiveDocument();
   if (!doc || doc->Layers.Count() == 0) return f;
   f.ImageOpen = true;
   f.TrueColour = doc->ColorCount > 256;
@@ -30,7 +30,7 @@ TToolDocumentFacts TActiveDocumentForPalette::ToolFacts() const {
 }
 
 bool TActiveDocumentForPalette::CurrentLayerFacts(TLayerPageFacts& F) const {
-  TLayeredDocument* doc = ActiveLayeredDocument();
+  TLayeredDocument* doc = ActiveDocument();
   const TLayerItem* layer = doc ? doc->CurrentLayer() : nullptr;
   if (!layer) return false;
   F.DisplayName = layer->GetDisplayName();
@@ -49,7 +49,7 @@ void TActiveDocumentForPalette::PushLayerOptionsUndo() {
 }
 
 void TActiveDocumentForPalette::SetLayerOpacity(int Percent) {
-  TLayeredDocument* doc = ActiveLayeredDocument();
+  TLayeredDocument* doc = ActiveDocument();
   TLayerItem* layer = doc ? doc->CurrentLayer() : nullptr;
   if (!layer) return;
   layer->Opacity = static_cast<uint8_t>(std::clamp(Percent, 0, 100));
@@ -60,7 +60,7 @@ void TActiveDocumentForPalette::SetLayerOpacity(int Percent) {
 }
 
 void TActiveDocumentForPalette::SetLayerVisible(bool Visible) {
-  TLayeredDocument* doc = ActiveLayeredDocument();
+  TLayeredDocument* doc = ActiveDocument();
   TLayerItem* layer = doc ? doc->CurrentLayer() : nullptr;
   if (!layer) return;
   layer->Visible = Visible ? 1 : 0;
@@ -70,7 +70,7 @@ void TActiveDocumentForPalette::SetLayerVisible(bool Visible) {
 }
 
 void TActiveDocumentForPalette::SetLayerLocked(bool Locked) {
-  TLayeredDocument* doc = ActiveLayeredDocument();
+  TLayeredDocument* doc = ActiveDocument();
   TLayerItem* layer = doc ? doc->CurrentLayer() : nullptr;
   if (!layer) return;
   layer->Locked = Locked ? 1 : 0;
@@ -78,7 +78,7 @@ void TActiveDocumentForPalette::SetLayerLocked(bool Locked) {
 }
 
 void TActiveDocumentForPalette::SetLayerBlendMode(int Mode) {
-  TLayeredDocument* doc = ActiveLayeredDocument();
+  TLayeredDocument* doc = ActiveDocument();
   TLayerItem* layer = doc ? doc->CurrentLayer() : nullptr;
   if (!layer) return;
   layer->BlendMode = Mode;
@@ -97,7 +97,7 @@ void TPaletteToolDispatch::ToolMouseDown(TNewImgForm& Form, TMouseButton Button,
   // The pipette picks the composite colour under the point; the painting
   // tools arrive with the stroke engine.
   if (!palette_->PipetteActive() || !Form.Image) return;
-  TLayeredDocument* doc = ActiveLayeredDocument();
+  TLayeredDocument* doc = ActiveDocument();
   if (!doc) return;
   const TPoint p = Form.Image->ScreenToImagePoint(TPoint{X, Y});
   const TColor c = doc->GetPixelAt(p.X, p.Y, true);

@@ -35,6 +35,12 @@ class TPattern32 {
 
 // The current pattern, empty at start.
 TPattern32& GlobalPattern();
+// The global pattern becomes the operation rectangle of the active layer
+// (clipped to it), its mask the selection's mask there (smooth edge, with
+// the layer's alpha kept where it is more transparent) when the selection
+// needs one, else the layer's alpha there, else none. The caller refuses
+// an empty selection rectangle first.
+void DefinePatternFromSelection();
 // Set by the palette; called by Clear.
 extern std::function<void()> OnPatternCleared;
 

@@ -103,6 +103,11 @@ class TNewImgForm : public QWidget {
   // The window's caption (the file-name part of FileName), shown as it is.
   std::string Caption() const;
   void SetCaption(const std::string& Caption);
+  // A new file name (after Save as): FileName, the caption and the window
+  // menu's entry.
+  void SetFileName(const std::string& Name);
+  // The view's zoom; the selection outline follows it.
+  void SetZoom(double Factor);
 
   // ---- Activation ----
   void ActivateDocument();
@@ -189,8 +194,9 @@ class TNewImgForm : public QWidget {
 // ---- The open document windows ----
 // In creation order.
 const std::vector<TNewImgForm*>& DocumentList();
-// The window activated last; nullptr when none.
-TNewImgForm* ActiveDocument();
+// The window activated last (the active document); nullptr when none.
+// The layer operations' ActiveDocument() is its layered document.
+TNewImgForm* ActiveDocumentForm();
 
 void ArrangeAllDocuments(bool FitZoom, bool Resize, bool Move);
 void FitAllDocumentZooms();

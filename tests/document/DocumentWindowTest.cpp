@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "WindowTestSupport.h"
+#include "controls/MyBevel.h"
 #include "document/selection/SelectionControl.h"
 #include "document/view/CurEx.h"
 
@@ -27,7 +28,7 @@ TEST_F(DocumentWindowTest, UntitledDocumentsCountOnAndNamedOnesShowTheirFileName
   EXPECT_EQ(c->Caption(), "<b>x&y.png");
   EXPECT_EQ(c->SubWindow()->windowTitle().toStdString(), "<b>x&y.png");
   EXPECT_EQ(DocumentList(), (std::vector<TNewImgForm*>{a, b, c}));
-  EXPECT_EQ(ActiveDocument(), c);
+  EXPECT_EQ(ActiveDocumentForm(), c);
   EXPECT_EQ(FindDocumentByFileName("/tmp/some dir/<b>x&y.png"), c);
   EXPECT_EQ(FindDocumentByFileName("/tmp/some dir/<B>x&y.png"), nullptr);  // case matters
   // Closing the second does not give its number again.
@@ -182,7 +183,7 @@ TEST_F(DocumentWindowTest, OnlyTheLeftAndRightButtonsReachTheTools) {
 
   // Moves with a button held reach the tool only in the active window.
   TNewImgForm* other = Open(300, 200);
-  ASSERT_EQ(ActiveDocument(), other);
+  ASSERT_EQ(ActiveDocumentForm(), other);
   f->ViewMouseMove(ssLeft, p.x(), p.y());
   f->ViewMouseUp(mbLeft, 0, p.x(), p.y());
   EXPECT_EQ(tools.MoveCount, 0);
@@ -262,7 +263,7 @@ TEST_F(DocumentWindowTest, ClosingIsRefusedWhileBusyAndAFailedSaveKeepsTheWindow
     EXPECT_FALSE(w);
   }
   EXPECT_TRUE(DocumentList().empty());
-  EXPECT_EQ(ActiveDocument(), nullptr);
+  EXPECT_EQ(ActiveDocumentForm(), nullptr);
 }
 
 TEST_F(DocumentWindowTest, WindowMenuEntriesShowNamesAndTheActiveWindow) {
@@ -276,11 +277,15 @@ TEST_F(DocumentWindowTest, WindowMenuEntriesShowNamesAndTheActiveWindow) {
   EXPECT_TRUE(b->WindowMenuItem()->isChecked());
   EXPECT_FALSE(a->WindowMenuItem()->isChecked());
   a->WindowMenuItem()->trigger();
-  EXPECT_EQ(ActiveDocument(), a);
+  EXPECT_EQ(ActiveDocumentForm(), a);
   EXPECT_TRUE(a->WindowMenuItem()->isChecked());
   EXPECT_FALSE(b->WindowMenuItem()->isChecked());
   a->SetWindowMenuCaption("x&y");
   EXPECT_EQ(a->WindowMenuItem()->text(), QStringLiteral("x&&y"));
+  a->SetFileName("/home/u/P&L <draft>.zri");
+  EXPECT_EQ(a->Caption(), "P&L <draft>.zri");
+  EXPECT_EQ(a->WindowMenuItem()->text(), QStringLiteral("P&&L <draft>.zri"));
+  EXPECT_EQ(FindDocumentByFileName("/home/u/P&L <draft>.zri"), a);
   delete a->SubWindow();
   EXPECT_EQ(menu.actions().size(), 1);
   WindowMenu = nullptr;
@@ -294,7 +299,7 @@ TEST_F(DocumentWindowTest, ActivationKeepsEachWindowsSelectionVisibility) {
   EXPECT_FALSE(a->Selection->Visible());  // hidden while another is active
   EXPECT_EQ(a->SavedSelectionVisible, 1);
   a->BringToFront();
-  EXPECT_EQ(ActiveDocument(), a);
+  EXPECT_EQ(ActiveDocumentForm(), a);
   EXPECT_TRUE(a->Selection->Visible());
   EXPECT_EQ(a->SavedSelectionVisible, -1);
   EXPECT_EQ(b->SavedSelectionVisible, 0);
@@ -374,4 +379,113 @@ TEST_F(DocumentWindowTest, LayerMovesPushTheOffsetBeforeTheMove) {
   EXPECT_NE(after.X, 20);
   EXPECT_EQ(main.Moves[1].X, after.X);
   EXPECT_EQ(main.Moves[1].Y, 10);
+}
+
+TEST_F(DocumentWindowTest, RoutinesOverAllWindowsReachEveryWindow) {
+  TNewImgForm* a = Open();
+  TNewImgForm* b = Open();
+  SetAllDocumentBorders(true, true);
+  ShowLayerIndexesInAllDocuments(true);
+  SetSmoothZoomInAllDocuments(true);
+  SetAutoSelectLayerInAllDocuments(true);
+  ShowLayerBoundsInAllDocuments(true);
+  for (TNewImgForm* f : {a, b}) {
+    EXPECT_EQ(f->Image->BorderColor(), TColor(0x474747));
+    EXPECT_EQ(f->Image->ShadowSize(), 4);
+    EXPECT_TRUE(f->LayerPanel->ShowIndexes());
+    EXPECT_EQ(f->Image->OptimizeMode(), omReduction);
+    EXPECT_TRUE(f->Image->AutoSelectLayer);
+    EXPECT_TRUE(f->Image->ShowLayerOutline());
+  }
+  a->DisableOtherDocuments();
+  EXPECT_TRUE(a->SubWindow()->isEnabled());
+  EXPECT_FALSE(b->SubWindow()->isEnabled());
+  EXPECT_FALSE(a->LayerPanel->isEnabled());
+  EnableAllDocuments();
+  EXPECT_TRUE(b->SubWindow()->isEnabled());
+  EXPECT_TRUE(a->LayerPanel->isEnabled());
+
+  // Windows reaching past the client are pulled back inside it.
+  b->SubWindow()->setGeometry(500, 400, 600, 500);
+  FitAllDocumentsInClient();
+  const QSize client = area->viewport()->size();
+  EXPECT_EQ(b->SubWindow()->geometry().right() + 1, client.width() - 3);
+  EXPECT_LE(b->SubWindow()->geometry().bottom() + 1, client.height() - 3);
+  EXPECT_EQ(b->SubWindow()->pos(), QPoint(500, 400));
+}
+
+TEST_F(DocumentWindowTest, LayerOptionsOpenOnlyForALayerThatHasThem) {
+  TNewImgForm* f = Open(300, 200);
+  f->Image->SelectionMode = smMoveLayer;
+  f->ViewDblClick();  // an opaque background has no options
+  const QPoint row0(f->LayerPanel->width() / 2, f->LayerPanel->TopMargin + 5);
+  f->PanelDblClick(row0.x(), row0.y());
+  EXPECT_EQ(main.LayerOptions, 0);
+  f->Image->Document().Layers[0].Opacity = 50;  // a translucent background has
+  f->PanelDblClick(row0.x(), row0.y());
+  f->PanelDblClick(row0.x(), 5000);  // outside the rows
+  EXPECT_EQ(main.LayerOptions, 1);
+  const TBitmap top = Picture(40, 30, clRed);
+  f->LayerPanel->AddImageLayer(&top, nullptr, "#1", 100, {20, 10});
+  f->ViewDblClick();
+  f->Image->SelectionMode = smShape;
+  f->ViewDblClick();
+  EXPECT_EQ(main.LayerOptions, 2);
+}
+
+TEST_F(DocumentWindowTest, AMaximisedWindowFitsItsZoomBesideThePanel) {
+  TNewImgForm* f = Open(3000, 1000, false, std::string(), true);
+  ASSERT_TRUE(f->IsMaximised());
+  EXPECT_FALSE(f->Bevel->isVisible());
+  EXPECT_EQ(f->LayerPanel->pos(), QPoint(0, 0));
+  EXPECT_EQ(f->Image->x(), f->PanelWidth());
+  const double zoom = f->Image->Zoom();
+  EXPECT_LT(zoom, 1.0);
+  EXPECT_LE(3000 * zoom, area->viewport()->width() - f->PanelWidth());
+  // Restored, the Vista look frames the panel and the view again.
+  f->SubWindow()->showNormal();
+  EXPECT_EQ(f->LayerPanel->pos(), QPoint(1, 1));
+}
+
+TEST_F(DocumentWindowTest, AToolDialogTakesClicksOnThePictureInsteadOfTheTools) {
+  TCountingTools tools;
+  SetToolDispatch(&tools);
+  TNewImgForm* f = Open(100, 80);
+  f->Image->Document().Layers[0].Image.Canvas().Brush.Color = clRed;
+  f->Image->Document().Layers[0].Image.Canvas().FillRect({0, 0, 100, 80});
+  f->Image->Document().FlattenToPicture(false);
+  const TPoint p = f->Image->ImageToScreenPoint({10, 20});
+  QWidget dialog;
+  main.Dialog = &dialog;
+  main.Pipette = true;
+  f->ViewMouseDown(mbLeft, ssLeft, p.X, p.Y);
+  ASSERT_EQ(main.Picked.size(), 1u);
+  EXPECT_EQ(main.Picked[0], clRed);
+  main.Pipette = false;
+  main.Plugin = true;
+  f->ViewMouseDown(mbRight, ssRight, p.X, p.Y);
+  ASSERT_EQ(main.Clicks.size(), 1u);
+  EXPECT_EQ(main.Clicks[0].X, 10);
+  EXPECT_EQ(main.Clicks[0].Y, 20);
+  // Off the picture nothing is picked or forwarded.
+  f->ViewMouseDown(mbLeft, ssLeft, 1, 1);
+  EXPECT_EQ(main.Picked.size() + main.Clicks.size(), 2u);
+  EXPECT_TRUE(tools.Downs.empty());
+  main.Dialog = nullptr;
+}
+
+TEST_F(DocumentWindowTest, AQuadrilateralBecomesAPolygonSelection) {
+  TNewImgForm* f = Open(300, 200);
+  const TPoint quad[4] = {{50, 40}, {150, 45}, {140, 120}, {55, 110}};
+  const TRect r{50, 40, 151, 121};
+  f->SetQuadSelection(quad, r);
+  EXPECT_TRUE(f->QuadSelection);
+  EXPECT_EQ(f->Selection->Shape(), ssPolygon);
+  EXPECT_EQ(f->Selection->SelRect().Left, 50);
+  EXPECT_EQ(f->Selection->SelRect().Right, 151);
+  EXPECT_EQ(f->Image->SelShape(), ssRect);
+  ASSERT_GE(f->Selection->Manager.PointCount(), 4);
+  EXPECT_EQ(f->Selection->Manager.GetPoint(0).X, 0);
+  EXPECT_EQ(f->Selection->Manager.GetPoint(1).X, 100);
+  EXPECT_EQ(f->Selection->Manager.GetPoint(2).Y, 80);
 }

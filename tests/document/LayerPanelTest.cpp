@@ -122,6 +122,18 @@ TEST(LayerPanelTest, ThumbnailsShowTheLayersAtTheirPlace) {
   EXPECT_EQ(PixelAt(p.panel->Thumbnail(1), cx + 12, cy + 2), clRed);
 }
 
+TEST(LayerPanelTest, ALayerReachingPastTheDocumentShowsItsPartInside) {
+  TPanel p;
+  p.Background(20, 10);
+  TBitmap wide = Solid(4000, 10, clBlue);
+  wide.Canvas().Brush.Color = clRed;
+  wide.Canvas().FillRect({2000, 0, 4000, 10});
+  p.panel->AddImageLayer(&wide, nullptr, "#1", 100, {-2000, 0});
+  const TBitmap& t = p.panel->Thumbnail(1);
+  const int cx = (120 - 20) / 2, cy = (90 - 10) / 2;
+  for (int x = 0; x < 20; ++x) EXPECT_EQ(PixelAt(t, cx + x, cy + 5), clRed) << x;
+}
+
 TEST(LayerPanelTest, LockAndHideIconsSitInTheirCorners) {
   TPanel p;
   p.Background(100, 80);
@@ -346,4 +358,31 @@ TEST(LayerPanelTest, ScrollButtonsFollowTheRows) {
   p.panel->resize(p.panel->width(), p.panel->ContentHeight() + 10);
   EXPECT_TRUE(p.panel->MenuButton->isHidden());
   EXPECT_EQ(p.panel->TopRow, 0);
+}
+
+TEST(LayerPanelTest, NameRowsFrameTheCurrentLayerAndShowTheIcons) {
+  TPanel p;
+  p.panel->SetShowThumb(false);
+  p.panel->SetShowText(true);
+  p.panel->DragColor = TColor(0x0099FF);
+  p.Background(100, 75);
+  p.Add(10, 10, clRed, {0, 0}, "top");
+  p.Doc().Layers[0].Visible = 0;
+  p.Doc().Layers[0].Locked = 1;
+  const int rh = p.panel->RowHeight(), m = p.panel->Margin;
+  EXPECT_EQ(rh, 21 + 2 * m + 1);
+  const TBitmap b = p.Render();
+  // Row 0 is the current top layer: a 2-pixel frame above its separator line.
+  EXPECT_EQ(PixelAt(b, 0, 0), TColor(0x0099FF));
+  EXPECT_EQ(PixelAt(b, 1, rh - 2), TColor(0x0099FF));
+  // Row 1, the hidden and locked background: HIDE at the right end, LOCK
+  // to its left, 2 pixels apart.
+  const int right = p.panel->width() - m, top = rh + m;
+  const TNavigatorIcons& icons = NavigatorIcons();
+  for (int y = 0; y < 21; y += 4)
+    for (int x = 0; x < 21; x += 4) {
+      ASSERT_EQ(PixelAt(b, right - 23 + x, top + y), PixelAt(icons.Hide, x, y)) << x << "," << y;
+      ASSERT_EQ(PixelAt(b, right - 46 + x, top + y), PixelAt(icons.Lock, x, y)) << x << "," << y;
+    }
+  EXPECT_NE(PixelAt(b, 0, rh), TColor(0x0099FF));
 }

@@ -253,10 +253,7 @@ TEST_F(TextRenderTest, NewTextLayersArePlacedEditsRepaint) {
 }
 
 TEST_F(TextRenderTest, TextBecomesTheSelectionAtThreshold128) {
-  auto view = std::make_unique<TMyImageLayered>();
-  view->resize(200, 160);
-  auto* sel = new TSelectionControl(*view);
-  fake.selection = sel;
+  TSelectionControl* sel = selection;
   TTextData d = Text({"Hi"}, 30);
   TextToSelection(d, false);
   EXPECT_EQ(sel->Shape(), ssBitmap);
@@ -273,7 +270,6 @@ TEST_F(TextRenderTest, TextBecomesTheSelectionAtThreshold128) {
   EXPECT_EQ(sel->SelRect().Width(), dark.Width());
   EXPECT_EQ(sel->SelRect().Height(), dark.Height());
   EXPECT_EQ(sel->SelRect().TopLeft(), (TPoint{0, 0}));  // at the background's offset
-  fake.selection = nullptr;
 }
 
 }  // namespace
