@@ -111,6 +111,7 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void FormShow();
   // The first paint only (later calls do nothing).
   void FormPaint();
+  void ReportStartupProbe();
   bool FormCloseQuery();
   void FormDestroy();
 
@@ -178,6 +179,7 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void GatherSettingsFromFrame();
 
   TOneInstance* instance_ = nullptr;
+  QStringList startQueue_;  // a second start's files that came before the first paint
   bool shown_ = false;
   bool painted_ = false;
   bool destroyed_ = false;

@@ -10,14 +10,19 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
+#include <cstdio>
+#include <utility>
+#include <ctime>
 
 #include "controls/DlgEx.h"
 #include "controls/DlgMain.h"
 #include "controls/FoncUtils.h"
+#include "controls/MyMenu.h"
 #include "controls/MyMsgDlg.h"
 #include "platform/core/Folders.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Random.h"
+#include "platform/ui/SystemColors.h"
 #include "shell/AProposForm.h"
 #include "shell/MainForm.h"
 #include "shell/OneInstance.h"
@@ -99,6 +104,9 @@ void TMainForm::FormCreate() {
   setFont(f);
   if (Splash) Splash->setFont(f);
 
+  // The Vista look's frame colour behind the document windows.
+  if (Settings.VistaSkin) MdiArea->setBackground(ToQColor(Settings.VistaColor1));
+
   OptionsOE.OpenTitle = CaptionToPlainText(MenuFichierOuvrir->text().toStdString());
   OptionsOE.SaveTitle = CaptionToPlainText(MenuFichierEnregistrerSous->text().toStdString());
 
@@ -110,6 +118,12 @@ void TMainForm::FormCreate() {
   if (!PluginsLoaded) MenuAffichageBarrePlugins->setChecked(false);
   PnlPlugins->setVisible(MenuAffichageBarrePlugins->isChecked());
   if (Splash) Splash->ShowStartupStep("Préférences");
+
+  // The program's own menu look; the bar itself keeps the desktop's.
+  if (Settings.XPMenu) {
+    InitMyMenu();
+    SetMainMenuOwnerDraw(menuBar(), false);
+  }
 
   UpdateCommands();
   UpdateStatusBar();
@@ -204,9 +218,22 @@ void TMainForm::FormPaint() {
         OpenFile(GetTrueFileName(a.toStdString()), true, true);
       }
     }
+    if (!startQueue_.isEmpty()) InstanceStarted(std::exchange(startQueue_, {}));
   } catch (const std::exception& e) {
     Ui().MessageBox(e.what(), MsgError, MsgBtnOk);
   }
+  ReportStartupProbe();
+}
+
+void TMainForm::ReportStartupProbe() {
+  // The start-up benchmark sets BRINDLEWICK_STARTUP_PROBE: the program then
+  // prints the monotonic time of its first paint and closes at once.
+  if (!qEnvironmentVariableIsSet("BRINDLEWICK_STARTUP_PROBE")) return;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  std::printf("first-paint %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+  std::fflush(stdout);
+  QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void TMainForm::InstanceStarted(const QStringList& Params) {
@@ -214,6 +241,11 @@ void TMainForm::InstanceStarted(const QStringList& Params) {
   if (isMinimized()) showNormal();
   raise();
   activateWindow();
+  if (!painted_) {
+    // Still starting: opened after the command line's files.
+    startQueue_ += Params;
+    return;
+  }
   try {
     for (const QString& p : Params) {
       // Only absolute file names: the sender resolved them in its folder.

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "FakeUiServices.h"
+#include "controls/DlgMain.h"
 #include "document/model/layers.h"
 #include "formats/ExifUtils.h"
 #include "formats/TiffUtils.h"
@@ -56,6 +57,8 @@ TEST(MainForm, StartsAsTheProgramsWindowAndSavesAtExit) {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Brindlewick 7"));
     EXPECT_EQ(form.centralWidget(), form.MdiArea);
     EXPECT_EQ(form.IniFileName, p.ini);
+    EXPECT_EQ(DialogsIniFileName, p.path + "BrindlewickDialogs.ini");
+    EXPECT_TRUE(DialogParamsSwitch);
     EXPECT_TRUE(form.NoPluginsSwitch);
     EXPECT_EQ(form.PatternsFolder, p.path + "Patterns/");
     EXPECT_EQ(form.MasksFolder, p.path);
@@ -88,18 +91,25 @@ TEST(MainForm, FirstPaintClosesTheSplashAndOpensTheFirstTwentyArguments) {
   QStringList args;
   for (int i = 0; i < 25; ++i) args << (i == 1 ? QStringLiteral("-localini") : QStringLiteral("/f%1.png").arg(i));
   TMainForm form(args);
+  // A second start's files that arrive while starting wait for the first
+  // paint; only absolute names are opened.
+  form.InstanceStarted({QStringLiteral("/late.png"), QStringLiteral("-noplugins"), QStringLiteral("relative.png")});
+  EXPECT_TRUE(form.PendingOpenFiles.empty());
   ASSERT_NE(form.Splash, nullptr);
   EXPECT_EQ(form.Splash->Mode(), 0);
   EXPECT_FALSE(form.Splash->BOk->isVisible());
   form.ShowMainWindow();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   EXPECT_TRUE(QTest::qWaitFor([&] { return form.Splash == nullptr; }));
-  ASSERT_EQ(form.PendingOpenFiles.size(), 19u);
+  ASSERT_EQ(form.PendingOpenFiles.size(), 20u);
   EXPECT_EQ(form.PendingOpenFiles.front(), "/f0.png");
-  EXPECT_EQ(form.PendingOpenFiles.back(), "/f19.png");
-  // Later paints open nothing more.
+  EXPECT_EQ(form.PendingOpenFiles[18], "/f19.png");
+  EXPECT_EQ(form.PendingOpenFiles.back(), "/late.png");
+  // Later paints open nothing more; later hand-overs open at once.
   form.FormPaint();
-  EXPECT_EQ(form.PendingOpenFiles.size(), 19u);
+  EXPECT_EQ(form.PendingOpenFiles.size(), 20u);
+  form.InstanceStarted({QStringLiteral("/now.png")});
+  EXPECT_EQ(form.PendingOpenFiles.back(), "/now.png");
 }
 
 TEST(MainForm, ClosingIsRefusedDuringABatchRun) {
