@@ -96,6 +96,8 @@ class TMainForm : public QMainWindow, public TMainFormServices {
       NozzlesFolder, TexturesFolder, PngDataFolder, PathsFolder;
   bool PluginsAllowed = false;
   bool PluginsLoaded = false;
+  bool PrinterAvailable = false;
+  bool TwainAvailable = false;
 
   // Every key of the settings file, as read at start and written at exit.
   TMainSettings Settings;
@@ -119,6 +121,7 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void ReadRunMultiSetting();
   void ReadStartupSettings();
   void ResolveDataFolders();
+  void DetectDevices();
   void LoadSettings();
   void SaveSettings();
   // Wiring of the lower layers' hooks to this window and its settings;

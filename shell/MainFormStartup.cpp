@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrinterInfo>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <ctime>
 
+#include "controls/ColorEditor.h"
 #include "controls/DlgEx.h"
 #include "controls/DlgMain.h"
 #include "controls/FoncUtils.h"
@@ -93,6 +95,7 @@ void TMainForm::FormCreate() {
           .trimmed());
 
   RecentFiles.clear();
+  DetectDevices();
   setAcceptDrops(true);
   LoadProgramCursors();
 
@@ -103,6 +106,9 @@ void TMainForm::FormCreate() {
   ApplyDialogFont(f);
   setFont(f);
   if (Splash) Splash->setFont(f);
+
+  SetColorEditCustomText(QStringLiteral("Autre couleur"));
+  SetColorEditDefaultText(QStringLiteral("bidon"));
 
   // The Vista look's frame colour behind the document windows.
   if (Settings.VistaSkin) MdiArea->setBackground(ToQColor(Settings.VistaColor1));
@@ -163,6 +169,12 @@ void TMainForm::ResolveDataFolders() {
   PngDataFolder = d.PngData;
   PathsFolder = d.Paths;
   PluginsAllowed = d.PluginsAllowed;
+}
+
+void TMainForm::DetectDevices() {
+  PrinterAvailable = !QPrinterInfo::availablePrinterNames().isEmpty();
+  // Scanners are looked for when a scan is asked for.
+  TwainAvailable = true;
 }
 
 void TMainForm::ArrangeToolBars() {
