@@ -95,7 +95,6 @@ void TMainForm::FormCreate() {
           .trimmed());
 
   RecentFiles.clear();
-  DetectDevices();
   setAcceptDrops(true);
   LoadProgramCursors();
 
@@ -210,6 +209,9 @@ void TMainForm::FormPaint() {
   removeEventFilter(this);
   MdiArea->viewport()->removeEventFilter(this);
   try {
+    // Asking the print system can take a while; nothing needs the answer
+    // before the window is on screen and the files are open.
+    QTimer::singleShot(0, this, &TMainForm::DetectDevices);
     InstallProgressCallbackOnce([this](uint8_t Stage, int Value, int) {
       if (Stage == 1) StatusPanels[0]->setText(QStringLiteral("%1%").arg(Value));
     });
