@@ -12,6 +12,7 @@
 #include "FakeUiServices.h"
 #include "controls/DlgMain.h"
 #include "document/model/layers.h"
+#include "formats/BmpOE2.h"
 #include "formats/ExifUtils.h"
 #include "formats/TiffUtils.h"
 #include "pixel/MainFormServices.h"
@@ -142,4 +143,39 @@ TEST(AProposForm, SplashAndAboutModes) {
   TScopedUiServices scoped(ui);
   QTest::mouseClick(about.LblSite, Qt::LeftButton);
   EXPECT_EQ(ui.OpenedUrls, std::vector<std::string>{MakerWebSite});
+}
+
+TEST(MainForm, SettingsReachTheFrameAndComeBackAtExit) {
+  TProgramFolder p(
+      "[Position]\nX=40\nY=30\nW=700\nH=500\nMaximize=1\n[Params]\nRunMulti=1\nSplashScreen=0\nThumbSize=3\n"
+      "Antialias=1\nBorderShadow=0\nMaximizeImgWin=1\nPreview=0\nLockDir=1\nOpen=/nowhere\n"
+      "[Tools]\nFilterBar=0\n[Plugins]\nPluginsBar=1\n");
+  {
+    TMainForm form(QStringList{});
+    EXPECT_TRUE(form.MenuAffichageMiniatureItems[3]->isChecked());
+    EXPECT_TRUE(form.MenuAfficherLisser->isChecked());
+    EXPECT_FALSE(form.MenuCadreOmbre->isChecked());
+    EXPECT_TRUE(form.MenuAffichageMaximiser->isChecked());
+    EXPECT_FALSE(form.MenuAffichageBarreFiltres->isChecked());
+    // No plug-ins were loaded, so their bar stays off.
+    EXPECT_FALSE(form.MenuAffichageBarrePlugins->isChecked());
+    EXPECT_EQ(form.OpenFolder, p.path);
+    EXPECT_FALSE(OptionsOE.ShowPreview);
+    const QRect g = form.geometry();
+    EXPECT_EQ(g.width(), 700);
+    EXPECT_EQ(g.height(), 500);
+    form.ShowMainWindow();
+    EXPECT_TRUE(form.isMaximized());
+    form.MenuAffichageMiniatureItems[0]->setChecked(true);
+  }
+  OptionsOE.ShowPreview = true;
+  const TIniFile ini(p.ini);
+  EXPECT_EQ(ini.ReadString("Params", "ThumbSize", ""), "0");
+  EXPECT_EQ(ini.ReadString("Params", "Preview", ""), "0");
+  EXPECT_EQ(ini.ReadString("Tools", "FilterBar", ""), "0");
+  EXPECT_EQ(ini.ReadString("Plugins", "PluginsBar", ""), "0");
+  EXPECT_EQ(ini.ReadString("Position", "Maximize", ""), "1");
+  EXPECT_EQ(ini.ReadString("Position", "W", ""), "700");
+  // Locked folders are left as they were.
+  EXPECT_EQ(ini.ReadString("Params", "Open", ""), "/nowhere");
 }
