@@ -13,6 +13,10 @@
 class QWidget;
 class QMenu;
 class TNewImgForm;
+class TBitmap;
+class TLayerNavigatorFacade;
+class TSelectionControl;
+class TUndoList;
 
 class TMainFormServices {
  public:
@@ -37,6 +41,41 @@ class TMainFormServices {
   virtual QWidget* PipetteDialog() const { return nullptr; }
   // Repaints the image view of the active document window at once.
   virtual void UpdateActiveImageView() {}
+
+  // Tool palette
+  // The main window, which a docked palette joins and gives the focus back to.
+  virtual QWidget* MainWindowWidget() const { return nullptr; }
+  // The application is closing (the palette then keeps its state as it is).
+  virtual bool ApplicationTerminating() const { return false; }
+  // No command or drag is under way.
+  virtual bool MainWindowIdle() const { return true; }
+  // The main window's colour dialog on Color; true when confirmed.
+  virtual bool RunColorDialog(TColor& /*Color*/) { return false; }
+  virtual void HideSelection() {}
+  // The layer-bounds setting ([Params] LayerBounds) and the documents' display of them.
+  virtual bool LayerBoundsSetting() const { return false; }
+  virtual void ShowLayerBoundsInAllDocuments(bool /*Show*/) {}
+  // After a tool change: the mouse mode and image cursors, the status bar.
+  virtual void UpdateMouseModeAndCursors() {}
+  virtual void UpdateStatusBar() {}
+  virtual void UpdateCommandStates() {}
+  // The selection bar's commands: load a shape, adapt the shown selection to
+  // a ratio (0 "Carré", 1 "Format 4:3", 2 "Format 3:2"), the shape of new
+  // selections.
+  virtual bool SelectionShown() const { return false; }
+  virtual void RunSelectionLoadCommand() {}
+  virtual void RunSelectionRatioCommand(int /*Entry*/) {}
+  virtual void SetSelectionShape(int /*Shape*/, bool /*MultiLine*/) {}
+  // The palette docked or floated: the plug-in bar moves to the other side
+  // (Side 1: bar right; 0, 2: bar left) and document windows are kept inside
+  // the client area.
+  virtual void ToolPaletteDocked(int /*Side*/, int /*BevelWidth*/) {}
+  // The main window's client area in screen coordinates and the height of
+  // its tool panel, for placing the floating palette; empty: no placement.
+  virtual TRect MainClientScreenRect() const { return TRect{}; }
+  virtual int MainToolPanelHeight() const { return 0; }
+  // Visual themes on and [Params] AdvancedDisplay not "0".
+  virtual bool AdvancedDisplay() const { return true; }
 
   // Document windows (document/window/ImgForm.h). Form is the TNewImgForm
   // that calls; mouse buttons are TMouseButton and key states TShiftState
@@ -105,6 +144,47 @@ class TMainFormServices {
   virtual QMenu* ImagePopupMenu() { return nullptr; }
   virtual QMenu* SelectionPopupMenu() { return nullptr; }
   virtual QMenu* LayerPanelPopupMenu() { return nullptr; }
+
+  // Layer operations on the active document, clipboard and text layers
+  // The active document's layer panel (its document is Document()); null
+  // when no document is open.
+  virtual TLayerNavigatorFacade* ActiveLayerNavigator() { return nullptr; }
+  // The active document window, as an identity only (where a copy came from).
+  virtual const void* ActiveDocumentWindow() const { return nullptr; }
+  virtual TSelectionControl* ActiveSelection() { return nullptr; }
+  virtual TUndoList* ActiveUndoList() { return nullptr; }
+  // The visible part of the active view in picture pixels; empty when there
+  // is no view (the whole picture then counts as visible).
+  virtual TRect ActiveVisibleRect() { return TRect{}; }
+  // The rectangle the next operation works on, in current-layer pixels.
+  virtual TRect GetOperationRect() { return TRect{}; }
+  // The active document has transparency (CheckLayers: any layer's alpha).
+  virtual bool ImageHasAlpha(bool /*CheckLayers*/) { return false; }
+  // Opens Image as a new untitled document without file (Title empty: the
+  // usual untitled name); answers its layer panel, null when refused. The
+  // new window becomes the active one.
+  virtual TLayerNavigatorFacade* NewImageWindow(const TBitmap& /*Image*/, const std::string& /*Title*/,
+                                                int /*Colours*/) {
+    return nullptr;
+  }
+  virtual void RepaintImage() {}
+  // EndOperation: declared once above (both blocks asked for it).
+  virtual void ShowSelection() {}
+  virtual void UpdateStatusAndCommands() {}
+  // The tool palette's two colours.
+  virtual TColor ToolForegroundColor() { return 0x000000; }
+  virtual TColor ToolBackgroundColor() { return 0xFFFFFF; }
+  // The program's error box (plain text).
+  virtual void ShowErrorMessage(const std::string& /*Text*/) {}
+  virtual double ScreenPixelsPerInch() { return 96.0; }
+  // Selection masks of the active document (black = selected), with the
+  // selection's inverted flag and the smoothing chosen in the menu applied.
+  // IsMaskSelection: the selection needs a mask (not a plain rectangle).
+  virtual bool IsMaskSelection(bool /*IgnoreInverted*/) { return false; }
+  // Rect in current-layer pixels; false leaves Mask unchanged.
+  virtual bool SelectionMaskOfRect(const TRect& /*Rect*/, TBitmap& /*Mask*/) { return false; }
+  // Rect in picture pixels.
+  virtual bool DocumentSelectionMaskOfRect(const TRect& /*Rect*/, TBitmap& /*Mask*/) { return false; }
 };
 
 // The installed implementation; nullptr removes it. Answers the previous one.
