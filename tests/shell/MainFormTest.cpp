@@ -94,7 +94,7 @@ TEST(MainForm, StartsAsTheProgramsWindowAndSavesAtExit) {
 TEST(MainForm, FirstPaintClosesTheSplashAndOpensTheFirstTwentyArguments) {
   TProgramFolder p("[Params]\nRunMulti=1\n");
   QStringList args;
-  for (int i = 0; i < 25; ++i) args << (i == 1 ? QStringLiteral("-localini") : QStringLiteral("/f%1.png").arg(i));
+  for (int i = 0; i < 25; ++i) args << (i == 1 ? QStringLiteral("-noplugins") : QStringLiteral("/f%1.png").arg(i));
   TMainForm form(args);
   // A second start's files that arrive while starting wait for the first
   // paint; only absolute names are opened.
