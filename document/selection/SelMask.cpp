@@ -1,6 +1,333 @@
 #include "document/selection/SelMask.h"
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "document/selection/SelectionControl.h"
+#include "document/tools/Pattern.h"
+#include "document/undo/Undo.h"
+#include "document/view/MyGraphic.h"
+#include "pixel/Blurs.h"
+#include "pixel/GeometryOps.h"
+#include "pixel/GreyMask.h"
+#include "pixel/MainFormServices.h"
+#include "pixel/OutlineDrawers.h"
+#include "pixel/Pixel24.h"
+#include "pixel/PixelFilters.h"
+#include "pixel/Polygon24.h"
+#include "pixel/Progress.h"
+#include "pixel/RectUtils.h"
+#include "pixel/ThreadPool.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+
+namespace {
+
+// Masks are traced at these levels: 128 for masks drawn in black and white,
+// 254 (every pixel not pure white) for the wand's grey masks.
+constexpr int HardTraceThreshold = 128;
+constexpr int GreyTraceThreshold = 254;
+// How far a feathered edge reaches into the selection, and its blur.
+constexpr int FeatherWidth = 8;
+constexpr double FeatherRadius = 4.0;
+// Longest stair run the smoothing of bitmap shapes ramps.
+constexpr int StairRun = 3377;
+
+TRect Moved(TRect R, int DX, int DY) { return {R.Left + DX, R.Top + DY, R.Right + DX, R.Bottom + DY}; }
+TRect Inflated(TRect R, int D) { return {R.Left - D, R.Top - D, R.Right + D, R.Bottom + D}; }
+
+TSelectionControl* ActiveSel() {
+  TMainFormServices* s = MainFormServices();
+  return s ? s->ActiveSelection() : nullptr;
+}
+TMyImageLayered* ActiveView() {
+  TMainFormServices* s = MainFormServices();
+  return s ? s->ActiveImage() : nullptr;
+}
+TBitmap* ActiveLayer() {
+  TMainFormServices* s = MainFormServices();
+  TBitmap* b = s ? s->ActiveLayerBitmap() : nullptr;
+  return b && !b->Empty() ? b : nullptr;
+}
+TBitmap* NonEmpty(TBitmap* B) { return B && !B->Empty() ? B : nullptr; }
+
+// The shape is drawn from a copy of the selection's manager, so that
+// fitting its points to a mask never disturbs the outline on the view.
+struct TShapeSource {
+  TMyShape Kind = ssRect;
+  TShapeManager Manager;
+};
+bool SelectionShape(TShapeSource& S) {
+  TSelectionControl* sel = ActiveSel();
+  if (!sel) return false;
+  S.Kind = sel->Shape();
+  S.Manager.Assign(sel->Manager);
+  return true;
+}
+
+// Canvas pen and brush for one mode-0 drawing, put back afterwards.
+class TCanvasStyle {
+ public:
+  explicit TCanvasStyle(TCanvas& C) : c_(C), pen_(C.Pen), brush_(C.Brush) {}
+  ~TCanvasStyle() {
+    c_.Pen = pen_;
+    c_.Brush = brush_;
+  }
+  TCanvasStyle(const TCanvasStyle&) = delete;
+  TCanvasStyle& operator=(const TCanvasStyle&) = delete;
+
+ private:
+  TCanvas& c_;
+  TPen pen_;
+  TBrush brush_;
+};
+
+void DrawMode0(TShapeSource& S, TBitmap& Target, const TRect& Rect) {
+  S.Manager.ClipRect = GraphicRect(Target);
+  S.Manager.DrawShape(Target, Rect, 0, S.Kind);
+}
+
+// The antialiased outline polygon of the kind, or false when it has none.
+bool ShapePolygon(TShapeSource& S, const TRect& Rect, TPolygon24& P) {
+  if (S.Kind == ssEllipse) {
+    P.AddEllipse(Rect);
+    return true;
+  }
+  if (S.Kind == ssRoundRect) {
+    P.AddRoundRect(Rect);
+    return true;
+  }
+  int count = 0;
+  const TPoint* pts = nullptr;
+  if (!S.Manager.GetShapePolygon(Rect, S.Kind, count, pts) || count < 2) return false;
+  P.AddIntPoints(std::span<const TPoint>(pts, count), count);
+  return true;
+}
+
+void FillShape(TShapeSource& S, TBitmap& Target, TRect Rect, TColor Colour, bool Antialias) {
+  if (S.Kind == ssRect || S.Kind == ssBitmap) Antialias = false;
+  if (!Antialias) {
+    TCanvas& c = Target.Canvas();
+    TCanvasStyle keep(c);
+    c.Brush.Style = TBrushStyle::bsSolid;
+    c.Brush.Color = Colour;
+    c.Pen = TPen{Colour, 1, TPenStyle::psSolid, TPenMode::pmCopy};
+    DrawMode0(S, Target, Rect);
+    return;
+  }
+  TPolygon24 p;
+  if (!ShapePolygon(S, Rect, p)) return;
+  p.Fill(Target, Colour);
+  p.DrawEdges(Target, Colour);
+}
+
+void OutlineShape(TShapeSource& S, TBitmap& Target, TRect Rect, TColor Colour, int PenWidth,
+                  bool Antialias) {
+  if (PenWidth <= 0) PenWidth = 1;
+  if (S.Kind == ssRect || S.Kind == ssBitmap) Antialias = false;
+  if (!Antialias) {
+    TCanvas& c = Target.Canvas();
+    TCanvasStyle keep(c);
+    c.Brush.Style = TBrushStyle::bsClear;
+    c.Pen = TPen{Colour, PenWidth, TPenStyle::psSolid, TPenMode::pmCopy};
+    DrawMode0(S, Target, Rect);
+    return;
+  }
+  if (PenWidth == 1 && S.Kind == ssEllipse) {
+    DrawEllipseOutline(Target, Rect, Colour, WholeImageRect);
+    return;
+  }
+  if (PenWidth == 1 && S.Kind == ssRoundRect) {
+    DrawRoundRectOutline(Target, Rect, Colour, WholeImageRect);
+    return;
+  }
+  TPolygon24 p;
+  if (!ShapePolygon(S, Rect, p)) return;
+  if (PenWidth == 1) p.DrawEdges(Target, Colour);
+  else p.StrokeOutline(PenWidth).Fill(Target, Colour);
+}
+
+void DrawFilled(TShapeSource& S, TBitmap& Target, TRect Rect, TColor Colour, bool Smooth) {
+  if (S.Kind != ssBitmap || !Smooth) {
+    FillShape(S, Target, Rect, Colour, Smooth);
+    return;
+  }
+  if (Rect.IsEmpty()) return;
+  // Drawn black on white with a one-pixel margin, its stairs ramped, then
+  // painted through as a mask.
+  TBitmap t;
+  NewBitmap24(t, Rect.Width() + 2, Rect.Height() + 2, clWhite);
+  FillShape(S, t, Moved(Rect, 1 - Rect.Left, 1 - Rect.Top), clBlack, false);
+  AntialiasMaskStairs(t, GraphicRect(t), StairRun);
+  PaintColorThroughMask(t, GraphicRect(t), Target, Rect.Left - 1, Rect.Top - 1, Rect, Colour, 100);
+}
+
+void DrawOutline(TShapeSource& S, TBitmap& Target, TRect Rect, TColor Colour, int PenWidth,
+                 bool Smooth) {
+  if (PenWidth <= 0) PenWidth = 1;
+  if (S.Kind != ssBitmap || !Smooth) {
+    OutlineShape(S, Target, Rect, Colour, PenWidth, Smooth);
+    return;
+  }
+  if (Rect.IsEmpty()) return;
+  const int d = (PenWidth + 1) / 2 + 1;
+  TBitmap t;
+  NewBitmap24(t, Rect.Width() + 2 * d, Rect.Height() + 2 * d, clWhite);
+  OutlineShape(S, t, Moved(Rect, d - Rect.Left, d - Rect.Top), clBlack, PenWidth, false);
+  AntialiasMaskStairs(t, GraphicRect(t), StairRun);
+  PaintColorThroughMask(t, GraphicRect(t), Target, Rect.Left - d, Rect.Top - d, GraphicRect(Target),
+                        Colour, 100);
+}
+
+std::unique_ptr<TBitmap> NewMask(int W, int H, TColor Colour) {
+  auto m = std::make_unique<TBitmap>();
+  NewBitmap24(*m, W, H, Colour);
+  return m;
+}
+
+}  // namespace
+
+void GaussianBlurMaskNearEdges(TBitmap& Mask, TRect Rect, double Radius) {
+  if (!(Radius >= 1) || Mask.PixelFormat() != TPixelFormat::pf24bit) return;
+  if (!ClipRectToGraphic(Rect, Mask)) return;
+  TGaussianKernel scratch;
+  const int reach = GaussianKernelFor(Radius, scratch).Size;
+  // Each tile is blurred with a margin of the kernel's reach, cut where the
+  // whole blur's rectangle ends, so it sees what the whole blur would see.
+  // All margins are copied before any tile is written back.
+  constexpr int tileSize = 64;
+  struct TPiece {
+    TRect Tile, Extent;
+    TBitmap Pixels;
+  };
+  std::vector<TPiece> pieces;
+  for (int ty = Rect.Top; ty < Rect.Bottom; ty += tileSize)
+    for (int tx = Rect.Left; tx < Rect.Right; tx += tileSize) {
+      TPiece p;
+      p.Tile = TRect{tx, ty, std::min(tx + tileSize, Rect.Right), std::min(ty + tileSize, Rect.Bottom)};
+      p.Extent = Inflated(p.Tile, reach);
+      p.Extent.Left = std::max(p.Extent.Left, Rect.Left);
+      p.Extent.Top = std::max(p.Extent.Top, Rect.Top);
+      p.Extent.Right = std::min(p.Extent.Right, Rect.Right);
+      p.Extent.Bottom = std::min(p.Extent.Bottom, Rect.Bottom);
+      // A flat area stays flat, except that values above 250 become 255.
+      const uint8_t v = Mask.ScanLine(p.Extent.Top)[3 * p.Extent.Left];
+      if ((v <= 250 || v == 255) && IsMaskUniform(Mask, v, p.Extent)) continue;
+      CopyBitmapRect(Mask, p.Pixels, p.Extent);
+      pieces.push_back(std::move(p));
+    }
+  // One progress pass for the whole blur. The tiles are blurred on the
+  // pool with the progress state disabled, so their blurs only read its
+  // switch (set before the bands start, put back after they end).
+  TFilterProgressScope progress(1);
+  if (!progress) return;
+  struct TSilence {
+    bool Was = FilterProgressState().Disabled;
+    TSilence() { FilterProgressState().Disabled = true; }
+    ~TSilence() { FilterProgressState().Disabled = Was; }
+  } silence;
+  ParallelRows(0, int(pieces.size()), 1, [&](int i0, int i1) {
+    for (int i = i0; i < i1; ++i) {
+      TPiece& p = pieces[size_t(i)];
+      GaussianBlurMask(&p.Pixels, GraphicRect(p.Pixels), Radius);
+      const int dx = p.Tile.Left - p.Extent.Left, dy = p.Tile.Top - p.Extent.Top;
+      for (int y = p.Tile.Top; y < p.Tile.Bottom; ++y)
+        std::memcpy(Mask.ScanLine(y) + 3 * int64_t(p.Tile.Left),
+                    p.Pixels.ScanLine(y - p.Tile.Top + dy) + 3 * int64_t(dx),
+                    size_t(3) * size_t(p.Tile.Width()));
+    }
+  });
+}
+
+namespace {
+
+// ---- Restore masks ----
+
+enum class TRestoreEdge { Hard, Smooth, Feathered, FeatheredPoint };
+
+std::unique_ptr<TBitmap> RestoreMask(TRestoreEdge Edge) {
+  TSelectionControl* sel = ActiveSel();
+  TMyImageLayered* view = ActiveView();
+  TBitmap* layer = ActiveLayer();
+  TShapeSource S;
+  if (!sel || !view || !layer || !SelectionShape(S)) return nullptr;
+  const bool inv = sel->Inverted();
+  // White = selected: the shape is white on black, or black on white when
+  // the selection is inverted.
+  auto mask = NewMask(layer->Width(), layer->Height(), inv ? clWhite : clBlack);
+  const TColor colour = inv ? clBlack : clWhite;
+  TRect P = view->Document().DocumentToLayerRect(sel->SelRect());
+  switch (Edge) {
+    case TRestoreEdge::Hard:
+    case TRestoreEdge::Smooth:
+      DrawFilled(S, *mask, P, colour, Edge == TRestoreEdge::Smooth);
+      break;
+    case TRestoreEdge::Feathered: {
+      const int d = inv ? -FeatherWidth : FeatherWidth;
+      P = Inflated(P, -d);
+      // A selection too small to shrink keeps nothing of its own: the whole
+      // shape fades (a shrunk rectangle that turned over would draw the
+      // shape the wrong way round).
+      if (!P.IsEmpty()) DrawFilled(S, *mask, P, colour, true);
+      P = Inflated(P, FeatherWidth);
+      GaussianBlurMaskNearEdges(*mask, P, FeatherRadius);
+      break;
+    }
+    case TRestoreEdge::FeatheredPoint:
+      DrawFilled(S, *mask, P, colour, false);
+      P = Inflated(P, inv ? 2 * FeatherWidth : FeatherWidth);
+      GrowMask24(*mask, FeatherWidth, P);
+      GaussianBlurMaskNearEdges(*mask, P, FeatherRadius);
+      break;
+  }
+  return mask;
+}
+
+// ---- Tracing back into the selection ----
+
+void CommitTrace(TSelectionControl& Sel, TShapeManager& Traced, const TRect& R) {
+  const bool shown = Sel.Visible();
+  if (shown) Sel.EraseOverlay(1 | 2 | 4 | 16);
+  Sel.Manager.Clear();
+  Sel.Manager.Points = std::move(Traced.Points);
+  Sel.Manager.EdgeFlags = std::move(Traced.EdgeFlags);
+  Sel.Manager.Bounds = Traced.Bounds;
+  Sel.SetShape(ssBitmap);
+  Sel.SetSelRect(R);
+  Sel.SetInverted(false);
+  if (shown) Sel.DrawOverlay(1 | 2 | 4);
+}
+
+// Nothing is selected any more: no shape is left behind without points.
+void ClearSelection(TSelectionControl& Sel) {
+  Sel.Hide();
+  Sel.Manager.Clear();
+  Sel.SetShape(ssRect);
+  Sel.SetInverted(false);
+}
+
+// Traces Mask into a temporary shape; on success the selection takes it
+// and Out its rectangle (moved by Offset); otherwise Out stays empty.
+bool TraceIntoSelection(TSelectionControl& Sel, const TBitmap& Mask, int Threshold, TPoint Offset,
+                        TRect& Out) {
+  Out = TRect{};
+  TShapeManager traced;
+  TRect r;
+  if (!traced.SetFromMask(&Mask, Threshold, r) || r.IsEmpty()) return false;
+  Out = Moved(r, Offset.X, Offset.Y);
+  CommitTrace(Sel, traced, Out);
+  return true;
+}
+
+TUndoBmpItem* CurrentBmpItem() {
+  TMainFormServices* s = MainFormServices();
+  TUndoList* list = s ? s->ActiveUndoList() : nullptr;
+  return list ? dynamic_cast<TUndoBmpItem*>(list->Current()) : nullptr;
+}
+
+}  // namespace
 
 int ConfineEdgeMode(int EdgeMode, bool IsTrueColor, TSelSmoothing Smoothing, TMyShape Kind,
                     bool Inverted) {
@@ -11,26 +338,236 @@ int ConfineEdgeMode(int EdgeMode, bool IsTrueColor, TSelSmoothing Smoothing, TMy
   return needsMask ? e : -1;
 }
 
-bool IsMaskSelection(bool) { return false; }
-std::unique_ptr<TBitmap> NewSelectionMaskBitmap(bool) { return nullptr; }
-void FillSelectionShape(TBitmap&, TRect, TColor, bool) {}
-void OutlineSelectionShape(TBitmap&, TRect, TColor, int, bool) {}
-void DrawSelectionShapeFilled(TBitmap&, TRect, TColor, bool) {}
-void DrawSelectionShapeOutline(TBitmap&, TRect, TColor, int, bool) {}
-std::unique_ptr<TBitmap> SelectionMaskOfRect(TRect, bool, bool) { return nullptr; }
-std::unique_ptr<TBitmap> ImageSelectionMask(bool, bool) { return nullptr; }
-std::unique_ptr<TBitmap> DocumentSelectionMaskOfRect(TRect, bool, bool) { return nullptr; }
-std::unique_ptr<TBitmap> DocumentSelectionMask(bool, bool) { return nullptr; }
-std::unique_ptr<TBitmap> HardSelectionMask() { return nullptr; }
-std::unique_ptr<TBitmap> SmoothSelectionMask() { return nullptr; }
-std::unique_ptr<TBitmap> FeatheredSelectionMask() { return nullptr; }
-std::unique_ptr<TBitmap> FeatheredPointSelectionMask() { return nullptr; }
-std::unique_ptr<TBitmap> SelectionMaskWithEdge(int) { return nullptr; }
-void ConfineToSelection(int) {}
-void StrokeSelection(TColor, int, bool, const std::string&) {}
-void FrameImageWithPattern(TBitmap&, TRect, int, const std::string&) {}
-void StrokeSelectionWithPattern(TBitmap&, TRect, int, bool, const std::string&) {}
-void InvertedSelectionToBitmap(TRect& Rect) { Rect = TRect{}; }
-void CombineShapeWithSelection(TRect, bool, TRect& SelRect) { SelRect = TRect{}; }
-void SetSelectionFromMask(const TBitmap&, int, TRect& Rect) { Rect = TRect{}; }
-void SelectionToBorder(int, TRect& Rect) { Rect = TRect{}; }
+bool IsMaskSelection(bool AcceptRect) {
+  TSelectionControl* sel = ActiveSel();
+  return sel && sel->Visible() && (sel->Shape() != ssRect || sel->Inverted() || AcceptRect);
+}
+
+std::unique_ptr<TBitmap> NewSelectionMaskBitmap(bool White) {
+  TBitmap* layer = ActiveLayer();
+  if (!layer) return nullptr;
+  return NewMask(layer->Width(), layer->Height(), White ? clWhite : clBlack);
+}
+
+void FillSelectionShape(TBitmap& Target, TRect Rect, TColor Colour, bool Antialias) {
+  TShapeSource S;
+  if (SelectionShape(S)) FillShape(S, Target, Rect, Colour, Antialias);
+}
+
+void OutlineSelectionShape(TBitmap& Target, TRect Rect, TColor Colour, int PenWidth,
+                           bool Antialias) {
+  TShapeSource S;
+  if (SelectionShape(S)) OutlineShape(S, Target, Rect, Colour, PenWidth, Antialias);
+}
+
+void DrawSelectionShapeFilled(TBitmap& Target, TRect Rect, TColor Colour, bool Smooth) {
+  TShapeSource S;
+  if (SelectionShape(S)) DrawFilled(S, Target, Rect, Colour, Smooth);
+}
+
+void DrawSelectionShapeOutline(TBitmap& Target, TRect Rect, TColor Colour, int PenWidth,
+                               bool Smooth) {
+  TShapeSource S;
+  if (SelectionShape(S)) DrawOutline(S, Target, Rect, Colour, PenWidth, Smooth);
+}
+
+std::unique_ptr<TBitmap> SelectionMaskOfRect(TRect Rect, bool Inverted, bool Smooth) {
+  TSelectionControl* sel = ActiveSel();
+  TMyImageLayered* view = ActiveView();
+  TBitmap* layer = ActiveLayer();
+  TShapeSource S;
+  if (!sel || !view || !layer || !SelectionShape(S)) return nullptr;
+  if (!ClipRectToGraphic(Rect, *layer)) return nullptr;
+  auto mask = NewMask(Rect.Width(), Rect.Height(), Inverted ? clBlack : clWhite);
+  const TLayeredDocument& doc = view->Document();
+  TRect place;
+  if (sel->Visible()) {
+    place = doc.DocumentToLayerRect(sel->SelRect());
+  } else if (const TLayerItem* current = doc.CurrentLayer()) {
+    place = doc.DocumentToLayerRect(current->GetBounds());
+  } else {
+    return nullptr;
+  }
+  DrawFilled(S, *mask, Moved(place, -Rect.Left, -Rect.Top), Inverted ? clWhite : clBlack, Smooth);
+  return mask;
+}
+
+std::unique_ptr<TBitmap> ImageSelectionMask(bool Inverted, bool Smooth) {
+  return SelectionMaskOfRect(WholeImageRect, Inverted, Smooth);
+}
+
+std::unique_ptr<TBitmap> DocumentSelectionMaskOfRect(TRect Rect, bool Inverted, bool Smooth) {
+  TSelectionControl* sel = ActiveSel();
+  TMyImageLayered* view = ActiveView();
+  TShapeSource S;
+  if (!sel || !view || !SelectionShape(S)) return nullptr;
+  if (!ClipRectToGraphic(Rect, view->Document().Picture)) return nullptr;
+  auto mask = NewMask(Rect.Width(), Rect.Height(), Inverted ? clBlack : clWhite);
+  DrawFilled(S, *mask, Moved(sel->SelRect(), -Rect.Left, -Rect.Top), Inverted ? clWhite : clBlack,
+             Smooth);
+  return mask;
+}
+
+std::unique_ptr<TBitmap> DocumentSelectionMask(bool Inverted, bool Smooth) {
+  return DocumentSelectionMaskOfRect(WholeImageRect, Inverted, Smooth);
+}
+
+std::unique_ptr<TBitmap> HardSelectionMask() { return RestoreMask(TRestoreEdge::Hard); }
+std::unique_ptr<TBitmap> SmoothSelectionMask() { return RestoreMask(TRestoreEdge::Smooth); }
+std::unique_ptr<TBitmap> FeatheredSelectionMask() { return RestoreMask(TRestoreEdge::Feathered); }
+std::unique_ptr<TBitmap> FeatheredPointSelectionMask() {
+  return RestoreMask(TRestoreEdge::FeatheredPoint);
+}
+
+std::unique_ptr<TBitmap> SelectionMaskWithEdge(int EdgeMode) {
+  if (EdgeMode == 0) return HardSelectionMask();
+  if (EdgeMode != 1) return SmoothSelectionMask();
+  TSelectionControl* sel = ActiveSel();
+  if (sel && (sel->Shape() == ssPolygon || sel->Shape() == ssBitmap))
+    return FeatheredPointSelectionMask();
+  return FeatheredSelectionMask();
+}
+
+void ConfineToSelection(int EdgeMode) {
+  TMainFormServices* s = MainFormServices();
+  TSelectionControl* sel = ActiveSel();
+  if (!s || !sel || !sel->Visible()) return;
+  const int tag = s->SelectionSmoothing();
+  const TSelSmoothing smoothing = tag == 0   ? TSelSmoothing::None
+                                  : tag == 2 ? TSelSmoothing::Feathered
+                                             : TSelSmoothing::Smooth;
+  const int e = ConfineEdgeMode(EdgeMode, s->IsTrueColor(), smoothing, sel->Shape(), sel->Inverted());
+  if (e < 0) return;
+  TUndoBmpItem* item = CurrentBmpItem();
+  if (!item) return;
+  if (auto mask = SelectionMaskWithEdge(e)) item->RestoreThroughMask(*mask);
+}
+
+void StrokeSelection(TColor Colour, int PenWidth, bool Smooth, const std::string& PatternFile) {
+  TMainFormServices* s = MainFormServices();
+  TSelectionControl* sel = ActiveSel();
+  TMyImageLayered* view = ActiveView();
+  TBitmap* layer = ActiveLayer();
+  if (!s || !sel || !view || !layer) return;
+  if (PenWidth <= 0) PenWidth = 1;
+  if (!s->IsTrueColor()) Smooth = false;
+  TBitmap* savedAlpha = NonEmpty(s->OperationAlpha());
+  TBitmap* alpha = savedAlpha ? NonEmpty(s->ActiveLayerAlpha()) : nullptr;
+  if (!sel->Visible() || sel->Inverted()) {
+    if (!PatternFile.empty())
+      FrameImageWithPattern(*layer, GraphicRect(*layer), PenWidth, PatternFile);
+    else
+      FillRectFrame(layer->Canvas(), GraphicRect(*layer), Colour, PenWidth);
+    if (alpha) FillRectFrame(alpha->Canvas(), GraphicRect(*alpha), clBlack, PenWidth);
+    if (!sel->Visible()) return;
+  }
+  TRect P = view->Document().DocumentToLayerRect(sel->SelRect());
+  if (!PatternFile.empty())
+    StrokeSelectionWithPattern(*layer, P, PenWidth, Smooth, PatternFile);
+  else
+    DrawSelectionShapeOutline(*layer, P, Colour, PenWidth, Smooth);
+  if (alpha) DrawSelectionShapeOutline(*alpha, P, clBlack, PenWidth, Smooth);
+  // A wide or smooth stroke reaches beyond the rectangle the undo item
+  // captured: take the larger region again from the saved copies.
+  if (sel->Inverted() || (!Smooth && PenWidth <= 1)) return;
+  TBitmap* savedImage = NonEmpty(s->OperationImage());
+  TUndoBmpItem* item = CurrentBmpItem();
+  if (item && savedImage) item->CaptureRegion(savedImage, savedAlpha, Inflated(P, PenWidth + 2));
+}
+
+void FrameImageWithPattern(TBitmap& Target, TRect Rect, int Width, const std::string& PatternFile) {
+  TPattern32 pattern;
+  if (PatternFile.empty() || !pattern.LoadFromFile(PatternFile)) return;
+  FillRectFramePattern(Target, Rect, Width, pattern.Image,
+                       pattern.IsMaskEmpty() ? nullptr : &pattern.Mask);
+}
+
+void StrokeSelectionWithPattern(TBitmap& Target, TRect Rect, int PenWidth, bool Smooth,
+                                const std::string& PatternFile) {
+  TPattern32 pattern;
+  TShapeSource S;
+  if (Target.Empty() || !SelectionShape(S)) return;
+  if (PatternFile.empty() || !pattern.LoadFromFile(PatternFile)) return;
+  if (PenWidth <= 0) PenWidth = 1;
+  TBitmap mask;
+  NewBitmap24(mask, Target.Width(), Target.Height(), clWhite);
+  DrawOutline(S, mask, Rect, clBlack, PenWidth, Smooth);
+  Rect = Inflated(Rect, PenWidth + 2);
+  // The pattern and its mask tile from the same corner.
+  if (!ClipRectToGraphic(Rect, Target)) return;
+  if (!pattern.IsMaskEmpty()) MaxMergeMaskTiled24(pattern.Mask, mask, Rect.Left, Rect.Top, Rect);
+  PaintPatternThroughMask(mask, GraphicRect(mask), Target, 0, 0, Rect, pattern.Image, 100);
+}
+
+void InvertedSelectionToBitmap(TRect& Rect) {
+  Rect = TRect{};
+  TSelectionControl* sel = ActiveSel();
+  auto mask = DocumentSelectionMask(false, false);
+  if (!sel || !mask) return;
+  InvertRect24(*mask, GraphicRect(*mask));
+  TShapeManager traced;
+  TRect r;
+  if (!traced.SetFromMask(mask.get(), HardTraceThreshold, r) || r.IsEmpty()) return;
+  // Kind and inversion are the caller's: only the points and rectangle.
+  const bool shown = sel->Visible();
+  if (shown) sel->EraseOverlay(1 | 2 | 4 | 16);
+  sel->Manager.Clear();
+  sel->Manager.Points = std::move(traced.Points);
+  sel->Manager.EdgeFlags = std::move(traced.EdgeFlags);
+  sel->Manager.Bounds = traced.Bounds;
+  sel->SetSelRect(r);
+  if (shown) sel->DrawOverlay(1 | 2 | 4);
+  Rect = r;
+}
+
+void CombineShapeWithSelection(TRect Rect, bool Subtract, TRect& SelRect) {
+  SelRect = TRect{};
+  TSelectionControl* sel = ActiveSel();
+  TMyImageLayered* view = ActiveView();
+  if (!sel || !view) return;
+  auto mask = DocumentSelectionMask(sel->Inverted(), false);
+  if (!mask) return;
+  TShapeSource band;
+  band.Kind = view->SelShape();
+  band.Manager.Assign(view->BandManager());
+  FillShape(band, *mask, Rect, Subtract ? clWhite : clBlack, false);
+  if (!TraceIntoSelection(*sel, *mask, HardTraceThreshold, TPoint{}, SelRect) && Subtract)
+    ClearSelection(*sel);
+}
+
+void SetSelectionFromMask(const TBitmap& Mask, int Mode, TRect& Rect) {
+  Rect = TRect{};
+  TSelectionControl* sel = ActiveSel();
+  TMyImageLayered* view = ActiveView();
+  // A mask that selects nothing changes nothing, in every mode.
+  if (!sel || !view || IsMaskUniform(Mask, 255, GraphicRect(Mask))) return;
+  const TLayeredDocument& doc = view->Document();
+  const TLayerItem* current = doc.CurrentLayer();
+  if (!current) return;
+  if (Mode == 0) {
+    const TRect origin = doc.LayerToDocumentRect(TRect{0, 0, 0, 0});
+    TraceIntoSelection(*sel, Mask, GreyTraceThreshold, origin.TopLeft(), Rect);
+    return;
+  }
+  auto mask = DocumentSelectionMask(sel->Inverted(), false);
+  if (!mask) return;
+  const TPoint at = doc.LayerToDocumentRect(TRect{0, 0, 0, 0}).TopLeft();
+  PaintColorThroughMask(Mask, GraphicRect(Mask), *mask, at.X, at.Y, GraphicRect(*mask),
+                        Mode == 1 ? clBlack : clWhite, 100);
+  if (!TraceIntoSelection(*sel, *mask, GreyTraceThreshold, TPoint{}, Rect) && Mode == 2)
+    ClearSelection(*sel);
+}
+
+void SelectionToBorder(int Width, TRect& Rect) {
+  Rect = TRect{};
+  TMainFormServices* s = MainFormServices();
+  TSelectionControl* sel = ActiveSel();
+  TBitmap* background = s ? NonEmpty(s->BackgroundBitmap()) : nullptr;
+  TShapeSource S;
+  if (!sel || !background || !SelectionShape(S)) return;
+  if (Width <= 0) Width = 1;
+  auto mask = NewMask(background->Width(), background->Height(), clWhite);
+  if (sel->Inverted()) FillRectFrame(mask->Canvas(), GraphicRect(*mask), clBlack, Width);
+  DrawOutline(S, *mask, sel->SelRect(), clBlack, Width, true);
+  TraceIntoSelection(*sel, *mask, HardTraceThreshold, TPoint{}, Rect);
+}

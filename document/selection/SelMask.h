@@ -75,6 +75,11 @@ std::unique_ptr<TBitmap> FeatheredPointSelectionMask();
 // EdgeMode 0 hard, 1 feathered (by kind), any other antialiased.
 std::unique_ptr<TBitmap> SelectionMaskWithEdge(int EdgeMode);
 
+// GaussianBlurMask (Mask, Rect, Radius) to the byte, blurring only the tiles
+// whose surroundings are not flat (a flat area stays as it is): the edge
+// of a feathered selection is a thin band of a large mask.
+void GaussianBlurMaskNearEdges(TBitmap& Mask, TRect Rect, double Radius);
+
 // ---- Operations on the active layer and the selection ----
 // After an operation: puts back, from the current undo item, the pixels
 // outside the shown selection, with the edge ConfineEdgeMode decides.

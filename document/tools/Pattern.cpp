@@ -5,9 +5,15 @@
 #include <system_error>
 #include <utility>
 
+#include "document/selection/SelMask.h"
+#include "document/selection/SelectionControl.h"
+#include "document/view/MyGraphic.h"
 #include "formats/BmpOE2.h"
 #include "pixel/Bitmap32.h"
+#include "pixel/GeometryOps.h"
+#include "pixel/GreyMask.h"
 #include "pixel/LayerMerge.h"
+#include "pixel/MainFormServices.h"
 #include "pixel/Pixel24.h"
 #include "pixel/RectUtils.h"
 #include "platform/core/Folders.h"
@@ -112,4 +118,32 @@ void FillRectWithPatternFileMasked(const std::string& FileName, TBitmap& Graphic
   if (pattern.LoadFromFile(FileName)) pattern.FillRectMasked(Graphic, DstAlpha, Rect);
 }
 
-void DefinePatternFromSelection() {}
+void DefinePatternFromSelection() {
+  TMainFormServices* s = MainFormServices();
+  TBitmap* layer = s ? s->ActiveLayerBitmap() : nullptr;
+  if (!layer || layer->Empty()) return;
+  TSelectionControl* sel = s->ActiveSelection();
+  TMyImageLayered* view = s->ActiveImage();
+  TBitmap* alpha = s->ActiveLayerAlpha();
+  if (alpha && alpha->Empty()) alpha = nullptr;
+  // The operation rectangle: the selection's, the whole layer when the
+  // selection is inverted or none is shown.
+  TRect rect = GraphicRect(*layer);
+  const bool shown = sel && view && sel->Visible();
+  if (shown && !sel->Inverted()) rect = view->Document().DocumentToLayerRect(sel->SelRect());
+  if (!ClipRectToGraphic(rect, *layer)) return;
+  TBitmap image, mask;
+  CopyBitmapRect(*layer, image, rect);
+  if (IsMaskSelection(false)) {
+    auto selection = SelectionMaskOfRect(rect, sel->Inverted(), true);
+    if (!selection) return;
+    mask = std::move(*selection);
+    // Transparent parts of the layer stay out of the pattern.
+    if (alpha) MaxMergeMask24(*alpha, mask, -rect.Left, -rect.Top, GraphicRect(mask));
+  } else if (alpha) {
+    CopyBitmapRect(*alpha, mask, rect);
+  }
+  TPattern32& pattern = GlobalPattern();
+  pattern.Image = std::move(image);
+  pattern.Mask = std::move(mask);
+}

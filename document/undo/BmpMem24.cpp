@@ -111,6 +111,21 @@ void TBmp24::BlendRect(TBitmap& Bitmap, TRect Rect, int Percent) const {
   });
 }
 
+namespace {
+// The end of the run of V starting at I, read eight bytes at a time.
+int64_t SameByteRunEnd(const uint8_t* M, int64_t I, int64_t N, uint8_t V) {
+  const uint64_t word = 0x0101010101010101ull * V;
+  while (I + 8 <= N) {
+    uint64_t w;
+    std::memcpy(&w, M + I, 8);
+    if (w != word) break;
+    I += 8;
+  }
+  while (I < N && M[I] == V) ++I;
+  return I;
+}
+}  // namespace
+
 void TBmp24::BlendRectThroughMask(TBitmap& Bitmap, TRect Rect, const TBitmap* Mask) const {
   if (!Mask || Mask->Empty() || Mask->PixelFormat() != TPixelFormat::pf24bit) return;
   if (!FitsStored(Bitmap, Rect, width_, height_)) return;
@@ -122,7 +137,21 @@ void TBmp24::BlendRectThroughMask(TBitmap& Bitmap, TRect Rect, const TBitmap* Ma
       uint8_t* d = Bitmap.ScanLine(Rect.Top + y) + int64_t(Rect.Left) * 3;
       const uint8_t* m = Mask->ScanLine(Rect.Top + y) + int64_t(Rect.Left) * 3;
       const uint8_t* s = stored + y * rowBytes;
-      for (int64_t i = 0; i < rowBytes; ++i) d[i] = uint8_t(d[i] + (255 - m[i]) * (s[i] - d[i]) / 255);
+      // Selection masks are mostly 0 (the stored byte, exactly) and 255
+      // (the live byte): only the runs between are blended.
+      int64_t i = 0;
+      while (i < rowBytes) {
+        const uint8_t v = m[i];
+        int64_t j = i + 1;
+        if (v == 255 || v == 0) {
+          j = SameByteRunEnd(m, i, rowBytes, v);
+          if (v == 0) std::memcpy(d + i, s + i, size_t(j - i));
+        } else {
+          while (j < rowBytes && m[j] != 0 && m[j] != 255) ++j;
+          for (int64_t k = i; k < j; ++k) d[k] = uint8_t(d[k] + (255 - m[k]) * (s[k] - d[k]) / 255);
+        }
+        i = j;
+      }
     }
   });
 }

@@ -352,3 +352,32 @@ TEST(PackedCopy, TheGreyCopyIsExactAtEveryPixelOfLongRows) {
     for (int x = 0; x < w; ++x) ASSERT_EQ(Byte(all, x, 2, 1), Byte(before, x + 1, 3));
   }
 }
+
+TEST(PackedCopy, BlendingThroughAMaskOfRunsFollowsTheFormulaOnEveryByte) {
+  // Runs of 0 and 255 of every length up to 20, with blended values and
+  // single bytes between them.
+  const int w = 97, h = 7;
+  TBitmap stored = Noise(w, h, 11);
+  TBitmap live = Noise(w, h, 12);
+  TBitmap mask(w, h, TPixelFormat::pf24bit);
+  std::mt19937 rng(13);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* m = mask.ScanLine(y);
+    for (int i = 0; i < 3 * w;) {
+      const int kind = int(rng() % 3), len = 1 + int(rng() % 20);
+      for (int k = 0; k < len && i < 3 * w; ++k, ++i)
+        m[i] = kind == 0 ? 0 : kind == 1 ? 255 : uint8_t(rng());
+    }
+  }
+  TBitmap expected = live;
+  for (int y = 0; y < h; ++y)
+    for (int i = 0; i < 3 * w; ++i) {
+      uint8_t& d = expected.ScanLine(y)[i];
+      const int s = stored.ScanLine(y)[i], m = mask.ScanLine(y)[i];
+      d = uint8_t(d + (255 - m) * (s - d) / 255);
+    }
+  TBmp24 colour;
+  ASSERT_TRUE(colour.CaptureRect(&stored, TRect{0, 0, w, h}));
+  colour.BlendRectThroughMask(live, TRect{0, 0, w, h}, &mask);
+  EXPECT_TRUE(SamePixels(live, expected));
+}
