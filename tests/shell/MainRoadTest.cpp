@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -84,6 +85,8 @@ TBitmap Copy(const TBitmap& B) {
 bool SamePixel(const TBitmap& A, const TBitmap& B, int X, int Y) {
   return std::memcmp(A.ScanLine(Y) + 3 * X, B.ScanLine(Y) + 3 * X, 3) == 0;
 }
+
+void fs_create(const std::string& Path) { std::filesystem::create_directories(Path); }
 
 const auto plainBlur = [](TBitmap& Layer, const TRect& Rect) { Blur3x3(&Layer, Rect); };
 
@@ -276,6 +279,88 @@ TEST_F(MainRoadTest, LayerMovesOfOneLayerMakeOneHistoryEntry) {
   EXPECT_EQ(doc.List.Current()->Caption, "Déplacer calque");
   form.PushLayerRenameUndo();
   EXPECT_EQ(doc.List.Count(), 2);
+}
+
+TEST_F(MainRoadTest, AnIndexedImageKeepsAHardEdge) {
+  form.SetColorCount(256);
+  form.SelectionSmoothingTag = 2;  // "Contour progressif"
+  doc.SelectEllipse(TRect{10, 8, 50, 32});
+  const TBitmap before = Copy(doc.Layer());
+  TBitmap everywhere = Copy(before);
+  Blur3x3(&everywhere, TRect{10, 8, 50, 32});
+  ASSERT_TRUE(form.RunDirectCommand("Flou", 7, plainBlur, 1, 2));
+  // Every pixel is either the old one or the blurred one: no blend.
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 60; ++x)
+      EXPECT_TRUE(SamePixel(doc.Layer(), before, x, y) || SamePixel(doc.Layer(), everywhere, x, y)) << x << "," << y;
+}
+
+TEST_F(MainRoadTest, RepeatFollowsTheWorkCodeAndTheLayer) {
+  ASSERT_TRUE(form.RunDirectCommand("Recadrer", 7, plainBlur, 1, 3));
+  EXPECT_FALSE(form.RepeatEnabled());  // code 3 needs a shown selection
+  doc.SelectEllipse(TRect{10, 8, 50, 32});
+  EXPECT_TRUE(form.RepeatEnabled());
+  doc.Selection->SetInverted(true);
+  EXPECT_FALSE(form.RepeatEnabled());
+  doc.Selection->SetInverted(false);
+  doc.View->Document().Layers[0].Locked = 1;
+  EXPECT_FALSE(form.RepeatEnabled());
+  doc.View->Document().Layers[0].Locked = 0;
+  form.SetColorCount(16);
+  EXPECT_FALSE(form.RepeatEnabled());
+}
+
+TEST_F(MainRoadTest, CursorsModalLevelsAndTheClipboard) {
+  form.ToolStateSource = [] {
+    TToolState s;
+    s.PaintToolActive = true;
+    return s;
+  };
+  int outline = 0;
+  form.BrushOutlineHook = [&](bool Show) { outline += Show ? 1 : 0; };
+  form.RefreshImageCursor();
+  EXPECT_EQ(doc.View->ImgCursor(), crNone);
+  EXPECT_EQ(outline, 1);
+  form.ModalLevelUp();
+  EXPECT_EQ(doc.View->ImgCursor(), crDefault);
+  form.ModalLevelDown();
+  EXPECT_EQ(form.ModalLevel, 0);
+  EXPECT_EQ(doc.View->ImgCursor(), crNone);
+  form.Settings.CursorEx = false;
+  form.RefreshImageCursor();
+  EXPECT_EQ(doc.View->ImgCursor(), crCross);
+  EXPECT_EQ(doc.View->DefaultCursor(), crCross);
+
+  form.UpdateMouseMode();
+  EXPECT_TRUE(doc.Selection->Passive());
+  form.ToolStateSource = nullptr;
+  form.UpdateMouseMode();
+  EXPECT_FALSE(doc.Selection->Passive());
+  EXPECT_EQ(doc.View->SelectionMode, smShape);
+
+  EXPECT_FALSE(form.RequireClipboardImage());
+  EXPECT_EQ(program.ui.Messages.back().Msg, "Le presse-papiers est vide ou non reconnu !");
+  program.ui.Clipboard = QImage(4, 4, QImage::Format_RGB32);
+  EXPECT_TRUE(form.ClipboardHasImage(true));
+  form.SetColorCount(256);
+  EXPECT_FALSE(form.ClipboardHasImage(true));
+  EXPECT_TRUE(form.RequireClipboardImage());
+}
+
+TEST_F(MainRoadTest, MovingTheOpenImageRenamesItsWindowAndRecentEntry) {
+  QTemporaryDir dir;
+  const std::string from = dir.path().toStdString() + "/a.png";
+  std::ofstream(from) << "png";
+  fs_create(dir.path().toStdString() + "/dest");
+  doc.FileName = from;
+  form.AddRecentFile(from);
+  program.ui.FolderAnswers = {dir.path().toStdString() + "/dest"};
+  program.ui.MessageAnswers = {mrYes};
+  const std::string to = dir.path().toStdString() + "/dest/a.png";
+  EXPECT_EQ(form.FileAction("Déplacer l'image vers", from, 2), to);
+  EXPECT_EQ(doc.FileName, to);
+  EXPECT_EQ(form.RecentFiles.front(), to);
+  EXPECT_EQ(program.ui.FolderTitles.back(), "Déplacer l'image vers :");
 }
 
 }  // namespace
