@@ -6,10 +6,13 @@
 #include <string>
 
 #include "pixel/Progress.h"
+#include "platform/core/Types.h"
 
 // Dialogs pass through these services as opaque window pointers; only the
 // Qt layers above ever look inside them.
 class QWidget;
+class QMenu;
+class TNewImgForm;
 
 // Document types the active-document services answer (declared above us).
 class TBitmap;
@@ -61,6 +64,74 @@ class TMainFormServices {
   // The checked item of the Selection menu's "Lissage" group, by its tag:
   // 0 "Aucun", 1 "Lisser" (checked at start), 2 "Contour progressif".
   virtual int SelectionSmoothing() const { return 1; }
+
+  // Document windows (document/window/ImgForm.h). Form is the TNewImgForm
+  // that calls; mouse buttons are TMouseButton and key states TShiftState
+  // values, passed as plain integers here.
+  // Form became the active document: the zoom box shows its zoom
+  // (SyncZoomEdit) unless it is the first activation; then its cursors are
+  // recomputed and the commands, mouse mode and status bar refreshed.
+  virtual void DocumentActivated(TNewImgForm* /*Form*/, bool /*FirstActivation*/) {}
+  // Form's view and brush outline take the cursors of the current tool.
+  virtual void UpdateImageCursors(TNewImgForm* /*Form*/) {}
+  // The commands' states and the status bar after a change of layer.
+  virtual void RefreshCommands() {}
+  // Keys of the document window, after its selection had them (the
+  // distortion and path controls).
+  virtual void ImageKeyDown(TNewImgForm* /*Form*/, int& /*Key*/, unsigned /*Shift*/) {}
+  virtual void ImageKeyUp(TNewImgForm* /*Form*/, int& /*Key*/, unsigned /*Shift*/) {}
+  virtual void ImageKeyPress(TNewImgForm* /*Form*/, char32_t& /*Key*/) {}
+  // The view's rubber band (OnSelection): Option is a TSelOption.
+  virtual void ImageSelection(TNewImgForm* /*Form*/, const TRect& /*R*/, int /*Option*/) {}
+  // 0 nothing, 1 a free transformation in progress, 2 the path tool open.
+  virtual int TransformOrPathActive() { return 0; }
+  virtual bool PluginRunning() { return false; }
+  // Closes the modeless tool dialog that owns the image.
+  virtual void CloseToolDialog() {}
+  // The format check before saving Form under its own name; false when the
+  // user declined a question about layers, transparency or alpha.
+  virtual bool ConfirmSaveFormat(TNewImgForm* /*Form*/) { return false; }
+  // Saves Form under FileName, or through the save dialog with
+  // SuggestedName; answers 1 saved, 0 cancelled or failed.
+  virtual int SaveDocument(TNewImgForm* /*Form*/, const std::string& /*FileName*/) { return 0; }
+  virtual int SaveDocumentAs(TNewImgForm* /*Form*/, const std::string& /*SuggestedName*/) { return 0; }
+  // Frees Form without asking again; false when no main window is there,
+  // and the window then closes itself.
+  virtual bool CloseImageWindow(TNewImgForm* /*Form*/, bool /*Force*/) { return false; }
+  // Pointer position in picture pixels in the status bar, or none.
+  virtual void ShowPointerStatus(int /*X*/, int /*Y*/) {}
+  virtual void ClearPointerStatus() {}
+  // Around a popup menu's loop.
+  virtual void ClearPointerFeedback() {}
+  virtual void RestorePointerFeedback() {}
+  virtual void ShowLayerBoundsStatus() {}
+  virtual void ShowRectStatus(const TRect& /*R*/) {}
+  // Ends the chain of quick-adjustment presses merged into one undo item.
+  virtual void EndQuickAdjustChain() {}
+  virtual void SetToolWindowsEnabled(bool /*Enabled*/, bool /*Hints*/) {}
+  virtual void EndOperation() {}
+  // The layer-move undo item with the offset before the move, and the
+  // layer-order item with the index before the user's move.
+  virtual void PushLayerMoveUndo(TNewImgForm* /*Form*/, int /*OldX*/, int /*OldY*/) {}
+  virtual void PushLayerOrderUndo(TNewImgForm* /*Form*/, int /*OldIndex*/, int /*NewIndex*/) {}
+  // Layer > Options.
+  virtual void OpenLayerOptions() {}
+  // The middle button with the trackball zoom: the zoom box's "<Auto>".
+  virtual void ApplyAutoZoom() {}
+  // Selection > bounding frame was toggled from the selection.
+  virtual void SelectionFrameToggled(bool /*Shown*/) {}
+  // A quadrilateral selection was set: the selection button is enabled.
+  virtual void EnableSelectionButton() {}
+  // A click on the picture for the running plug-in (picture pixels).
+  virtual void ForwardPointClick(int /*X*/, int /*Y*/, int /*Button*/) {}
+  // A colour picked on the picture for the colour-picking dialog (or the
+  // running plug-in).
+  virtual void ColorPickedOnImage(TColor /*Colour*/) {}
+  // The main window's popup menus: PopImg (the picture), PopSel (the
+  // selection), PopCalque (the layer panel).
+  virtual QMenu* ImagePopupMenu() { return nullptr; }
+  virtual QMenu* SelectionPopupMenu() { return nullptr; }
+  virtual QMenu* LayerPanelPopupMenu() { return nullptr; }
 };
 
 // The installed implementation; nullptr removes it. Answers the previous one.
