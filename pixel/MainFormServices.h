@@ -157,7 +157,7 @@ class TMainFormServices {
     return nullptr;
   }
   virtual void RepaintImage() {}
-  virtual void EndOperation() {}
+  // EndOperation: declared with the document windows' block above.
   virtual void ShowSelection() {}
   virtual void UpdateStatusAndCommands() {}
   // The tool palette's two colours.

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "pixel/MainFormServices.h"
 #include "platform/core/Types.h"
@@ -39,6 +40,8 @@ class TLayerNavigatorFacade;
 class TMyImageLayered;
 class TSelectionControl;
 class TUndoList;
+class TNewImgForm;
+class TLayeredDocument;
 
 class TMainForm : public QMainWindow, public TMainFormServices {
   Q_OBJECT
@@ -193,16 +196,22 @@ class TMainForm : public QMainWindow, public TMainFormServices {
     bool* MergedModified = nullptr;   // a merged layer step changed the document
     explicit operator bool() const { return View && UndoList; }
   };
-  // The active document window; empty when none is. The document window
-  // registers itself when activated and clears itself when destroyed.
-  TDocumentRefs ActiveDocument() const { return activeDocument_; }
+  // The active document window (the TNewImgForm activated last); empty
+  // when none is. SetActiveDocument puts other parts in its place (tests,
+  // stand-ins); an empty Refs goes back to the document windows.
+  TDocumentRefs ActiveDocument() const;
   void SetActiveDocument(const TDocumentRefs& Refs);
+  static TDocumentRefs RefsOf(TNewImgForm* Form);
 
   // ---- Accessors (the active document; null or false without one) -------
   TMyImageLayered* ActiveImage() const override;
   TSelectionControl* ActiveSelection() const override;
+  TSelectionControl* ActiveSelection() override { return std::as_const(*this).ActiveSelection(); }
   TUndoList* ActiveUndoList() const override;
+  TUndoList* ActiveUndoList() override { return std::as_const(*this).ActiveUndoList(); }
   TLayerNavigatorFacade* ActiveLayerNavigator() const;
+  TLayerNavigatorFacade* ActiveLayerNavigator() override { return std::as_const(*this).ActiveLayerNavigator(); }
+  const void* ActiveDocumentWindow() const override { return ActiveDocument().Form; }
   TBitmap* ActiveLayerBitmap() const override;
   TBitmap* ActiveLayerAlpha() const override;
   TBitmap* BackgroundBitmap() const override;
@@ -214,6 +223,7 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // Layer 0's mask is not empty; with ConsiderLayer also when layer 0 is
   // hidden or below 100 % opacity.
   bool ImageHasAlpha(bool ConsiderLayer) const;
+  bool ImageHasAlpha(bool ConsiderLayer) override { return std::as_const(*this).ImageHasAlpha(ConsiderLayer); }
   bool LayerHasAlpha() const;
   bool DrawOnAlpha() const;
   std::string GetActiveFileName() const;
@@ -265,18 +275,21 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   bool DragInProgress() const;
   // 0 none, 1 the layer transformation is up, 2 the path tool is shown.
   std::function<int()> ActiveEditControlSource;
-  bool PluginRunning = false;
+  int TransformOrPathActive() override { return ActiveEditControlSource ? ActiveEditControlSource() : 0; }
+  bool PluginIsRunning = false;
+  bool PluginRunning() override { return PluginIsRunning; }
   // The caption of a menu item or button as plain text.
   std::string MenuCaptionText(const QAction* Item) const;
   // The undo item of Kind with the before-operation copies; false (after a
   // message) when it could not get its memory: the command must not run.
   bool PushUndo(TUndoKind Kind, const std::string& Caption);
   TRect GetOperationRect() const;
+  TRect GetOperationRect() override { return std::as_const(*this).GetOperationRect(); }
   // EdgeMode 0 hard, 1 the Selection menu's smoothing, 2 antialiased.
   void ClipToSelection(int EdgeMode);
   void RestorePreview();
-  void RepaintImage();
-  void EndOperation();
+  void RepaintImage() override;
+  void EndOperation() override;
   void CancelOperation(bool RestoreImage);
 
   // Edit > Repeat: the last operation, run again by Callback(Target, Sender).
@@ -344,6 +357,12 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   bool RefuseEmptyArea();
   bool RequireClipboardImage();
   bool RequireSeveralLayers();
+  // Before saving the active document (or Form's) under FileName: a Yes/No
+  // question when the format loses its layers, its transparency or its
+  // alpha; true to go on.
+  bool ConfirmSaveFormat(const std::string& FileName);
+  bool ConfirmSaveFormat(TNewImgForm* Form) override;
+  bool ConfirmSaveFormatOf(const TLayeredDocument& Document, const std::string& FileName);
   // The current item has Kind and the current layer: only the modified
   // mark is set.
   bool MergeIntoCurrentUndo(TUndoKind Kind);
@@ -356,6 +375,31 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   std::string FileAction(const std::string& Caption, const std::string& FileName, int Action);
   std::string NeighbourImageFile(const std::string& FileName, int Direction);
   int PrintUnit = 0;  // 0 cm, 1 inches
+
+  // ---- What the document windows and the layer operations call ----------
+  void DocumentActivated(TNewImgForm* Form, bool FirstActivation) override;
+  void UpdateImageCursors(TNewImgForm* Form) override;
+  void RefreshCommands() override;
+  // Unless Force, the window's save question first; answers whether the
+  // window goes.
+  bool CloseImageWindow(TNewImgForm* Form, bool Force) override;
+  void EndQuickAdjustChain() override { QuickStepMark = false; }
+  void PushLayerMoveUndo(TNewImgForm* Form, int OldX, int OldY) override;
+  void PushLayerOrderUndo(TNewImgForm* Form, int OldIndex, int NewIndex) override;
+  void UpdateStatusAndCommands() override;
+  TColor ToolBackgroundColor() override { return BackgroundToolColor; }
+  void ShowErrorMessage(const std::string& Text) override;
+  bool IsMaskSelection(bool IgnoreInverted) override;
+  bool SelectionMaskOfRect(const TRect& Rect, TBitmap& Mask) override;
+  bool DocumentSelectionMaskOfRect(const TRect& Rect, TBitmap& Mask) override;
+  // A new document window (Part of the open, paste and duplicate commands):
+  // Bitmap or a copy of Layered, maximised by the View item's rule.
+  TNewImgForm* NewImageWindow(const TBitmap* Bitmap, const TMyImageLayered* Layered, const std::string& FileName,
+                              int NewKind, int ColorCount);
+  TLayerNavigatorFacade* NewImageWindow(const TBitmap& Image, const std::string& Title, int Colours) override;
+  // Another picture in the active window (revert, open into it).
+  void ReplaceActiveImage(const TLayeredDocument& Layered, const std::string& FileName);
+  int LastLoadedColorCount = 16777216;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -377,7 +421,8 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   int busyDepth_ = 0;
 
   // Document services and the operation road.
-  TDocumentRefs activeDocument_;
+  TDocumentRefs activeDocument_;  // set by SetActiveDocument
+  mutable bool ownSelectionAvailable_ = false;
   // The before-operation copies (the lower layers read them through the
   // services, which hand out pointers).
   mutable TBitmap operationImage_, operationAlpha_;

@@ -45,14 +45,14 @@ bool IsZoomButton(const QObject* Sender) {
 // ---- May it run -------------------------------------------------------------
 
 bool TMainForm::DragInProgress() const {
-  const TMyImageLayered* view = activeDocument_.View;
+  const TMyImageLayered* view = ActiveDocument().View;
   if (!view) return false;
-  return view->IsDragging() || (activeDocument_.Selection && activeDocument_.Selection->IsDragging());
+  return view->IsDragging() || (ActiveDocument().Selection && ActiveDocument().Selection->IsDragging());
 }
 
 bool TMainForm::CanRunCommand(QObject* Sender) {
   bool ok;
-  if (HasActiveImage() && activeDocument_.View->IsDragging())
+  if (HasActiveImage() && ActiveDocument().View->IsDragging())
     ok = false;
   else if (IsZoomButton(Sender))
     ok = !ZoomBoxReadOnly;
@@ -73,7 +73,7 @@ bool TMainForm::CanRunCommand(QObject* Sender) {
 }
 
 bool TMainForm::IsIdle() const {
-  return toolDialog_ == nullptr && !PluginRunning && ModalLevel <= 0 && !DragInProgress();
+  return toolDialog_ == nullptr && !PluginIsRunning && ModalLevel <= 0 && !DragInProgress();
 }
 
 std::string TMainForm::MenuCaptionText(const QAction* Item) const {
@@ -86,7 +86,7 @@ bool TMainForm::PushUndo(TUndoKind Kind, const std::string& Caption) {
   if (!HasActiveImage()) return false;
   RepaintImage();
   QuickStepMark = false;
-  TSelectionControl* sel = activeDocument_.Selection;
+  TSelectionControl* sel = ActiveDocument().Selection;
   if (UndoKindInfo(Kind).HidesSelection && sel && sel->Visible()) sel->Hide();
 
   TPushUndoOptions options;
@@ -95,7 +95,7 @@ bool TMainForm::PushUndo(TUndoKind Kind, const std::string& Caption) {
   options.HintShortcuts = ShortcutsInHints;
   options.AutoExpandLayer = Settings.AutoExpandLayer;
   const TPushUndoResult r =
-      PushUndoItem(activeDocument_.View->Document(), *activeDocument_.UndoList, activeDocument_.Navigator,
+      PushUndoItem(ActiveDocument().View->Document(), *ActiveDocument().UndoList, ActiveDocument().Navigator,
                    ActiveSelectionState(), Kind, Caption, options, operationImage_, operationAlpha_);
   if (r.CaptureFailed) {
     operationItem_ = 0;
@@ -110,7 +110,7 @@ bool TMainForm::PushUndo(TUndoKind Kind, const std::string& Caption) {
 
 TRect TMainForm::GetOperationRect() const {
   if (!HasActiveImage()) return TRect{};
-  return OperationRectOf(activeDocument_.View->Document(), ActiveSelectionState());
+  return OperationRectOf(ActiveDocument().View->Document(), ActiveSelectionState());
 }
 
 void TMainForm::ClipToSelection(int EdgeMode) {
@@ -119,17 +119,17 @@ void TMainForm::ClipToSelection(int EdgeMode) {
 
 void TMainForm::RestorePreview() {
   if (!HasActiveImage()) return;
-  if (auto* item = dynamic_cast<TUndoBmpItem*>(activeDocument_.UndoList->Current())) item->Restore();
+  if (auto* item = dynamic_cast<TUndoBmpItem*>(ActiveDocument().UndoList->Current())) item->Restore();
 }
 
 void TMainForm::RepaintImage() {
-  if (activeDocument_.View) activeDocument_.View->Invalidate();
+  if (ActiveDocument().View) ActiveDocument().View->Invalidate();
 }
 
 void TMainForm::EndOperation() {
   SetFilterPasses(1);
-  if (HasActiveImage() && activeDocument_.Navigator)
-    activeDocument_.Navigator->UpdateThumbnail(activeDocument_.View->Document().CurrentLayerIndex);
+  if (HasActiveImage() && ActiveDocument().Navigator)
+    ActiveDocument().Navigator->UpdateThumbnail(ActiveDocument().View->Document().CurrentLayerIndex);
   operationImage_.Clear();
   operationAlpha_.Clear();
   operationItem_ = 0;
@@ -137,7 +137,7 @@ void TMainForm::EndOperation() {
 
 void TMainForm::CancelOperation(bool RestoreImage) {
   if (HasActiveImage()) {
-    TUndoList& list = *activeDocument_.UndoList;
+    TUndoList& list = *ActiveDocument().UndoList;
     TUndoItem* last = list.GetItem(list.Count() - 1);
     // Only the item this operation pushed goes.
     const bool ours = last && operationItem_ != 0 && last->SeqNo() == operationItem_;
@@ -173,7 +173,7 @@ std::string TMainForm::RepeatCaption() const { return "Répéter " + LastFilter.
 
 bool TMainForm::RepeatEnabled() const {
   if (!LastFilter.Callback || !HasActiveImage() || !IsTrueColor()) return false;
-  const TLayeredDocument& doc = activeDocument_.View->Document();
+  const TLayeredDocument& doc = ActiveDocument().View->Document();
   const TLayerItem* layer = doc.CurrentLayer();
   if (!layer || !layer->Visible || layer->Locked || layer->Kind != lkBitmap) return false;
   if (doc.Layers[0].Image.Transparent()) return false;
@@ -232,8 +232,8 @@ void TMainForm::Redo() { UndoStep(true); }
 
 void TMainForm::UndoStep(bool RedoStep) {
   if (!HasActiveImage()) return;
-  TUndoList& list = *activeDocument_.UndoList;
-  TLayeredDocument& doc = activeDocument_.View->Document();
+  TUndoList& list = *ActiveDocument().UndoList;
+  TLayeredDocument& doc = ActiveDocument().View->Document();
   const int oldLayer = doc.CurrentLayerIndex;
   TUndoItem* item = RedoStep ? list.RedoItem() : list.Current();
   if (!item) return;
@@ -268,9 +268,9 @@ void TMainForm::UndoStep(bool RedoStep) {
     if (!RedoStep && dynamic_cast<TUndoMergeLayers*>(item)) ++target;
     target = std::clamp(target, 0, std::max(0, doc.Layers.Count() - 1));
     doc.SetCurrentLayerIndex(target);
-    if (activeDocument_.Navigator) activeDocument_.Navigator->SyncCurrentLayer();
-    if (target != oldLayer && activeDocument_.Selection && activeDocument_.Selection->Visible())
-      activeDocument_.Selection->Hide();
+    if (ActiveDocument().Navigator) ActiveDocument().Navigator->SyncCurrentLayer();
+    if (target != oldLayer && ActiveDocument().Selection && ActiveDocument().Selection->Visible())
+      ActiveDocument().Selection->Hide();
   } else {
     ResetDocumentState();
   }
@@ -280,16 +280,16 @@ void TMainForm::UndoStep(bool RedoStep) {
 
 void TMainForm::ResetDocumentState() {
   if (!HasActiveImage()) return;
-  TSelectionControl* sel = activeDocument_.Selection;
+  TSelectionControl* sel = ActiveDocument().Selection;
   if (sel && sel->Visible()) sel->Hide();
   UpdateStatusBar();
   SetSelectionAvailable(false);
   if (sel) sel->Manager.Clear();
   StatusPanels[2]->clear();
-  TLayeredDocument& doc = activeDocument_.View->Document();
-  if (activeDocument_.Navigator) activeDocument_.Navigator->Refresh(false);
+  TLayeredDocument& doc = ActiveDocument().View->Document();
+  if (ActiveDocument().Navigator) ActiveDocument().Navigator->Refresh(false);
   doc.SetCurrentLayerIndex(0);
-  if (activeDocument_.Navigator) activeDocument_.Navigator->SyncCurrentLayer();
+  if (ActiveDocument().Navigator) ActiveDocument().Navigator->SyncCurrentLayer();
   RepaintImage();
 }
 

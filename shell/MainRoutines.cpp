@@ -8,6 +8,8 @@
 #include "controls/MyMsgDlg.h"
 #include "document/model/LayeredDocument.h"
 #include "document/undo/Undo.h"
+#include "document/window/ImgForm.h"
+#include "formats/registry.h"
 #include "shell/AppRoutines.h"
 #include "shell/MainForm.h"
 #include "shell/UiServices.h"
@@ -59,14 +61,14 @@ class TMainFileActionHost : public TFileActionHost {
 // ---- Refusal checks ----------------------------------------------------------
 
 bool TMainForm::RequireSingleLayer() {
-  if (HasActiveImage() && activeDocument_.View->Document().Layers.Count() == 1) return true;
+  if (HasActiveImage() && ActiveDocument().View->Document().Layers.Count() == 1) return true;
   Refuse("Vous devez fusionner tous les calques avant de continuer !");
   return false;
 }
 
 bool TMainForm::RefuseWithTextLayers() {
   if (!HasActiveImage()) return false;
-  const TLayeredDocument& doc = activeDocument_.View->Document();
+  const TLayeredDocument& doc = ActiveDocument().View->Document();
   for (int i = 0; i < doc.Layers.Count(); ++i)
     if (doc.Layers[i].Kind == lkText) {
       Refuse("Vous devez convertir les textes en calque image avant d'appliquer\rune transformation globale !");
@@ -95,9 +97,35 @@ bool TMainForm::RequireClipboardImage() {
 }
 
 bool TMainForm::RequireSeveralLayers() {
-  if (HasActiveImage() && activeDocument_.View->Document().Layers.Count() > 1) return true;
+  if (HasActiveImage() && ActiveDocument().View->Document().Layers.Count() > 1) return true;
   Refuse("Cette fonction nécessite plusieurs calques !");
   return false;
+}
+
+bool TMainForm::ConfirmSaveFormatOf(const TLayeredDocument& Document, const std::string& FileName) {
+  const auto ask = [](const char* What) {
+    return Ui().MessageBox(std::string("Ce format d'image ne gère pas ") + What +
+                               ".\rVoulez-vous tout de même continuer ?",
+                           MsgConfirmation, MsgBtnYes | MsgBtnNo) == mrYes;
+  };
+  if (Document.Layers.Count() == 0) return true;
+  if (Document.Layers.Count() >= 2 && !FormatKeepsLayers(FileName)) return ask("les calques");
+  const TLayerItem& bg = Document.Layers[0];
+  const bool alpha = !bg.Mask.Empty() || !bg.Visible || bg.Opacity < 100;
+  if (!alpha || FormatKeepsAlpha(FileName)) {
+    if (bg.Image.Transparent() && !FormatKeepsTransparency(FileName)) return ask("la transparence");
+    return true;
+  }
+  return ask("la couche Alpha (32 bits)");
+}
+
+bool TMainForm::ConfirmSaveFormat(const std::string& FileName) {
+  return !HasActiveImage() || ConfirmSaveFormatOf(ActiveDocument().View->Document(), FileName);
+}
+
+bool TMainForm::ConfirmSaveFormat(TNewImgForm* Form) {
+  const TDocumentRefs d = RefsOf(Form);
+  return !d || ConfirmSaveFormatOf(d.View->Document(), Form->FileName);
 }
 
 // ---- Undo helpers of layer changes ---------------------------------------------
@@ -110,12 +138,12 @@ std::string PlainTitle(const QMenu* Menu, const char* Fallback) {
 
 bool TMainForm::MergeIntoCurrentUndo(TUndoKind Kind) {
   if (!HasActiveImage()) return false;
-  auto* current = dynamic_cast<TUndoLayerItem*>(activeDocument_.UndoList->Current());
+  auto* current = dynamic_cast<TUndoLayerItem*>(ActiveDocument().UndoList->Current());
   if (!current || current->GetParam(upUndoKind) != Kind ||
-      current->LayerIndex != activeDocument_.View->Document().CurrentLayerIndex)
+      current->LayerIndex != ActiveDocument().View->Document().CurrentLayerIndex)
     return false;
   // Successive steps of one kind on one layer make one history entry.
-  if (activeDocument_.MergedModified) *activeDocument_.MergedModified = true;
+  if (ActiveDocument().MergedModified) *ActiveDocument().MergedModified = true;
   UpdateCommands();
   return true;
 }
@@ -123,14 +151,14 @@ bool TMainForm::MergeIntoCurrentUndo(TUndoKind Kind) {
 void TMainForm::PushLayerMoveUndo(TPoint StartOffset) {
   if (MergeIntoCurrentUndo(11)) return;
   if (!PushUndo(11, "Déplacer calque")) return;
-  if (auto* item = dynamic_cast<TUndoLayerItem*>(activeDocument_.UndoList->Current()))
+  if (auto* item = dynamic_cast<TUndoLayerItem*>(ActiveDocument().UndoList->Current()))
     item->SetStoredOffset(StartOffset);
 }
 
 void TMainForm::PushLayerOrderUndo(int OldIndex) {
   if (MergeIntoCurrentUndo(12)) return;
   if (!PushUndo(12, "Déplacer calque")) return;
-  if (auto* item = dynamic_cast<TUndoLayerIndex*>(activeDocument_.UndoList->Current())) item->OtherIndex = OldIndex;
+  if (auto* item = dynamic_cast<TUndoLayerIndex*>(ActiveDocument().UndoList->Current())) item->OtherIndex = OldIndex;
 }
 
 void TMainForm::PushLayerOptionsUndo() {
@@ -155,10 +183,10 @@ std::string TMainForm::ImagePropertiesText() {
   TImagePropertiesFacts facts;
   facts.FileName = GetActiveFileName();
   facts.HasFile = !facts.FileName.empty() && GetFileSizeBytes(facts.FileName) >= 0;
-  facts.HistoryBytes = activeDocument_.UndoList->MemorySize();
+  facts.HistoryBytes = ActiveDocument().UndoList->MemorySize();
   facts.PrintUnit = PrintUnit;
   facts.Now = Ui().CurrentDateTime().toSecsSinceEpoch();
-  return ::ImagePropertiesText(activeDocument_.View->Document(), facts);
+  return ::ImagePropertiesText(ActiveDocument().View->Document(), facts);
 }
 
 std::string TMainForm::FileAction(const std::string& Caption, const std::string& FileName, int Action) {

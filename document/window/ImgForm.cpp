@@ -64,7 +64,7 @@ void SetBackground(QWidget* W, TColor C) {
 }  // namespace
 
 const std::vector<TNewImgForm*>& DocumentList() { return documents; }
-TNewImgForm* ActiveDocument() { return activeDocument; }
+TNewImgForm* ActiveDocumentForm() { return activeDocument; }
 
 TNewImgForm::TNewImgForm(QMdiArea* Area, bool Maximised, bool FitZoom, int ColorCount, bool NoFileFlag,
                          const std::string& FileNameValue, const TMyImageLayered* Layered, const TBitmap* Bitmap)

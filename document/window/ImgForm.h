@@ -190,7 +190,7 @@ class TNewImgForm : public QWidget {
 // In creation order.
 const std::vector<TNewImgForm*>& DocumentList();
 // The window activated last; nullptr when none.
-TNewImgForm* ActiveDocument();
+TNewImgForm* ActiveDocumentForm();
 
 void ArrangeAllDocuments(bool FitZoom, bool Resize, bool Move);
 void FitAllDocumentZooms();

@@ -27,7 +27,7 @@ TEST_F(DocumentWindowTest, UntitledDocumentsCountOnAndNamedOnesShowTheirFileName
   EXPECT_EQ(c->Caption(), "<b>x&y.png");
   EXPECT_EQ(c->SubWindow()->windowTitle().toStdString(), "<b>x&y.png");
   EXPECT_EQ(DocumentList(), (std::vector<TNewImgForm*>{a, b, c}));
-  EXPECT_EQ(ActiveDocument(), c);
+  EXPECT_EQ(ActiveDocumentForm(), c);
   EXPECT_EQ(FindDocumentByFileName("/tmp/some dir/<b>x&y.png"), c);
   EXPECT_EQ(FindDocumentByFileName("/tmp/some dir/<B>x&y.png"), nullptr);  // case matters
   // Closing the second does not give its number again.
@@ -182,7 +182,7 @@ TEST_F(DocumentWindowTest, OnlyTheLeftAndRightButtonsReachTheTools) {
 
   // Moves with a button held reach the tool only in the active window.
   TNewImgForm* other = Open(300, 200);
-  ASSERT_EQ(ActiveDocument(), other);
+  ASSERT_EQ(ActiveDocumentForm(), other);
   f->ViewMouseMove(ssLeft, p.x(), p.y());
   f->ViewMouseUp(mbLeft, 0, p.x(), p.y());
   EXPECT_EQ(tools.MoveCount, 0);
@@ -262,7 +262,7 @@ TEST_F(DocumentWindowTest, ClosingIsRefusedWhileBusyAndAFailedSaveKeepsTheWindow
     EXPECT_FALSE(w);
   }
   EXPECT_TRUE(DocumentList().empty());
-  EXPECT_EQ(ActiveDocument(), nullptr);
+  EXPECT_EQ(ActiveDocumentForm(), nullptr);
 }
 
 TEST_F(DocumentWindowTest, WindowMenuEntriesShowNamesAndTheActiveWindow) {
@@ -276,7 +276,7 @@ TEST_F(DocumentWindowTest, WindowMenuEntriesShowNamesAndTheActiveWindow) {
   EXPECT_TRUE(b->WindowMenuItem()->isChecked());
   EXPECT_FALSE(a->WindowMenuItem()->isChecked());
   a->WindowMenuItem()->trigger();
-  EXPECT_EQ(ActiveDocument(), a);
+  EXPECT_EQ(ActiveDocumentForm(), a);
   EXPECT_TRUE(a->WindowMenuItem()->isChecked());
   EXPECT_FALSE(b->WindowMenuItem()->isChecked());
   a->SetWindowMenuCaption("x&y");
@@ -294,7 +294,7 @@ TEST_F(DocumentWindowTest, ActivationKeepsEachWindowsSelectionVisibility) {
   EXPECT_FALSE(a->Selection->Visible());  // hidden while another is active
   EXPECT_EQ(a->SavedSelectionVisible, 1);
   a->BringToFront();
-  EXPECT_EQ(ActiveDocument(), a);
+  EXPECT_EQ(ActiveDocumentForm(), a);
   EXPECT_TRUE(a->Selection->Visible());
   EXPECT_EQ(a->SavedSelectionVisible, -1);
   EXPECT_EQ(b->SavedSelectionVisible, 0);

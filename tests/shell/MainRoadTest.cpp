@@ -363,4 +363,55 @@ TEST_F(MainRoadTest, MovingTheOpenImageRenamesItsWindowAndRecentEntry) {
   EXPECT_EQ(program.ui.FolderTitles.back(), "Déplacer l'image vers :");
 }
 
+TEST_F(MainRoadTest, SavingAsksWhatTheFormatLoses) {
+  TLayeredDocument& d = doc.View->Document();
+  EXPECT_TRUE(form.ConfirmSaveFormat("/tmp/x.jpg"));
+  d.Layers[0].Image.SetTransparent(true);
+  program.ui.MessageAnswers = {mrNo, mrYes};
+  EXPECT_FALSE(form.ConfirmSaveFormat("/tmp/x.jpg"));
+  EXPECT_EQ(program.ui.Messages.back().Msg,
+            "Ce format d'image ne gère pas la transparence.\rVoulez-vous tout de même continuer ?");
+  EXPECT_TRUE(form.ConfirmSaveFormat("/tmp/x.jpg"));
+  EXPECT_TRUE(form.ConfirmSaveFormat("/tmp/x.png"));
+  d.Layers[0].Image.SetTransparent(false);
+  d.Layers[0].EnsureMask(false);
+  program.ui.MessageAnswers = {mrCancel};
+  EXPECT_FALSE(form.ConfirmSaveFormat("/tmp/x.jpg"));
+  EXPECT_EQ(program.ui.Messages.back().Msg,
+            "Ce format d'image ne gère pas la couche Alpha (32 bits).\rVoulez-vous tout de même continuer ?");
+  EXPECT_TRUE(form.ConfirmSaveFormat("/tmp/x.png"));
+  TBitmap top = RandomBitmap(4, 4, 3);
+  d.AddBitmapLayer(&top, nullptr, "Calque 1", 100, TPoint{1, 1});
+  const size_t asked = program.ui.Messages.size();
+  EXPECT_TRUE(form.ConfirmSaveFormat("/tmp/x.zri"));
+  EXPECT_EQ(program.ui.Messages.size(), asked);
+  program.ui.MessageAnswers = {mrYes};
+  EXPECT_TRUE(form.ConfirmSaveFormat("/tmp/x.png"));
+  EXPECT_EQ(program.ui.Messages.back().Msg,
+            "Ce format d'image ne gère pas les calques.\rVoulez-vous tout de même continuer ?");
+}
+
+TEST_F(MainRoadTest, RefusalsShowTheirMessages) {
+  TLayeredDocument& d = doc.View->Document();
+  EXPECT_TRUE(form.RequireSingleLayer());
+  EXPECT_FALSE(form.RequireSeveralLayers());
+  EXPECT_EQ(program.ui.Messages.back().Msg, "Cette fonction nécessite plusieurs calques !");
+  EXPECT_FALSE(form.RefuseEmptyArea());  // no selection shown
+  EXPECT_FALSE(form.RefuseWithTextLayers());
+  TBitmap top = RandomBitmap(4, 4, 3);
+  d.AddBitmapLayer(&top, nullptr, "Calque 1", 100, TPoint{1, 1});
+  EXPECT_FALSE(form.RequireSingleLayer());
+  EXPECT_EQ(program.ui.Messages.back().Msg, "Vous devez fusionner tous les calques avant de continuer !");
+  EXPECT_TRUE(form.RequireSeveralLayers());
+  // A selection beside the small current layer leaves nothing to work on.
+  doc.SelectEllipse(TRect{30, 20, 50, 35});
+  EXPECT_TRUE(form.RefuseEmptyArea());
+  EXPECT_EQ(program.ui.Messages.back().Msg, "Aucun pixel à traiter !");
+  d.SetCurrentLayerIndex(0);
+  EXPECT_FALSE(form.RefuseEmptyArea());
+  d.Layers[1].Kind = lkText;
+  EXPECT_TRUE(form.RefuseWithTextLayers());
+  d.Layers[1].Kind = lkBitmap;
+}
+
 }  // namespace
