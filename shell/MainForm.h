@@ -287,6 +287,9 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   TRect GetOperationRect() override { return std::as_const(*this).GetOperationRect(); }
   // EdgeMode 0 hard, 1 the Selection menu's smoothing, 2 antialiased.
   void ClipToSelection(int EdgeMode);
+  // The selection's outline drawn into the current layer (the selection
+  // routines' StrokeSelection).
+  void StrokeSelection(TColor Color, int PenWidth, bool Smooth, const std::string& PatternFile);
   void RestorePreview();
   void RepaintImage() override;
   void EndOperation() override;

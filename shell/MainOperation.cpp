@@ -117,6 +117,10 @@ void TMainForm::ClipToSelection(int EdgeMode) {
   if (HasActiveImage()) ConfineToSelection(EdgeMode);
 }
 
+void TMainForm::StrokeSelection(TColor Color, int PenWidth, bool Smooth, const std::string& PatternFile) {
+  if (HasActiveImage()) ::StrokeSelection(Color, PenWidth, Smooth, PatternFile);
+}
+
 void TMainForm::RestorePreview() {
   if (!HasActiveImage()) return;
   if (auto* item = dynamic_cast<TUndoBmpItem*>(ActiveDocument().UndoList->Current())) item->Restore();
