@@ -135,20 +135,19 @@ class TMainFormServices {
   virtual QMenu* LayerPanelPopupMenu() { return nullptr; }
 
   // Layer operations on the active document, clipboard and text layers
+  // (the view, selection control and undo list are those of the block above)
   // The active document's layer panel (its document is Document()); null
   // when no document is open.
-  virtual TLayerNavigatorFacade* ActiveLayerNavigator() { return nullptr; }
+  virtual TLayerNavigatorFacade* ActiveLayerNavigator() const { return nullptr; }
   // The active document window, as an identity only (where a copy came from).
   virtual const void* ActiveDocumentWindow() const { return nullptr; }
-  virtual TSelectionControl* ActiveSelection() { return nullptr; }
-  virtual TUndoList* ActiveUndoList() { return nullptr; }
-  // The visible part of the active view in picture pixels; empty when there
-  // is no view (the whole picture then counts as visible).
-  virtual TRect ActiveVisibleRect() { return TRect{}; }
+  // The visible part of the active view in picture pixels; empty: the
+  // layer operations take the active view's client area themselves.
+  virtual TRect ActiveVisibleRect() const { return TRect{}; }
   // The rectangle the next operation works on, in current-layer pixels.
-  virtual TRect GetOperationRect() { return TRect{}; }
+  virtual TRect GetOperationRect() const { return TRect{}; }
   // The active document has transparency (CheckLayers: any layer's alpha).
-  virtual bool ImageHasAlpha(bool /*CheckLayers*/) { return false; }
+  virtual bool ImageHasAlpha(bool /*CheckLayers*/) const { return false; }
   // Opens Image as a new untitled document without file (Title empty: the
   // usual untitled name); answers its layer panel, null when refused. The
   // new window becomes the active one.
@@ -161,19 +160,11 @@ class TMainFormServices {
   virtual void ShowSelection() {}
   virtual void UpdateStatusAndCommands() {}
   // The tool palette's two colours.
-  virtual TColor ToolForegroundColor() { return 0x000000; }
-  virtual TColor ToolBackgroundColor() { return 0xFFFFFF; }
+  virtual TColor ToolForegroundColor() const { return 0x000000; }
+  virtual TColor ToolBackgroundColor() const { return 0xFFFFFF; }
   // The program's error box (plain text).
   virtual void ShowErrorMessage(const std::string& /*Text*/) {}
-  virtual double ScreenPixelsPerInch() { return 96.0; }
-  // Selection masks of the active document (black = selected), with the
-  // selection's inverted flag and the smoothing chosen in the menu applied.
-  // IsMaskSelection: the selection needs a mask (not a plain rectangle).
-  virtual bool IsMaskSelection(bool /*IgnoreInverted*/) { return false; }
-  // Rect in current-layer pixels; false leaves Mask unchanged.
-  virtual bool SelectionMaskOfRect(const TRect& /*Rect*/, TBitmap& /*Mask*/) { return false; }
-  // Rect in picture pixels.
-  virtual bool DocumentSelectionMaskOfRect(const TRect& /*Rect*/, TBitmap& /*Mask*/) { return false; }
+  virtual double ScreenPixelsPerInch() const { return 96.0; }
 };
 
 // The installed implementation; nullptr removes it. Answers the previous one.

@@ -206,11 +206,8 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // ---- Accessors (the active document; null or false without one) -------
   TMyImageLayered* ActiveImage() const override;
   TSelectionControl* ActiveSelection() const override;
-  TSelectionControl* ActiveSelection() override { return std::as_const(*this).ActiveSelection(); }
   TUndoList* ActiveUndoList() const override;
-  TUndoList* ActiveUndoList() override { return std::as_const(*this).ActiveUndoList(); }
-  TLayerNavigatorFacade* ActiveLayerNavigator() const;
-  TLayerNavigatorFacade* ActiveLayerNavigator() override { return std::as_const(*this).ActiveLayerNavigator(); }
+  TLayerNavigatorFacade* ActiveLayerNavigator() const override;
   const void* ActiveDocumentWindow() const override { return ActiveDocument().Form; }
   TBitmap* ActiveLayerBitmap() const override;
   TBitmap* ActiveLayerAlpha() const override;
@@ -222,8 +219,7 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   bool IsTrueColor() const override;
   // Layer 0's mask is not empty; with ConsiderLayer also when layer 0 is
   // hidden or below 100 % opacity.
-  bool ImageHasAlpha(bool ConsiderLayer) const;
-  bool ImageHasAlpha(bool ConsiderLayer) override { return std::as_const(*this).ImageHasAlpha(ConsiderLayer); }
+  bool ImageHasAlpha(bool ConsiderLayer) const override;
   bool LayerHasAlpha() const;
   bool DrawOnAlpha() const;
   std::string GetActiveFileName() const;
@@ -283,8 +279,7 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // The undo item of Kind with the before-operation copies; false (after a
   // message) when it could not get its memory: the command must not run.
   bool PushUndo(TUndoKind Kind, const std::string& Caption);
-  TRect GetOperationRect() const;
-  TRect GetOperationRect() override { return std::as_const(*this).GetOperationRect(); }
+  TRect GetOperationRect() const override;
   // EdgeMode 0 hard, 1 the Selection menu's smoothing, 2 antialiased.
   void ClipToSelection(int EdgeMode);
   // The selection's outline drawn into the current layer (the selection
@@ -390,11 +385,8 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void PushLayerMoveUndo(TNewImgForm* Form, int OldX, int OldY) override;
   void PushLayerOrderUndo(TNewImgForm* Form, int OldIndex, int NewIndex) override;
   void UpdateStatusAndCommands() override;
-  TColor ToolBackgroundColor() override { return BackgroundToolColor; }
+  TColor ToolBackgroundColor() const override { return BackgroundToolColor; }
   void ShowErrorMessage(const std::string& Text) override;
-  bool IsMaskSelection(bool IgnoreInverted) override;
-  bool SelectionMaskOfRect(const TRect& Rect, TBitmap& Mask) override;
-  bool DocumentSelectionMaskOfRect(const TRect& Rect, TBitmap& Mask) override;
   // A new document window (Part of the open, paste and duplicate commands):
   // Bitmap or a copy of Layered, maximised by the View item's rule.
   TNewImgForm* NewImageWindow(const TBitmap* Bitmap, const TMyImageLayered* Layered, const std::string& FileName,

@@ -306,24 +306,3 @@ void TMainForm::PushLayerOrderUndo(TNewImgForm* Form, int OldIndex, int NewIndex
   (void)NewIndex;
   if (Form && ActiveDocument().Form == Form) PushLayerOrderUndo(OldIndex);
 }
-
-bool TMainForm::IsMaskSelection(bool IgnoreInverted) {
-  const TSelectionState s = ActiveSelectionState();
-  return s.Shown && (s.Shape != ssRect || (!IgnoreInverted && s.Inverted));
-}
-
-bool TMainForm::SelectionMaskOfRect(const TRect& Rect, TBitmap& Mask) {
-  const TSelectionState s = ActiveSelectionState();
-  std::unique_ptr<TBitmap> m = ::SelectionMaskOfRect(Rect, s.Inverted, SelectionSmoothingTag != 0);
-  if (!m) return false;
-  AssignBitmap24(*m, Mask);
-  return true;
-}
-
-bool TMainForm::DocumentSelectionMaskOfRect(const TRect& Rect, TBitmap& Mask) {
-  const TSelectionState s = ActiveSelectionState();
-  std::unique_ptr<TBitmap> m = ::DocumentSelectionMaskOfRect(Rect, s.Inverted, SelectionSmoothingTag != 0);
-  if (!m) return false;
-  AssignBitmap24(*m, Mask);
-  return true;
-}

@@ -9,8 +9,11 @@
 #include "document/model/LayerUtils.h"
 #include "document/model/LayeredDocument.h"
 #include "document/model/TxtData.h"
+#include "document/layerops/LayerOpsSelection.h"
+#include "document/selection/SelMask.h"
 #include "document/selection/SelectionControl.h"
 #include "document/undo/Undo.h"
+#include "document/view/MyGraphic.h"
 #include "pixel/Blurs.h"
 #include "pixel/Convolution.h"
 #include "pixel/GeometryOps.h"
@@ -20,6 +23,7 @@
 #include "pixel/PatternOverlays.h"
 #include "pixel/Pixel24.h"
 #include "pixel/PixelFilters.h"
+#include "pixel/Progress.h"
 #include "pixel/RectUtils.h"
 #include "pixel/StretchEx.h"
 #include "pixel/Thumbnails.h"
@@ -240,7 +244,12 @@ void PlaceRectInView(const TRect& Src, TRect& Dst) {
   const TLayeredDocument* d = ActiveDocument();
   if (!d) return;
   const TRect docRect = DocumentRect(*d);
-  TRect container = MainFormServices()->ActiveVisibleRect();
+  TMainFormServices* s = MainFormServices();
+  TRect container = s->ActiveVisibleRect();
+  // Without the main window's answer, the active view's client area in
+  // picture pixels.
+  if (container.IsEmpty())
+    if (TMyImageLayered* view = s->ActiveImage()) IntersectRect(container, view->ScreenToImageRect(view->ClientRect()), docRect);
   if (container.IsEmpty()) container = docRect;
   AlignRectInRect(Dst, container, 4);
   KeepRectInBounds(Dst, docRect, false);
@@ -366,8 +375,8 @@ void CopySelectionToNewLayer(const std::string& Name, int Transform) {
   if (copy.Empty()) return;
   copy.SetTransparent(false);
   const bool hasAlpha = !layer->Mask.Empty();
-  if (s->IsMaskSelection(false) || hasAlpha) {
-    if (!s->SelectionMaskOfRect(r, mask) || mask.Width() != r.Width() || mask.Height() != r.Height())
+  if (IsMaskSelection(false) || hasAlpha) {
+    if (!SelectionMaskForLayerRect(r, mask) || mask.Width() != r.Width() || mask.Height() != r.Height())
       mask = FilledMask(r.Width(), r.Height(), 0);
     if (hasAlpha) MaxMergeMask24(layer->Mask, mask, -r.Left, -r.Top, WholeRect(mask));
   }
@@ -400,12 +409,12 @@ void CropCurrentLayerToSelection() {
   TRect r;
   IntersectRect(r, d->DocumentToLayerRect(sel->SelRect()), WholeRect(layer.Image));
   if (r.IsEmpty()) return;
-  const bool shaped = s->IsMaskSelection(false);
+  const bool shaped = IsMaskSelection(false);
   if (shaped && layer.Mask.Empty()) layer.EnsureMask(false);
   if (!layer.Mask.Empty()) {
     CropBitmap(layer.Mask, r);
     TBitmap shape;
-    if (shaped && s->SelectionMaskOfRect(r, shape)) MaxMergeMask24(shape, layer.Mask, 0, 0, WholeRect(layer.Mask));
+    if (shaped && SelectionMaskForLayerRect(r, shape)) MaxMergeMask24(shape, layer.Mask, 0, 0, WholeRect(layer.Mask));
   }
   CropBitmap(layer.Image, r);
   layer.Offset.X += r.Left;
@@ -422,9 +431,9 @@ void CropDocumentToSelection() {
   IntersectRect(r, sel->SelRect(), DocumentRect(*d));
   if (r.IsEmpty()) return;
   TLayerItem& bg = d->Layers[0];
-  const bool shaped = s->IsMaskSelection(false);
+  const bool shaped = IsMaskSelection(false);
   TBitmap shape;
-  const bool haveShape = shaped && s->DocumentSelectionMaskOfRect(r, shape) && shape.Width() == r.Width() &&
+  const bool haveShape = shaped && SelectionMaskForDocumentRect(r, shape) && shape.Width() == r.Width() &&
                          shape.Height() == r.Height();
   if (!bg.Mask.Empty()) {
     CropBitmap(bg.Mask, r);
@@ -488,6 +497,11 @@ void LayerAlphaEdgeEffect() {
   bool reduced = false;
   const int size = AlphaEdgeEffectSize(layer->Image.Width(), layer->Image.Height(), reduced);
   const TRect whole = WholeRect(*alpha);
+  // The progress display counts the passes of the routines below.
+  struct TPasses {
+    explicit TPasses(int N) { SetFilterPasses(N); }
+    ~TPasses() { SetFilterPasses(1); }
+  } passes(reduced ? 5 : 3);
   if (reduced) {
     TBitmap work(alpha->Width(), alpha->Height(), TPixelFormat::pf24bit);
     for (int y = 0; y < alpha->Height(); ++y) {

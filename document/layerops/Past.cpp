@@ -15,6 +15,8 @@
 
 #include "document/model/LayerNavigatorFacade.h"
 #include "document/model/LayeredDocument.h"
+#include "document/layerops/LayerOpsSelection.h"
+#include "document/selection/SelMask.h"
 #include "document/selection/SelectionControl.h"
 #include "pixel/ColorUtils.h"
 #include "pixel/GeometryOps.h"
@@ -127,7 +129,11 @@ bool ParsePrivateHeader(const QByteArray& Data, TPrivateHeader& Header) {
 TBitmap PrivateMask(const QByteArray& Data, int W, int H) {
   TPrivateHeader h;
   if (!ParsePrivateHeader(Data, h) || !h.Masked || h.W != W || h.H != H) return {};
-  const QByteArray alpha = qUncompress(Data.mid(kHeaderSize));
+  // qUncompress trusts the size that leads its data: it must be W x H.
+  const QByteArray packed = Data.mid(kHeaderSize);
+  if (packed.size() < 4 || qFromBigEndian<quint32>(packed.constData()) != static_cast<quint32>(W) * static_cast<quint32>(H))
+    return {};
+  const QByteArray alpha = qUncompress(packed);
   if (alpha.size() != static_cast<qsizetype>(W) * H) return {};
   TBitmap m(W, H, TPixelFormat::pf24bit);
   for (int y = 0; y < H; ++y) {
@@ -205,12 +211,18 @@ void TClipboardData::TakeFingerprint(const TBitmap& Bitmap) {
     // exactly the key colour become transparent.
     if (Mask.Empty() || Mask.Width() != Bitmap.Width() || Mask.Height() != Bitmap.Height())
       Mask = OpaqueMask(Bitmap.Width(), Bitmap.Height());
-    for (int y = 0; y < Bitmap.Height(); ++y)
-      for (int x = 0; x < Bitmap.Width(); ++x)
-        if (Bitmap.GetPixelColor(x, y) == TransparentColor) {
-          uint8_t* m = Mask.ScanLine(y) + 3 * x;
-          m[0] = m[1] = m[2] = 255;
-        }
+    const bool direct = Bitmap.PixelFormat() == TPixelFormat::pf24bit;
+    const uint8_t kr = TransparentColor & 0xFF, kg = (TransparentColor >> 8) & 0xFF,
+                  kb = (TransparentColor >> 16) & 0xFF;
+    for (int y = 0; y < Bitmap.Height(); ++y) {
+      const uint8_t* p = Bitmap.ScanLine(y);
+      uint8_t* m = Mask.ScanLine(y);
+      for (int x = 0; x < Bitmap.Width(); ++x, m += 3) {
+        const bool key = direct ? (p[3 * x] == kb && p[3 * x + 1] == kg && p[3 * x + 2] == kr)
+                                : Bitmap.GetPixelColor(x, y) == TransparentColor;
+        if (key) m[0] = m[1] = m[2] = 255;
+      }
+    }
   } else {
     TransparentColor = clNone;
   }
@@ -347,12 +359,12 @@ void TClipboardData::CopyLayer() {
     return;
   }
   const bool hasAlpha = !layer->Mask.Empty();
-  const bool maskSelection = s->IsMaskSelection(false);
+  const bool maskSelection = IsMaskSelection(false);
   if (r == whole && !maskSelection) {
     Put(&layer->Image, hasAlpha ? &layer->Mask : nullptr, doc.ResolutionX);
   } else if (r == whole) {
     TBitmap mask;
-    if (!s->SelectionMaskOfRect(whole, mask) || mask.Width() != whole.Width() || mask.Height() != whole.Height())
+    if (!SelectionMaskForLayerRect(whole, mask) || mask.Width() != whole.Width() || mask.Height() != whole.Height())
       mask = OpaqueMask(whole.Width(), whole.Height());
     if (hasAlpha) MaxMergeMask24(layer->Mask, mask, 0, 0, WholeRect(mask));
     Put(&layer->Image, &mask, doc.ResolutionX);
@@ -360,7 +372,7 @@ void TClipboardData::CopyLayer() {
     TBitmap copy, mask;
     CopyBitmapRect(layer->Image, copy, r);
     if (maskSelection) {
-      if (!s->SelectionMaskOfRect(r, mask) || mask.Width() != r.Width() || mask.Height() != r.Height())
+      if (!SelectionMaskForLayerRect(r, mask) || mask.Width() != r.Width() || mask.Height() != r.Height())
         mask = OpaqueMask(r.Width(), r.Height());
       if (hasAlpha) MaxMergeMask24(layer->Mask, mask, -r.Left, -r.Top, WholeRect(mask));
     } else if (hasAlpha) {
@@ -385,9 +397,9 @@ void TClipboardData::CopyMerged() {
     if (QClipboard* cb = SystemClipboard()) cb->clear();
     return;
   }
-  const bool maskSelection = s->IsMaskSelection(false);
+  const bool maskSelection = IsMaskSelection(false);
   TBitmap selMask;
-  const bool haveSelMask = maskSelection && s->DocumentSelectionMaskOfRect(r, selMask) &&
+  const bool haveSelMask = maskSelection && SelectionMaskForDocumentRect(r, selMask) &&
                            selMask.Width() == r.Width() && selMask.Height() == r.Height();
   if (s->ImageHasAlpha(true)) {
     TBitmap image(r.Width(), r.Height(), TPixelFormat::pf24bit), mask(r.Width(), r.Height(), TPixelFormat::pf24bit);
@@ -538,7 +550,7 @@ void PasteIntoSelection(bool Fit) {
   TRect c;
   IntersectRect(c, p, WholeRect(layer->Image));
   TBitmap selMask;
-  if (!c.IsEmpty() && s->SelectionMaskOfRect(c, selMask)) {
+  if (!c.IsEmpty() && SelectionMaskForLayerRect(c, selMask)) {
     if (mask.Empty() || mask.Width() != image.Width() || mask.Height() != image.Height())
       mask = OpaqueMask(image.Width(), image.Height());
     MaxMergeMask24(selMask, mask, c.Left - p.Left, c.Top - p.Top, WholeRect(mask));

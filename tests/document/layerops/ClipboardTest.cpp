@@ -110,6 +110,21 @@ TEST_F(ClipboardTest, PartOfALayerCarriesItsAlphaRectangle) {
   EXPECT_TRUE(!md || !md->hasImage());
 }
 
+// A shaped selection's outside is transparent in the copy, and the layer's
+// own alpha is kept inside.
+TEST_F(ClipboardTest, ShapedSelectionCopiesItsShapeAsAlpha) {
+  const int i = AddRampLayer(10, 10, 40, 30);
+  Select(TRect{20, 15, 40, 35}, ssEllipse);
+  fake.operationRect = TRect{10, 5, 30, 25};  // the selection in layer pixels
+  ClipboardData().CopyLayer();
+  TBitmap image, mask;
+  ASSERT_TRUE(ClipboardData().GetImage(image, mask));
+  ASSERT_EQ(mask.Width(), 20);
+  ASSERT_EQ(mask.Height(), 20);
+  EXPECT_EQ(mask.ScanLine(0)[0], 255);                                        // outside the ellipse
+  EXPECT_EQ(mask.ScanLine(10)[3 * 10], doc->Layers[i].Mask.ScanLine(15)[3 * 20]);  // inside: the ramp
+}
+
 // Another program's image never takes our copy's alpha: not when its size
 // differs, and not when size and sample pixels match (our copy is known by
 // its serial).
@@ -213,6 +228,29 @@ TEST_F(ClipboardTest, PasteAsNewImageKeepsAlphaAndResolution) {
   EXPECT_EQ(d.Layers[0].Mask.ScanLine(0)[3 * 29], 255);
   EXPECT_EQ(d.ResolutionX, 300);
   EXPECT_EQ(fake.statusUpdates, 1);
+}
+
+// A keyed copy: the key colour's pixels are transparent in the mask, and a
+// new image from it is flattened onto the key colour (mask 12 and above).
+TEST_F(ClipboardTest, KeyedCopyFlattensOntoItsKeyColour) {
+  TBitmap keyed = Gradient(8, 4, 1), mask(8, 4, TPixelFormat::pf24bit);
+  keyed.SetPixelColor(2, 1, clRed);
+  keyed.SetTransparentColor(clRed);
+  keyed.SetTransparent(true);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) {
+      uint8_t* m = mask.ScanLine(y) + 3 * x;
+      m[0] = m[1] = m[2] = x == 5 ? 12 : x == 6 ? 11 : 0;
+    }
+  ClipboardData().Put(&keyed, &mask, 0);
+  EXPECT_EQ(ClipboardData().TransparentColor, clRed);
+  EXPECT_EQ(ClipboardData().Mask.ScanLine(1)[6], 255);
+  ASSERT_TRUE(PasteAsNewImage());
+  const TLayerItem& bg = fake.newDocs.back()->Layers[0];
+  EXPECT_TRUE(bg.Mask.Empty());
+  EXPECT_EQ(bg.Image.GetPixelColor(2, 1), clRed);
+  EXPECT_EQ(bg.Image.GetPixelColor(5, 0), clRed);
+  EXPECT_EQ(bg.Image.GetPixelColor(6, 0), keyed.GetPixelColor(6, 0));
 }
 
 TEST_F(ClipboardTest, PasteIntoLayerAlphaTurnsWhiteOpaque) {

@@ -1,7 +1,6 @@
 // A fake main window for the layer operations, the clipboard and the text
-// layers: one headless document with its facade, a view (for the selection
-// control) when a test needs one, rectangle selection masks, and records of
-// what the operations asked of the main window.
+// layers: the document of a view with its facade and selection control, and
+// records of what the operations asked of the main window.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,13 +23,28 @@ class TFakeMainForm : public TMainFormServices {
   void BeginProgress(const std::string&, bool) override {}
   void EndProgress() override {}
 
-  TLayerNavigatorFacade* ActiveLayerNavigator() override { return active; }
+  TMyImageLayered* ActiveImage() const override { return view; }
+  TSelectionControl* ActiveSelection() const override { return selection; }
+  TUndoList* ActiveUndoList() const override { return undo; }
+  TBitmap* ActiveLayerBitmap() const override {
+    TLayerItem* l = active ? active->Document().CurrentLayer() : nullptr;
+    return l ? &l->Image : nullptr;
+  }
+  TBitmap* ActiveLayerAlpha() const override {
+    TLayerItem* l = active ? active->Document().CurrentLayer() : nullptr;
+    return l ? &l->Mask : nullptr;
+  }
+  TBitmap* BackgroundBitmap() const override {
+    return active && active->Document().Layers.Count() ? &active->Document().Layers[0].Image : nullptr;
+  }
+  bool IsTrueColor() const override { return true; }
+  int SelectionSmoothing() const override { return smoothing; }
+
+  TLayerNavigatorFacade* ActiveLayerNavigator() const override { return active; }
   const void* ActiveDocumentWindow() const override { return active; }
-  TSelectionControl* ActiveSelection() override { return selection; }
-  TUndoList* ActiveUndoList() override { return undo; }
-  TRect ActiveVisibleRect() override { return visible; }
-  TRect GetOperationRect() override { return operationRect; }
-  bool ImageHasAlpha(bool) override { return hasAlpha; }
+  TRect ActiveVisibleRect() const override { return visible; }
+  TRect GetOperationRect() const override { return operationRect; }
+  bool ImageHasAlpha(bool) const override { return hasAlpha; }
   TLayerNavigatorFacade* NewImageWindow(const TBitmap& Image, const std::string& Title, int Colours) override {
     auto doc = std::make_unique<TLayeredDocument>();
     doc->NewFromBitmap(&Image, nullptr, "#0");
@@ -48,39 +62,19 @@ class TFakeMainForm : public TMainFormServices {
     if (selection) selection->Show();
   }
   void UpdateStatusAndCommands() override { ++statusUpdates; }
-  TColor ToolForegroundColor() override { return foreground; }
-  TColor ToolBackgroundColor() override { return background; }
+  TColor ToolForegroundColor() const override { return foreground; }
+  TColor ToolBackgroundColor() const override { return background; }
   void ShowErrorMessage(const std::string& Text) override { messages.push_back(Text); }
-  double ScreenPixelsPerInch() override { return 96.0; }
-  bool IsMaskSelection(bool) override { return maskSelection; }
-  // A selection mask: black inside maskRect (picture pixels), white outside.
-  bool SelectionMaskOfRect(const TRect& R, TBitmap& Mask) override {
-    const TPoint o = active->Document().CurrentLayer()->Offset;
-    return MaskOf(TRect{R.Left + o.X, R.Top + o.Y, R.Right + o.X, R.Bottom + o.Y}, Mask);
-  }
-  bool DocumentSelectionMaskOfRect(const TRect& R, TBitmap& Mask) override { return MaskOf(R, Mask); }
+  double ScreenPixelsPerInch() const override { return 96.0; }
 
-  bool MaskOf(const TRect& R, TBitmap& Mask) const {
-    if (!maskSelection) return false;
-    Mask = TBitmap(R.Width(), R.Height(), TPixelFormat::pf24bit);
-    for (int y = 0; y < R.Height(); ++y)
-      for (int x = 0; x < R.Width(); ++x) {
-        const int px = x + R.Left, py = y + R.Top;
-        const bool in = px >= maskRect.Left && px < maskRect.Right && py >= maskRect.Top && py < maskRect.Bottom;
-        uint8_t* p = Mask.ScanLine(y) + 3 * x;
-        p[0] = p[1] = p[2] = in ? 0 : 255;
-      }
-    return true;
-  }
-
+  TMyImageLayered* view = nullptr;
   TLayerNavigatorFacade* active = nullptr;
   TSelectionControl* selection = nullptr;
   TUndoList* undo = nullptr;
+  int smoothing = 0;  // hard masks: exact pixels to compare
   TRect visible{};
   TRect operationRect{};
   bool hasAlpha = false;
-  bool maskSelection = false;
-  TRect maskRect{};
   TColor foreground = 0x000000, background = 0xFFFFFF;
   int repaints = 0, endOperations = 0, selectionsShown = 0, statusUpdates = 0;
   std::vector<std::string> messages;
@@ -90,22 +84,41 @@ class TFakeMainForm : public TMainFormServices {
   std::vector<int> newColours;
 };
 
-// Installs the fake for the test's life over a W x H document whose
-// background is a gradient.
+// Installs the fake for the test's life over the document of a view (not
+// shown) with its selection control; the document is W x H with a gradient
+// background.
 class TLayerOpsTest : public testing::Test {
  protected:
   void SetUp() override {
     previous = SetMainFormServices(&fake);
+    view = std::make_unique<TMyImageLayered>();
+    view->resize(200, 160);
+    selection = new TSelectionControl(*view);  // the view owns it
+    doc = &view->Document();
+    facade = std::make_unique<TDocumentLayerFacade>(*doc);
+    fake.view = view.get();
+    fake.selection = selection;
     NewDocument(100, 80);
   }
-  void TearDown() override { SetMainFormServices(previous); }
+  void TearDown() override {
+    SetMainFormServices(previous);
+    facade.reset();
+    view.reset();
+  }
 
   void NewDocument(int W, int H) {
-    doc = std::make_unique<TLayeredDocument>();
-    facade = std::make_unique<TDocumentLayerFacade>(*doc);
     TBitmap bg = Gradient(W, H, 0);
     doc->NewFromBitmap(&bg, nullptr, "#0");
+    selection->Hide();
     fake.active = facade.get();
+  }
+  // The selection shown on R (picture pixels) with shape Kind.
+  TSelectionControl& Select(const TRect& R, TMyShape Kind = ssRect, bool Inverted = false) {
+    selection->SetShape(Kind);
+    selection->SetInverted(Inverted);
+    selection->SetSelRect(R);
+    selection->Show();
+    return *selection;
   }
 
   static TBitmap Gradient(int W, int H, int Seed) {
@@ -120,7 +133,9 @@ class TLayerOpsTest : public testing::Test {
 
   TFakeMainForm fake;
   TMainFormServices* previous = nullptr;
-  std::unique_ptr<TLayeredDocument> doc;
+  std::unique_ptr<TMyImageLayered> view;
+  TSelectionControl* selection = nullptr;
+  TLayeredDocument* doc = nullptr;
   std::unique_ptr<TDocumentLayerFacade> facade;
 };
 

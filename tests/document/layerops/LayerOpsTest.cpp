@@ -22,25 +22,7 @@ class LayerOpsTest : public TLayerOpsTest {
     }
     return doc->AddBitmapLayer(&img, Masked ? &mask : nullptr, NextLayerName(doc->Layers), 100, TPoint{X, Y});
   }
-  // A selection control on a view of the document's size.
-  TSelectionControl& Selection(const TRect& R) {
-    if (!view) {
-      view = std::make_unique<TMyImageLayered>();
-      view->resize(200, 160);
-      fake.selection = new TSelectionControl(*view);
-    }
-    fake.selection->SetSelRect(R);
-    fake.selection->Show();
-    return *fake.selection;
-  }
-  void TearDown() override {
-    fake.selection = nullptr;
-    view.reset();
-    TLayerOpsTest::TearDown();
-  }
   static uint8_t M(const TBitmap& Mask, int X, int Y) { return Mask.ScanLine(Y)[3 * X]; }
-
-  std::unique_ptr<TMyImageLayered> view;
 };
 
 TEST_F(LayerOpsTest, PredicatesFollowTheCurrentLayer) {
@@ -112,7 +94,7 @@ TEST_F(LayerOpsTest, PlacementInTheViewAndAtTheSelection) {
   EXPECT_EQ(r, (TRect{65, 55, 85, 65}));
   PlaceRectInView(TRect{0, 0, 90, 10}, r);  // pushed inside the document, not cut
   EXPECT_EQ(r, (TRect{10, 55, 100, 65}));
-  Selection(TRect{90, 70, 95, 75});
+  Select(TRect{90, 70, 95, 75});
   PlaceRectAtSelection(TRect{0, 0, 20, 20}, false, r);
   EXPECT_EQ(r, (TRect{90, 70, 110, 90}));
   PlaceRectAtSelection(TRect{0, 0, 20, 20}, true, r);
@@ -122,9 +104,9 @@ TEST_F(LayerOpsTest, PlacementInTheViewAndAtTheSelection) {
 TEST_F(LayerOpsTest, CopySelectionToNewLayerWithTransform) {
   const int src = AddLayer(10, 10, 40, 30, true);
   fake.operationRect = TRect{5, 5, 25, 15};  // layer pixels
-  fake.maskSelection = true;
-  fake.maskRect = TRect{15, 15, 25, 25};  // picture pixels: the rect's top-left quarter
-  Selection(TRect{15, 15, 35, 25});
+  // The selection covers the left half of the operation rectangle; the
+  // layer's alpha asks for its mask.
+  Select(TRect{15, 15, 25, 25});
   CopySelectionToNewLayer("#9", 3);
   const TLayerItem& l = *doc->CurrentLayer();
   EXPECT_EQ(l.Name, "#9");
@@ -138,7 +120,7 @@ TEST_F(LayerOpsTest, CopySelectionToNewLayerWithTransform) {
   EXPECT_EQ(M(l.Mask, 0, 9), 0);
   EXPECT_EQ(M(l.Mask, 5, 15), 255);
   EXPECT_EQ(M(l.Mask, 0, 10), 255);
-  EXPECT_FALSE(fake.selection->Visible());
+  EXPECT_FALSE(selection->Visible());
   // An empty operation rectangle copies nothing.
   const int count = doc->Layers.Count();
   fake.operationRect = TRect{100, 100, 120, 120};
@@ -148,7 +130,7 @@ TEST_F(LayerOpsTest, CopySelectionToNewLayerWithTransform) {
 
 TEST_F(LayerOpsTest, CropLayerAndDocumentToTheSelection) {
   const int i = AddLayer(10, 10, 40, 30, false);
-  Selection(TRect{20, 15, 70, 30});
+  Select(TRect{20, 15, 70, 30});
   CropCurrentLayerToSelection();
   EXPECT_EQ(doc->Layers[i].Offset, (TPoint{20, 15}));
   EXPECT_EQ(doc->Layers[i].Image.Width(), 30);  // cut at the layer's right edge
@@ -160,10 +142,8 @@ TEST_F(LayerOpsTest, CropLayerAndDocumentToTheSelection) {
   TUndoList undo(10);
   undo.Add(std::make_unique<TUndoItem>());
   fake.undo = &undo;
-  fake.maskSelection = true;
-  fake.maskRect = TRect{30, 20, 40, 30};
   fake.background = 0x00FF00;
-  Selection(TRect{25, 20, 45, 40});
+  Select(TRect{25, 20, 45, 40}, ssEllipse);
   CropDocumentToSelection();
   const TBitmap& bg = doc->Layers[0].Image;
   EXPECT_EQ(bg.Width(), 20);

@@ -247,16 +247,32 @@ TEST_F(TextRenderTest, NewTextLayersArePlacedEditsRepaint) {
   EXPECT_EQ(fake.endOperations, 0);
 
   static_cast<TTextData*>(l->LayerData.get())->TextColour = 0x00FF00;
+  const TPoint offset = l->Offset;
   CreateOrUpdateTextLayer("", nullptr, false, TRect{});
   EXPECT_EQ(fake.endOperations, 1);
   EXPECT_EQ(fake.repaints, 1);
+  EXPECT_EQ(l->Offset, offset);
+
+  // A text for a rectangle other than the document's goes to the
+  // selection's top-left, kept inside the document.
+  Select(TRect{90, 5, 95, 10});
+  CreateOrUpdateTextLayer("#2", std::make_unique<TTextData>(Text({"ab"})), true, TRect{0, 0, 30, 12});
+  EXPECT_EQ(doc->CurrentLayer()->Offset, (TPoint{70, 5}));
+}
+
+// A Windows family the machine lacks is matched by fontconfig; the stored
+// name is kept.
+TEST_F(TextRenderTest, MissingFamilyIsSubstitutedAndKept) {
+  TTextData d = Text({"Abc"});
+  d.FontName = "Arial";
+  const int i = AddText(d);
+  const TLayerItem& l = doc->Layers[i];
+  EXPECT_GT(l.Image.Width(), 10);
+  EXPECT_EQ(static_cast<TTextData*>(l.LayerData.get())->FontName, "Arial");
 }
 
 TEST_F(TextRenderTest, TextBecomesTheSelectionAtThreshold128) {
-  auto view = std::make_unique<TMyImageLayered>();
-  view->resize(200, 160);
-  auto* sel = new TSelectionControl(*view);
-  fake.selection = sel;
+  TSelectionControl* sel = selection;
   TTextData d = Text({"Hi"}, 30);
   TextToSelection(d, false);
   EXPECT_EQ(sel->Shape(), ssBitmap);
@@ -273,7 +289,11 @@ TEST_F(TextRenderTest, TextBecomesTheSelectionAtThreshold128) {
   EXPECT_EQ(sel->SelRect().Width(), dark.Width());
   EXPECT_EQ(sel->SelRect().Height(), dark.Height());
   EXPECT_EQ(sel->SelRect().TopLeft(), (TPoint{0, 0}));  // at the background's offset
-  fake.selection = nullptr;
+  // Centred in the visible part.
+  fake.visible = TRect{0, 0, 100, 80};
+  TextToSelection(d, true);
+  EXPECT_EQ(sel->SelRect().Left, (100 - dark.Width()) / 2);
+  EXPECT_EQ(sel->SelRect().Top, (80 - dark.Height()) / 2);
 }
 
 }  // namespace
