@@ -11,6 +11,7 @@
 #include "FakeUiServices.h"
 #include "controls/MyMsgDlg.h"
 #include "document/selection/SelectionControl.h"
+#include "document/model/LayeredDocument.h"
 #include "document/undo/Undo.h"
 #include "document/window/ImgForm.h"
 #include "pixel/Blurs.h"
@@ -95,6 +96,28 @@ TEST(MainDocuments, NewWindowsFollowTheMaximiseItemAndTheRoadRunsOnThem) {
   TNewImgForm* c = form.NewImageWindow(&picture, nullptr, "", 3, 16777216);
   EXPECT_FALSE(form.OpenMaximised);
   form.CloseImageWindow(c, true);
+  FlushDeletes();
+}
+
+TEST(MainDocuments, ReplacingTheActiveImageStartsItsHistoryAfresh) {
+  TProgramSetup program;
+  TMainForm form({QStringLiteral("-noplugins")});
+  const TBitmap picture = RandomBitmap(30, 20, 5);
+  TNewImgForm* a = form.NewImageWindow(&picture, nullptr, "/tmp/old.png", 0, 16777216);
+  a->ActivateDocument();
+  ASSERT_TRUE(form.PushUndo(7, "Flou"));
+  TLayeredDocument other;
+  const TBitmap bigger = RandomBitmap(50, 35, 6);
+  other.NewFromBitmap(&bigger, nullptr, "Fond");
+  form.LastLoadedColorCount = 256;
+  form.ReplaceActiveImage(other, "/tmp/new.png");
+  EXPECT_EQ(a->UndoList->Count(), 0);
+  EXPECT_FALSE(a->IsModified());
+  EXPECT_EQ(a->FileName, "/tmp/new.png");
+  EXPECT_EQ(form.GetColorCount(), 256);
+  EXPECT_TRUE(SamePixels(*form.BackgroundBitmap(), bigger));
+  EXPECT_EQ(a->Image->Document().CurrentLayerIndex, 0);
+  form.CloseImageWindow(a, true);
   FlushDeletes();
 }
 

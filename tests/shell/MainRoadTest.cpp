@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <cmath>
@@ -412,6 +413,23 @@ TEST_F(MainRoadTest, RefusalsShowTheirMessages) {
   d.Layers[1].Kind = lkText;
   EXPECT_TRUE(form.RefuseWithTextLayers());
   d.Layers[1].Kind = lkBitmap;
+}
+
+TEST_F(MainRoadTest, PropertiesOfASavedAndAnUnsavedImage) {
+  QLocale::setDefault(QLocale::c());
+  std::string text = form.ImagePropertiesText();
+  EXPECT_NE(text.find("Nom de l'image : Sans titre 1\rDossier : <non enregistré>\r"), std::string::npos) << text;
+  EXPECT_NE(text.find("60 x 40 pixels ==> "), std::string::npos) << text;
+  QTemporaryDir dir;
+  doc.FileName = dir.path().toStdString() + "/photo.png";
+  std::ofstream(doc.FileName) << "abc";
+  form.PrintUnit = 1;
+  doc.View->Document().ResolutionX = 30;
+  text = form.ImagePropertiesText();
+  EXPECT_NE(text.find("Dossier : " + dir.path().toStdString() + "/\r"), std::string::npos) << text;
+  EXPECT_NE(text.find("Taille du fichier : 3 octets\r"), std::string::npos) << text;
+  EXPECT_NE(text.find("==> 2.00 x 1.33 pouces  (30.00 dpi)"), std::string::npos) << text;
+  QLocale::setDefault(QLocale::system());
 }
 
 }  // namespace
