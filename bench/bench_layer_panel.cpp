@@ -29,13 +29,17 @@ QApplication& App() {
   return *app;
 }
 
-// A panel of the standard width (list pictures 84 x 63) over the document.
+// A panel of the standard width with the film border (list pictures 84 x
+// 63) over the document.
 TLayerNavigator& Panel() {
   static TLayerNavigator* panel = [] {
     App();
     auto* view = new TMyImageLayered;
     bench::BuildTenLayers(&view->Document());
     auto* p = new TLayerNavigator(nullptr, *view);
+    p->Margin = 2;
+    p->ShadowSize = 0;
+    p->SetUseFilmBorder(true);
     p->resize(118, 700);
     p->Refresh(true);
     return p;

@@ -45,6 +45,43 @@ class TMainFormServices {
   // Repaints the image view of the active document window at once.
   virtual void UpdateActiveImageView() {}
 
+  // Tool palette
+  // The main window, which a docked palette joins and gives the focus back to.
+  virtual QWidget* MainWindowWidget() const { return nullptr; }
+  // The application is closing (the palette then keeps its state as it is).
+  virtual bool ApplicationTerminating() const { return false; }
+  // No command or drag is under way.
+  virtual bool MainWindowIdle() const { return true; }
+  // The main window's colour dialog on Color; true when confirmed.
+  virtual bool RunColorDialog(TColor& /*Color*/) { return false; }
+  virtual void HideSelection() {}
+  // The layer-bounds setting ([Params] LayerBounds).
+  virtual bool LayerBoundsSetting() const { return false; }
+  // After a tool change: the mouse mode and image cursors, the status bar.
+  virtual void UpdateMouseModeAndCursors() {}
+  virtual void UpdateStatusBar() {}
+  virtual void UpdateCommandStates() {}
+  // The selection bar's commands: load a shape, adapt the shown selection to
+  // a ratio (0 "Carré", 1 "Format 4:3", 2 "Format 3:2"), the shape of new
+  // selections.
+  virtual bool SelectionShown() const { return false; }
+  virtual void RunSelectionLoadCommand() {}
+  virtual void RunSelectionRatioCommand(int /*Entry*/) {}
+  virtual void SetSelectionShape(int /*Shape*/, bool /*MultiLine*/) {}
+  // The palette docked or floated: the plug-in bar moves to the other side
+  // (Side 1: bar right; 0, 2: bar left) and document windows are kept inside
+  // the client area.
+  virtual void ToolPaletteDocked(int /*Side*/, int /*BevelWidth*/) {}
+  // The main window's client area in screen coordinates and the height of
+  // its tool panel, for placing the floating palette; empty: no placement.
+  virtual TRect MainClientScreenRect() const { return TRect{}; }
+  virtual int MainToolPanelHeight() const { return 0; }
+  // Visual themes on and [Params] AdvancedDisplay not "0".
+  virtual bool AdvancedDisplay() const { return true; }
+  // The layer page's undo step (layer options, kind 13) for the current
+  // layer of the active document; consecutive changes merge into one.
+  virtual void PushLayerOptionsUndo() {}
+
   // The active document (selection masks, fill pattern)
   // The active document window's layered view, selection control and undo
   // list; null when no document is open.

@@ -42,7 +42,7 @@ QPixmap AboutPicture(int Width, int Height) {
   for (int i = 0; i < 3; ++i) {
     p.setPen(Qt::NoPen);
     p.setBrush(layers[i]);
-    p.drawRoundedRect(QRectF(Width - 150 + i * 22, 14 + i * 16, 70, 50), 6, 6);
+    p.drawRoundedRect(QRectF(Width - 112 + i * 18, 14 + i * 16, 60, 46), 6, 6);
   }
   QFont f(QStringLiteral("DejaVu Serif"));
   f.setPixelSize(qMax(8, Height / 3));

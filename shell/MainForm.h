@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@
 class QAction;
 class QComboBox;
 class QDialog;
+class QDockWidget;
+class TImageFileUi;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -112,6 +115,8 @@ class TMainForm : public QMainWindow, public TMainFormServices {
       NozzlesFolder, TexturesFolder, PngDataFolder, PathsFolder;
   bool PluginsAllowed = false;
   bool PluginsLoaded = false;
+  bool PrinterAvailable = false;
+  bool TwainAvailable = false;
 
   // Every key of the settings file, as read at start and written at exit.
   TMainSettings Settings;
@@ -127,6 +132,7 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void FormShow();
   // The first paint only (later calls do nothing).
   void FormPaint();
+  void ReportStartupProbe();
   bool FormCloseQuery();
   void FormDestroy();
 
@@ -134,6 +140,7 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void ReadRunMultiSetting();
   void ReadStartupSettings();
   void ResolveDataFolders();
+  void DetectDevices();
   void LoadSettings();
   void SaveSettings();
   // Wiring of the lower layers' hooks to this window and its settings;
@@ -164,9 +171,9 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // Calls later Parts fill: the command states and the status bar.
   void UpdateCommands();
   void UpdateStatusBar();
-  // Opens a file in a new document window (or the active one), adding it
-  // to the recent list. Until the document window exists the name is kept
-  // in PendingOpenFiles.
+  // Opens a file in a new document window, adding it to the recent list;
+  // false (after the error box) when it cannot be read. Every name asked
+  // for is noted in PendingOpenFiles.
   bool OpenFile(const std::string& FileName, bool NewWindow, bool AddToRecent);
   std::vector<std::string> PendingOpenFiles;
   // Installs the Qt picture dialogs of the format unit (TImageFileUi).
@@ -175,6 +182,16 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // ---- Main-form services used by the lower layers ----------------------
   void BeginProgress(const std::string& StatusText, bool BusyCursor) override;
   void EndProgress() override;
+  // The tool palette's place in the frame.
+  QWidget* MainWindowWidget() const override { return const_cast<TMainForm*>(this); }
+  bool ApplicationTerminating() const override { return destroyed_; }
+  void ToolPaletteDocked(int Side, int BevelWidth) override;
+  TRect MainClientScreenRect() const override;
+  int MainToolPanelHeight() const override;
+  bool AdvancedDisplay() const override { return Settings.AdvancedDisplay; }
+  bool LayerBoundsSetting() const override { return Settings.LayerBounds; }
+  // The dock that holds the palette while it is docked.
+  QDockWidget* PaletteDock = nullptr;
 
   // ======================================================================
   // Document services and the operation road
@@ -410,6 +427,8 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void GatherSettingsFromFrame();
 
   TOneInstance* instance_ = nullptr;
+  std::unique_ptr<TImageFileUi> imageFileUi_;
+  QStringList startQueue_;  // a second start's files that came before the first paint
   bool shown_ = false;
   bool painted_ = false;
   bool destroyed_ = false;

@@ -6,18 +6,28 @@
 #include <QDir>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
+#include <QPrinterInfo>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <ctime>
 
+#include "controls/ColorEditor.h"
 #include "controls/DlgEx.h"
 #include "controls/DlgMain.h"
 #include "controls/FoncUtils.h"
+#include "controls/MyMenu.h"
 #include "controls/MyMsgDlg.h"
 #include "platform/core/Folders.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Random.h"
+#include "platform/ui/SystemColors.h"
+#include "document/window/ImgForm.h"
 #include "shell/AProposForm.h"
 #include "shell/MainForm.h"
 #include "shell/OneInstance.h"
@@ -99,6 +109,15 @@ void TMainForm::FormCreate() {
   setFont(f);
   if (Splash) Splash->setFont(f);
 
+  SetColorEditCustomText(QStringLiteral("Autre couleur"));
+  SetColorEditDefaultText(QStringLiteral("bidon"));
+
+  // Document windows list themselves under the Window menu.
+  WindowMenu = MenuFenetre;
+
+  // The Vista look's frame colour behind the document windows.
+  if (Settings.VistaSkin) MdiArea->setBackground(ToQColor(Settings.VistaColor1));
+
   OptionsOE.OpenTitle = CaptionToPlainText(MenuFichierOuvrir->text().toStdString());
   OptionsOE.SaveTitle = CaptionToPlainText(MenuFichierEnregistrerSous->text().toStdString());
 
@@ -110,6 +129,12 @@ void TMainForm::FormCreate() {
   if (!PluginsLoaded) MenuAffichageBarrePlugins->setChecked(false);
   PnlPlugins->setVisible(MenuAffichageBarrePlugins->isChecked());
   if (Splash) Splash->ShowStartupStep("Préférences");
+
+  // The program's own menu look; the bar itself keeps the desktop's.
+  if (Settings.XPMenu) {
+    InitMyMenu();
+    SetMainMenuOwnerDraw(menuBar(), false);
+  }
 
   UpdateCommands();
   UpdateStatusBar();
@@ -151,6 +176,12 @@ void TMainForm::ResolveDataFolders() {
   PluginsAllowed = d.PluginsAllowed;
 }
 
+void TMainForm::DetectDevices() {
+  PrinterAvailable = !QPrinterInfo::availablePrinterNames().isEmpty();
+  // Scanners are looked for when a scan is asked for.
+  TwainAvailable = true;
+}
+
 void TMainForm::ArrangeToolBars() {
   // Qt scales for the screen's density; only the wide-screen layout is ours.
   const QScreen* screen = this->screen();
@@ -184,6 +215,9 @@ void TMainForm::FormPaint() {
   removeEventFilter(this);
   MdiArea->viewport()->removeEventFilter(this);
   try {
+    // Asking the print system can take a while; nothing needs the answer
+    // before the window is on screen and the files are open.
+    QTimer::singleShot(0, this, &TMainForm::DetectDevices);
     InstallProgressCallbackOnce([this](uint8_t Stage, int Value, int) {
       if (Stage == 1) StatusPanels[0]->setText(QStringLiteral("%1%").arg(Value));
     });
@@ -204,9 +238,22 @@ void TMainForm::FormPaint() {
         OpenFile(GetTrueFileName(a.toStdString()), true, true);
       }
     }
+    if (!startQueue_.isEmpty()) InstanceStarted(std::exchange(startQueue_, {}));
   } catch (const std::exception& e) {
     Ui().MessageBox(e.what(), MsgError, MsgBtnOk);
   }
+  ReportStartupProbe();
+}
+
+void TMainForm::ReportStartupProbe() {
+  // The start-up benchmark sets BRINDLEWICK_STARTUP_PROBE: the program then
+  // prints the monotonic time of its first paint and closes at once.
+  if (!qEnvironmentVariableIsSet("BRINDLEWICK_STARTUP_PROBE")) return;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  std::printf("first-paint %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+  std::fflush(stdout);
+  QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void TMainForm::InstanceStarted(const QStringList& Params) {
@@ -214,6 +261,11 @@ void TMainForm::InstanceStarted(const QStringList& Params) {
   if (isMinimized()) showNormal();
   raise();
   activateWindow();
+  if (!painted_) {
+    // Still starting: opened after the command line's files.
+    startQueue_ += Params;
+    return;
+  }
   try {
     for (const QString& p : Params) {
       // Only absolute file names: the sender resolved them in its folder.
@@ -242,8 +294,16 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   // Each document window asks about its own changes; one that refuses
   // keeps the program open.
   MdiArea->closeAllSubWindows();
-  if (!MdiArea->subWindowList().isEmpty()) {
+  // Closed windows go later; one still shown refused.
+  const QList<QMdiSubWindow*> left = MdiArea->subWindowList();
+  if (std::any_of(left.begin(), left.end(), [](const QMdiSubWindow* w) { return w->isVisible(); })) {
     event->ignore();
+    // A document window may close itself a moment later: close again then,
+    // unless one stays (its user kept it).
+    QTimer::singleShot(0, this, [this] {
+      const QList<QMdiSubWindow*> now = MdiArea->subWindowList();
+      if (std::none_of(now.begin(), now.end(), [](const QMdiSubWindow* w) { return w->isVisible(); })) close();
+    });
     return;
   }
   event->accept();

@@ -131,21 +131,30 @@ TOneInstance::TOneInstance(QObject* Parent, const QString& Name) : QObject(Paren
 
 TOneInstance::~TOneInstance() = default;
 
-bool TOneInstance::SendTo(const QStringList& Params) {
+TOneInstance::TSendResult TOneInstance::SendTo(const QStringList& Params) {
   QLocalSocket socket;
   socket.connectToServer(path_);
-  if (!socket.waitForConnected(kConnectMs)) return false;
-  if (!PeerIsThisUser(socket.socketDescriptor())) return false;
+  if (!socket.waitForConnected(kConnectMs)) return srNobody;
+  // A socket of another user is never handed anything.
+  if (!PeerIsThisUser(socket.socketDescriptor())) return srNoAnswer;
   socket.write(EncodeInstanceMessage(Params));
-  if (!socket.waitForBytesWritten(kReplyMs)) return false;
-  if (!socket.waitForReadyRead(kReplyMs)) return false;
-  return socket.readAll().startsWith("OK");
+  if (!socket.waitForBytesWritten(kReplyMs) || !socket.waitForReadyRead(kReplyMs)) return srNoAnswer;
+  return socket.readAll().startsWith("OK") ? srHandedOver : srNoAnswer;
 }
 
 bool TOneInstance::FirstInstance(const QStringList& Params) {
   if (path_.isEmpty()) return true;
-  if (SendTo(Params)) return false;
-  // Nobody answered: a socket file left by a program that ended is removed.
+  switch (SendTo(Params)) {
+    case srHandedOver:
+      return false;
+    case srNoAnswer:
+      // Someone listens but did not take the files (busy or not ours): run
+      // alone and leave its socket in place.
+      return true;
+    case srNobody:
+      break;
+  }
+  // Nobody listens: a socket file left by a program that ended is removed.
   QLocalServer::removeServer(path_);
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);

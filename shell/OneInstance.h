@@ -39,7 +39,8 @@ class TOneInstance : public QObject {
 
  private:
   void OnNewConnection();
-  bool SendTo(const QStringList& Params);
+  enum TSendResult { srHandedOver, srNoAnswer, srNobody };
+  TSendResult SendTo(const QStringList& Params);
 
   QString path_;
   QLocalServer* server_ = nullptr;

@@ -1,6 +1,7 @@
 #include "document/window/ImgForm.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -319,11 +320,27 @@ bool TNewImgForm::eventFilter(QObject* Watched, QEvent* Event) {
       return true;
     }
     if (Event->type() == QEvent::WindowStateChange && DocumentWindowLook.VistaLook) LayoutControls(IsMaximised());
+    if (Event->type() == QEvent::ContextMenu) {
+      // A right click on the title bar: the picture's menu.
+      TMainFormServices* s = Services();
+      QMenu* menu = s ? s->ImagePopupMenu() : nullptr;
+      if (menu) {
+        BringToFront();
+        menu->exec(static_cast<QContextMenuEvent*>(Event)->globalPos());
+        return true;
+      }
+    }
   } else if (Watched == Image && Event->type() == QEvent::KeyPress) {
     // A keyboard step of the layer tool reports only its end; the offset
     // before it is taken here.
     if (TLayerItem* L = Image->Document().CurrentLayer()) keyOffset_ = L->Offset;
     keyStep_ = true;
+    const QString text = static_cast<QKeyEvent*>(Event)->text();
+    if (!text.isEmpty())
+      if (TMainFormServices* s = Services()) {
+        char32_t ch = text.toUcs4().value(0);
+        s->ImageKeyPress(this, ch);
+      }
   }
   return QWidget::eventFilter(Watched, Event);
 }

@@ -718,7 +718,8 @@ void TLayerNavigator::PaintTo(TBitmap& Target) {
         QFont f = font();
         f.setUnderline(current);
         painter.setFont(f);
-        painter.drawText(tr, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, QString::fromStdString(name));
+        const QString text = QFontMetrics(f).elidedText(QString::fromStdString(name), Qt::ElideRight, tr.width());
+        painter.drawText(tr, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
         painter.setFont(font());
       }
     } else {
@@ -750,7 +751,8 @@ void TLayerNavigator::PaintTo(TBitmap& Target) {
         c.Draw(right, inner.Top, icons.Lock);
       }
       const QRect tr(inner.Left + 2, inner.Top, std::max(0, right - inner.Left - 2), icons.Hide.Height());
-      painter.drawText(tr, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QString::fromStdString(name));
+      const QString text = painter.fontMetrics().elidedText(QString::fromStdString(name), Qt::ElideRight, tr.width());
+      painter.drawText(tr, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     }
   }
   const int bar = ButtonBarHeight();

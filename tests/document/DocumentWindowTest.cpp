@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "WindowTestSupport.h"
+#include "controls/MyBevel.h"
 #include "document/selection/SelectionControl.h"
 #include "document/view/CurEx.h"
 
@@ -325,4 +326,119 @@ TEST_F(DocumentWindowTest, ALayeredDocumentIsCopiedAndItsLayersFound) {
   EXPECT_EQ(FindLayerIndexOfBitmap(&f->Image->Document().Layers[1].Image), 1);
   EXPECT_EQ(FindLayerIndexOfBitmap(&source.Document().Layers[1].Image), -1);
   EXPECT_EQ(FindLayerIndexOfBitmap(nullptr), -1);
+}
+
+TEST_F(DocumentWindowTest, TwoWindowsOfALayeredDocumentRender) {
+  TMyImageLayered source;
+  TBitmap bg(640, 400);
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 640; ++x) {
+      uint8_t* p = bg.ScanLine(y) + 3 * x;
+      p[0] = uint8_t(x * 255 / 640), p[1] = uint8_t(y * 255 / 400), p[2] = 160;
+    }
+  source.Document().NewFromBitmap(&bg, nullptr, "#0");
+  const TBitmap red = Picture(200, 150, clRed), lime = Picture(160, 160, clLime);
+  source.Document().AddBitmapLayer(&red, nullptr, "Rouge", 80, {60, 50});
+  source.Document().AddBitmapLayer(&lime, nullptr, "<b>Vert</b> & co", 100, {300, 180});
+  source.Document().AppendColorLayer(clYellow, 30, "Couleur", false);
+  source.Document().Layers[2].Locked = 1;
+  source.Document().Layers[3].Visible = 0;
+  area->resize(1100, 760);
+  TNewImgForm* a = new TNewImgForm(area.get(), false, true, 16777216, false, "/tmp/quatre calques.zri", &source, nullptr);
+  DocumentWindowLook.VistaLook = false;
+  DocumentWindowLook.ThumbnailSize = -1;
+  TNewImgForm* b = new TNewImgForm(area.get(), false, true, 16777216, true, std::string(), &source, nullptr);
+  b->SubWindow()->move(520, 260);
+  b->SubWindow()->resize(560, 480);
+  EXPECT_EQ(a->LayerPanel->ThumbnailCount(), 4);
+  EXPECT_EQ(b->LayerPanel->ThumbnailCount(), 4);
+  EXPECT_EQ(a->LayerPanel->SelectedIndex, 0);
+  QTest::qWait(50);
+  const QImage shot = area->grab().toImage();
+  EXPECT_FALSE(shot.isNull());
+  shot.save(QString::fromStdString(testing::TempDir() + "document_windows.png"));
+}
+
+TEST_F(DocumentWindowTest, LayerMovesPushTheOffsetBeforeTheMove) {
+  TNewImgForm* f = Open(300, 200);
+  const TBitmap top = Picture(40, 30, clRed);
+  f->LayerPanel->AddImageLayer(&top, nullptr, "#1", 100, {20, 10});
+  f->Image->SelectionMode = smMoveLayer;
+  f->Image->setFocus();
+  // Two key steps: each pushes where the layer stood before it.
+  QTest::keyClick(f->Image, Qt::Key_Right);
+  QTest::keyClick(f->Image, Qt::Key_Down);
+  ASSERT_EQ(main.Moves.size(), 2u);
+  EXPECT_EQ(main.Moves[0].X, 20);
+  EXPECT_EQ(main.Moves[0].Y, 10);
+  const TPoint after = f->Image->Document().Layers[1].Offset;
+  EXPECT_NE(after.X, 20);
+  EXPECT_EQ(main.Moves[1].X, after.X);
+  EXPECT_EQ(main.Moves[1].Y, 10);
+}
+
+TEST_F(DocumentWindowTest, RoutinesOverAllWindowsReachEveryWindow) {
+  TNewImgForm* a = Open();
+  TNewImgForm* b = Open();
+  SetAllDocumentBorders(true, true);
+  ShowLayerIndexesInAllDocuments(true);
+  SetSmoothZoomInAllDocuments(true);
+  SetAutoSelectLayerInAllDocuments(true);
+  ShowLayerBoundsInAllDocuments(true);
+  for (TNewImgForm* f : {a, b}) {
+    EXPECT_EQ(f->Image->BorderColor(), TColor(0x474747));
+    EXPECT_EQ(f->Image->ShadowSize(), 4);
+    EXPECT_TRUE(f->LayerPanel->ShowIndexes());
+    EXPECT_EQ(f->Image->OptimizeMode(), omReduction);
+    EXPECT_TRUE(f->Image->AutoSelectLayer);
+    EXPECT_TRUE(f->Image->ShowLayerOutline());
+  }
+  a->DisableOtherDocuments();
+  EXPECT_TRUE(a->SubWindow()->isEnabled());
+  EXPECT_FALSE(b->SubWindow()->isEnabled());
+  EXPECT_FALSE(a->LayerPanel->isEnabled());
+  EnableAllDocuments();
+  EXPECT_TRUE(b->SubWindow()->isEnabled());
+  EXPECT_TRUE(a->LayerPanel->isEnabled());
+
+  // Windows reaching past the client are pulled back inside it.
+  b->SubWindow()->setGeometry(500, 400, 600, 500);
+  FitAllDocumentsInClient();
+  const QSize client = area->viewport()->size();
+  EXPECT_EQ(b->SubWindow()->geometry().right() + 1, client.width() - 3);
+  EXPECT_LE(b->SubWindow()->geometry().bottom() + 1, client.height() - 3);
+  EXPECT_EQ(b->SubWindow()->pos(), QPoint(500, 400));
+}
+
+TEST_F(DocumentWindowTest, LayerOptionsOpenOnlyForALayerThatHasThem) {
+  TNewImgForm* f = Open(300, 200);
+  f->Image->SelectionMode = smMoveLayer;
+  f->ViewDblClick();  // an opaque background has no options
+  const QPoint row0(f->LayerPanel->width() / 2, f->LayerPanel->TopMargin + 5);
+  f->PanelDblClick(row0.x(), row0.y());
+  EXPECT_EQ(main.LayerOptions, 0);
+  f->Image->Document().Layers[0].Opacity = 50;  // a translucent background has
+  f->PanelDblClick(row0.x(), row0.y());
+  f->PanelDblClick(row0.x(), 5000);  // outside the rows
+  EXPECT_EQ(main.LayerOptions, 1);
+  const TBitmap top = Picture(40, 30, clRed);
+  f->LayerPanel->AddImageLayer(&top, nullptr, "#1", 100, {20, 10});
+  f->ViewDblClick();
+  f->Image->SelectionMode = smShape;
+  f->ViewDblClick();
+  EXPECT_EQ(main.LayerOptions, 2);
+}
+
+TEST_F(DocumentWindowTest, AMaximisedWindowFitsItsZoomBesideThePanel) {
+  TNewImgForm* f = Open(3000, 1000, false, std::string(), true);
+  ASSERT_TRUE(f->IsMaximised());
+  EXPECT_FALSE(f->Bevel->isVisible());
+  EXPECT_EQ(f->LayerPanel->pos(), QPoint(0, 0));
+  EXPECT_EQ(f->Image->x(), f->PanelWidth());
+  const double zoom = f->Image->Zoom();
+  EXPECT_LT(zoom, 1.0);
+  EXPECT_LE(3000 * zoom, area->viewport()->width() - f->PanelWidth());
+  // Restored, the Vista look frames the panel and the view again.
+  f->SubWindow()->showNormal();
+  EXPECT_EQ(f->LayerPanel->pos(), QPoint(1, 1));
 }

@@ -43,6 +43,7 @@ class TFakeMainForm : public TMainFormServices {
     return SaveResult;
   }
   void ApplyAutoZoom() override { ++AutoZooms; }
+  void OpenLayerOptions() override { ++LayerOptions; }
   void PushLayerOrderUndo(TNewImgForm*, int OldIndex, int NewIndex) override {
     Orders.push_back({OldIndex, NewIndex});
   }
@@ -52,6 +53,7 @@ class TFakeMainForm : public TMainFormServices {
   bool FormatKeepsDocument = true;
   int SaveResult = 1;
   int AutoZooms = 0;
+  int LayerOptions = 0;
   std::vector<std::string> Saved;
   std::vector<TPoint> Orders;
   std::vector<TPoint> Moves;

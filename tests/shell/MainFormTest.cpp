@@ -1,8 +1,11 @@
 // The main window's start-up and shut-down, offscreen, with fake services.
 #include <gtest/gtest.h>
 
+#include <QDockWidget>
+#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,12 +13,15 @@
 #include <fstream>
 
 #include "FakeUiServices.h"
+#include "controls/DlgMain.h"
 #include "document/model/layers.h"
+#include "formats/BmpOE2.h"
 #include "formats/ExifUtils.h"
 #include "formats/TiffUtils.h"
 #include "pixel/MainFormServices.h"
 #include "platform/core/Folders.h"
 #include "platform/core/IniFile.h"
+#include "document/tools/Outils.h"
 #include "shell/AProposForm.h"
 #include "shell/MainForm.h"
 
@@ -56,6 +62,8 @@ TEST(MainForm, StartsAsTheProgramsWindowAndSavesAtExit) {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Brindlewick 7"));
     EXPECT_EQ(form.centralWidget(), form.MdiArea);
     EXPECT_EQ(form.IniFileName, p.ini);
+    EXPECT_EQ(DialogsIniFileName, p.path + "BrindlewickDialogs.ini");
+    EXPECT_TRUE(DialogParamsSwitch);
     EXPECT_TRUE(form.NoPluginsSwitch);
     EXPECT_EQ(form.PatternsFolder, p.path + "Patterns/");
     EXPECT_EQ(form.MasksFolder, p.path);
@@ -88,18 +96,25 @@ TEST(MainForm, FirstPaintClosesTheSplashAndOpensTheFirstTwentyArguments) {
   QStringList args;
   for (int i = 0; i < 25; ++i) args << (i == 1 ? QStringLiteral("-localini") : QStringLiteral("/f%1.png").arg(i));
   TMainForm form(args);
+  // A second start's files that arrive while starting wait for the first
+  // paint; only absolute names are opened.
+  form.InstanceStarted({QStringLiteral("/late.png"), QStringLiteral("-noplugins"), QStringLiteral("relative.png")});
+  EXPECT_TRUE(form.PendingOpenFiles.empty());
   ASSERT_NE(form.Splash, nullptr);
   EXPECT_EQ(form.Splash->Mode(), 0);
   EXPECT_FALSE(form.Splash->BOk->isVisible());
   form.ShowMainWindow();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   EXPECT_TRUE(QTest::qWaitFor([&] { return form.Splash == nullptr; }));
-  ASSERT_EQ(form.PendingOpenFiles.size(), 19u);
+  ASSERT_EQ(form.PendingOpenFiles.size(), 20u);
   EXPECT_EQ(form.PendingOpenFiles.front(), "/f0.png");
-  EXPECT_EQ(form.PendingOpenFiles.back(), "/f19.png");
-  // Later paints open nothing more.
+  EXPECT_EQ(form.PendingOpenFiles[18], "/f19.png");
+  EXPECT_EQ(form.PendingOpenFiles.back(), "/late.png");
+  // Later paints open nothing more; later hand-overs open at once.
   form.FormPaint();
-  EXPECT_EQ(form.PendingOpenFiles.size(), 19u);
+  EXPECT_EQ(form.PendingOpenFiles.size(), 20u);
+  form.InstanceStarted({QStringLiteral("/now.png")});
+  EXPECT_EQ(form.PendingOpenFiles.back(), "/now.png");
 }
 
 TEST(MainForm, ClosingIsRefusedDuringABatchRun) {
@@ -132,4 +147,67 @@ TEST(AProposForm, SplashAndAboutModes) {
   TScopedUiServices scoped(ui);
   QTest::mouseClick(about.LblSite, Qt::LeftButton);
   EXPECT_EQ(ui.OpenedUrls, std::vector<std::string>{MakerWebSite});
+}
+
+TEST(MainForm, SettingsReachTheFrameAndComeBackAtExit) {
+  TProgramFolder p(
+      "[Position]\nX=40\nY=30\nW=700\nH=500\nMaximize=1\n[Params]\nRunMulti=1\nSplashScreen=0\nThumbSize=3\n"
+      "Antialias=1\nBorderShadow=0\nMaximizeImgWin=1\nPreview=0\nLockDir=1\nOpen=/nowhere\n"
+      "[Tools]\nFilterBar=0\n[Plugins]\nPluginsBar=1\n");
+  {
+    TMainForm form(QStringList{});
+    EXPECT_TRUE(form.MenuAffichageMiniatureItems[3]->isChecked());
+    EXPECT_TRUE(form.MenuAfficherLisser->isChecked());
+    EXPECT_FALSE(form.MenuCadreOmbre->isChecked());
+    EXPECT_TRUE(form.MenuAffichageMaximiser->isChecked());
+    EXPECT_FALSE(form.MenuAffichageBarreFiltres->isChecked());
+    // No plug-ins were loaded, so their bar stays off.
+    EXPECT_FALSE(form.MenuAffichageBarrePlugins->isChecked());
+    EXPECT_EQ(form.OpenFolder, p.path);
+    EXPECT_FALSE(OptionsOE.ShowPreview);
+    const QRect g = form.geometry();
+    EXPECT_EQ(g.width(), 700);
+    EXPECT_EQ(g.height(), 500);
+    form.ShowMainWindow();
+    EXPECT_TRUE(form.isMaximized());
+    form.MenuAffichageMiniatureItems[0]->setChecked(true);
+  }
+  OptionsOE.ShowPreview = true;
+  const TIniFile ini(p.ini);
+  EXPECT_EQ(ini.ReadString("Params", "ThumbSize", ""), "0");
+  EXPECT_EQ(ini.ReadString("Params", "Preview", ""), "0");
+  EXPECT_EQ(ini.ReadString("Tools", "FilterBar", ""), "0");
+  EXPECT_EQ(ini.ReadString("Plugins", "PluginsBar", ""), "0");
+  EXPECT_EQ(ini.ReadString("Position", "Maximize", ""), "1");
+  EXPECT_EQ(ini.ReadString("Position", "W", ""), "700");
+  // Locked folders are left as they were.
+  EXPECT_EQ(ini.ReadString("Params", "Open", ""), "/nowhere");
+}
+
+TEST(MainForm, CommandLineImagesOpenInDocumentWindowsBesideThePalette) {
+  TProgramFolder p("[Params]\nRunMulti=1\nSplashScreen=0\n");
+  const std::string png = p.path + "red.png";
+  QImage red(24, 16, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(QString::fromStdString(png)));
+  std::ofstream(p.path + "broken.png") << "not a picture";
+
+  TMainForm form({QString::fromStdString(png), QString::fromStdString(p.path + "broken.png")});
+  form.ShowMainWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.PendingOpenFiles.size() == 2; }));
+  ASSERT_EQ(form.MdiArea->subWindowList().size(), 1);
+  EXPECT_EQ(form.RecentFiles, std::vector<std::string>{png});
+  // The unreadable file gave its error box through the services.
+  ASSERT_EQ(p.ui.Messages.size(), 1u);
+  EXPECT_EQ(p.ui.Messages[0].DlgType, MsgError);
+  // The palette is docked on the right, shown, with its whole width.
+  ASSERT_NE(form.PaletteDock, nullptr);
+  EXPECT_TRUE(form.ToolPaletteVisible());
+  EXPECT_GE(form.PaletteDock->width(), PaletteClientWidth - 2);
+  form.grab().save(QStringLiteral(BRW_TEST_OUTPUT_DIR "/mainform.png"));
+
+  // Closing by the window's close ends with the documents closed.
+  form.close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }));
 }
