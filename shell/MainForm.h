@@ -383,7 +383,7 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   bool MergeIntoCurrentUndo(TUndoKind Kind);
   void PushLayerMoveUndo(TPoint StartOffset);
   void PushLayerOrderUndo(int OldIndex);
-  void PushLayerOptionsUndo();
+  void PushLayerOptionsUndo() override;
   void PushTextLayerUndo();
   void PushLayerRenameUndo();
   std::string ImagePropertiesText();
@@ -402,6 +402,12 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void PushLayerMoveUndo(TNewImgForm* Form, int OldX, int OldY) override;
   void PushLayerOrderUndo(TNewImgForm* Form, int OldIndex, int NewIndex) override;
   void UpdateStatusAndCommands() override;
+  // The tool palette's calls.
+  bool MainWindowIdle() const override { return IsIdle(); }
+  bool RunColorDialog(TColor& Color) override { return PickColor(Color); }
+  void UpdateMouseModeAndCursors() override;
+  void UpdateCommandStates() override { UpdateCommands(); }
+  bool SelectionShown() const override { return ActiveSelectionState().Shown; }
   TColor ToolBackgroundColor() const override { return BackgroundToolColor; }
   void ShowErrorMessage(const std::string& Text) override;
   // A new document window (Part of the open, paste and duplicate commands):

@@ -306,3 +306,9 @@ void TMainForm::PushLayerOrderUndo(TNewImgForm* Form, int OldIndex, int NewIndex
   (void)NewIndex;
   if (Form && ActiveDocument().Form == Form) PushLayerOrderUndo(OldIndex);
 }
+
+void TMainForm::UpdateMouseModeAndCursors() {
+  UpdateMouseMode();
+  RefreshImageCursor();
+  UpdateStatusBar();
+}
