@@ -9,6 +9,7 @@
 #include "controls/DlgMain.h"
 #include "controls/MyMsgDlg.h"
 #include "document/model/TxtData.h"
+#include "document/layerops/TextRender.h"
 #include "document/model/layers.h"
 #include "document/tools/Pattern.h"
 #include "formats/BmpOE2.h"
@@ -153,6 +154,11 @@ void TMainForm::InstallProgramHooks() {
     if (!Layer.LayerData) Layer.LayerData = std::make_unique<TTextData>();
   };
   OnGetLayerDisplayName = LayerDisplayName;
+  // Text layers are drawn from their text data when a document needs them.
+  InstallTextLayerRenderer();
+  // A message box counts as a modal level: the pointer feedback pauses.
+  MessageBoxShowHook = [this](QWidget*) { ModalLevelUp(); };
+  MessageBoxCloseHook = [this](QWidget*) { ModalLevelDown(); };
 }
 
 void TMainForm::UninstallProgramHooks() {
@@ -164,4 +170,7 @@ void TMainForm::UninstallProgramHooks() {
   OnPatternCleared = nullptr;
   OnCreateLayerData = nullptr;
   OnGetLayerDisplayName = nullptr;
+  RenderTextLayerHook = nullptr;
+  MessageBoxShowHook = nullptr;
+  MessageBoxCloseHook = nullptr;
 }
