@@ -4,24 +4,12 @@
 #include <array>
 #include <cstring>
 
+#include "platform/core/ByteOrder.h"
 #include "platform/core/Stream.h"
 
 bool ShowPathFileErrors = true;
 
 namespace {
-
-void PutInt32(uint8_t* p, int32_t v) {
-  const uint32_t u = static_cast<uint32_t>(v);
-  p[0] = uint8_t(u);
-  p[1] = uint8_t(u >> 8);
-  p[2] = uint8_t(u >> 16);
-  p[3] = uint8_t(u >> 24);
-}
-
-int32_t GetInt32(const uint8_t* p) {
-  return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                              uint32_t(p[3]) << 24);
-}
 
 int32_t Coordinate(const uint8_t* p) {
   const int32_t v = GetInt32(p);

@@ -15,6 +15,7 @@
 #include "document/selection/selection.h"
 #include "formats/ZrsImage.h"
 #include "formats/registry.h"
+#include "platform/core/ByteOrder.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Stream.h"
 #include "platform/core/Texts.h"
@@ -62,18 +63,6 @@ int64_t ReadCoordinate(const std::string& Text) {
   return v;
 }
 
-void PutInt32(uint8_t* p, int64_t v) {
-  const uint32_t u = static_cast<uint32_t>(v);
-  p[0] = uint8_t(u);
-  p[1] = uint8_t(u >> 8);
-  p[2] = uint8_t(u >> 16);
-  p[3] = uint8_t(u >> 24);
-}
-
-int32_t GetInt32(const uint8_t* p) {
-  return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                              uint32_t(p[3]) << 24);
-}
 
 void AppendLine(std::string& Out, std::string_view Text) {
   Out.append(Text.substr(0, MaxLineChars));
