@@ -1,0 +1,380 @@
+#include "document/paint/StrokeEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "document/paint/PaintKernels.h"
+#include "document/selection/SelectionControl.h"
+#include "document/undo/Undo.h"
+#include "platform/core/Clock.h"
+#include "platform/ui/InputState.h"
+
+namespace {
+
+using Points = std::vector<TPoint>;
+
+TBitmap Noise(int w, int h, unsigned seed) {
+  std::mt19937 rng(seed);
+  TBitmap b(w, h, TPixelFormat::pf24bit);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w * 3; ++x) b.ScanLine(y)[x] = uint8_t(rng());
+  return b;
+}
+
+TBitmap Flat(int w, int h, uint8_t v) {
+  TBitmap b(w, h, TPixelFormat::pf24bit);
+  for (int y = 0; y < h; ++y) std::fill_n(b.ScanLine(y), size_t(w) * 3, v);
+  return b;
+}
+
+bool SameBytes(const TBitmap& a, const TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (int y = 0; y < a.Height(); ++y)
+    if (!std::equal(a.ScanLine(y), a.ScanLine(y) + size_t(a.Width()) * 3, b.ScanLine(y))) return false;
+  return true;
+}
+
+// A layer of plain bitmaps with an undo list of pixel items.
+class TBitmapHost : public TStrokeHost {
+ public:
+  TBitmapHost(TBitmap Image, TBitmap Alpha) : image(std::move(Image)), alpha(std::move(Alpha)) {}
+  TBitmap* LayerImage() override { return &image; }
+  TBitmap* LayerAlpha() override { return &alpha; }
+  TRect OperationRect() override { return Rect(0, 0, image.Width(), image.Height()); }
+  const TBitmap* SelectionGuardMask() override { return guard.Empty() ? nullptr : &guard; }
+  TUndoBmpItem* PushUndo(int Kind, TBitmap* Image, TBitmap* Mask) override {
+    kinds.push_back(Kind);
+    auto* item = static_cast<TUndoBmpItem*>(undo.Add(TUndoBmpItem::CreateRegion(Image, Mask, TRect{})));
+    return item;
+  }
+  void EndOperation() override { ++ended; }
+
+  TBitmap image, alpha, guard;
+  TUndoList undo{50};
+  std::vector<int> kinds;
+  int ended = 0;
+};
+
+// Records every stamp centre while alive.
+struct TStampRecorder {
+  TStampRecorder() {
+    SetStampHook([this](TStrokeTool, TPoint p) { points.push_back(p); });
+  }
+  ~TStampRecorder() { SetStampHook(nullptr); }
+  Points points;
+};
+
+TStrokeOptions BrushOptions(int Radius, int Spacing) {
+  TStrokeOptions o;
+  o.Tool = TStrokeTool::Brush;
+  MakeBrushTip(o.Tip, 1, Radius);
+  o.Spacing = Spacing;
+  o.Foreground = clRed;
+  return o;
+}
+
+TEST(StrokeRules, PressureAndSpacing) {
+  const int pressures[] = {100, 3, 5, 7, 10, 15, 22, 33, 50, 70, 100, 100};
+  for (int p = 0; p <= 11; ++p) EXPECT_EQ(PressureFromPosition(p), pressures[p]) << p;
+  struct Case {
+    int size, spacing;
+  };
+  for (const Case c : {Case{0, 0}, Case{9, 0}, Case{10, 1}, Case{20, 3}, Case{30, 5}, Case{100, 27}})
+    EXPECT_EQ(SpacingFromSize(c.size), c.spacing) << c.size;
+}
+
+TEST(StrokeRules, AxisLock) {
+  struct Case {
+    int x, y, lock, outX, outY;
+  };
+  // From (10, 10): a tie locks horizontally; a steeper move vertically.
+  for (const Case c : {Case{13, 13, 1, 13, 10}, Case{7, 13, 1, 7, 10}, Case{12, 15, 2, 10, 15},
+                       Case{20, 11, 1, 20, 10}}) {
+    int lock = 0, x = c.x, y = c.y;
+    LockStrokeAxis(lock, x, y, 10, 10);
+    EXPECT_EQ(lock, c.lock);
+    EXPECT_EQ(x, c.outX);
+    EXPECT_EQ(y, c.outY);
+    // The lock stays once chosen.
+    int x2 = 50, y2 = 90;
+    LockStrokeAxis(lock, x2, y2, 10, 10);
+    EXPECT_EQ(lock == 1 ? y2 : x2, 10);
+  }
+}
+
+// Golden point lists of the one line-stepping rule: start included, end
+// last; halves of the minor step stay toward the start.
+TEST(StrokeRules, SegmentPointsGolden) {
+  struct Case {
+    TPoint from, to;
+    Points points;
+  };
+  const Case cases[] = {
+      {{0, 0}, {5, 2}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}},
+      {{0, 0}, {4, 2}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}},
+      {{4, 2}, {0, 0}, {{4, 2}, {3, 2}, {2, 1}, {1, 1}, {0, 0}}},
+      {{0, 0}, {1, 3}, {{0, 0}, {0, 1}, {1, 2}, {1, 3}}},
+      {{0, 0}, {-3, -3}, {{0, 0}, {-1, -1}, {-2, -2}, {-3, -3}}},
+      {{7, 1}, {7, -2}, {{7, 1}, {7, 0}, {7, -1}, {7, -2}}},
+      {{2, 2}, {2, 2}, {{2, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "(" << c.from.X << ", " << c.from.Y << ") to (" << c.to.X << ", "
+                                    << c.to.Y << ")");
+    EXPECT_EQ(StrokeSegmentPoints(c.from, c.to), c.points);
+  }
+}
+
+TEST(StrokeEngine, BrushSpacing) {
+  {
+    // Spacing 0 stamps every point, the joints between mouse events twice.
+    TBitmapHost host(Flat(40, 40, 255), TBitmap());
+    TStrokeEngine engine(host);
+    TStampRecorder rec;
+    engine.MouseDown(BrushOptions(2, 0), {0, 0}, false, false);
+    engine.MouseMove({3, 0}, false);
+    engine.MouseMove({5, 1}, false);
+    engine.MouseUp();
+    EXPECT_EQ(rec.points, (Points{{0, 0}, {0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 0}, {4, 0}, {5, 1}}));
+  }
+  {
+    // Spacing 5 on a diagonal: every 6 pixels.
+    TBitmapHost host(Flat(40, 40, 255), TBitmap());
+    TStrokeEngine engine(host);
+    TStampRecorder rec;
+    engine.MouseDown(BrushOptions(2, 5), {0, 0}, false, false);
+    engine.MouseMove({20, 20}, false);
+    EXPECT_EQ(rec.points, (Points{{0, 0}, {6, 6}, {12, 12}, {18, 18}}));
+  }
+}
+
+TEST(StrokeEngine, AxisLockAndShiftClick) {
+  TBitmapHost host(Flat(40, 40, 255), TBitmap());
+  TStrokeEngine engine(host);
+  TStampRecorder rec;
+  // Shift while dragging: the first move's tie locks the stroke horizontally.
+  engine.MouseDown(BrushOptions(1, 0), {10, 10}, false, false);
+  engine.MouseMove({12, 12}, true);
+  engine.MouseMove({13, 30}, true);
+  engine.MouseUp();
+  EXPECT_EQ(rec.points, (Points{{10, 10}, {10, 10}, {11, 10}, {12, 10}, {12, 10}, {13, 10}}));
+  // Shift+click continues with a straight segment from the stroke's end.
+  rec.points.clear();
+  engine.MouseDown(BrushOptions(1, 0), {13, 13}, true, false);
+  engine.MouseUp();
+  EXPECT_EQ(rec.points, (Points{{13, 10}, {13, 11}, {13, 12}, {13, 13}}));
+  // After another tip it starts afresh.
+  rec.points.clear();
+  engine.ForgetLastBrushPoint();
+  engine.MouseDown(BrushOptions(1, 0), {30, 30}, true, false);
+  engine.MouseUp();
+  EXPECT_EQ(rec.points, (Points{{30, 30}}));
+}
+
+TEST(StrokeEngine, FadingWeakensEveryThirdStampAndStops) {
+  TBitmapHost host(Flat(60, 20, 255), TBitmap());
+  TStrokeEngine engine(host);
+  TStampRecorder rec;
+  TStrokeOptions o = BrushOptions(1, 0);
+  MakeBrushTip(o.Tip, 0, 1);
+  o.Pressure = 30;
+  o.FadeStep = 10;
+  engine.MouseDown(o, {0, 5}, false, false);
+  engine.MouseMove({5, 5}, false);  // 6 counted stamps: 30 -> 20 -> 10
+  EXPECT_EQ(engine.Pressure(), 10);
+  engine.MouseMove({8, 5}, false);  // 4 more: the 9th takes it to 0
+  EXPECT_EQ(engine.Pressure(), 0);
+  const size_t stamped = rec.points.size();
+  engine.MouseMove({30, 5}, false);  // a faded stroke paints nothing more
+  EXPECT_EQ(rec.points.size(), stamped);
+  engine.MouseUp();
+  EXPECT_EQ(host.image.GetPixelColor(30, 5), clWhite);
+  EXPECT_NE(host.image.GetPixelColor(2, 5), clWhite);
+}
+
+TEST(StrokeEngine, RoundToolPointRules) {
+  TBitmapHost host(Noise(40, 40, 2), TBitmap());
+  TStrokeEngine engine(host);
+  TStampRecorder rec;
+  TStrokeOptions o;
+  o.Radius = 3;
+  // Blur: only at the mouse points, a repeated point skipped.
+  o.Tool = TStrokeTool::Blur;
+  engine.MouseDown(o, {5, 5}, false, false);
+  engine.MouseMove({9, 5}, false);
+  engine.MouseMove({9, 5}, false);
+  engine.MouseUp();
+  EXPECT_EQ(rec.points, (Points{{5, 5}, {9, 5}}));
+  // Smudge: nothing at the press, every point of the line after.
+  rec.points.clear();
+  o.Tool = TStrokeTool::Smudge;
+  engine.MouseDown(o, {5, 5}, false, false);
+  engine.MouseMove({7, 6}, false);
+  engine.MouseUp();
+  EXPECT_EQ(rec.points, (Points{{5, 5}, {6, 5}, {7, 6}}));
+  // Airbrush: sprays again on the same point.
+  rec.points.clear();
+  o.Tool = TStrokeTool::Airbrush;
+  engine.MouseDown(o, {5, 5}, false, false);
+  engine.MouseMove({5, 5}, false);
+  engine.MouseUp();
+  EXPECT_EQ(rec.points, (Points{{5, 5}, {5, 5}}));
+  // Art brush: the spacing rule, which skips a repeated point even at 0.
+  rec.points.clear();
+  o.Tool = TStrokeTool::ArtBrush;
+  o.Spacing = 2;
+  engine.MouseDown(o, {5, 5}, false, false);
+  for (const TPoint p : {TPoint{6, 6}, TPoint{8, 5}, TPoint{9, 5}, TPoint{11, 8}}) engine.MouseMove(p, false);
+  engine.MouseUp();
+  EXPECT_EQ(rec.points, (Points{{5, 5}, {8, 5}, {11, 8}}));
+}
+
+// Every stroke of every tool is one undo step that restores the layer byte
+// for byte, and redoing it gives the painted layer back.
+TEST(StrokeEngine, EveryStrokeUndoesExactly) {
+  std::mt19937 rng(2024);
+  const TStrokeTool tools[] = {TStrokeTool::Brush, TStrokeTool::Eraser,   TStrokeTool::Blur,
+                               TStrokeTool::Smudge, TStrokeTool::Airbrush, TStrokeTool::ArtBrush};
+  for (const bool withAlpha : {false, true})
+    for (const TStrokeTool tool : tools)
+      for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(testing::Message() << "tool " << int(tool) << " alpha " << withAlpha << " round " << round);
+        TBitmapHost host(Noise(64, 48, rng()), withAlpha ? Noise(64, 48, rng()) : TBitmap());
+        // Grey masks: all three bytes alike.
+        if (withAlpha)
+          for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+              uint8_t* p = host.alpha.ScanLine(y) + x * 3;
+              p[1] = p[2] = p[0];
+            }
+        TStrokeEngine engine(host);
+        TStrokeOptions o = BrushOptions(int(rng() % 6) + 1, int(rng() % 3));
+        o.Tool = tool;
+        o.Radius = int(rng() % 9) + 2;
+        o.Pressure = 40 + int(rng() % 61);
+        o.ArtMode = int(rng() % ArtBrushModeCount);
+        o.Dispersion = int(rng() % 3);
+        o.Rainbow = rng() % 2;
+        const TBitmap image0 = host.image, alpha0 = host.alpha;
+        TPoint p{int(rng() % 80) - 8, int(rng() % 60) - 6};
+        ASSERT_TRUE(engine.MouseDown(o, p, false, rng() % 2));
+        for (int k = 0; k < 6; ++k) {
+          p = {p.X + int(rng() % 21) - 10, p.Y + int(rng() % 21) - 10};
+          engine.MouseMove(p, rng() % 4 == 0);
+        }
+        engine.MouseUp();
+        ASSERT_EQ(host.undo.Count(), 1);
+        EXPECT_EQ(host.ended, 1);
+        const TBitmap image1 = host.image, alpha1 = host.alpha;
+        host.undo.Undo();
+        EXPECT_TRUE(SameBytes(host.image, image0));
+        EXPECT_TRUE(SameBytes(host.alpha, alpha0));
+        host.undo.Redo();
+        EXPECT_TRUE(SameBytes(host.image, image1));
+        EXPECT_TRUE(SameBytes(host.alpha, alpha1));
+      }
+}
+
+TEST(StrokeEngine, EraserAndUndoKinds) {
+  {
+    // On a layer with alpha: the painted area turns transparent and the
+    // undo step keeps the alpha only.
+    TBitmapHost host(Flat(30, 30, 40), Flat(30, 30, 0));
+    TStrokeEngine engine(host);
+    TStrokeOptions o = BrushOptions(3, 0);
+    o.Tool = TStrokeTool::Eraser;
+    MakeBrushTip(o.Tip, 0, 3);
+    engine.MouseDown(o, {15, 15}, false, false);
+    engine.MouseUp();
+    EXPECT_EQ(host.kinds, std::vector<int>{ukAlphaOnly});
+    EXPECT_EQ(host.alpha.ScanLine(15)[15 * 3], 255);
+    EXPECT_EQ(host.image.GetPixelColor(15, 15), RGB(40, 40, 40));
+    EXPECT_EQ(static_cast<TUndoBmpItem*>(host.undo.Current())->Mode(), umAlpha);
+  }
+  {
+    // Without alpha: the background colour.
+    TBitmapHost host(Flat(30, 30, 40), TBitmap());
+    TStrokeEngine engine(host);
+    TStrokeOptions o = BrushOptions(3, 0);
+    o.Tool = TStrokeTool::Eraser;
+    MakeBrushTip(o.Tip, 0, 3);
+    o.Background = RGB(1, 2, 3);
+    engine.MouseDown(o, {15, 15}, false, false);
+    engine.MouseUp();
+    EXPECT_EQ(host.kinds, std::vector<int>{ukImage});
+    EXPECT_EQ(host.image.GetPixelColor(15, 15), RGB(1, 2, 3));
+  }
+  {
+    // The brush on a layer with alpha keeps both planes; the right button
+    // paints the background colour.
+    TBitmapHost host(Flat(30, 30, 40), Flat(30, 30, 0));
+    TStrokeEngine engine(host);
+    TStrokeOptions o = BrushOptions(3, 0);
+    MakeBrushTip(o.Tip, 0, 3);
+    o.Background = RGB(9, 8, 7);
+    engine.MouseDown(o, {15, 15}, false, true);
+    engine.MouseUp();
+    EXPECT_EQ(host.kinds, std::vector<int>{ukImageAndAlpha});
+    EXPECT_EQ(host.image.GetPixelColor(15, 15), RGB(9, 8, 7));
+  }
+}
+
+TEST(StrokeEngine, SelectionGuardKeepsTheOutside) {
+  TBitmapHost host(Flat(40, 40, 255), TBitmap());
+  host.guard = Flat(40, 40, 0);
+  for (int y = 0; y < 40; ++y) std::fill_n(host.guard.ScanLine(y) + 20 * 3, 20 * 3, uint8_t(255));
+  TStrokeEngine engine(host);
+  TStrokeOptions o = BrushOptions(4, 0);
+  MakeBrushTip(o.Tip, 0, 4);
+  engine.MouseDown(o, {10, 10}, false, false);
+  engine.MouseMove({30, 20}, false);
+  engine.MouseUp();
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 20; ++x) ASSERT_EQ(host.image.GetPixelColor(x, y), clWhite) << x << ", " << y;
+  EXPECT_EQ(host.image.GetPixelColor(30, 20), clRed);
+}
+
+// The airbrush keeps spraying while a button is held: after 537, 333, 177
+// and 88 ms, then every 37 ms.
+TEST(StrokeEngine, AutoRepeatIntervals) {
+  TScopedFakeClock clock;
+  TFakeInputState input;
+  input.SetButtons(Qt::LeftButton);
+  TBitmapHost host(Flat(30, 30, 255), TBitmap());
+  TStrokeEngine engine(host);
+  TStampRecorder rec;
+  TStrokeOptions o;
+  o.Tool = TStrokeTool::Airbrush;
+  o.Radius = 2;
+  ASSERT_TRUE(engine.MouseDown(o, {10, 10}, false, false));
+  engine.StartRepeat([](TPoint& p) {
+    p = {10, 10};
+    return true;
+  });
+  EXPECT_EQ(engine.RepeatTimer()->Interval(), 537);
+  for (const int next : {333, 177, 88, 37, 37, 37}) {
+    SCOPED_TRACE(next);
+    const int interval = engine.RepeatTimer()->Interval();
+    const size_t before = rec.points.size();
+    engine.RepeatTimer()->Poll();  // the clock has not moved: no tick
+    EXPECT_EQ(rec.points.size(), before);
+    clock.AdvanceMs(interval);
+    engine.RepeatTimer()->Poll();
+    EXPECT_EQ(rec.points.size(), before + 1);
+    EXPECT_EQ(engine.RepeatTimer()->Interval(), next);
+  }
+  EXPECT_EQ(rec.points.back(), (TPoint{10, 10}));
+  // Released: no more ticks.
+  input.SetButtons(Qt::NoButton);
+  const size_t n = rec.points.size();
+  clock.AdvanceMs(100);
+  engine.RepeatTimer()->Poll();
+  engine.RepeatTimerTick();
+  EXPECT_EQ(rec.points.size(), n);
+  engine.MouseUp();
+  EXPECT_FALSE(engine.RepeatTimer()->IsActive());
+}
+
+}  // namespace
