@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "controls/MyMsgDlg.h"
 #include "document/model/LayeredDocument.h"
 #include "document/paint/PaintKernels.h"
 #include "document/selection/SelMask.h"
@@ -105,6 +106,14 @@ bool StrokeOptionsFromPalette(const TOutilsForm& P, bool RightButton, TStrokeOpt
     O.Rainbow = P.AirbrushRainbow();
     return true;
   }
+  if (P.CloneToolActive() && !P.PatternCloneToolActive()) {
+    O.Tool = TStrokeTool::Clone;
+    O.Radius = P.CloneRadius();
+    O.Pressure = PressureFromPosition(P.ClonePressure());
+    O.CloneFixed = P.CloneFixed();
+    O.ClonePrecise = P.ClonePrecise();
+    return true;
+  }
   if (P.ArtBrushToolActive()) {
     O.Tool = TStrokeTool::ArtBrush;
     O.ArtMode = P.ArtMode();
@@ -160,6 +169,24 @@ class TPaintToolDispatch::THost : public TStrokeHost {
   void RepaintLayerRect(TRect R) override {
     if (Form && Form->Image) Form->Image->RepaintLayerRect(R);
   }
+  uint64_t CurrentLayerSerial() override {
+    TLayerItem* l = Layer();
+    return l ? l->Serial : 0;
+  }
+  bool FindLayer(uint64_t Serial, TBitmap*& Image, TBitmap*& Mask) override {
+    for (TNewImgForm* form : DocumentList()) {
+      if (!form || !form->Image) continue;
+      TLayeredDocument& doc = form->Image->Document();
+      for (int i = 0; i < doc.Layers.Count(); ++i)
+        if (doc.Layers[i].Serial == Serial) {
+          Image = &doc.Layers[i].Image;
+          Mask = &doc.Layers[i].Mask;
+          return true;
+        }
+    }
+    return false;
+  }
+  void ShowMessage(const std::string& Text) override { ShowMessageBox(Text, MsgInformation, MsgBtnOk); }
   void EndOperation() override {
     guard_.reset();
     guardAsked_ = false;
@@ -182,6 +209,12 @@ bool TPaintToolDispatch::ToolPaletteVisible() const { return next_ && next_->Too
 void TPaintToolDispatch::ToolMouseDown(TNewImgForm& Form, TMouseButton Button, TShiftState Shift, int X,
                                        int Y) {
   TStrokeOptions options;
+  // Ctrl+click with the clone stamp sets its source.
+  if (palette_->CloneSourcePicking() && Form.Image) {
+    if (TLayerItem* layer = Form.Image->Document().CurrentLayer())
+      engine_->SetCloneSource(layer->Serial, Form.Image->ClientToLayerPoint(TPoint{X, Y}));
+    return;
+  }
   // The click tools come first and stay with the palette's dispatch.
   const bool clickTool = palette_->PipetteActive() || palette_->ScrollActive() || palette_->MagicWandActive() ||
                          palette_->FillToolActive();
@@ -208,7 +241,7 @@ void TPaintToolDispatch::ToolMouseDown(TNewImgForm& Form, TMouseButton Button, T
 }
 
 void TPaintToolDispatch::ToolMouseMove(TNewImgForm& Form, TShiftState Shift, int X, int Y) {
-  if (engine_->Active() && host_->Form == &Form && Form.Image) {
+  if ((engine_->Active() || engine_->ClonePreview()) && host_->Form == &Form && Form.Image) {
     if (Shift & (ssLeft | ssRight))
       engine_->MouseMove(Form.Image->ClientToLayerPoint(TPoint{X, Y}), (Shift & ssShift) != 0);
     return;
@@ -217,7 +250,7 @@ void TPaintToolDispatch::ToolMouseMove(TNewImgForm& Form, TShiftState Shift, int
 }
 
 void TPaintToolDispatch::ToolMouseUp(TNewImgForm& Form, TMouseButton Button, TShiftState Shift, int X, int Y) {
-  if (engine_->Active() && host_->Form == &Form) {
+  if ((engine_->Active() || engine_->ClonePreview()) && host_->Form == &Form) {
     engine_->MouseUp();
     SetStrokeInProgress(false);
     return;

@@ -69,6 +69,17 @@ std::vector<TPoint> StrokeSegmentPoints(TPoint From, TPoint To) {
 
 void SetStampHook(TStampHook Hook) { gStampHook = std::move(Hook); }
 
+const char* const NoCloneSourceMessage =
+    "Vous devez définir l'origine du tampon en maintenant la touche CTRL enfoncée\r"
+    "et en cliquant sur la zone à dupliquer.";
+
+void TStrokeEngine::SetCloneSource(uint64_t Serial, TPoint Point) {
+  sourceSerial_ = Serial;
+  sourcePoint_ = Point;
+  destinationSerial_ = 0;
+  cloneOffsetSet_ = false;
+}
+
 TStrokeEngine::TStrokeEngine(TStrokeHost& Host) : host_(Host) {}
 TStrokeEngine::~TStrokeEngine() = default;
 
@@ -81,6 +92,40 @@ bool TStrokeEngine::MouseDown(const TStrokeOptions& Options, TPoint P, bool Shif
   if (!Given(image)) return false;
   TBitmap* alpha = host_.LayerAlpha();
   if (!Given(alpha)) alpha = nullptr;
+
+  // The clone source is looked up by its layer's serial number: a deleted
+  // layer (or a closed document) is gone even when a new layer took its
+  // memory.
+  TBitmap* sourceImage = nullptr;
+  TBitmap* sourceMask = nullptr;
+  if (tool == TStrokeTool::Clone) {
+    if (sourceSerial_ == 0 || !host_.FindLayer(sourceSerial_, sourceImage, sourceMask) || !Given(sourceImage)) {
+      host_.ShowMessage(NoCloneSourceMessage);
+      return false;
+    }
+    if (!Given(sourceMask)) sourceMask = nullptr;
+    const uint64_t current = host_.CurrentLayerSerial();
+    if (current != destinationSerial_) {
+      cloneOffsetSet_ = false;
+      destinationSerial_ = current;
+    }
+    if (Options.CloneFixed) {
+      strokeSource_ = sourcePoint_;
+    } else {
+      if (!cloneOffsetSet_) {
+        cloneOffset_ = {sourcePoint_.X - P.X, sourcePoint_.Y - P.Y};
+        cloneOffsetSet_ = true;
+      }
+      strokeSource_ = cloneOffset_;
+    }
+    if (Right) {
+      options_ = Options;
+      clonePreview_ = true;
+      last_ = lastStamp_ = P;
+      return true;
+    }
+    clonePreview_ = false;
+  }
 
   options_ = Options;
   pressure_ = Options.Pressure;
@@ -108,6 +153,7 @@ bool TStrokeEngine::MouseDown(const TStrokeOptions& Options, TPoint P, bool Shif
     case TStrokeTool::Brush:
     case TStrokeTool::Smudge:
     case TStrokeTool::Airbrush:
+    case TStrokeTool::Clone:
       kind = onAlpha ? ukImageAndAlpha : ukImage;
       if (onAlpha) targetAlpha_ = alpha;
       if (tool == TStrokeTool::Airbrush)
@@ -150,6 +196,13 @@ bool TStrokeEngine::MouseDown(const TStrokeOptions& Options, TPoint P, bool Shif
     Repaint(Rect(P.X - halfW_, P.Y - halfH_, P.X + halfW_ + 2, P.Y + halfH_ + 2));
     return true;
   }
+  if (tool == TStrokeTool::Clone) {
+    // Within one layer the stamps read the stroke's start, never its paint.
+    const bool sameLayer = sourceSerial_ == destinationSerial_;
+    sample_ = sameLayer ? &savedImage_ : sourceImage;
+    sampleMask_ = sameLayer ? (savedHasAlpha_ ? &savedAlpha_ : alpha) : sourceMask;
+    options_.Spacing = options_.CloneFixed ? 0 : SpacingFromSize(options_.Radius);
+  }
   halfW_ = halfH_ = options_.Radius;
   dirty_ = Rect(P.X, P.Y, P.X, P.Y);
   last_ = lastStamp_ = P;
@@ -180,6 +233,12 @@ void TStrokeEngine::StampAt(TPoint P) {
     case TStrokeTool::Airbrush:
       AirbrushStamp(*target_, targetAlpha_, P.X, P.Y, o.Radius, pressure_, color_, o.Dispersion, clip_);
       break;
+    case TStrokeTool::Clone: {
+      const TPoint d = o.CloneFixed ? TPoint{strokeSource_.X - P.X, strokeSource_.Y - P.Y} : strokeSource_;
+      CloneStamp(*sample_, sampleMask_, *target_, targetAlpha_, P.X, P.Y, o.Radius, d.X, d.Y, pressure_, clip_,
+                 o.ClonePrecise);
+      break;
+    }
     case TStrokeTool::ArtBrush:
       ArtBrushStamp(*target_, savedImage_, P.X, P.Y, o.Radius, pressure_, o.ArtMode, clip_, o.Foreground,
                     o.Background);
@@ -222,6 +281,12 @@ void TStrokeEngine::BrushMove(TPoint P, bool Shift, bool FromShiftClick) {
 }
 
 void TStrokeEngine::MouseMove(TPoint P, bool Shift) {
+  if (clonePreview_) {
+    if (P == last_) return;
+    if (Shift) LockStrokeAxis(axisLock_, P.X, P.Y, last_.Y, last_.X);
+    last_ = P;
+    return;
+  }
   if (!active_) return;
   switch (options_.Tool) {
     case TStrokeTool::Brush:
@@ -251,6 +316,21 @@ void TStrokeEngine::MouseMove(TPoint P, bool Shift) {
       Repaint(Around(P, halfW_, halfH_));
       Grow(P);
       return;
+    case TStrokeTool::Clone: {
+      if (P == last_) return;
+      if (Shift) LockStrokeAxis(axisLock_, P.X, P.Y, last_.Y, last_.X);
+      for (const TPoint q : StrokeSegmentPoints(last_, P)) {
+        if (WithinSpacing(q, lastStamp_, options_.Spacing)) continue;
+        StampAt(q);
+        lastStamp_ = q;
+      }
+      TRect r = Rect(std::min(last_.X, P.X), std::min(last_.Y, P.Y), std::max(last_.X, P.X) + 1,
+                     std::max(last_.Y, P.Y) + 1);
+      InflateRect(r, halfW_ + 1, halfH_ + 1);
+      Repaint(r);
+      Grow(P);
+      return;
+    }
     case TStrokeTool::ArtBrush:
       if (WithinSpacing(P, lastStamp_, options_.Spacing)) return;
       StampAt(P);
@@ -263,6 +343,7 @@ void TStrokeEngine::MouseMove(TPoint P, bool Shift) {
 
 void TStrokeEngine::MouseUp() {
   if (options_.Tool == TStrokeTool::Airbrush) StopRepeat();
+  clonePreview_ = false;
   if (!active_) return;
   active_ = false;
   const bool brushFamily = options_.Tool == TStrokeTool::Brush || options_.Tool == TStrokeTool::Eraser;
@@ -274,6 +355,7 @@ void TStrokeEngine::MouseUp() {
     undo_->CaptureRegion(savedHasImage_ ? &savedImage_ : nullptr, savedHasAlpha_ ? &savedAlpha_ : nullptr, r);
   undo_ = nullptr;
   target_ = targetAlpha_ = nullptr;
+  sample_ = sampleMask_ = nullptr;
   host_.EndOperation();
 }
 

@@ -9,8 +9,10 @@
 // One stroke exists at a time per engine. UI thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/Types.h"
@@ -44,7 +46,7 @@ constexpr bool WithinSpacing(TPoint P, TPoint LastStamp, int Spacing) noexcept {
 
 // ---- Tools and options ----------------------------------------------------
 
-enum class TStrokeTool { Brush, Eraser, Blur, Smudge, Airbrush, ArtBrush };
+enum class TStrokeTool { Brush, Eraser, Blur, Smudge, Airbrush, ArtBrush, Clone };
 
 // Undo kinds of the strokes: 4 the layer image, 5 its alpha only, 6 both.
 constexpr int ukImage = 4, ukAlphaOnly = 5, ukImageAndAlpha = 6;
@@ -65,6 +67,10 @@ struct TStrokeOptions {
   int Radius = 10;
   int Dispersion = 0;
   int ArtMode = 0;
+  // Clone stamp: "Fixe" (every stamp copies round the source point) and
+  // "Précis" (full strength out to the radius).
+  bool CloneFixed = false;
+  bool ClonePrecise = false;
   TColor Foreground = clBlack;
   TColor Background = clWhite;
 };
@@ -90,7 +96,17 @@ class TStrokeHost {
   virtual TUndoBmpItem* PushUndo(int Kind, TBitmap* Image, TBitmap* Mask) = 0;
   virtual void RepaintLayerRect(TRect /*Rect*/) {}
   virtual void EndOperation() {}
+  // The current layer's serial number (TLayerItem::Serial; 0: none).
+  virtual uint64_t CurrentLayerSerial() { return 0; }
+  // The planes of the layer with Serial in any open document; false when no
+  // such layer exists any more.
+  virtual bool FindLayer(uint64_t /*Serial*/, TBitmap*& /*Image*/, TBitmap*& /*Mask*/) { return false; }
+  // An information message (OK button).
+  virtual void ShowMessage(const std::string& /*Text*/) {}
 };
+
+// The message of a clone stroke without a usable source.
+extern const char* const NoCloneSourceMessage;
 
 // Records stamp centres (layer coordinates) of every stroke: tests assert
 // point sequences with it without looking at pixels. Empty: none.
@@ -113,6 +129,15 @@ class TStrokeEngine {
   void MouseUp();
 
   bool Active() const { return active_; }
+  // Ctrl+click with the clone stamp: the source is Point of the layer with
+  // Serial. The next aligned stroke sets the offset afresh.
+  void SetCloneSource(uint64_t Serial, TPoint Point);
+  // "Fixe" toggled: the next aligned stroke sets the offset afresh.
+  void ClearCloneOffset() { cloneOffsetSet_ = false; }
+  // A right-button clone drag: the source cross moves, nothing is painted.
+  bool ClonePreview() const { return clonePreview_; }
+  // Where the stamps read: the source point with "Fixe", else the offset.
+  TPoint CloneStrokeSource() const { return strokeSource_; }
   // A new tool, tip or brush: Shift+click starts a new stroke.
   void ForgetLastBrushPoint() { hasLastBrushPoint_ = false; }
   TRect DirtyRect() const { return dirty_; }
@@ -151,6 +176,12 @@ class TStrokeEngine {
   int stampCount_ = 0;
   TPoint last_{}, lastStamp_{};
   TRect dirty_{};  // points' bounds, right and bottom inclusive
+  // Clone state, kept between strokes.
+  uint64_t sourceSerial_ = 0, destinationSerial_ = 0;
+  TPoint sourcePoint_{}, cloneOffset_{}, strokeSource_{};
+  bool cloneOffsetSet_ = false, clonePreview_ = false;
+  const TBitmap* sample_ = nullptr;
+  const TBitmap* sampleMask_ = nullptr;
   std::unique_ptr<TClockTimer> timer_;
   std::function<bool(TPoint&)> repeatPosition_;
   int repeatCount_ = 0;

@@ -378,3 +378,124 @@ TEST(StrokeEngine, AutoRepeatIntervals) {
 }
 
 }  // namespace
+
+namespace {
+
+// Layers found by their serial numbers, as the open documents hold them.
+class TLayersHost : public TStrokeHost {
+ public:
+  TLayerItem& AddLayer(TBitmap Image) {
+    layers.push_back(std::make_unique<TLayerItem>());
+    layers.back()->Image = std::move(Image);
+    return *layers.back();
+  }
+  TLayerItem& Current() { return *layers[size_t(current)]; }
+  TBitmap* LayerImage() override { return &Current().Image; }
+  TBitmap* LayerAlpha() override { return &Current().Mask; }
+  TRect OperationRect() override { return Rect(0, 0, Current().Image.Width(), Current().Image.Height()); }
+  TUndoBmpItem* PushUndo(int, TBitmap* Image, TBitmap* Mask) override {
+    return static_cast<TUndoBmpItem*>(undo.Add(TUndoBmpItem::CreateRegion(Image, Mask, TRect{})));
+  }
+  uint64_t CurrentLayerSerial() override { return Current().Serial; }
+  bool FindLayer(uint64_t Serial, TBitmap*& Image, TBitmap*& Mask) override {
+    for (auto& l : layers)
+      if (l->Serial == Serial) {
+        Image = &l->Image;
+        Mask = &l->Mask;
+        return true;
+      }
+    return false;
+  }
+  void ShowMessage(const std::string& Text) override { messages.push_back(Text); }
+
+  std::vector<std::unique_ptr<TLayerItem>> layers;
+  int current = 0;
+  TUndoList undo{50};
+  std::vector<std::string> messages;
+};
+
+TStrokeOptions CloneOptions(bool Fixed) {
+  TStrokeOptions o;
+  o.Tool = TStrokeTool::Clone;
+  o.Radius = 2;
+  o.CloneFixed = Fixed;
+  o.ClonePrecise = true;  // full strength: the centre is an exact copy
+  return o;
+}
+
+TEST(CloneStroke, AlignedOffsetsCarryOverBetweenStrokes) {
+  TLayersHost host;
+  const TBitmap source = Noise(60, 60, 31);
+  TLayerItem& src = host.AddLayer(source);
+  host.AddLayer(Flat(60, 60, 0));
+  host.current = 1;
+  TStrokeEngine engine(host);
+  const TPoint A{10, 12}, B{30, 30}, C{40, 20};
+  engine.SetCloneSource(src.Serial, A);
+  ASSERT_TRUE(engine.MouseDown(CloneOptions(false), B, false, false));
+  engine.MouseUp();
+  EXPECT_EQ(host.Current().Image.GetPixelColor(B.X, B.Y), source.GetPixelColor(A.X, A.Y));
+  // The second stroke keeps the offset A - B.
+  ASSERT_TRUE(engine.MouseDown(CloneOptions(false), C, false, false));
+  engine.MouseUp();
+  EXPECT_EQ(host.Current().Image.GetPixelColor(C.X, C.Y),
+            source.GetPixelColor(C.X + A.X - B.X, C.Y + A.Y - B.Y));
+  EXPECT_EQ(host.undo.Count(), 2);
+  // "Fixe": wherever the mouse goes, every stamp copies round A (the last
+  // stamp's neighbourhood shows it).
+  ASSERT_TRUE(engine.MouseDown(CloneOptions(true), {50, 50}, false, false));
+  engine.MouseMove({50, 40}, false);
+  engine.MouseUp();
+  for (const TPoint d : {TPoint{0, 0}, TPoint{0, 1}, TPoint{-1, 0}, TPoint{1, 1}})
+    EXPECT_EQ(host.Current().Image.GetPixelColor(50 + d.X, 40 + d.Y), source.GetPixelColor(A.X + d.X, A.Y + d.Y));
+  EXPECT_EQ(host.Current().Image.GetPixelColor(50, 50), source.GetPixelColor(A.X, A.Y + 1));  // under the next stamp
+  // A right-button drag paints nothing and records nothing.
+  const TBitmap before = host.Current().Image;
+  ASSERT_TRUE(engine.MouseDown(CloneOptions(false), {5, 50}, false, true));
+  EXPECT_TRUE(engine.ClonePreview());
+  engine.MouseMove({15, 50}, false);
+  engine.MouseUp();
+  EXPECT_FALSE(engine.ClonePreview());
+  EXPECT_TRUE(SameBytes(host.Current().Image, before));
+  EXPECT_EQ(host.undo.Count(), 3);
+  EXPECT_TRUE(host.messages.empty());
+}
+
+// Within one layer the stamps read the stroke's start: a stroke running
+// onto its own path copies no fresh paint.
+TEST(CloneStroke, WithinOneLayerReadsTheStrokeStart) {
+  TLayersHost host;
+  const TBitmap start = Noise(60, 20, 5);
+  TLayerItem& layer = host.AddLayer(start);
+  TStrokeEngine engine(host);
+  engine.SetCloneSource(layer.Serial, {10, 10});
+  TStrokeOptions o = CloneOptions(false);
+  ASSERT_TRUE(engine.MouseDown(o, {13, 10}, false, false));  // offset (-3, 0)
+  engine.MouseMove({40, 10}, false);
+  engine.MouseUp();
+  for (int x = 13; x <= 40; x += 3) EXPECT_EQ(layer.Image.GetPixelColor(x, 10), start.GetPixelColor(x - 3, 10)) << x;
+  host.undo.Undo();
+  EXPECT_TRUE(SameBytes(layer.Image, start));
+}
+
+// A deleted source layer is gone, even when a new layer reuses its memory:
+// the message, no paint and no undo step.
+TEST(CloneStroke, DeletedSourceGivesTheMessageAndNoUndoStep) {
+  TLayersHost host;
+  host.AddLayer(Flat(30, 30, 50));
+  const uint64_t serial = host.AddLayer(Noise(30, 30, 1)).Serial;
+  TStrokeEngine engine(host);
+  engine.SetCloneSource(serial, {5, 5});
+  host.layers.pop_back();
+  host.AddLayer(Noise(30, 30, 2));  // may well sit where the old one was
+  ASSERT_FALSE(engine.MouseDown(CloneOptions(false), {20, 20}, false, false));
+  EXPECT_EQ(host.messages, std::vector<std::string>{NoCloneSourceMessage});
+  EXPECT_EQ(host.undo.Count(), 0);
+  EXPECT_EQ(host.Current().Image.GetPixelColor(20, 20), RGB(50, 50, 50));
+  // Never set: the same message.
+  TStrokeEngine fresh(host);
+  EXPECT_FALSE(fresh.MouseDown(CloneOptions(true), {20, 20}, false, false));
+  EXPECT_EQ(host.messages.size(), 2u);
+}
+
+}  // namespace
