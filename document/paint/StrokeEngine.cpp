@@ -8,6 +8,7 @@
 #include "document/paint/PaintKernels.h"
 #include "document/selection/SelectionControl.h"
 #include "document/undo/Undo.h"
+#include "pixel/GreyMask.h"
 #include "pixel/Pixel24.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/InputState.h"
@@ -280,6 +281,45 @@ void TStrokeEngine::BrushMove(TPoint P, bool Shift, bool FromShiftClick) {
   Grow(P);
 }
 
+// The guard's edge softened over the stroke: the selected area grown by one
+// pixel and its stair steps antialiased (runs up to 33), then the saved
+// pixels put back through that softer mask.
+void TStrokeEngine::FinishSelectionGuard(TRect Dirty) {
+  const TBitmap* guard = host_.SelectionGuardMask();
+  if (guard == nullptr || !host_.SmoothSelectionEdge() || target_ == nullptr) return;
+  TRect r = Dirty;  // the stroke's undo rectangle
+  InflateRect(r, 2, 2);
+  if (!IntersectRect(r, r, Rect(0, 0, std::min(guard->Width(), target_->Width()),
+                                std::min(guard->Height(), target_->Height()))))
+    return;
+  // A copy of the restore mask (255 selected) over r: the selected area
+  // grows by one pixel (the step that turns pixels beside a 255 into 255),
+  // then the ramps beside the black steps fade the edge's inside.
+  const int w = r.Width(), h = r.Height();
+  TBitmap sel(w, h, TPixelFormat::pf24bit);
+  for (int y = 0; y < h; ++y)
+    std::copy_n(guard->ScanLine(r.Top + y) + size_t(r.Left) * 3, size_t(w) * 3, sel.ScanLine(y));
+  const TRect all = Rect(0, 0, w, h);
+  ShrinkMaskStep(sel, all);
+  AntialiasMaskStairs(sel, all, 33);
+  const auto putBack = [&](TBitmap& live, const TBitmap& saved) {
+    for (int y = 0; y < h; ++y) {
+      auto* d = reinterpret_cast<TPixel24*>(live.ScanLine(r.Top + y)) + r.Left;
+      const auto* s = reinterpret_cast<const TPixel24*>(saved.ScanLine(r.Top + y)) + r.Left;
+      const uint8_t* m = sel.ScanLine(y);
+      for (int x = 0; x < w; ++x) {
+        const uint8_t keep = m[size_t(x) * 3];
+        if (keep != 255) BlendPixelMasked(d[x], s[x], keep);
+      }
+    }
+  };
+  const TBitmap& saved = target_ == host_.LayerAlpha() && !savedHasImage_ ? savedAlpha_ : savedImage_;
+  if (saved.Width() >= r.Right && saved.Height() >= r.Bottom) putBack(*target_, saved);
+  if (targetAlpha_ != nullptr && savedHasAlpha_ && savedAlpha_.Width() >= r.Right && savedAlpha_.Height() >= r.Bottom)
+    putBack(*targetAlpha_, savedAlpha_);
+  host_.RepaintLayerRect(r);
+}
+
 void TStrokeEngine::MouseMove(TPoint P, bool Shift) {
   if (clonePreview_) {
     if (P == last_) return;
@@ -351,6 +391,7 @@ void TStrokeEngine::MouseUp() {
   if (brushFamily) InflateRect(r, halfW_ + 2, halfH_ + 2);
   else InflateRect(r, options_.Radius + 1, options_.Radius + 1);
   IntersectRect(r, r, clip_);
+  if (options_.Tool != TStrokeTool::Blur) FinishSelectionGuard(r);
   if (undo_ != nullptr)
     undo_->CaptureRegion(savedHasImage_ ? &savedImage_ : nullptr, savedHasAlpha_ ? &savedAlpha_ : nullptr, r);
   undo_ = nullptr;

@@ -90,6 +90,9 @@ class TStrokeHost {
   // non-rectangular selection, else nullptr: 255 inside (the paint stays),
   // 0 outside (the saved pixel comes back).
   virtual const TBitmap* SelectionGuardMask() { return nullptr; }
+  // The selection smoothing is not "Aucun": the guard's edge is softened
+  // when a stroke ends.
+  virtual bool SmoothSelectionEdge() { return true; }
   // Pushes the stroke's undo item of Kind covering Image and Mask (either
   // may be nullptr); the engine captures its region at the stroke's end.
   // nullptr: no undo step (the stroke still paints).
@@ -158,6 +161,7 @@ class TStrokeEngine {
   void StampAt(TPoint P);
   void Repaint(TRect R);
   void Grow(TPoint P);
+  void FinishSelectionGuard(TRect Dirty);
 
   TStrokeHost& host_;
   TStrokeOptions options_;

@@ -499,3 +499,48 @@ TEST(CloneStroke, DeletedSourceGivesTheMessageAndNoUndoStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stair-stepped selection edge: the outside stays untouched through the
+// stroke and through the softening pass at its end, with the smoothing on
+// or "Aucun".
+TEST(StrokeEngine, SelectionEdgeSoftenedAtTheEnd) {
+  const auto run = [](TStrokeTool tool, bool smooth) {
+    struct THost : TBitmapHost {
+      using TBitmapHost::TBitmapHost;
+      bool smooth = true;
+      bool SmoothSelectionEdge() override { return smooth; }
+    } host(Flat(60, 60, 255), TBitmap());
+    host.smooth = smooth;
+    host.guard = Flat(60, 60, 0);
+    for (int y = 0; y < 60; ++y)  // selected right of a slope of 1 in 8
+      std::fill_n(host.guard.ScanLine(y) + size_t(20 + y / 8) * 3, size_t(40 - y / 8) * 3, uint8_t(255));
+    TStrokeEngine engine(host);
+    TStrokeOptions o = BrushOptions(12, 0);
+    MakeBrushTip(o.Tip, 0, 12);
+    o.Tool = tool;
+    o.Foreground = clBlack;
+    o.Radius = 12;
+    engine.MouseDown(o, {26, 10}, false, false);
+    engine.MouseMove({26, 50}, false);
+    engine.MouseUp();
+    int partial = 0;
+    for (int y = 14; y < 46; ++y)
+      for (int x = 0; x < 60; ++x) {
+        const uint8_t v = host.image.ScanLine(y)[x * 3];
+        if (host.guard.ScanLine(y)[x * 3] == 0) {
+          EXPECT_EQ(v, 255) << x << ", " << y;  // outside stays
+        }
+        partial += v != 0 && v != 255;
+      }
+    return partial;
+  };
+  for (const bool smooth : {true, false})
+    for (const TStrokeTool tool : {TStrokeTool::Brush, TStrokeTool::Airbrush, TStrokeTool::Blur}) {
+      SCOPED_TRACE(testing::Message() << int(tool) << " " << smooth);
+      run(tool, smooth);
+    }
+}
+
+}  // namespace
