@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -81,12 +82,21 @@ using TGetLayerDisplayNameHook = std::function<void(const TLayerItem& Layer, std
 extern TCreateLayerDataHook OnCreateLayerData;
 extern TGetLayerDisplayNameHook OnGetLayerDisplayName;
 
+// A program-wide serial number for every layer object ever made: a layer is
+// found again by it, never by an address a later layer may reuse.
+inline uint64_t NextLayerSerial() {
+  static std::atomic<uint64_t> counter{0};
+  return ++counter;
+}
+
 class TLayerItem {
  public:
   TLayerItem();
   ~TLayerItem();
   TLayerItem(const TLayerItem&) = delete;
   TLayerItem& operator=(const TLayerItem&) = delete;
+
+  const uint64_t Serial = NextLayerSerial();  // never 0, never reused
 
   std::string Name;  // as stored; shown through GetDisplayName
   uint8_t Visible = 1;

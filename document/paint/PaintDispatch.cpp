@@ -1,0 +1,281 @@
+#include "document/paint/PaintDispatch.h"
+
+#include <QImage>
+#include <QToolButton>
+
+#include <algorithm>
+
+#include "controls/MyMsgDlg.h"
+#include "document/model/LayeredDocument.h"
+#include "document/paint/PaintKernels.h"
+#include "document/selection/SelMask.h"
+#include "document/tools/Outils.h"
+#include "document/undo/Undo.h"
+#include "document/view/MyGraphic.h"
+#include "document/window/ImgForm.h"
+#include "document/window/LayerNavigator.h"
+#include "pixel/MainFormServices.h"
+#include "pixel/Thumbnails.h"
+
+namespace {
+
+// The tip of a picture button: its picture made grey 24-bit with the white
+// border trimmed.
+bool PictureTip(const QToolButton* Button, TBitmap& Tip) {
+  const QImage picture = Button->icon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_RGB888);
+  if (picture.isNull()) return false;
+  TBitmap full(picture.width(), picture.height());
+  for (int y = 0; y < picture.height(); ++y) {
+    const uchar* s = picture.constScanLine(y);
+    uint8_t* d = full.ScanLine(y);
+    for (int x = 0; x < picture.width(); ++x) {
+      d[3 * x] = s[3 * x + 2];
+      d[3 * x + 1] = s[3 * x + 1];
+      d[3 * x + 2] = s[3 * x];
+    }
+  }
+  TRect content;
+  FindContentRect(full, 0, clWhite, content);
+  if (content.IsEmpty()) return false;
+  Tip = TBitmap(content.Width(), content.Height());
+  for (int y = 0; y < content.Height(); ++y)
+    std::copy_n(full.ScanLine(content.Top + y) + size_t(content.Left) * 3, size_t(content.Width()) * 3,
+                Tip.ScanLine(y));
+  return true;
+}
+
+}  // namespace
+
+bool StrokeOptionsFromPalette(const TOutilsForm& P, bool RightButton, TStrokeOptions& O) {
+  O = TStrokeOptions{};
+  O.Foreground = P.GetToolColor(false);
+  O.Background = P.GetToolColor(true);
+  if (P.BrushToolActive()) {
+    // The advanced brush's brush-set tips come with the brush sets' stroke
+    // options; until then it paints nothing.
+    if (P.AdvancedBrushActive()) return false;
+    O.Tool = P.EraserActive() ? TStrokeTool::Eraser : TStrokeTool::Brush;
+    const int mode = P.DrawingMode();  // 0 colour, 1 rainbow, 2 pastel, 3 charcoal, 4 3D
+    const bool threeD = mode == 4 && O.Tool == TStrokeTool::Brush;
+    const QToolButton* button = P.BrushTipButton();
+    const QString name = button->objectName();
+    int s = 0;
+    if (name == QLatin1String("ToolButton5") || name == QLatin1String("ToolButton6") ||
+        name == QLatin1String("ToolButton9")) {
+      const int r = P.BrushRadius();
+      const int kind = name == QLatin1String("ToolButton5") ? 0
+                       : name == QLatin1String("ToolButton9") ? 2
+                       : mode == 4                            ? 3
+                                                              : 1;
+      MakeBrushTip(O.Tip, kind, r);
+      s = r;
+    } else {
+      if (!PictureTip(button, O.Tip)) return false;
+      s = O.Tip.Width() / 2;
+    }
+    O.Pressure = PressureFromPosition(P.BrushPressure());
+    O.FadeStep = 0;
+    O.Spacing = mode == 4 && O.Tool != TStrokeTool::Eraser ? 0
+                : name == QLatin1String("ToolButton9")     ? s / 37
+                                                           : SpacingFromSize(s);
+    O.Rainbow = mode == 1;
+    if (threeD && O.Tip.Width() > 2 && O.Tip.Height() > 2) {
+      O.ThreeD = true;
+      O.Texture = TBitmap(O.Tip.Width(), O.Tip.Height());
+      Make3DTexture(O.Texture, RightButton ? O.Background : O.Foreground);
+    }
+    return true;
+  }
+  if (P.BlurToolActive()) {
+    O.Tool = TStrokeTool::Blur;
+    O.Radius = P.BlurRadius();
+    O.Pressure = P.BlurPressure() * 10;
+    return true;
+  }
+  if (P.SmudgeToolActive()) {
+    O.Tool = TStrokeTool::Smudge;
+    O.Radius = P.SmudgeRadius();
+    O.Pressure = P.SmudgePressure() * 10;
+    return true;
+  }
+  if (P.AirbrushToolActive()) {
+    O.Tool = TStrokeTool::Airbrush;
+    O.Radius = P.AirbrushRadius();
+    O.Pressure = P.AirbrushPressure() * 10;
+    O.Dispersion = P.AirbrushDispersion() * 2;
+    O.Rainbow = P.AirbrushRainbow();
+    return true;
+  }
+  if (P.CloneToolActive() && !P.PatternCloneToolActive()) {
+    O.Tool = TStrokeTool::Clone;
+    O.Radius = P.CloneRadius();
+    O.Pressure = PressureFromPosition(P.ClonePressure());
+    O.CloneFixed = P.CloneFixed();
+    O.ClonePrecise = P.ClonePrecise();
+    return true;
+  }
+  if (P.ArtBrushToolActive()) {
+    O.Tool = TStrokeTool::ArtBrush;
+    O.ArtMode = P.ArtMode();
+    O.Radius = P.ArtRadius();
+    O.Spacing = O.ArtMode == 8 ? 0 : 3 * SpacingFromSize(O.Radius);
+    O.Pressure = P.ArtPressure() * 10;
+    return true;
+  }
+  return false;
+}
+
+// The current layer of the window's document, its undo list and view.
+class TPaintToolDispatch::THost : public TStrokeHost {
+ public:
+  TNewImgForm* Form = nullptr;
+
+  TLayerItem* Layer() const {
+    return Form && Form->Image ? Form->Image->Document().CurrentLayer() : nullptr;
+  }
+  TBitmap* LayerImage() override {
+    TLayerItem* l = Layer();
+    return l ? &l->Image : nullptr;
+  }
+  TBitmap* LayerAlpha() override {
+    TLayerItem* l = Layer();
+    return l && !l->Mask.Empty() ? &l->Mask : nullptr;
+  }
+  TRect OperationRect() override {
+    TMainFormServices* services = MainFormServices();
+    const TRect r = services ? services->GetOperationRect() : TRect{};
+    if (!r.IsEmpty()) return r;
+    TBitmap* image = LayerImage();
+    return image ? Rect(0, 0, image->Width(), image->Height()) : TRect{};
+  }
+  const TBitmap* SelectionGuardMask() override {
+    if (!guardAsked_) {
+      guardAsked_ = true;
+      if (IsMaskSelection(false)) guard_ = SelectionMaskWithEdge(0);
+    }
+    return guard_ ? guard_.get() : nullptr;
+  }
+  TUndoBmpItem* PushUndo(int Kind, TBitmap*, TBitmap*) override {
+    guardAsked_ = false;
+    guard_.reset();
+    TLayerItem* layer = Layer();
+    if (!layer || !Form->UndoList) return nullptr;
+    const uint8_t mode = Kind == ukAlphaOnly ? umAlpha : Kind == ukImageAndAlpha ? umColourAndAlpha : umColour;
+    auto item = TUndoLayerItem::CreateRegion(*layer, mode, TRect{});
+    item->LayerIndex = Form->Image->Document().CurrentLayerIndex;
+    item->Navigator = Form->LayerPanel;
+    return static_cast<TUndoBmpItem*>(Form->UndoList->Add(std::move(item)));
+  }
+  void RepaintLayerRect(TRect R) override {
+    if (Form && Form->Image) Form->Image->RepaintLayerRect(R);
+  }
+  uint64_t CurrentLayerSerial() override {
+    TLayerItem* l = Layer();
+    return l ? l->Serial : 0;
+  }
+  bool FindLayer(uint64_t Serial, TBitmap*& Image, TBitmap*& Mask) override {
+    for (TNewImgForm* form : DocumentList()) {
+      if (!form || !form->Image) continue;
+      TLayeredDocument& doc = form->Image->Document();
+      for (int i = 0; i < doc.Layers.Count(); ++i)
+        if (doc.Layers[i].Serial == Serial) {
+          Image = &doc.Layers[i].Image;
+          Mask = &doc.Layers[i].Mask;
+          return true;
+        }
+    }
+    return false;
+  }
+  void ShowMessage(const std::string& Text) override { ShowMessageBox(Text, MsgInformation, MsgBtnOk); }
+  void EndOperation() override {
+    guard_.reset();
+    guardAsked_ = false;
+    if (TMainFormServices* services = MainFormServices()) services->EndOperation();
+  }
+
+ private:
+  bool guardAsked_ = false;
+  std::unique_ptr<TBitmap> guard_;
+};
+
+TPaintToolDispatch::TPaintToolDispatch(TOutilsForm* Palette, TToolDispatch* Next)
+    : palette_(Palette), next_(Next), host_(std::make_unique<THost>()),
+      engine_(std::make_unique<TStrokeEngine>(*host_)) {}
+
+TPaintToolDispatch::~TPaintToolDispatch() = default;
+
+bool TPaintToolDispatch::ToolPaletteVisible() const { return next_ && next_->ToolPaletteVisible(); }
+
+void TPaintToolDispatch::ToolMouseDown(TNewImgForm& Form, TMouseButton Button, TShiftState Shift, int X,
+                                       int Y) {
+  TStrokeOptions options;
+  // Ctrl+click with the clone stamp sets its source.
+  if (palette_->CloneSourcePicking() && Form.Image) {
+    if (TLayerItem* layer = Form.Image->Document().CurrentLayer())
+      engine_->SetCloneSource(layer->Serial, Form.Image->ClientToLayerPoint(TPoint{X, Y}));
+    return;
+  }
+  // The click tools come first and stay with the palette's dispatch.
+  const bool clickTool = palette_->PipetteActive() || palette_->ScrollActive() || palette_->MagicWandActive() ||
+                         palette_->FillToolActive();
+  if (clickTool || !Form.Image || !StrokeOptionsFromPalette(*palette_, Button == mbRight, options)) {
+    if (next_) next_->ToolMouseDown(Form, Button, Shift, X, Y);
+    return;
+  }
+  TLayerItem* layer = Form.Image->Document().CurrentLayer();
+  if (!layer || layer->Kind != lkBitmap || layer->Locked || !layer->Visible) return;
+  host_->Form = &Form;
+  const TPoint p = Form.Image->ClientToLayerPoint(TPoint{X, Y});
+  if (!engine_->MouseDown(options, p, (Shift & ssShift) != 0, Button == mbRight)) return;
+  SetStrokeInProgress(true);
+  if (options.Tool == TStrokeTool::Airbrush) {
+    TNewImgForm* form = &Form;
+    engine_->StartRepeat([form](TPoint& P) {
+      if (!form->Image) return false;
+      const QPoint c = CursorPosIn(form->Image);
+      if (!form->Image->rect().contains(c)) return false;
+      P = form->Image->ClientToLayerPoint(TPoint{c.x(), c.y()});
+      return true;
+    });
+  }
+}
+
+void TPaintToolDispatch::ToolMouseMove(TNewImgForm& Form, TShiftState Shift, int X, int Y) {
+  if ((engine_->Active() || engine_->ClonePreview()) && host_->Form == &Form && Form.Image) {
+    if (Shift & (ssLeft | ssRight))
+      engine_->MouseMove(Form.Image->ClientToLayerPoint(TPoint{X, Y}), (Shift & ssShift) != 0);
+    return;
+  }
+  if (next_) next_->ToolMouseMove(Form, Shift, X, Y);
+}
+
+void TPaintToolDispatch::ToolMouseUp(TNewImgForm& Form, TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if ((engine_->Active() || engine_->ClonePreview()) && host_->Form == &Form) {
+    engine_->MouseUp();
+    SetStrokeInProgress(false);
+    return;
+  }
+  if (next_) next_->ToolMouseUp(Form, Button, Shift, X, Y);
+}
+
+bool TPaintToolDispatch::ToolKeyDown(TNewImgForm& Form, int& Key, TShiftState Shift) {
+  return next_ && next_->ToolKeyDown(Form, Key, Shift);
+}
+bool TPaintToolDispatch::ToolKeyUp(TNewImgForm& Form, int& Key, TShiftState Shift) {
+  return next_ && next_->ToolKeyUp(Form, Key, Shift);
+}
+bool TPaintToolDispatch::ToolCursor(TNewImgForm& Form, TCursor& Cursor) {
+  return next_ && next_->ToolCursor(Form, Cursor);
+}
+bool TPaintToolDispatch::LayerToolActive() const { return next_ && next_->LayerToolActive(); }
+
+void TPaintToolDispatch::SelectTool(int Index) {
+  engine_->ForgetLastBrushPoint();
+  if (next_) next_->SelectTool(Index);
+}
+
+std::unique_ptr<TPaintToolDispatch> InstallPaintToolDispatch(TOutilsForm* Palette) {
+  auto dispatch = std::make_unique<TPaintToolDispatch>(Palette, ToolDispatch());
+  SetToolDispatch(dispatch.get());
+  return dispatch;
+}

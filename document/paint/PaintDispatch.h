@@ -1,0 +1,50 @@
+// The painting tools behind the document window's tool dispatch: a
+// dispatch that runs the stroke engine on the active document's current
+// layer for the brush family, blur, smudge, airbrush and art brush, reading
+// the tool palette's option values, and hands every other press to the
+// dispatch registered before it (the palette's own).
+#pragma once
+
+#include <memory>
+
+#include "document/paint/StrokeEngine.h"
+#include "document/window/ToolDispatch.h"
+
+class TOutilsForm;
+class TNewImgForm;
+
+// The stroke options the palette's pages give for its active painting
+// tool; false when none of the stroke tools is active (or the advanced
+// brush has no brush chosen).
+bool StrokeOptionsFromPalette(const TOutilsForm& Palette, bool RightButton, TStrokeOptions& Options);
+
+class TPaintToolDispatch : public TToolDispatch {
+ public:
+  // Next: the dispatch that takes what the painting tools do not.
+  TPaintToolDispatch(TOutilsForm* Palette, TToolDispatch* Next);
+  ~TPaintToolDispatch() override;
+
+  bool ToolPaletteVisible() const override;
+  void ToolMouseDown(TNewImgForm& Form, TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void ToolMouseMove(TNewImgForm& Form, TShiftState Shift, int X, int Y) override;
+  void ToolMouseUp(TNewImgForm& Form, TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  bool ToolKeyDown(TNewImgForm& Form, int& Key, TShiftState Shift) override;
+  bool ToolKeyUp(TNewImgForm& Form, int& Key, TShiftState Shift) override;
+  bool ToolCursor(TNewImgForm& Form, TCursor& Cursor) override;
+  bool LayerToolActive() const override;
+  void SelectTool(int Index) override;
+
+  TStrokeEngine& Engine() { return *engine_; }
+
+ private:
+  class THost;
+  TOutilsForm* palette_;
+  TToolDispatch* next_;
+  std::unique_ptr<THost> host_;
+  std::unique_ptr<TStrokeEngine> engine_;
+};
+
+// Wraps the dispatch registered now (the palette's) in the painting tools'
+// and registers that; answers it (owned by the caller, who keeps it while
+// the palette lives).
+std::unique_ptr<TPaintToolDispatch> InstallPaintToolDispatch(TOutilsForm* Palette);
