@@ -1,14 +1,18 @@
 # Helpers shared by the folder CMake files.
 
-# brw_library(<target> <dir> [QT] [WHOLE] [DEPS ...]): one static library from
-# every .cpp below <dir> (new files are picked up without editing any list).
+# brw_library(<target> <dir> [QT] [WHOLE] [DEPS ...] [EXCLUDE ...]): one static
+# library from every .cpp below <dir> (new files are picked up without editing
+# any list) except the files named in EXCLUDE (a program's main.cpp).
 # WHOLE links every object of the library into whatever uses it, so objects
 # that only register themselves (formats in their own files) are never
 # dropped by the linker.
 function(brw_library target)
-  cmake_parse_arguments(ARG "QT;WHOLE" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;WHOLE" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  foreach(excluded ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
+  endforeach()
   if(ARG_QT)
     file(GLOB_RECURSE resources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.qrc")
     list(APPEND sources ${resources})

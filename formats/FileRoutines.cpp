@@ -11,6 +11,7 @@
 #include "formats/JpegUtils.h"
 #include "formats/PngUtils.h"
 #include "formats/TiffUtils.h"
+#include "formats/ZRImage.h"
 #include "platform/core/Numbers.h"
 #include "platform/core/Stream.h"
 
@@ -89,19 +90,36 @@ bool WriteBmpDpi(const std::string& FileName, double Dpi) {
   return PatchBmpResolution(stream, Dpi);
 }
 
+namespace {
+
+// The installed reader, else the header class of the formats.
+bool ReadZriHeader(const std::string& FileName, double& Dpi, std::string& Comment) {
+  if (const auto read = FileInfoReaders().ZriHeader) return read(FileName, Dpi, Comment);
+  if (!IsFile(FileName)) return false;
+  try {
+    TZRImage image;
+    image.LoadHeaderFromFile(FileName);
+    Dpi = image.Header.Resolution;
+    Comment = image.Header.Comment;
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 double ReadZriDpi(const std::string& FileName) {
   double dpi = 0;
   std::string comment;
-  const auto read = FileInfoReaders().ZriHeader;
-  if (!read || !read(FileName, dpi, comment)) return 0;
+  if (!ReadZriHeader(FileName, dpi, comment)) return 0;
   return dpi;
 }
 
 void ReadZriComment(const std::string& FileName, std::string& Comment) {
   Comment.clear();
   double dpi = 0;
-  const auto read = FileInfoReaders().ZriHeader;
-  if (read) read(FileName, dpi, Comment);
+  if (!ReadZriHeader(FileName, dpi, Comment)) Comment.clear();
 }
 
 double ReadPcxDpi(const std::string& FileName) {

@@ -37,7 +37,7 @@ double ReadBmpDpi(const std::string& FileName);
 // Writes trunc(Dpi x 100 / 2.54) into both pixels-per-metre fields; false
 // for a missing file or one that is not a BMP with a 40-byte header.
 bool WriteBmpDpi(const std::string& FileName, double Dpi);
-// The layered file's header resolution; 0 when no layered reader is linked.
+// The layered file's header resolution; 0 for a missing or damaged file.
 double ReadZriDpi(const std::string& FileName);
 // The horizontal resolution of a PCX header; 0 for a missing file or
 // another format.

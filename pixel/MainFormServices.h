@@ -6,10 +6,17 @@
 #include <string>
 
 #include "pixel/Progress.h"
+#include "platform/core/Types.h"
 
 // Dialogs pass through these services as opaque window pointers; only the
 // Qt layers above ever look inside them.
 class QWidget;
+class QMenu;
+class TNewImgForm;
+class TBitmap;
+class TLayerNavigatorFacade;
+class TSelectionControl;
+class TUndoList;
 
 // Document types the active-document services answer (declared above us).
 class TBitmap;
@@ -61,6 +68,149 @@ class TMainFormServices {
   // The checked item of the Selection menu's "Lissage" group, by its tag:
   // 0 "Aucun", 1 "Lisser" (checked at start), 2 "Contour progressif".
   virtual int SelectionSmoothing() const { return 1; }
+  // Tool palette
+  // The main window, which a docked palette joins and gives the focus back to.
+  virtual QWidget* MainWindowWidget() const { return nullptr; }
+  // The application is closing (the palette then keeps its state as it is).
+  virtual bool ApplicationTerminating() const { return false; }
+  // No command or drag is under way.
+  virtual bool MainWindowIdle() const { return true; }
+  // The main window's colour dialog on Color; true when confirmed.
+  virtual bool RunColorDialog(TColor& /*Color*/) { return false; }
+  virtual void HideSelection() {}
+  // The layer-bounds setting ([Params] LayerBounds) and the documents' display of them.
+  virtual bool LayerBoundsSetting() const { return false; }
+  virtual void ShowLayerBoundsInAllDocuments(bool /*Show*/) {}
+  // After a tool change: the mouse mode and image cursors, the status bar.
+  virtual void UpdateMouseModeAndCursors() {}
+  virtual void UpdateStatusBar() {}
+  virtual void UpdateCommandStates() {}
+  // The selection bar's commands: load a shape, adapt the shown selection to
+  // a ratio (0 "Carré", 1 "Format 4:3", 2 "Format 3:2"), the shape of new
+  // selections.
+  virtual bool SelectionShown() const { return false; }
+  virtual void RunSelectionLoadCommand() {}
+  virtual void RunSelectionRatioCommand(int /*Entry*/) {}
+  virtual void SetSelectionShape(int /*Shape*/, bool /*MultiLine*/) {}
+  // The palette docked or floated: the plug-in bar moves to the other side
+  // (Side 1: bar right; 0, 2: bar left) and document windows are kept inside
+  // the client area.
+  virtual void ToolPaletteDocked(int /*Side*/, int /*BevelWidth*/) {}
+  // The main window's client area in screen coordinates and the height of
+  // its tool panel, for placing the floating palette; empty: no placement.
+  virtual TRect MainClientScreenRect() const { return TRect{}; }
+  virtual int MainToolPanelHeight() const { return 0; }
+  // Visual themes on and [Params] AdvancedDisplay not "0".
+  virtual bool AdvancedDisplay() const { return true; }
+
+  // Document windows (document/window/ImgForm.h). Form is the TNewImgForm
+  // that calls; mouse buttons are TMouseButton and key states TShiftState
+  // values, passed as plain integers here.
+  // Form became the active document: the zoom box shows its zoom
+  // (SyncZoomEdit) unless it is the first activation; then its cursors are
+  // recomputed and the commands, mouse mode and status bar refreshed.
+  virtual void DocumentActivated(TNewImgForm* /*Form*/, bool /*FirstActivation*/) {}
+  // Form's view and brush outline take the cursors of the current tool.
+  virtual void UpdateImageCursors(TNewImgForm* /*Form*/) {}
+  // The commands' states and the status bar after a change of layer.
+  virtual void RefreshCommands() {}
+  // Keys of the document window, after its selection had them (the
+  // distortion and path controls).
+  virtual void ImageKeyDown(TNewImgForm* /*Form*/, int& /*Key*/, unsigned /*Shift*/) {}
+  virtual void ImageKeyUp(TNewImgForm* /*Form*/, int& /*Key*/, unsigned /*Shift*/) {}
+  virtual void ImageKeyPress(TNewImgForm* /*Form*/, char32_t& /*Key*/) {}
+  // The view's rubber band (OnSelection): Option is a TSelOption.
+  virtual void ImageSelection(TNewImgForm* /*Form*/, const TRect& /*R*/, int /*Option*/) {}
+  // 0 nothing, 1 a free transformation in progress, 2 the path tool open.
+  virtual int TransformOrPathActive() { return 0; }
+  virtual bool PluginRunning() { return false; }
+  // Closes the modeless tool dialog that owns the image.
+  virtual void CloseToolDialog() {}
+  // The format check before saving Form under its own name; false when the
+  // user declined a question about layers, transparency or alpha.
+  virtual bool ConfirmSaveFormat(TNewImgForm* /*Form*/) { return false; }
+  // Saves Form under FileName, or through the save dialog with
+  // SuggestedName; answers 1 saved, 0 cancelled or failed.
+  virtual int SaveDocument(TNewImgForm* /*Form*/, const std::string& /*FileName*/) { return 0; }
+  virtual int SaveDocumentAs(TNewImgForm* /*Form*/, const std::string& /*SuggestedName*/) { return 0; }
+  // Frees Form without asking again; false when no main window is there,
+  // and the window then closes itself.
+  virtual bool CloseImageWindow(TNewImgForm* /*Form*/, bool /*Force*/) { return false; }
+  // Pointer position in picture pixels in the status bar, or none.
+  virtual void ShowPointerStatus(int /*X*/, int /*Y*/) {}
+  virtual void ClearPointerStatus() {}
+  // Around a popup menu's loop.
+  virtual void ClearPointerFeedback() {}
+  virtual void RestorePointerFeedback() {}
+  virtual void ShowLayerBoundsStatus() {}
+  virtual void ShowRectStatus(const TRect& /*R*/) {}
+  // Ends the chain of quick-adjustment presses merged into one undo item.
+  virtual void EndQuickAdjustChain() {}
+  virtual void SetToolWindowsEnabled(bool /*Enabled*/, bool /*Hints*/) {}
+  virtual void EndOperation() {}
+  // The layer-move undo item with the offset before the move, and the
+  // layer-order item with the index before the user's move.
+  virtual void PushLayerMoveUndo(TNewImgForm* /*Form*/, int /*OldX*/, int /*OldY*/) {}
+  virtual void PushLayerOrderUndo(TNewImgForm* /*Form*/, int /*OldIndex*/, int /*NewIndex*/) {}
+  // Layer > Options.
+  virtual void OpenLayerOptions() {}
+  // The middle button with the trackball zoom: the zoom box's "<Auto>".
+  virtual void ApplyAutoZoom() {}
+  // Selection > bounding frame was toggled from the selection.
+  virtual void SelectionFrameToggled(bool /*Shown*/) {}
+  // A quadrilateral selection was set: the selection button is enabled.
+  virtual void EnableSelectionButton() {}
+  // A click on the picture for the running plug-in (picture pixels).
+  virtual void ForwardPointClick(int /*X*/, int /*Y*/, int /*Button*/) {}
+  // A colour picked on the picture for the colour-picking dialog (or the
+  // running plug-in).
+  virtual void ColorPickedOnImage(TColor /*Colour*/) {}
+  // The main window's popup menus: PopImg (the picture), PopSel (the
+  // selection), PopCalque (the layer panel).
+  virtual QMenu* ImagePopupMenu() { return nullptr; }
+  virtual QMenu* SelectionPopupMenu() { return nullptr; }
+  virtual QMenu* LayerPanelPopupMenu() { return nullptr; }
+
+  // Layer operations on the active document, clipboard and text layers
+  // The active document's layer panel (its document is Document()); null
+  // when no document is open.
+  virtual TLayerNavigatorFacade* ActiveLayerNavigator() { return nullptr; }
+  // The active document window, as an identity only (where a copy came from).
+  virtual const void* ActiveDocumentWindow() const { return nullptr; }
+  virtual TSelectionControl* ActiveSelection() { return nullptr; }
+  virtual TUndoList* ActiveUndoList() { return nullptr; }
+  // The visible part of the active view in picture pixels; empty when there
+  // is no view (the whole picture then counts as visible).
+  virtual TRect ActiveVisibleRect() { return TRect{}; }
+  // The rectangle the next operation works on, in current-layer pixels.
+  virtual TRect GetOperationRect() { return TRect{}; }
+  // The active document has transparency (CheckLayers: any layer's alpha).
+  virtual bool ImageHasAlpha(bool /*CheckLayers*/) { return false; }
+  // Opens Image as a new untitled document without file (Title empty: the
+  // usual untitled name); answers its layer panel, null when refused. The
+  // new window becomes the active one.
+  virtual TLayerNavigatorFacade* NewImageWindow(const TBitmap& /*Image*/, const std::string& /*Title*/,
+                                                int /*Colours*/) {
+    return nullptr;
+  }
+  virtual void RepaintImage() {}
+  // EndOperation: declared once above (both blocks asked for it).
+  virtual void ShowSelection() {}
+  virtual void UpdateStatusAndCommands() {}
+  // The tool palette's two colours.
+  virtual TColor ToolForegroundColor() { return 0x000000; }
+  virtual TColor ToolBackgroundColor() { return 0xFFFFFF; }
+  // The program's error box (plain text).
+  virtual void ShowErrorMessage(const std::string& /*Text*/) {}
+  virtual double ScreenPixelsPerInch() { return 96.0; }
+  // Selection masks of the active document (black = selected), with the
+  // selection's inverted flag and the smoothing chosen in the menu applied.
+  // IsMaskSelection: the selection needs a mask (not a plain rectangle).
+  virtual bool IsMaskSelection(bool /*IgnoreInverted*/) { return false; }
+  // Rect in current-layer pixels; false leaves Mask unchanged.
+  virtual bool SelectionMaskOfRect(const TRect& /*Rect*/, TBitmap& /*Mask*/) { return false; }
+  // Rect in picture pixels.
+  virtual bool DocumentSelectionMaskOfRect(const TRect& /*Rect*/, TBitmap& /*Mask*/) { return false; }
 };
 
 // The installed implementation; nullptr removes it. Answers the previous one.

@@ -1,10 +1,30 @@
-// Program entry. The main window is not built yet: say so plainly instead of
-// showing an empty window.
+// Program entry: the application object, the main window, the event loop.
+#include <QApplication>
 #include <cstdio>
+#include <exception>
 
-int main(int, char**) {
-  std::fprintf(stderr,
-               "Brindlewick: the program window is not there yet.\n"
-               "What exists today is the image core and its tests (make test).\n");
-  return 1;
+#include "controls/DlgEx.h"
+#include "platform/ui/SystemColors.h"
+#include "shell/MainForm.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Brindlewick"));
+  ApplyDesktopPalette(QApplication::palette());
+  QApplication::setPalette(PaletteFromSysColors());
+  int result = 0;
+  try {
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    TMainForm form(arguments);
+    // A second start handed its files to the running program.
+    if (form.SecondInstance) return 0;
+    form.ShowMainWindow();
+    result = app.exec();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Brindlewick: %s\n", e.what());
+    result = 1;
+  }
+  FreeApplicationForms();
+  return result;
 }

@@ -13,6 +13,7 @@
 
 #include "controls/MyMsgDlg.h"
 #include "document/selection/selection.h"
+#include "formats/ZrsImage.h"
 #include "formats/registry.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Stream.h"
@@ -282,10 +283,9 @@ bool TShapeManager::LoadFromFile(const std::filesystem::path& FileName, TMyShape
 
 // ---- registration with the image files --------------------------------------
 
-// The picture class of selection files; it draws the shape when the file
-// is opened as an image, which the previews of the program's own files
-// provide (until then the class reads nothing and such an open fails).
-const TGraphicClassInfo TZrsImageClass{"TZrsImage", nullptr};
+// The picture class of selection files: the shape drawn as an image
+// (formats/ZrsImage.h).
+const TGraphicClassInfo TZrsImageClass{"TZrsImage", &CreateGraphicOf<TZrsImage>};
 
 namespace {
 const TFormatRegistration SelectionFormat(&TZrsImageClass,

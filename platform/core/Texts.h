@@ -55,6 +55,13 @@
   TEXT(GetOeMsgErrorOpening, "Impossible d'ouvrir l'image dans le fichier \"%s\" !") \
   TEXT(GetOeMsgErrorSaving, "Impossible d'enregistrer l'image dans le fichier \"%s\" !") \
   TEXT(GetFltIconFile, "Icône")            \
+  /* the picture open dialog's preview panel */ \
+  TEXT(GetOdPreview, "Aperçu")             \
+  TEXT(GetOdPictureProperties, "Propriétés de l'image") \
+  TEXT(GetOdPixelSize, "%dx%d pixels")     \
+  TEXT(GetOdAnimatedGif, "Gif animé")      \
+  TEXT(GetOdTransparency, "Transparence")  \
+  TEXT(GetOdAlphaChannel, "RVBA (couche Alpha)") \
   /* format names (set by the loader, not exported) */ \
   TEXT(FormatNameBmp, "BMP")               \
   TEXT(FormatNameRle, "RLE")               \

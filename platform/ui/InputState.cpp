@@ -8,17 +8,21 @@
 
 namespace {
 
-// Follows Caps Lock from the key events the application receives.
+// Follows Caps Lock and the space bar from the key events the application
+// receives.
 class TCapsLockWatch : public QObject {
  public:
   bool On() const { return on_ || held_; }
+  bool SpaceHeld() const { return space_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
+    if (type == QEvent::ApplicationDeactivate) space_ = false;
     if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
       const auto* key = static_cast<const QKeyEvent*>(event);
       const bool press = type == QEvent::KeyPress;
+      if (key->key() == Qt::Key_Space && (press || !key->isAutoRepeat())) space_ = press;
       if (key->key() == Qt::Key_CapsLock) {
         if (press && !key->isAutoRepeat()) on_ = !on_;
         held_ = press;
@@ -34,6 +38,7 @@ class TCapsLockWatch : public QObject {
  private:
   bool on_ = false;
   bool held_ = false;
+  bool space_ = false;
 };
 
 class TRealInputState : public TInputState {
@@ -45,6 +50,10 @@ class TRealInputState : public TInputState {
     return watch_ && watch_->On();
   }
   QPoint CursorPos() const override { return QCursor::pos(); }
+  bool SpaceHeld() const override {
+    Watch();
+    return watch_ && watch_->SpaceHeld();
+  }
 
  private:
   // Installed on first use; the application object owns and frees it.

@@ -39,6 +39,9 @@ class TInputState {
   virtual bool CapsLockOn() const = 0;
   // The pointer in screen coordinates.
   virtual QPoint CursorPos() const = 0;
+  // The space bar is held (it has no modifier flag: the real state follows
+  // the key events, and forgets it when the application loses the focus).
+  virtual bool SpaceHeld() const { return false; }
 };
 
 // The state in use: the real keyboard and mouse unless a test installed
@@ -75,11 +78,13 @@ class TFakeInputState : public TInputState {
   Qt::MouseButtons Buttons() const override { return buttons_; }
   bool CapsLockOn() const override { return capsLock_; }
   QPoint CursorPos() const override { return pos_; }
+  bool SpaceHeld() const override { return space_; }
 
   void SetModifiers(Qt::KeyboardModifiers m) { modifiers_ = m; }
   void SetButtons(Qt::MouseButtons b) { buttons_ = b; }
   void SetCapsLock(bool on) { capsLock_ = on; }
   void SetCursorPos(QPoint p) { pos_ = p; }
+  void SetSpaceHeld(bool held) { space_ = held; }
   // The pointer at a point of Widget's coordinates.
   void SetCursorPosIn(const QWidget* Widget, QPoint p);
 
@@ -88,5 +93,6 @@ class TFakeInputState : public TInputState {
   Qt::KeyboardModifiers modifiers_ = Qt::NoModifier;
   Qt::MouseButtons buttons_ = Qt::NoButton;
   bool capsLock_ = false;
+  bool space_ = false;
   QPoint pos_{-10000, -10000};
 };

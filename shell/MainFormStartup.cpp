@@ -1,0 +1,321 @@
+// TMainForm: start-up (FormCreate in its order), first show, first paint,
+// the close query and the end of the program.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrinterInfo>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <cstdio>
+#include <utility>
+#include <ctime>
+
+#include "controls/ColorEditor.h"
+#include "controls/DlgEx.h"
+#include "controls/DlgMain.h"
+#include "controls/FoncUtils.h"
+#include "controls/MyMenu.h"
+#include "controls/MyMsgDlg.h"
+#include "platform/core/Folders.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/Random.h"
+#include "platform/ui/SystemColors.h"
+#include "shell/AProposForm.h"
+#include "shell/MainForm.h"
+#include "shell/OneInstance.h"
+#include "shell/StartupRules.h"
+#include "shell/UiServices.h"
+
+namespace {
+TMainForm* mainForm = nullptr;
+}
+
+TMainForm* MainForm() { return mainForm; }
+
+TMainForm::TMainForm(const QStringList& Args, QWidget* Parent) : QMainWindow(Parent), Arguments(Args) {
+  setObjectName(QStringLiteral("MainForm"));
+  BuildFrame();
+  FormCreate();
+}
+
+TMainForm::~TMainForm() {
+  FormDestroy();
+  if (mainForm == this) mainForm = nullptr;
+}
+
+void TMainForm::FormCreate() {
+  // The window itself carries the task-bar entry on this desktop: nothing to
+  // move from a hidden application window.
+  setWindowTitle(QStringLiteral("Brindlewick 7"));
+  ProgramFolder = AddTrailingBackslash(::ProgramFolder().string());
+  Randomize();
+
+  ReadCommandLine();
+  TCommandLine commandLine;
+  commandLine.LocalIni = LocalIniSwitch;
+  commandLine.IniPath = IniSwitchPath;
+  IniFileName = SettingsFileName(commandLine, ProgramFolder);
+  DialogParamsSwitch = true;
+  SetDialogsIniFileName(IniFileName);
+
+  ReadRunMultiSetting();
+  if (!RunMulti) {
+    instance_ = new TOneInstance(this);
+    connect(instance_, &TOneInstance::OnInstanceStarted, this, &TMainForm::InstanceStarted);
+    if (!instance_->FirstInstance(MakeInstanceParams(Arguments, QDir::currentPath()))) {
+      SecondInstance = true;
+      return;
+    }
+  }
+  mainForm = this;
+  SetApplicationMainForm(this);
+  SetMainFormServices(this);
+
+  ReadStartupSettings();
+  if (Settings.SplashScreen) {
+    Splash = new TAProposForm(nullptr);
+    Splash->SetMode(0);
+    Splash->show();
+    Splash->repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+
+  OpenFolder = ProgramFolder;
+  ResolveDataFolders();
+
+  LoadTranslationLibrary();
+  // The about item names the program without its family word.
+  MenuAproposBrindlewick->setText(
+      QString::fromStdString(RemoveSubString("Kestra", MenuAproposBrindlewick->text().toStdString(), false))
+          .trimmed());
+
+  RecentFiles.clear();
+  setAcceptDrops(true);
+  LoadProgramCursors();
+
+  LoadSettings();
+
+  DialogAlphaSwitch = Settings.AlphaBlendForm;
+  QFont f = font();
+  ApplyDialogFont(f);
+  setFont(f);
+  if (Splash) Splash->setFont(f);
+
+  SetColorEditCustomText(QStringLiteral("Autre couleur"));
+  SetColorEditDefaultText(QStringLiteral("bidon"));
+
+  // The Vista look's frame colour behind the document windows.
+  if (Settings.VistaSkin) MdiArea->setBackground(ToQColor(Settings.VistaColor1));
+
+  OptionsOE.OpenTitle = CaptionToPlainText(MenuFichierOuvrir->text().toStdString());
+  OptionsOE.SaveTitle = CaptionToPlainText(MenuFichierEnregistrerSous->text().toStdString());
+
+  ArrangeToolBars();
+
+  PnlPlugins->hide();
+  PluginsLoaded = false;
+  if (!NoPluginsSwitch && PluginsAllowed && Settings.LoadPlugins) LoadPluginLibraries();
+  if (!PluginsLoaded) MenuAffichageBarrePlugins->setChecked(false);
+  PnlPlugins->setVisible(MenuAffichageBarrePlugins->isChecked());
+  if (Splash) Splash->ShowStartupStep("Préférences");
+
+  // The program's own menu look; the bar itself keeps the desktop's.
+  if (Settings.XPMenu) {
+    InitMyMenu();
+    SetMainMenuOwnerDraw(menuBar(), false);
+  }
+
+  UpdateCommands();
+  UpdateStatusBar();
+  InstallProgramHooks();
+  InstallImageFileUi();
+  CheckShellExtension();
+
+  // The first paint of the window (or of its MDI area) ends the start-up.
+  installEventFilter(this);
+  MdiArea->viewport()->installEventFilter(this);
+}
+
+void TMainForm::ReadCommandLine() {
+  const TCommandLine c = ParseCommandLine(Arguments);
+  LocalIniSwitch = c.LocalIni;
+  IniSwitchPath = c.IniPath;
+  NoPluginsSwitch = c.NoPlugins;
+}
+
+void TMainForm::ReadRunMultiSetting() { RunMulti = ReadRunMulti(TIniFile(IniFileName)); }
+
+void TMainForm::ReadStartupSettings() {
+  ReadStartupKeys(TIniFile(IniFileName), Settings);
+  if (!Settings.DefaultFont.empty()) SetDialogFontFromText(Settings.DefaultFont);
+}
+
+void TMainForm::ResolveDataFolders() {
+  const TDataFolders d = ::ResolveDataFolders(ProgramFolder);
+  SelectionsFolder = d.Selections;
+  MasksFolder = d.Masks;
+  PluginsFolder = d.Plugins;
+  PatternsFolder = d.Patterns;
+  BrushesFolder = d.Brushes;
+  FiltersFolder8bf = d.Filters8bf;
+  NozzlesFolder = d.Nozzles;
+  TexturesFolder = d.Textures;
+  PngDataFolder = d.PngData;
+  PathsFolder = d.Paths;
+  PluginsAllowed = d.PluginsAllowed;
+}
+
+void TMainForm::DetectDevices() {
+  PrinterAvailable = !QPrinterInfo::availablePrinterNames().isEmpty();
+  // Scanners are looked for when a scan is asked for.
+  TwainAvailable = true;
+}
+
+void TMainForm::ArrangeToolBars() {
+  // Qt scales for the screen's density; only the wide-screen layout is ours.
+  const QScreen* screen = this->screen();
+  const bool wide = screen && screen->geometry().width() > 1133;
+  const QSize button = wide ? QSize(30, 28) : QSize(24, 24);
+  for (QToolBar* t : {ToolBar1, ToolBar2, ToolBar3}) t->setIconSize(button - QSize(8, 8));
+  EdiZoom->setFixedWidth(wide ? 73 : 64);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!shown_) {
+    shown_ = true;
+    FormShow();
+  }
+}
+
+void TMainForm::FormShow() { CreateToolPalette(); }
+
+bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (!painted_ && Event->type() == QEvent::Paint && (Watched == this || Watched == MdiArea->viewport())) {
+    // After the paint itself, so the window is on screen before files load.
+    QTimer::singleShot(0, this, &TMainForm::FormPaint);
+  }
+  return QMainWindow::eventFilter(Watched, Event);
+}
+
+void TMainForm::FormPaint() {
+  if (painted_ || SecondInstance) return;
+  painted_ = true;
+  removeEventFilter(this);
+  MdiArea->viewport()->removeEventFilter(this);
+  try {
+    // Asking the print system can take a while; nothing needs the answer
+    // before the window is on screen and the files are open.
+    QTimer::singleShot(0, this, &TMainForm::DetectDevices);
+    InstallProgressCallbackOnce([this](uint8_t Stage, int Value, int) {
+      if (Stage == 1) StatusPanels[0]->setText(QStringLiteral("%1%").arg(Value));
+    });
+    if (Splash) {
+      Splash->hide();
+      Splash->deleteLater();
+      Splash = nullptr;
+    }
+    if (Settings.ToolsPalette) {
+      ShowToolPalette();
+      activateWindow();
+    }
+    if (!Arguments.isEmpty()) {
+      repaint();
+      for (qsizetype i = 0; i < Arguments.size() && i < MaxCommandLineFiles; ++i) {
+        const QString& a = Arguments[i];
+        if (a.isEmpty() || a.startsWith(QLatin1Char('-'))) continue;
+        OpenFile(GetTrueFileName(a.toStdString()), true, true);
+      }
+    }
+    if (!startQueue_.isEmpty()) InstanceStarted(std::exchange(startQueue_, {}));
+  } catch (const std::exception& e) {
+    Ui().MessageBox(e.what(), MsgError, MsgBtnOk);
+  }
+  ReportStartupProbe();
+}
+
+void TMainForm::ReportStartupProbe() {
+  // The start-up benchmark sets BRINDLEWICK_STARTUP_PROBE: the program then
+  // prints the monotonic time of its first paint and closes at once.
+  if (!qEnvironmentVariableIsSet("BRINDLEWICK_STARTUP_PROBE")) return;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  std::printf("first-paint %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+  std::fflush(stdout);
+  QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void TMainForm::InstanceStarted(const QStringList& Params) {
+  // Bring the window to the front, then open what the second start named.
+  if (isMinimized()) showNormal();
+  raise();
+  activateWindow();
+  if (!painted_) {
+    // Still starting: opened after the command line's files.
+    startQueue_ += Params;
+    return;
+  }
+  try {
+    for (const QString& p : Params) {
+      // Only absolute file names: the sender resolved them in its folder.
+      if (p.startsWith(QLatin1Char('-')) || !QDir::isAbsolutePath(p)) continue;
+      OpenFile(p.toStdString(), true, true);
+    }
+  } catch (const std::exception& e) {
+    Ui().MessageBox(e.what(), MsgError, MsgBtnOk);
+  }
+}
+
+bool TMainForm::FormCloseQuery() {
+  if (BatchRunning()) {
+    Ui().MessageBox("Vous devez annuler le traitement par lots\ravant de quitter Brindlewick Kestra !", MsgWarning,
+                    MsgBtnOk);
+    return false;
+  }
+  return true;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  // Each document window asks about its own changes; one that refuses
+  // keeps the program open.
+  MdiArea->closeAllSubWindows();
+  if (!MdiArea->subWindowList().isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+void TMainForm::FormDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  if (SecondInstance) return;
+  SaveSettings();
+  if (Splash) {
+    delete Splash;
+    Splash = nullptr;
+  }
+  UninstallProgramHooks();
+  if (MainFormServices() == this) SetMainFormServices(nullptr);
+  if (ApplicationMainForm() == this) SetApplicationMainForm(nullptr);
+}
+
+void TMainForm::ShowMainWindow() {
+  if (Settings.Maximize)
+    showMaximized();
+  else
+    show();
+}
+
+// The header has no source file of its own name, so its moc output is
+// compiled here.
+#include "moc_MainForm.cpp"

@@ -1,0 +1,71 @@
+// Command line, settings location and data folders.
+#include "shell/StartupRules.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "controls/FoncUtils.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+bool IsFolder(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_directory(p, ec);
+}
+}  // namespace
+
+TCommandLine ParseCommandLine(const QStringList& Arguments) {
+  TCommandLine c;
+  for (qsizetype i = 0; i < Arguments.size(); ++i) {
+    const QString& arg = Arguments[i];
+    if (!arg.startsWith(QLatin1Char('-'))) {
+      if (i < MaxCommandLineFiles && !arg.isEmpty()) c.Files.push_back(arg.toStdString());
+      continue;
+    }
+    const QString sw = arg.mid(1);
+    // Lower case only to recognise the switch: a path keeps its letters,
+    // which matter on this file system.
+    const QString lower = sw.toLower();
+    if (lower == QLatin1String("localini")) {
+      c.LocalIni = true;
+    } else if (lower.startsWith(QLatin1String("ini:"))) {
+      const std::string path = sw.mid(4).toStdString();
+      const fs::path folder = fs::path(path).parent_path();
+      c.IniPath = !path.empty() && IsFolder(folder.empty() ? fs::path(".") : folder) ? path : std::string();
+    } else if (lower == QLatin1String("noplugins")) {
+      c.NoPlugins = true;
+    }
+  }
+  return c;
+}
+
+std::string SettingsFileName(const TCommandLine& CommandLine, const std::string& ProgramFolder) {
+  if (CommandLine.LocalIni) return "Brindlewick.ini";
+  if (!CommandLine.IniPath.empty()) return CommandLine.IniPath;
+  const std::string beside = AddTrailingBackslash(ProgramFolder) + "Brindlewick.ini";
+  std::error_code ec;
+  if (fs::is_regular_file(beside, ec)) return beside;
+  return GetAppDataFolder("Brindlewick 7") + "Brindlewick.ini";
+}
+
+TDataFolders ResolveDataFolders(const std::string& ProgramFolder) {
+  const std::string base = AddTrailingBackslash(ProgramFolder);
+  auto folder = [&](const char* name, const std::string& fallback) {
+    const std::string f = base + name;
+    return IsFolder(f) ? f + "/" : fallback;
+  };
+  TDataFolders d;
+  d.Selections = folder("Selections", base);
+  d.Masks = folder("Masks", base);
+  d.Plugins = folder("Plugins", std::string());
+  d.Patterns = folder("Patterns", base);
+  d.Brushes = folder("Brushes", base);
+  d.Filters8bf = folder("8BF", d.Plugins);
+  d.Nozzles = folder("Nozzles", base);
+  d.Textures = folder("Textures", base);
+  d.PngData = folder("PngData", base);
+  d.Paths = folder("Paths", base);
+  d.PluginsAllowed = !d.Plugins.empty();
+  return d;
+}

@@ -1,0 +1,181 @@
+// The main window's start-up and shut-down, offscreen, with fake services.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "FakeUiServices.h"
+#include "controls/DlgMain.h"
+#include "document/model/layers.h"
+#include "formats/BmpOE2.h"
+#include "formats/ExifUtils.h"
+#include "formats/TiffUtils.h"
+#include "pixel/MainFormServices.h"
+#include "platform/core/Folders.h"
+#include "platform/core/IniFile.h"
+#include "shell/AProposForm.h"
+#include "shell/MainForm.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A program folder of its own with a settings file beside the program.
+struct TProgramFolder {
+  QTemporaryDir dir;
+  std::string path = dir.path().toStdString() + "/";
+  std::string ini = path + "Brindlewick.ini";
+  TFakeUiServices ui;
+  TScopedUiServices scoped{ui};
+  explicit TProgramFolder(const std::string& settings = "[Params]\nRunMulti=1\nSplashScreen=0\n") {
+    std::ofstream(ini) << settings;
+    SetProgramFolderForTesting(path);
+  }
+  ~TProgramFolder() { SetProgramFolderForTesting({}); }
+};
+
+class TBatchMainForm : public TMainForm {
+ public:
+  using TMainForm::TMainForm;
+  bool BatchRunning() const override { return true; }
+};
+
+}  // namespace
+
+TEST(MainForm, StartsAsTheProgramsWindowAndSavesAtExit) {
+  TProgramFolder p;
+  fs::create_directory(p.path + "Patterns");
+  {
+    TMainForm form({QStringLiteral("-noplugins")});
+    EXPECT_FALSE(form.SecondInstance);
+    EXPECT_EQ(MainForm(), &form);
+    EXPECT_EQ(MainFormServices(), &form);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Brindlewick 7"));
+    EXPECT_EQ(form.centralWidget(), form.MdiArea);
+    EXPECT_EQ(form.IniFileName, p.ini);
+    EXPECT_EQ(DialogsIniFileName, p.path + "BrindlewickDialogs.ini");
+    EXPECT_TRUE(DialogParamsSwitch);
+    EXPECT_TRUE(form.NoPluginsSwitch);
+    EXPECT_EQ(form.PatternsFolder, p.path + "Patterns/");
+    EXPECT_EQ(form.MasksFolder, p.path);
+    EXPECT_FALSE(form.PluginsAllowed);
+    EXPECT_EQ(form.MenuAproposBrindlewick->text(), QStringLiteral("A propos de Brindlewick"));
+    EXPECT_EQ(form.StatusPanels[0]->text(), QStringLiteral("Prêt"));
+    // The lower layers' hooks point at the program.
+    EXPECT_EQ(ExifSoftware, "Brindlewick 7");
+    EXPECT_EQ(TiffSoftware, "Brindlewick 7");
+    TLayerItem layer;
+    for (auto [stored, shown] : {std::pair{"#0", "Fond"}, {"#3", "Calque 3"}, {"#x", "#x"}, {"Ciel", "Ciel"}}) {
+      std::string name = stored;
+      OnGetLayerDisplayName(layer, name);
+      EXPECT_EQ(name, shown);
+    }
+    form.MenuAfficherLisser->setChecked(true);
+    form.RecentFiles = {p.ini};
+  }
+  EXPECT_EQ(MainForm(), nullptr);
+  EXPECT_EQ(MainFormServices(), nullptr);
+  const TIniFile ini(p.ini);
+  EXPECT_EQ(ini.ReadString("Params", "Antialias", ""), "1");
+  EXPECT_EQ(ini.ReadString("Files", "File1", ""), p.ini);
+  EXPECT_EQ(ini.ReadString("Position", "Maximize", ""), "0");
+  EXPECT_EQ(ini.ReadString("Params", "RunMulti", ""), "1");  // kept as it was
+}
+
+TEST(MainForm, FirstPaintClosesTheSplashAndOpensTheFirstTwentyArguments) {
+  TProgramFolder p("[Params]\nRunMulti=1\n");
+  QStringList args;
+  for (int i = 0; i < 25; ++i) args << (i == 1 ? QStringLiteral("-localini") : QStringLiteral("/f%1.png").arg(i));
+  TMainForm form(args);
+  // A second start's files that arrive while starting wait for the first
+  // paint; only absolute names are opened.
+  form.InstanceStarted({QStringLiteral("/late.png"), QStringLiteral("-noplugins"), QStringLiteral("relative.png")});
+  EXPECT_TRUE(form.PendingOpenFiles.empty());
+  ASSERT_NE(form.Splash, nullptr);
+  EXPECT_EQ(form.Splash->Mode(), 0);
+  EXPECT_FALSE(form.Splash->BOk->isVisible());
+  form.ShowMainWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.Splash == nullptr; }));
+  ASSERT_EQ(form.PendingOpenFiles.size(), 20u);
+  EXPECT_EQ(form.PendingOpenFiles.front(), "/f0.png");
+  EXPECT_EQ(form.PendingOpenFiles[18], "/f19.png");
+  EXPECT_EQ(form.PendingOpenFiles.back(), "/late.png");
+  // Later paints open nothing more; later hand-overs open at once.
+  form.FormPaint();
+  EXPECT_EQ(form.PendingOpenFiles.size(), 20u);
+  form.InstanceStarted({QStringLiteral("/now.png")});
+  EXPECT_EQ(form.PendingOpenFiles.back(), "/now.png");
+}
+
+TEST(MainForm, ClosingIsRefusedDuringABatchRun) {
+  TProgramFolder p;
+  TBatchMainForm form(QStringList{});
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_FALSE(form.close());
+  EXPECT_TRUE(form.isVisible());
+  ASSERT_EQ(p.ui.Messages.size(), 1u);
+  EXPECT_EQ(p.ui.Messages[0].Msg, "Vous devez annuler le traitement par lots\ravant de quitter Brindlewick Kestra !");
+  EXPECT_EQ(p.ui.Messages[0].Buttons, MsgBtnOk);
+}
+
+TEST(AProposForm, SplashAndAboutModes) {
+  TAProposForm about;
+  about.SetMode(0);
+  EXPECT_EQ(about.height(), about.LblCaption->y() + about.LblCaption->height() + about.LblCaption->x());
+  about.ShowStartupStep("&Préférences");
+  EXPECT_EQ(about.LblCaption->text(), QStringLiteral("Préférences..."));
+  about.SetMode(1);
+  about.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+  EXPECT_EQ(about.size(), QSize(384, 320));
+  EXPECT_TRUE(about.BOk->isVisible());
+  EXPECT_TRUE(about.LblSite->isVisible());
+  about.grab().save(QStringLiteral(BRW_TEST_OUTPUT_DIR "/about.png"));
+
+  TFakeUiServices ui;
+  TScopedUiServices scoped(ui);
+  QTest::mouseClick(about.LblSite, Qt::LeftButton);
+  EXPECT_EQ(ui.OpenedUrls, std::vector<std::string>{MakerWebSite});
+}
+
+TEST(MainForm, SettingsReachTheFrameAndComeBackAtExit) {
+  TProgramFolder p(
+      "[Position]\nX=40\nY=30\nW=700\nH=500\nMaximize=1\n[Params]\nRunMulti=1\nSplashScreen=0\nThumbSize=3\n"
+      "Antialias=1\nBorderShadow=0\nMaximizeImgWin=1\nPreview=0\nLockDir=1\nOpen=/nowhere\n"
+      "[Tools]\nFilterBar=0\n[Plugins]\nPluginsBar=1\n");
+  {
+    TMainForm form(QStringList{});
+    EXPECT_TRUE(form.MenuAffichageMiniatureItems[3]->isChecked());
+    EXPECT_TRUE(form.MenuAfficherLisser->isChecked());
+    EXPECT_FALSE(form.MenuCadreOmbre->isChecked());
+    EXPECT_TRUE(form.MenuAffichageMaximiser->isChecked());
+    EXPECT_FALSE(form.MenuAffichageBarreFiltres->isChecked());
+    // No plug-ins were loaded, so their bar stays off.
+    EXPECT_FALSE(form.MenuAffichageBarrePlugins->isChecked());
+    EXPECT_EQ(form.OpenFolder, p.path);
+    EXPECT_FALSE(OptionsOE.ShowPreview);
+    const QRect g = form.geometry();
+    EXPECT_EQ(g.width(), 700);
+    EXPECT_EQ(g.height(), 500);
+    form.ShowMainWindow();
+    EXPECT_TRUE(form.isMaximized());
+    form.MenuAffichageMiniatureItems[0]->setChecked(true);
+  }
+  OptionsOE.ShowPreview = true;
+  const TIniFile ini(p.ini);
+  EXPECT_EQ(ini.ReadString("Params", "ThumbSize", ""), "0");
+  EXPECT_EQ(ini.ReadString("Params", "Preview", ""), "0");
+  EXPECT_EQ(ini.ReadString("Tools", "FilterBar", ""), "0");
+  EXPECT_EQ(ini.ReadString("Plugins", "PluginsBar", ""), "0");
+  EXPECT_EQ(ini.ReadString("Position", "Maximize", ""), "1");
+  EXPECT_EQ(ini.ReadString("Position", "W", ""), "700");
+  // Locked folders are left as they were.
+  EXPECT_EQ(ini.ReadString("Params", "Open", ""), "/nowhere");
+}
