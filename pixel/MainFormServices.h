@@ -20,6 +20,7 @@ class TUndoList;
 
 // Document types the active-document services answer (declared above us).
 class TBitmap;
+class TLayerNavigatorFacade;
 class TMyImageLayered;
 class TSelectionControl;
 class TUndoList;

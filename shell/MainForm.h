@@ -15,17 +15,30 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+#include <memory>
+
 #include "pixel/MainFormServices.h"
+#include "platform/core/Types.h"
+#include "platform/graphics/Bitmap.h"
 #include "shell/MainSettings.h"
+#include "shell/OperationRoad.h"
+#include "shell/UndoKinds.h"
 
 class QAction;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QMdiArea;
 class QMenu;
 class QToolBar;
 class TAProposForm;
 class TOneInstance;
+class TBitmap;
+class TLayerNavigatorFacade;
+class TMyImageLayered;
+class TSelectionControl;
+class TUndoList;
 
 class TMainForm : public QMainWindow, public TMainFormServices {
   Q_OBJECT
@@ -167,6 +180,186 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // ======================================================================
   // Document services and the operation road
   // ======================================================================
+  // MainServices.cpp (the active document, the recent list, cursors),
+  // MainOperation.cpp (the road every command follows, Undo, Redo, the
+  // dialog registrations), MainRoutines.cpp (refusals, layer undo helpers,
+  // file actions).
+
+  // The parts of a document window the main window works through.
+  struct TDocumentRefs {
+    QWidget* Form = nullptr;
+    TMyImageLayered* View = nullptr;
+    TSelectionControl* Selection = nullptr;
+    TUndoList* UndoList = nullptr;
+    TLayerNavigatorFacade* Navigator = nullptr;
+    std::string* FileName = nullptr;  // the window's file name (or untitled name)
+    bool* SelectionAvailable = nullptr;
+    bool* MergedModified = nullptr;   // a merged layer step changed the document
+    explicit operator bool() const { return View && UndoList; }
+  };
+  // The active document window; empty when none is. The document window
+  // registers itself when activated and clears itself when destroyed.
+  TDocumentRefs ActiveDocument() const { return activeDocument_; }
+  void SetActiveDocument(const TDocumentRefs& Refs);
+
+  // ---- Accessors (the active document; null or false without one) -------
+  TMyImageLayered* ActiveImage() const override;
+  TSelectionControl* ActiveSelection() const override;
+  TUndoList* ActiveUndoList() const override;
+  TLayerNavigatorFacade* ActiveLayerNavigator() const;
+  TBitmap* ActiveLayerBitmap() const override;
+  TBitmap* ActiveLayerAlpha() const override;
+  TBitmap* BackgroundBitmap() const override;
+  TBitmap* OperationImage() const override;
+  TBitmap* OperationAlpha() const override;
+  int SelectionSmoothing() const override { return SelectionSmoothingTag; }
+  bool HasActiveImage() const;
+  bool IsTrueColor() const override;
+  // Layer 0's mask is not empty; with ConsiderLayer also when layer 0 is
+  // hidden or below 100 % opacity.
+  bool ImageHasAlpha(bool ConsiderLayer) const;
+  bool LayerHasAlpha() const;
+  bool DrawOnAlpha() const;
+  std::string GetActiveFileName() const;
+  void SetActiveFileName(const std::string& Path);
+  bool SelectionAvailable() const;
+  void SetSelectionAvailable(bool Value);
+  int GetColorCount() const;
+  void SetColorCount(int Count);
+  // The selection of the active document as the road reads it.
+  TSelectionState ActiveSelectionState() const;
+  // The checked item of Selection > "Lissage": 0 "Aucun", 1 "Lisser", 2
+  // "Contour progressif".
+  int SelectionSmoothingTag = 1;
+
+  // ---- Clipboard, colour, recent list -----------------------------------
+  // The clipboard holds a picture; with ForPaste an open true-colour image
+  // is needed too.
+  bool ClipboardHasImage(bool ForPaste) const;
+  // The shared colour dialog; true with Color changed on OK.
+  bool PickColor(TColor& Color);
+  void AddRecentFile(const std::string& Name);
+  void RemoveRecentFile(const std::string& Name);
+  void RenameRecentFile(const std::string& OldName, const std::string& NewName);
+  // OpenMaximised of the next document window (NextOpenMaximised).
+  bool OpenMaximised = false;
+  bool DecideOpenMaximised();
+
+  // ---- Cursors and mouse mode -------------------------------------------
+  // The tool palette's state; the palette installs its source, without one
+  // the selection tool is active.
+  std::function<TToolState()> ToolStateSource;
+  TToolState CurrentToolState() const;
+  bool ForegroundFlag = true;
+  int SelectionKeyMode = 0;  // 0 none, 1 adding (Ctrl), 2 removing (Alt)
+  void UpdateImageCursor(const TDocumentRefs& Document);
+  void RefreshImageCursor();
+  void UpdateMouseMode();
+  // The real-size brush outline of the active document (the document
+  // window shows it); called with Show false to hide it.
+  std::function<void(bool Show)> BrushOutlineHook;
+  void HideBrushCursor();
+
+  // ---- The operation road (MainOperation.cpp) ---------------------------
+  // No drag on the image and no tool dialog (zoom buttons: the zoom box is
+  // not read-only); else a beep or the message of the open tool.
+  bool CanRunCommand(QObject* Sender);
+  bool IsIdle() const;
+  // A drag of a rubber band, a line or the selection outline on the view.
+  bool DragInProgress() const;
+  // 0 none, 1 the layer transformation is up, 2 the path tool is shown.
+  std::function<int()> ActiveEditControlSource;
+  bool PluginRunning = false;
+  // The caption of a menu item or button as plain text.
+  std::string MenuCaptionText(const QAction* Item) const;
+  // The undo item of Kind with the before-operation copies; false (after a
+  // message) when it could not get its memory: the command must not run.
+  bool PushUndo(TUndoKind Kind, const std::string& Caption);
+  TRect GetOperationRect() const;
+  // EdgeMode 0 hard, 1 the Selection menu's smoothing, 2 antialiased.
+  void ClipToSelection(int EdgeMode);
+  void RestorePreview();
+  void RepaintImage();
+  void EndOperation();
+  void CancelOperation(bool RestoreImage);
+
+  // Edit > Repeat: the last operation, run again by Callback(Target, Sender).
+  struct TLastFilter {
+    std::string Caption;
+    QObject* Sender = nullptr;
+    std::function<void(QObject* Target, QObject* Sender)> Callback;
+    QObject* Target = nullptr;  // the dialog, or the main window
+    int WorkCode = 0;
+  } LastFilter;
+  void SetRepeatLast(const std::string& Caption, QObject* Sender,
+                     std::function<void(QObject* Target, QObject* Sender)> Callback, QObject* Target,
+                     int WorkCode);
+  // "Répéter " + the caption; whether Edit > Repeat is enabled now.
+  std::string RepeatCaption() const;
+  bool RepeatEnabled() const;
+  void RepeatLastOperation();
+  bool PatternEmpty = true;  // the fill pattern; the Edit commands keep it
+
+  // A direct command's whole road: CanRunCommand, BeginProgress, PushUndo,
+  // Routine on the current layer's bitmap inside the operation rectangle
+  // (cut to it), ClipToSelection (EdgeMode), repaint, SetRepeatLast,
+  // EndProgress. An exception inside the routine shows the error box and
+  // ends the operation, keeping its undo item so that Undo restores the
+  // layer. Answers whether the routine ran to its end.
+  bool RunDirectCommand(const std::string& Caption, TUndoKind Kind,
+                        const std::function<void(TBitmap& Layer, const TRect& Rect)>& Routine, int EdgeMode,
+                        int WorkCode, QObject* Sender = nullptr);
+
+  void Undo();
+  void Redo();
+  // Clean state after the document was replaced or changed size.
+  void ResetDocumentState();
+  // While a history caption keeps no tool-button shortcut.
+  bool ShortcutsInHints = true;
+  // Cleared by every PushUndo (the quick-adjust buttons' step).
+  bool QuickStepMark = false;
+  // The zoom box is read-only while the batch dialog runs.
+  bool ZoomBoxReadOnly = false;
+  // The document windows other than the tool dialog's are disabled
+  // (false) or enabled again (true); the document windows install it.
+  std::function<void(bool Enabled)> DocumentsEnabledHook;
+  // Edit > Cut and Edit > Clear: the selected area erased to the
+  // background colour, or made transparent on a layer with alpha.
+  void EraseSelectionArea();
+  // The tool palette's background colour.
+  TColor BackgroundToolColor = clWhite;
+
+  // ---- Dialog registrations ---------------------------------------------
+  void SetToolDialog(QWidget* Form) override;
+  void SetPipetteDialog(QWidget* Form) override;
+  void SetModalDialog(QWidget* Form) override;
+  QWidget* ToolDialog() const override { return toolDialog_; }
+  QWidget* PipetteDialog() const override { return pipetteDialog_; }
+  bool ShowModalDialog(QDialog* Form);
+  void SetBatchDialog(QWidget* Form);
+  void ModalLevelUp();
+  void ModalLevelDown();
+  int ModalLevel = 0;
+  void UpdateActiveImageView() override { RepaintImage(); }
+
+  // ---- Shared routines that need the document (MainRoutines.cpp) --------
+  bool RequireSingleLayer();
+  bool RefuseWithTextLayers();
+  bool RefuseEmptyArea();
+  bool RequireClipboardImage();
+  bool RequireSeveralLayers();
+  // The current item has Kind and the current layer: only the modified
+  // mark is set.
+  bool MergeIntoCurrentUndo(TUndoKind Kind);
+  void PushLayerMoveUndo(TPoint StartOffset);
+  void PushLayerOrderUndo(int OldIndex);
+  void PushLayerOptionsUndo();
+  void PushTextLayerUndo();
+  void PushLayerRenameUndo();
+  std::string ImagePropertiesText();
+  std::string FileAction(const std::string& Caption, const std::string& FileName, int Action);
+  std::string NeighbourImageFile(const std::string& FileName, int Direction);
+  int PrintUnit = 0;  // 0 cm, 1 inches
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -187,6 +380,17 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   bool painted_ = false;
   bool destroyed_ = false;
   int busyDepth_ = 0;
+
+  // Document services and the operation road.
+  TDocumentRefs activeDocument_;
+  // The before-operation copies (the lower layers read them through the
+  // services, which hand out pointers).
+  mutable TBitmap operationImage_, operationAlpha_;
+  QWidget* toolDialog_ = nullptr;
+  QWidget* pipetteDialog_ = nullptr;
+  QWidget* batchDialog_ = nullptr;
+  int32_t operationItem_ = 0;  // SeqNo of the item the running operation pushed
+  void UndoStep(bool RedoStep);
 };
 
 // The main window of the running program (nullptr before and after).
