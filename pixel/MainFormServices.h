@@ -134,8 +134,9 @@ class TMainFormServices {
   // SuggestedName; answers 1 saved, 0 cancelled or failed.
   virtual int SaveDocument(TNewImgForm* /*Form*/, const std::string& /*FileName*/) { return 0; }
   virtual int SaveDocumentAs(TNewImgForm* /*Form*/, const std::string& /*SuggestedName*/) { return 0; }
-  // Frees Form without asking again; false when no main window is there,
-  // and the window then closes itself.
+  // Frees Form without asking again (with deleteLater on its sub-window:
+  // the call comes from inside the sub-window's close event); false when
+  // no main window is there, and the window then closes itself.
   virtual bool CloseImageWindow(TNewImgForm* /*Form*/, bool /*Force*/) { return false; }
   // Pointer position in picture pixels in the status bar, or none.
   virtual void ShowPointerStatus(int /*X*/, int /*Y*/) {}

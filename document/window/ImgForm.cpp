@@ -11,6 +11,7 @@
 
 #include "controls/FoncUtils.h"
 #include "controls/MyBevel.h"
+#include "controls/MyMenu.h"
 #include "controls/MyMsgDlg.h"
 #include "document/selection/SelectionControl.h"
 #include "document/undo/Undo.h"
@@ -104,6 +105,7 @@ TNewImgForm::TNewImgForm(QMdiArea* Area, bool Maximised, bool FitZoom, int Color
   Image->SelectionMode = smShape;
   Image->AutoSelectLayer = look.AutoSelectLayer;
   Image->SetOptimizeMode(look.SmoothZoom ? omReduction : omNone);
+  if (TToolDispatch* d = ToolDispatch(); d && d->LayerToolActive()) Image->SetShowLayerOutline(look.LayerBounds);
   Image->installEventFilter(this);
   connect(Image, &TMyCustomImage::OnMouseDown, this, &TNewImgForm::ViewMouseDown);
   connect(Image, &TMyCustomImage::OnMouseMove, this, &TNewImgForm::ViewMouseMove);
@@ -201,6 +203,17 @@ void TNewImgForm::SetCaption(const std::string& Value) {
   // Qt titles are plain text; the sub-window shows the form's title.
   setWindowTitle(QString::fromStdString(Value));
   if (subWindow_) subWindow_->setWindowTitle(QString::fromStdString(Value));
+}
+
+void TNewImgForm::SetFileName(const std::string& Name) {
+  FileName = Name;
+  SetCaption(FileNamePart(Name));
+  SetWindowMenuCaption(Caption());
+}
+
+void TNewImgForm::SetZoom(double Factor) {
+  Image->SetZoom(Factor);
+  Selection->UpdateBounds();
 }
 
 // ---- Activation ----------------------------------------------------------------
@@ -510,6 +523,7 @@ void TNewImgForm::AddWindowMenuItem(const std::string& Value) {
   menuItem_ = WindowMenu->addAction(MenuText(Value));
   menuItem_->setCheckable(true);
   menuItem_->setData(QVariant::fromValue(static_cast<QObject*>(this)));
+  if (DocumentWindowLook.XPMenu) SetMenuItemOwnerDraw(menuItem_);
   connect(menuItem_, &QAction::triggered, this, [this] {
     if (IsMinimised()) subWindow_->showNormal();
     else BringToFront();

@@ -103,6 +103,11 @@ class TNewImgForm : public QWidget {
   // The window's caption (the file-name part of FileName), shown as it is.
   std::string Caption() const;
   void SetCaption(const std::string& Caption);
+  // A new file name (after Save as): FileName, the caption and the window
+  // menu's entry.
+  void SetFileName(const std::string& Name);
+  // The view's zoom; the selection outline follows it.
+  void SetZoom(double Factor);
 
   // ---- Activation ----
   void ActivateDocument();

@@ -94,33 +94,37 @@ TLayerItem* LayerOrNull(TLayeredDocument& Doc, int Index) {
 // without reading the whole layer.
 int SamplesFor(double Step) { return std::clamp(static_cast<int>(std::ceil(Step)), 1, 3); }
 
-// Image (and its mask, or its key colour) sampled onto a W x H picture:
-// each thumbnail pixel averages a small grid of source pixels within its
-// footprint. Mask gets 255 - alpha in the mask convention; it stays empty
-// when the layer is opaque everywhere.
-void SampleLayer(const TLayerItem& L, int W, int H, TBitmap& Image, TBitmap& Mask) {
+// The part Part of the layer's image (and its mask, or its key colour)
+// drawn at W x H: each thumbnail pixel averages a small grid of source
+// pixels within its footprint. Mask gets 255 - alpha in the mask
+// convention; it stays empty when the layer is opaque everywhere. Only
+// Part is sampled, so a layer much larger than the document costs no more
+// than the thumbnail.
+void SampleLayer(const TLayerItem& L, int W, int H, const TRect& Part, TBitmap& Image, TBitmap& Mask) {
   const TBitmap& src = L.Image;
   const int sw = src.Width(), sh = src.Height();
   const bool hasMask = !L.Mask.Empty() && L.Mask.Width() == sw && L.Mask.Height() == sh;
   const bool keyed = !hasMask && src.Transparent();
   const TColor key = keyed ? ColorToRGB(src.TransparentColor()) : 0;
   const uint8_t kr = key & 0xFF, kg = (key >> 8) & 0xFF, kb = (key >> 16) & 0xFF;
-  Image = TBitmap(W, H);
-  if (hasMask || keyed) Mask = TBitmap(W, H);
+  const int pw = Part.Width(), ph = Part.Height();
+  Image = TBitmap(pw, ph);
+  if (hasMask || keyed) Mask = TBitmap(pw, ph);
   else Mask = TBitmap();
   const double sx = static_cast<double>(sw) / W, sy = static_cast<double>(sh) / H;
   const int nx = SamplesFor(sx), ny = SamplesFor(sy);
-  std::vector<int> xs(static_cast<size_t>(W) * nx);
-  for (int x = 0; x < W; ++x)
+  std::vector<int> xs(static_cast<size_t>(pw) * nx);
+  for (int x = 0; x < pw; ++x)
     for (int i = 0; i < nx; ++i)
-      xs[static_cast<size_t>(x) * nx + i] = std::min(sw - 1, static_cast<int>((x + (i + 0.5) / nx) * sx));
+      xs[static_cast<size_t>(x) * nx + i] =
+          std::min(sw - 1, static_cast<int>((Part.Left + x + (i + 0.5) / nx) * sx));
   const int n = nx * ny;
-  for (int y = 0; y < H; ++y) {
+  for (int y = 0; y < ph; ++y) {
     uint8_t* d = Image.ScanLine(y);
     uint8_t* m = Mask.Empty() ? nullptr : Mask.ScanLine(y);
     int rows[3];
-    for (int j = 0; j < ny; ++j) rows[j] = std::min(sh - 1, static_cast<int>((y + (j + 0.5) / ny) * sy));
-    for (int x = 0; x < W; ++x) {
+    for (int j = 0; j < ny; ++j) rows[j] = std::min(sh - 1, static_cast<int>((Part.Top + y + (j + 0.5) / ny) * sy));
+    for (int x = 0; x < pw; ++x) {
       int b = 0, g = 0, r = 0, a = 0;
       for (int j = 0; j < ny; ++j) {
         const uint8_t* s = src.ScanLine(rows[j]);
@@ -439,8 +443,9 @@ void TLayerNavigator::UpdateThumbnail(int Index) {
                         std::min(ThumbHeight, place.Bottom)};
       if (!shown.IsEmpty()) {
         TBitmap image, mask;
-        SampleLayer(*L, w, h, image, mask);
-        PaintLayerPlain(image, canvas, x, mask, L->Opacity, {0, 0, ThumbWidth, ThumbHeight}, y);
+        const TRect part{shown.Left - x, shown.Top - y, shown.Right - x, shown.Bottom - y};
+        SampleLayer(*L, w, h, part, image, mask);
+        PaintLayerPlain(image, canvas, shown.Left, mask, L->Opacity, {0, 0, ThumbWidth, ThumbHeight}, shown.Top);
       }
     }
     const int cx = (listWidth_ - ThumbWidth) / 2, cy = (listHeight_ - ThumbHeight) / 2;
@@ -640,6 +645,7 @@ void TLayerNavigator::BuildLayerMenu() {
     add(i, std::to_string(i) + ". " + doc.Layers[i].GetDisplayName());
   layerMenu_->addSeparator();
   if (doc.Layers.Count() > 0) add(0, doc.Layers[0].GetDisplayName());
+  if (OwnerDrawMenu) SetPopupMenuOwnerDraw(layerMenu_);
 }
 
 void TLayerNavigator::ShowLayerMenu() {

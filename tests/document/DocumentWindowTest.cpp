@@ -282,6 +282,10 @@ TEST_F(DocumentWindowTest, WindowMenuEntriesShowNamesAndTheActiveWindow) {
   EXPECT_FALSE(b->WindowMenuItem()->isChecked());
   a->SetWindowMenuCaption("x&y");
   EXPECT_EQ(a->WindowMenuItem()->text(), QStringLiteral("x&&y"));
+  a->SetFileName("/home/u/P&L <draft>.zri");
+  EXPECT_EQ(a->Caption(), "P&L <draft>.zri");
+  EXPECT_EQ(a->WindowMenuItem()->text(), QStringLiteral("P&&L <draft>.zri"));
+  EXPECT_EQ(FindDocumentByFileName("/home/u/P&L <draft>.zri"), a);
   delete a->SubWindow();
   EXPECT_EQ(menu.actions().size(), 1);
   WindowMenu = nullptr;
@@ -441,4 +445,47 @@ TEST_F(DocumentWindowTest, AMaximisedWindowFitsItsZoomBesideThePanel) {
   // Restored, the Vista look frames the panel and the view again.
   f->SubWindow()->showNormal();
   EXPECT_EQ(f->LayerPanel->pos(), QPoint(1, 1));
+}
+
+TEST_F(DocumentWindowTest, AToolDialogTakesClicksOnThePictureInsteadOfTheTools) {
+  TCountingTools tools;
+  SetToolDispatch(&tools);
+  TNewImgForm* f = Open(100, 80);
+  f->Image->Document().Layers[0].Image.Canvas().Brush.Color = clRed;
+  f->Image->Document().Layers[0].Image.Canvas().FillRect({0, 0, 100, 80});
+  f->Image->Document().FlattenToPicture(false);
+  const TPoint p = f->Image->ImageToScreenPoint({10, 20});
+  QWidget dialog;
+  main.Dialog = &dialog;
+  main.Pipette = true;
+  f->ViewMouseDown(mbLeft, ssLeft, p.X, p.Y);
+  ASSERT_EQ(main.Picked.size(), 1u);
+  EXPECT_EQ(main.Picked[0], clRed);
+  main.Pipette = false;
+  main.Plugin = true;
+  f->ViewMouseDown(mbRight, ssRight, p.X, p.Y);
+  ASSERT_EQ(main.Clicks.size(), 1u);
+  EXPECT_EQ(main.Clicks[0].X, 10);
+  EXPECT_EQ(main.Clicks[0].Y, 20);
+  // Off the picture nothing is picked or forwarded.
+  f->ViewMouseDown(mbLeft, ssLeft, 1, 1);
+  EXPECT_EQ(main.Picked.size() + main.Clicks.size(), 2u);
+  EXPECT_TRUE(tools.Downs.empty());
+  main.Dialog = nullptr;
+}
+
+TEST_F(DocumentWindowTest, AQuadrilateralBecomesAPolygonSelection) {
+  TNewImgForm* f = Open(300, 200);
+  const TPoint quad[4] = {{50, 40}, {150, 45}, {140, 120}, {55, 110}};
+  const TRect r{50, 40, 151, 121};
+  f->SetQuadSelection(quad, r);
+  EXPECT_TRUE(f->QuadSelection);
+  EXPECT_EQ(f->Selection->Shape(), ssPolygon);
+  EXPECT_EQ(f->Selection->SelRect().Left, 50);
+  EXPECT_EQ(f->Selection->SelRect().Right, 151);
+  EXPECT_EQ(f->Image->SelShape(), ssRect);
+  ASSERT_GE(f->Selection->Manager.PointCount(), 4);
+  EXPECT_EQ(f->Selection->Manager.GetPoint(0).X, 0);
+  EXPECT_EQ(f->Selection->Manager.GetPoint(1).X, 100);
+  EXPECT_EQ(f->Selection->Manager.GetPoint(2).Y, 80);
 }

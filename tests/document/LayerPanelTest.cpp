@@ -122,6 +122,18 @@ TEST(LayerPanelTest, ThumbnailsShowTheLayersAtTheirPlace) {
   EXPECT_EQ(PixelAt(p.panel->Thumbnail(1), cx + 12, cy + 2), clRed);
 }
 
+TEST(LayerPanelTest, ALayerReachingPastTheDocumentShowsItsPartInside) {
+  TPanel p;
+  p.Background(20, 10);
+  TBitmap wide = Solid(4000, 10, clBlue);
+  wide.Canvas().Brush.Color = clRed;
+  wide.Canvas().FillRect({2000, 0, 4000, 10});
+  p.panel->AddImageLayer(&wide, nullptr, "#1", 100, {-2000, 0});
+  const TBitmap& t = p.panel->Thumbnail(1);
+  const int cx = (120 - 20) / 2, cy = (90 - 10) / 2;
+  for (int x = 0; x < 20; ++x) EXPECT_EQ(PixelAt(t, cx + x, cy + 5), clRed) << x;
+}
+
 TEST(LayerPanelTest, LockAndHideIconsSitInTheirCorners) {
   TPanel p;
   p.Background(100, 80);

@@ -44,6 +44,11 @@ class TFakeMainForm : public TMainFormServices {
   }
   void ApplyAutoZoom() override { ++AutoZooms; }
   void OpenLayerOptions() override { ++LayerOptions; }
+  QWidget* ToolDialog() const override { return Dialog; }
+  QWidget* PipetteDialog() const override { return Pipette ? Dialog : nullptr; }
+  bool PluginRunning() override { return Plugin; }
+  void ColorPickedOnImage(TColor C) override { Picked.push_back(C); }
+  void ForwardPointClick(int X, int Y, int) override { Clicks.push_back({X, Y}); }
   void PushLayerOrderUndo(TNewImgForm*, int OldIndex, int NewIndex) override {
     Orders.push_back({OldIndex, NewIndex});
   }
@@ -54,6 +59,11 @@ class TFakeMainForm : public TMainFormServices {
   int SaveResult = 1;
   int AutoZooms = 0;
   int LayerOptions = 0;
+  QWidget* Dialog = nullptr;
+  bool Pipette = false;
+  bool Plugin = false;
+  std::vector<TColor> Picked;
+  std::vector<TPoint> Clicks;
   std::vector<std::string> Saved;
   std::vector<TPoint> Orders;
   std::vector<TPoint> Moves;
