@@ -9,6 +9,8 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -76,6 +78,37 @@ void BM_PreviewDecode(benchmark::State& state) {
   state.SetLabel(KindName(kind));
 }
 BENCHMARK(BM_PreviewDecode)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same through the loader's thread, as the dialog runs it.
+void BM_PreviewLoaderThread(benchmark::State& state) {
+  const int kind = int(state.range(0));
+  const std::string file = PreviewFile(kind).string();
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false, loaded = false;
+  TPreviewLoader loader([&](TPreviewResult r) {
+    std::lock_guard lock(m);
+    loaded = r.Loaded;
+    done = true;
+    cv.notify_all();
+  });
+  uint64_t generation = 0;
+  for (auto _ : state) {
+    {
+      std::lock_guard lock(m);
+      done = false;
+    }
+    loader.Request(++generation, file, TSize{188, 141}, clSilver);
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return done; });
+    if (!loaded) {
+      state.SkipWithError("preview failed");
+      break;
+    }
+  }
+  state.SetLabel(KindName(kind));
+}
+BENCHMARK(BM_PreviewLoaderThread)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // From the selection to the preview painted in the dialog's paint box.
 void BM_PreviewSelectToPaint(benchmark::State& state) {

@@ -230,6 +230,10 @@ void TMySaveDialog::TypeChanged(int Index) {
   const std::string ext = FirstExtensionOfMask(GetFilterField(Settings.Filter, Index, true));
   // "*.*" and masks without a plain extension leave the name alone.
   if (ext.size() < 2 || ext.find_first_of("*?") != std::string::npos) return;
+  // A file still selected in the list would win over the typed name when
+  // the dialog is accepted.
+  for (const char* view : {"listView", "treeView"})
+    if (auto* v = findChild<QAbstractItemView*>(QString::fromLatin1(view))) v->clearSelection();
   EditHandle->setText(Q(ChangeTypedExtension(text, ext)));
 }
 

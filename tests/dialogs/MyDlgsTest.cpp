@@ -9,8 +9,10 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -266,6 +268,13 @@ TEST(MyDlgsTest, SelectingFilesWithTheMouseChangesThePreview) {
   const QString dir = QStringLiteral(BRW_TEST_OUTPUT_DIR "/");
   EXPECT_TRUE(dialog.grab().save(dir + "picture-open-dialog.png"));
 
+  if (f.HasJpeg()) {
+    QTRY_VERIFY_WITH_TIMEOUT(row("camera.jpg").isValid(), 20000);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row("camera.jpg")).center());
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.PictureLabel->text().endsWith("Canon EOS 5D"), 20000);
+    EXPECT_TRUE(dialog.grab().save(dir + "picture-open-dialog-jpeg.png"));
+  }
+
   // A second file chosen as well: no preview.
   QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
                     list->visualRect(row("green.bmp")).center());
@@ -297,4 +306,88 @@ TEST(MyDlgsTest, SaveDialogNameFollowsTheType) {
   emit combo->activated(0);
   emit combo->textActivated(combo->itemText(0));
   EXPECT_EQ(dialog.EditHandle->text(), QStringLiteral("vacances.png"));
+}
+
+TEST(MyDlgsTest, TranslucentShowStep) {
+  struct TAlpha {
+    int Saved = DialogAlpha;
+    ~TAlpha() { DialogAlpha = Saved; }
+  } restore;
+  DialogAlpha = 233;
+  TOpenDialogBlend open;
+  TSaveDialogBlend save;
+  QPrinter printer;
+  TPrinterSetupDialogBlend setup(&printer);
+  for (QWidget* w : std::initializer_list<QWidget*>{&open, &save, &setup}) {
+    w->show();
+    EXPECT_NEAR(w->windowOpacity(), 233 / 255.0, 0.01) << w->metaObject()->className();
+    w->hide();
+  }
+  DialogAlpha = 255;
+  TOpenDialogBlend opaque;
+  opaque.show();
+  EXPECT_EQ(opaque.windowOpacity(), 1.0);
+  SetWindowAlpha(nullptr, 10);  // no window: nothing
+}
+
+namespace {
+
+// Runs Script on the first modal dialog of type T once it is shown; gives
+// up after Ticks looks, 10 ms apart.
+template <class T, class F>
+void OnModal(F Script, int Ticks = 2000) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, Script, ticks = Ticks]() mutable {
+    auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
+    if ((d && d->isVisible()) || --ticks <= 0) {
+      timer->stop();
+      timer->deleteLater();
+      if (d) Script(*d);
+    }
+  });
+  timer->start();
+}
+
+}  // namespace
+
+TEST(MyDlgsTest, TheDispatcherAsksThroughTheQtDialogs) {
+  TPictureFolder& f = Folder();
+  TQtImageFileUi ui;
+  TImageFileUi* old = SetImageFileUi(&ui);
+  OptionsOE.ShowPreview = true;
+
+  OnModal<TOpenPictureDialog>([&](TOpenPictureDialog& d) {
+    EXPECT_EQ(d.fileMode(), QFileDialog::ExistingFiles);
+    d.SetPreviewChecked(false);
+    EXPECT_EQ(d.directory().absolutePath(), Q(f.Dir()));
+    d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("green.bmp");
+    static_cast<QDialog&>(d).accept();  // the file dialog's own accept, through the base
+  });
+  const std::vector<std::string> files = AskOpenImageFiles(f.Dir());
+  EXPECT_EQ(files, std::vector<std::string>{f.Path("green.bmp")});
+  EXPECT_FALSE(OptionsOE.ShowPreview);  // the check box is read back
+
+  // The proposed file is selected in the list; once the type changes, the
+  // changed name is the one chosen (not the selected file, with a question
+  // about replacing it).
+  OnModal<TMySaveDialog>([&](TMySaveDialog& d) {
+    ASSERT_FALSE(d.EditHandle.isNull());
+    EXPECT_EQ(d.EditHandle->text(), QStringLiteral("green.bmp"));
+    d.TypeChanged(5);  // the PNG entry
+    EXPECT_EQ(d.EditHandle->text(), QStringLiteral("green.png"));
+    OnModal<QMessageBox>([](QMessageBox& m) {
+      ADD_FAILURE() << m.text().toStdString();
+      m.reject();
+    }, 100);
+    static_cast<QDialog&>(d).accept();  // the file dialog's own accept, through the base
+  });
+  std::string saved;
+  AskSaveImageFile(f.Path("green.bmp"), saved);
+  EXPECT_EQ(saved, f.Path("green.png"));
+
+  OnModal<TOpenPictureDialog>([](TOpenPictureDialog& d) { d.reject(); });
+  EXPECT_TRUE(AskOpenImageFiles(f.Dir()).empty());
+  SetImageFileUi(old);
+  ResetOptionsOE();
 }
