@@ -79,9 +79,8 @@ class TMainFormServices {
   // The main window's colour dialog on Color; true when confirmed.
   virtual bool RunColorDialog(TColor& /*Color*/) { return false; }
   virtual void HideSelection() {}
-  // The layer-bounds setting ([Params] LayerBounds) and the documents' display of them.
+  // The layer-bounds setting ([Params] LayerBounds).
   virtual bool LayerBoundsSetting() const { return false; }
-  virtual void ShowLayerBoundsInAllDocuments(bool /*Show*/) {}
   // After a tool change: the mouse mode and image cursors, the status bar.
   virtual void UpdateMouseModeAndCursors() {}
   virtual void UpdateStatusBar() {}
@@ -103,6 +102,9 @@ class TMainFormServices {
   virtual int MainToolPanelHeight() const { return 0; }
   // Visual themes on and [Params] AdvancedDisplay not "0".
   virtual bool AdvancedDisplay() const { return true; }
+  // The layer page's undo step (layer options, kind 13) for the current
+  // layer of the active document; consecutive changes merge into one.
+  virtual void PushLayerOptionsUndo() {}
 
   // Document windows (document/window/ImgForm.h). Form is the TNewImgForm
   // that calls; mouse buttons are TMouseButton and key states TShiftState

@@ -31,7 +31,7 @@ namespace {
 TRect WholeRect(const TBitmap& B) { return TRect{0, 0, B.Width(), B.Height()}; }
 
 TLayerItem* CurrentLayerOfActive() {
-  TLayeredDocument* doc = ActiveDocument();
+  TLayeredDocument* doc = ActiveLayeredDocument();
   return doc ? doc->CurrentLayer() : nullptr;
 }
 
@@ -78,7 +78,7 @@ TLayerNavigatorFacade* ActiveNavigator() {
   return s ? s->ActiveLayerNavigator() : nullptr;
 }
 
-TLayeredDocument* ActiveDocument() {
+TLayeredDocument* ActiveLayeredDocument() {
   TLayerNavigatorFacade* nav = ActiveNavigator();
   return nav ? &nav->Document() : nullptr;
 }
@@ -91,7 +91,7 @@ bool CurrentLayerIsText() {
 }
 
 bool CurrentLayerIsBackground() {
-  const TLayeredDocument* d = ActiveDocument();
+  const TLayeredDocument* d = ActiveLayeredDocument();
   return d && d->CurrentLayerIndex == 0;
 }
 
@@ -116,7 +116,7 @@ bool CurrentLayerNotBitmap() {
 }
 
 bool CurrentLayerBlendModeEditable() {
-  const TLayeredDocument* d = ActiveDocument();
+  const TLayeredDocument* d = ActiveLayeredDocument();
   const TLayerItem* l = CurrentLayerOfActive();
   return l && d->CurrentLayerIndex >= 1 && !l->Locked && l->Visible && l->Kind != lkAdjustment;
 }
@@ -124,7 +124,7 @@ bool CurrentLayerBlendModeEditable() {
 namespace {
 template <class F>
 bool AnyLayer(F&& Test) {
-  const TLayeredDocument* d = ActiveDocument();
+  const TLayeredDocument* d = ActiveLayeredDocument();
   if (!d) return false;
   for (int i = 0; i < d->Layers.Count(); ++i)
     if (Test(d->Layers[i])) return true;
@@ -171,7 +171,7 @@ std::string NextLayerName(const TLayerList& Layers) {
 }
 
 void NextLayerName(std::string& Name) {
-  const TLayeredDocument* d = ActiveDocument();
+  const TLayeredDocument* d = ActiveLayeredDocument();
   Name = d ? NextLayerName(d->Layers) : std::string("#1");
 }
 
@@ -185,13 +185,13 @@ void SelectLayer(int Index) {
 }
 
 void SelectNextLayer() {
-  const TLayeredDocument* d = ActiveDocument();
+  const TLayeredDocument* d = ActiveLayeredDocument();
   if (!d || d->Layers.Count() == 0) return;
   SelectLayer((d->CurrentLayerIndex + 1) % d->Layers.Count());
 }
 
 void SelectPreviousLayer() {
-  const TLayeredDocument* d = ActiveDocument();
+  const TLayeredDocument* d = ActiveLayeredDocument();
   if (!d || d->Layers.Count() == 0) return;
   SelectLayer(d->CurrentLayerIndex <= 0 ? d->Layers.Count() - 1 : d->CurrentLayerIndex - 1);
 }
@@ -237,7 +237,7 @@ void DuplicateCurrentLayer() {
 
 void PlaceRectInView(const TRect& Src, TRect& Dst) {
   Dst = Src;
-  const TLayeredDocument* d = ActiveDocument();
+  const TLayeredDocument* d = ActiveLayeredDocument();
   if (!d) return;
   const TRect docRect = DocumentRect(*d);
   TRect container = MainFormServices()->ActiveVisibleRect();
@@ -252,7 +252,7 @@ void PlaceRectAtSelection(const TRect& Src, bool KeepInside, TRect& Dst) {
     at = sel->SelRect().TopLeft();
   Dst = Bounds(at.X, at.Y, Src.Width(), Src.Height());
   if (KeepInside)
-    if (const TLayeredDocument* d = ActiveDocument()) KeepRectInBounds(Dst, DocumentRect(*d), false);
+    if (const TLayeredDocument* d = ActiveLayeredDocument()) KeepRectInBounds(Dst, DocumentRect(*d), false);
 }
 
 // ---- Pastes ------------------------------------------------------------------
@@ -266,7 +266,7 @@ void AddCentred(const std::string& Name, const TBitmap& Image, const TBitmap& Ma
 }  // namespace
 
 bool PasteAsNewLayer(const std::string& Name) {
-  TLayeredDocument* d = ActiveDocument();
+  TLayeredDocument* d = ActiveLayeredDocument();
   if (!d) return false;
   TBitmap image, mask;
   if (!ClipboardData().GetImage(image, mask)) return false;
@@ -284,7 +284,7 @@ bool PasteAsNewLayer(const std::string& Name) {
 }
 
 bool PasteImageAndMaskAsNewLayer(const std::string& Name) {
-  if (!ActiveDocument()) return false;
+  if (!ActiveLayeredDocument()) return false;
   TBitmap image, mask;
   if (!ClipboardData().GetHalves(image, mask)) return false;
   AddCentred(Name, image, mask);
@@ -292,7 +292,7 @@ bool PasteImageAndMaskAsNewLayer(const std::string& Name) {
 }
 
 bool PasteMaskAsNewLayer(const std::string& Name) {
-  if (!ActiveDocument()) return false;
+  if (!ActiveLayeredDocument()) return false;
   TBitmap image, mask;
   if (!ClipboardData().GetMaskWithForeground(image, mask)) return false;
   AddCentred(Name, image, mask);
@@ -348,7 +348,7 @@ bool PasteIntoLayerAlpha() {
     resized.SetPixelFormat(TPixelFormat::pf24bit);
     layer->Mask = std::move(resized);
   }
-  if (TLayeredDocument* d = ActiveDocument()) d->Invalidate();
+  if (TLayeredDocument* d = ActiveLayeredDocument()) d->Invalidate();
   return true;
 }
 
@@ -393,7 +393,7 @@ void EditLayerAlphaAsImage() {
 
 void CropCurrentLayerToSelection() {
   TMainFormServices* s = MainFormServices();
-  TLayeredDocument* d = ActiveDocument();
+  TLayeredDocument* d = ActiveLayeredDocument();
   TSelectionControl* sel = s ? s->ActiveSelection() : nullptr;
   if (!d || !sel || !d->CurrentLayer()) return;
   TLayerItem& layer = *d->CurrentLayer();
@@ -415,7 +415,7 @@ void CropCurrentLayerToSelection() {
 
 void CropDocumentToSelection() {
   TMainFormServices* s = MainFormServices();
-  TLayeredDocument* d = ActiveDocument();
+  TLayeredDocument* d = ActiveLayeredDocument();
   TSelectionControl* sel = s ? s->ActiveSelection() : nullptr;
   if (!d || !sel || d->Layers.Count() == 0) return;
   TRect r;
@@ -452,7 +452,7 @@ void FeatherLayerAlphaEdge(int Width) {
   const TRect r = AlphaContentBounds(*alpha);
   GrowMask24(*alpha, -Width, r);
   GaussianBlurMask(alpha, r, Width / 2 + 1);
-  if (TLayeredDocument* d = ActiveDocument()) d->Invalidate();
+  if (TLayeredDocument* d = ActiveLayeredDocument()) d->Invalidate();
 }
 
 void DiffuseLayerAlphaEdge(int Width) {
@@ -462,7 +462,7 @@ void DiffuseLayerAlphaEdge(int Width) {
   const TRect r = AlphaContentBounds(*alpha);
   GrowMask24(*alpha, -Width, r);
   ScatterPixels24(*alpha, Width, 0, r);
-  if (TLayeredDocument* d = ActiveDocument()) d->Invalidate();
+  if (TLayeredDocument* d = ActiveLayeredDocument()) d->Invalidate();
 }
 
 void RaggedEdgePass(TBitmap& Mask, int Size) {
@@ -508,13 +508,13 @@ void LayerAlphaEdgeEffect() {
     RaggedEdgePass(*alpha, size);
     SmoothRect24(alpha, 100, whole);
   }
-  if (TLayeredDocument* d = ActiveDocument()) d->Invalidate();
+  if (TLayeredDocument* d = ActiveLayeredDocument()) d->Invalidate();
 }
 
 // ---- Whole-document geometry -------------------------------------------------------
 
 void ShowHideAllLayers(bool Visible) {
-  TLayeredDocument* d = ActiveDocument();
+  TLayeredDocument* d = ActiveLayeredDocument();
   if (!d) return;
   for (int i = Visible ? 0 : 1; i < d->Layers.Count(); ++i) d->Layers[i].Visible = Visible ? 1 : 0;
   d->Invalidate();
@@ -531,7 +531,7 @@ void OffsetLayers(TLayeredDocument& Document, int DX, int DY) {
 }
 
 void OffsetAllLayers(int DX, int DY, bool Refresh) {
-  TLayeredDocument* d = ActiveDocument();
+  TLayeredDocument* d = ActiveLayeredDocument();
   if (!d || (DX == 0 && DY == 0)) return;
   OffsetLayers(*d, DX, DY);
   if (Refresh) RefreshPanel();
@@ -574,7 +574,7 @@ void TransformLayers(TLayeredDocument& Document, int Code) {
 }
 
 void TransformAllLayers(int Code) {
-  TLayeredDocument* d = ActiveDocument();
+  TLayeredDocument* d = ActiveLayeredDocument();
   if (!d || Code == 0) return;
   TransformLayers(*d, Code);
   RefreshPanel();
@@ -597,7 +597,7 @@ void RotateLayers(TLayeredDocument& Document, int Width, int Height, double Angl
 }
 
 void RotateAllLayers(int Width, int Height, double Angle) {
-  TLayeredDocument* d = ActiveDocument();
+  TLayeredDocument* d = ActiveLayeredDocument();
   if (!d || Angle == 0) return;
   RotateLayers(*d, Width, Height, Angle);
   RefreshPanel();
@@ -615,7 +615,7 @@ void ResizeLayers(TLayeredDocument& Document, double ScaleX, double ScaleY) {
 }
 
 void ResizeAllLayers(double ScaleX, double ScaleY) {
-  if (TLayeredDocument* d = ActiveDocument()) ResizeLayers(*d, ScaleX, ScaleY);
+  if (TLayeredDocument* d = ActiveLayeredDocument()) ResizeLayers(*d, ScaleX, ScaleY);
 }
 
 void SkewLayers(TLayeredDocument& Document, int Width, int Height, double SkewX, double SkewY) {
@@ -635,7 +635,7 @@ void SkewLayers(TLayeredDocument& Document, int Width, int Height, double SkewX,
 }
 
 void SkewAllLayers(int Width, int Height, double SkewX, double SkewY) {
-  TLayeredDocument* d = ActiveDocument();
+  TLayeredDocument* d = ActiveLayeredDocument();
   if (!d) return;
   SkewLayers(*d, Width, Height, SkewX, SkewY);
   RefreshPanel();

@@ -19,7 +19,7 @@ class TLayeredDocument;
 
 // The active document's panel and document (null when none is open).
 TLayerNavigatorFacade* ActiveNavigator();
-TLayeredDocument* ActiveDocument();
+TLayeredDocument* ActiveLayeredDocument();
 
 // Predicates on the current layer of the active document (false without one).
 bool CurrentLayerIsText();

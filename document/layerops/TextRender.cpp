@@ -321,7 +321,7 @@ void TextToSelection(const TTextData& TextData, bool Centre) {
     PlaceRectInView(size, placed);
   } else {
     TPoint at{};
-    if (TLayeredDocument* d = ActiveDocument())
+    if (TLayeredDocument* d = ActiveLayeredDocument())
       if (d->CurrentLayer()) at = d->CurrentLayer()->Offset;
     placed = Bounds(at.X, at.Y, b.Width(), b.Height());
   }

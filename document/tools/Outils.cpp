@@ -22,8 +22,10 @@
 #include "controls/SpecialEdit.h"
 #include "controls/XPParams.h"
 #include "document/tools/BrushCombo.h"
+#include "document/tools/PaletteDispatch.h"
 #include "document/tools/Pattern.h"
 #include "document/tools/ToolPaletteHost.h"
+#include "document/window/ImgForm.h"
 #include "pixel/MainFormServices.h"
 #include "platform/ui/ControlUtils.h"
 #include "platform/ui/InputState.h"
@@ -38,7 +40,7 @@ namespace {
 
 bool strokeInProgress = false;
 
-TToolPaletteDocument noDocument;
+TActiveDocumentForPalette activeDocument;
 TToolPaletteDocument* installedDocument = nullptr;
 
 bool CtrlHeld() { return InputState().Modifiers().testFlag(Qt::ControlModifier); }
@@ -85,7 +87,7 @@ TToolPaletteDocument* SetToolPaletteDocument(TToolPaletteDocument* Document) {
   return previous;
 }
 
-TToolPaletteDocument& ToolPaletteDocument() { return installedDocument ? *installedDocument : noDocument; }
+TToolPaletteDocument& ToolPaletteDocument() { return installedDocument ? *installedDocument : activeDocument; }
 
 bool ToolPaletteVisible() {
   TMainFormServices* services = MainFormServices();
@@ -187,12 +189,15 @@ TOutilsForm::TOutilsForm(QWidget* Owner) : TMainDialogForm(Owner) {
   // Ctrl and Space are read at the next click; a look now starts the key
   // watch, so a space bar held before the first click is known.
   (void)InputState().SpaceHeld();
+  dispatch_ = std::make_unique<TPaletteToolDispatch>(this);
+  if (!ToolDispatch()) SetToolDispatch(dispatch_.get());
   installEventFilter(this);
   for (QWidget* w : {PnlCouleur, PnlFond, static_cast<QWidget*>(ImgSwap), static_cast<QWidget*>(ImgNB), ImgGrad, ImgGrad2})
     w->installEventFilter(this);
 }
 
 TOutilsForm::~TOutilsForm() {
+  if (ToolDispatch() == dispatch_.get()) SetToolDispatch(nullptr);
   OnPatternCleared = nullptr;
   ClearBrushList(brushes_);
 }
@@ -257,9 +262,7 @@ void TOutilsForm::ToolBtnClick(QAbstractButton* Button) {
   } else if (Button == BtnPinceau1 || Button == BtnGomme) {
     BrushTipButton()->click();
   }
-  if (services) {
-    services->ShowLayerBoundsInAllDocuments(Button == BtnLayer && services->LayerBoundsSetting());
-  }
+  ShowLayerBoundsInAllDocuments(Button == BtnLayer && services && services->LayerBoundsSetting());
   GiveFocusBack();
   if (services) {
     if (ToolPaletteDocument().ToolFacts().ImageOpen) services->UpdateMouseModeAndCursors();
@@ -528,6 +531,11 @@ bool TOutilsForm::eventFilter(QObject* Watched, QEvent* Event) {
   const QEvent::Type type = Event->type();
   if (type == QEvent::WindowDeactivate && Watched == this && dockSide_ == dkFloating) CommitEdits();
   if (type == QEvent::WindowActivate && Watched == this && dockSide_ == dkFloating) GiveFocusBack();
+  if ((Watched == Image1 || Watched == Image2) && type == QEvent::MouseButtonRelease) {
+    QCheckBox* box = Watched == Image1 ? CBFleche1 : CBFleche2;
+    box->setChecked(!box->isChecked());
+    return true;
+  }
   if (Watched == PnlCouleur || Watched == PnlFond) {
     if (type == QEvent::MouseButtonRelease) {
       PnlCouleurClick(Watched == PnlFond);

@@ -29,6 +29,7 @@ class TMyBevel;
 class TPrevNextButton;
 class TSpecialEdit;
 class TSpinEdit2;
+class TPaletteToolDispatch;
 
 // ---- Tool numbering ----------------------------------------------------------
 
@@ -375,6 +376,7 @@ class TOutilsForm : public TMainDialogForm {
   TColor background_ = clWhite;
   TBrushList brushes_;
   std::string brushSetName_;
+  std::unique_ptr<TPaletteToolDispatch> dispatch_;
 };
 
 // The one palette (created by the main window); nullptr before and after.

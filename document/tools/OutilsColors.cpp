@@ -13,6 +13,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/BitmapImage.h"
 #include "platform/ui/ControlUtils.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/SystemColors.h"
 
 const std::array<TColor, 40> SwatchColors = {
@@ -165,7 +166,7 @@ void TOutilsForm::BuildColours() {
   ImgGrad = new TBitmapBox(this, &swatch_);
   ImgGrad->setObjectName(QStringLiteral("ImgGrad"));
   ImgGrad->setGeometry(9, 70, 79, 49);
-  for (QWidget* w : {ImgGrad, ImgGrad2}) w->setCursor(Qt::CrossCursor);
+  for (QWidget* w : {ImgGrad, ImgGrad2}) w->setCursor(CursorFor(crPipette));
 
   BtnPrevGrad = new TPrevNextButton(this);
   BtnPrevGrad->setObjectName(QStringLiteral("BtnPrevGrad"));

@@ -26,8 +26,8 @@
 namespace {
 
 constexpr int PageTop = 287;
-constexpr int FieldLeft = 52;
-constexpr int FieldWidth = 42;
+constexpr int FieldLeft = 4;
+constexpr int FieldWidth = 64;
 constexpr int FullWidth = 89;
 
 QLabel* AddLabel(QWidget* Page, const char* Name, const QString& Caption, int X, int Y, int W = 48) {
@@ -200,25 +200,49 @@ void TOutilsForm::BuildPages() {
   EdiHTML->setGeometry(34, 65, 58, 20);
   connect(EdiHTML, &QLineEdit::editingFinished, this, [this] { ValidateEdiHTML(); });
 
+  // The pages below stack their rows: a caption over its field or track.
+  int y = 0;
+  auto spinRow = [&](QWidget* Page, const char* LabelName, const QString& Caption, const char* Name, int Min,
+                     int Max, int Default, QMenu* Presets, QLabel** Label = nullptr) {
+    QLabel* l = AddLabel(Page, LabelName, Caption, 4, y, FullWidth);
+    if (Label) *Label = l;
+    TSpinEdit2* s = AddSpin(Page, Name, Min, Max, Default, Presets, y + 15);
+    y += 40;
+    return s;
+  };
+  auto trackRow = [&](QWidget* Page, const char* LabelName, const QString& Caption, const char* Name, int Min,
+                      int Default, QLabel** Label = nullptr) {
+    QLabel* l = AddLabel(Page, LabelName, Caption, 4, y, FullWidth);
+    if (Label) *Label = l;
+    QSlider* t = AddTrack(Page, Name, Min, Default, y + 15);
+    y += 38;
+    return t;
+  };
+  auto checkRow = [&](QWidget* Page, const char* Name, const QString& Caption, bool Checked = false) {
+    QCheckBox* c = AddCheck(Page, Name, Caption, y, Checked);
+    y += 20;
+    return c;
+  };
+
   // 2: line.
   p = pages[pgLigne];
-  AddLabel(p, nullptr, QStringLiteral("Epaisseur"), 4, 6);
-  SELineWidth = AddSpin(p, "SELineWidth", 1, 100, 2, nullptr, 3);
-  AddLabel(p, nullptr, QStringLiteral("Opacité"), 4, 30);
-  SELineOpacite = AddSpin(p, "SELineOpacite", 10, 100, 100, PopAlpha, 27);
-  CBLisserLigne = AddCheck(p, "CBLisserLigne", QStringLiteral("Lisser"), 52, true);
-  CBLineDuotone = AddCheck(p, "CBLineDuotone", QStringLiteral("Bichromie"), 72);
-  CBFleche2 = AddCheck(p, "CBFleche2", QStringLiteral("Flèche"), 94);
+  y = 4;
+  SELineWidth = spinRow(p, nullptr, QStringLiteral("Epaisseur"), "SELineWidth", 1, 100, 2, nullptr);
+  SELineOpacite = spinRow(p, nullptr, QStringLiteral("Opacité"), "SELineOpacite", 10, 100, 100, PopAlpha);
+  CBLisserLigne = checkRow(p, "CBLisserLigne", QStringLiteral("Lisser"), true);
+  CBLineDuotone = checkRow(p, "CBLineDuotone", QStringLiteral("Bichromie"));
+  y += 4;
+  CBFleche2 = checkRow(p, "CBFleche2", QStringLiteral("Flèche"));
   CBFleche2->setFixedWidth(58);
-  CBFleche1 = AddCheck(p, "CBFleche1", QStringLiteral("Flèche"), 114);
+  CBFleche1 = checkRow(p, "CBFleche1", QStringLiteral("Flèche"));
   CBFleche1->setFixedWidth(58);
   Image2 = new QLabel(p);
   Image2->setObjectName(QStringLiteral("Image2"));
-  Image2->setGeometry(62, 94, 30, 16);
+  Image2->setGeometry(62, CBFleche2->y() + 1, 30, 16);
   Image2->setPixmap(QIcon(QStringLiteral(":/toolicons/arrow1.png")).pixmap(30, 16));
   Image1 = new QLabel(p);
   Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setGeometry(62, 114, 30, 16);
+  Image1->setGeometry(62, CBFleche1->y() + 1, 30, 16);
   Image1->setPixmap(QIcon(QStringLiteral(":/toolicons/arrow2.png")).pixmap(30, 16));
   connect(SELineWidth, &TSpinEdit2::OnChange, this, [this] { LineWidthSetting = SELineWidth->Value(); });
   connect(CBFleche1, &QCheckBox::toggled, this, [this] { CBFlecheClick(CBFleche1); });
@@ -228,11 +252,10 @@ void TOutilsForm::BuildPages() {
 
   // 3: fill.
   p = pages[pgRemplir];
-  AddLabel(p, nullptr, QStringLiteral("Tolérance"), 4, 6);
-  SEFillTolerance = AddSpin(p, "SEFillTolerance", 0, 100, 30, PopTolerance, 3);
-  AddLabel(p, nullptr, QStringLiteral("Opacité"), 4, 30);
-  SEFillOpacite = AddSpin(p, "SEFillOpacite", 10, 100, 100, PopAlpha, 27);
-  CBMotifRemplir = AddCheck(p, "CBMotifRemplir", QStringLiteral("Motif"), 54);
+  y = 4;
+  SEFillTolerance = spinRow(p, nullptr, QStringLiteral("Tolérance"), "SEFillTolerance", 0, 100, 30, PopTolerance);
+  SEFillOpacite = spinRow(p, nullptr, QStringLiteral("Opacité"), "SEFillOpacite", 10, 100, 100, PopAlpha);
+  CBMotifRemplir = checkRow(p, "CBMotifRemplir", QStringLiteral("Motif"));
   connect(CBMotifRemplir, &QCheckBox::toggled, this, [this] { CBMotifRemplirClick(); });
 
   // 4: brush and eraser.
@@ -257,11 +280,10 @@ void TOutilsForm::BuildPages() {
   }
   TipButtons[0]->setChecked(true);
   connect(TipGroup, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* b) { BtnBrushClick(b); });
-  LblRBrush = AddLabel(p, "LblRBrush", rayon, 4, 126);
-  SERBrush = AddSpin(p, "SERBrush", 3, 400, 10, PopRadius, 123);
-  Label19 = AddLabel(p, "Label19", pression, 4, 148);
-  TBDessin = AddTrack(p, "TBDessin", 1, 10, 164);
-  EdiDessinMode = AddModeField(p, "EdiDessinMode", PopDessin, 190);
+  y = 124;
+  SERBrush = spinRow(p, "LblRBrush", rayon, "SERBrush", 3, 400, 10, PopRadius, &LblRBrush);
+  TBDessin = trackRow(p, "Label19", pression, "TBDessin", 1, 10, &Label19);
+  EdiDessinMode = AddModeField(p, "EdiDessinMode", PopDessin, y);
   connect(EdiDessinMode, &TSpecialEdit::OnChange, this, [this] { EdiDessinModeChange(); });
 
   // 5: advanced brush.
@@ -296,20 +318,17 @@ void TOutilsForm::BuildPages() {
                                           : TBBrushOpen->mapToGlobal(QPoint(TBBrushOpen->width(), TBBrushOpen->height()));
     if (QAction* chosen = PopFileBrush->exec(at)) PopBrushResetClick(chosen);
   });
-  AddLabel(p, nullptr, QStringLiteral("Echelle (%)"), 4, 68);
-  SEBrushTaille = AddSpin(p, "SEBrushTaille", 10, 200, 100, PopTaille, 65);
-  Label21 = AddLabel(p, "Label21", pression, 4, 90);
-  TBDessin2 = AddTrack(p, "TBDessin2", 1, 10, 106);
-  LblBrushStep = AddLabel(p, "LblBrushStep", QStringLiteral("Pas"), 4, 128);
-  TBBrushStep = AddTrack(p, "TBBrushStep", 0, 1, 144);
-  CBFade = AddCheck(p, "CBFade", QStringLiteral("Atténuer"), 168);
+  y = 66;
+  SEBrushTaille = spinRow(p, nullptr, QStringLiteral("Echelle (%)"), "SEBrushTaille", 10, 200, 100, PopTaille);
+  TBDessin2 = trackRow(p, "Label21", pression, "TBDessin2", 1, 10, &Label21);
+  TBBrushStep = trackRow(p, "LblBrushStep", QStringLiteral("Pas"), "TBBrushStep", 0, 1, &LblBrushStep);
+  CBFade = checkRow(p, "CBFade", QStringLiteral("Atténuer"));
 
   // 6: blur.
   p = pages[pgGoutte];
-  AddLabel(p, nullptr, rayon, 4, 6);
-  SERGoutte = AddSpin(p, "SERGoutte", 3, 100, 10, PopRadius, 3);
-  AddLabel(p, nullptr, pression, 4, 30);
-  TBGoutte = AddTrack(p, "TBGoutte", 1, 6, 46);
+  y = 4;
+  SERGoutte = spinRow(p, nullptr, rayon, "SERGoutte", 3, 100, 10, PopRadius);
+  TBGoutte = trackRow(p, nullptr, pression, "TBGoutte", 1, 6);
 
   // 7: move.
   p = pages[pgScroll];
@@ -326,48 +345,47 @@ void TOutilsForm::BuildPages() {
 
   // 8: airbrush.
   p = pages[pgAero];
-  AddLabel(p, nullptr, pression, 4, 6);
-  TBPressionAero = AddTrack(p, "TBPressionAero", 1, 6, 22);
-  AddLabel(p, nullptr, QStringLiteral("Dispersion"), 4, 46, 80);
-  TBDispersionAero = AddTrack(p, "TBDispersionAero", 0, 4, 62);
-  AddLabel(p, nullptr, rayon, 4, 90);
-  SERAero = AddSpin(p, "SERAero", 1, 400, 20, PopRadius, 87);
-  CBAeroGrad = AddCheck(p, "CBAeroGrad", QStringLiteral("Arc-en-ciel"), 112);
+  y = 4;
+  TBPressionAero = trackRow(p, nullptr, pression, "TBPressionAero", 1, 6);
+  TBDispersionAero = trackRow(p, nullptr, QStringLiteral("Dispersion"), "TBDispersionAero", 0, 4);
+  SERAero = spinRow(p, nullptr, rayon, "SERAero", 1, 400, 20, PopRadius);
+  CBAeroGrad = checkRow(p, "CBAeroGrad", QStringLiteral("Arc-en-ciel"));
 
   // 9: clone stamp.
   p = pages[pgTampon];
-  AddLabel(p, nullptr, pression, 4, 6);
-  TBTampon = AddTrack(p, "TBTampon", 1, 10, 22);
-  CBTamponFixe = AddCheck(p, "CBTamponFixe", QStringLiteral("Fixe"), 46);
-  CBTamponMotif = AddCheck(p, "CBTamponMotif", QStringLiteral("Motif"), 66);
-  LblRTampon = AddLabel(p, "LblRTampon", rayon, 4, 90);
-  SERTampon = AddSpin(p, "SERTampon", 1, 400, 20, PopRadius, 87);
-  CBTamponPrecis = AddCheck(p, "CBTamponPrecis", QStringLiteral("Précis"), 112);
+  y = 4;
+  TBTampon = trackRow(p, nullptr, pression, "TBTampon", 1, 10);
+  CBTamponFixe = checkRow(p, "CBTamponFixe", QStringLiteral("Fixe"));
+  CBTamponMotif = checkRow(p, "CBTamponMotif", QStringLiteral("Motif"));
+  y += 4;
+  SERTampon = spinRow(p, "LblRTampon", rayon, "SERTampon", 1, 400, 20, PopRadius, &LblRTampon);
+  CBTamponPrecis = checkRow(p, "CBTamponPrecis", QStringLiteral("Précis"));
   connect(CBTamponMotif, &QCheckBox::toggled, this, [this] { CBTamponMotifClick(); });
   connect(CBTamponFixe, &QCheckBox::toggled, this, [this] { CBTamponFixeClick(); });
 
   // 10: magic wand.
   p = pages[pgMagic];
-  AddLabel(p, nullptr, QStringLiteral("Tolérance"), 4, 6);
-  EdiMagicTolerance = AddSpin(p, "EdiMagicTolerance", 0, 100, 30, PopTolerance, 3);
-  CBMagicCouleur = AddCheck(p, "CBMagicCouleur", QStringLiteral("Couleur"), 30);
+  y = 4;
+  EdiMagicTolerance = spinRow(p, nullptr, QStringLiteral("Tolérance"), "EdiMagicTolerance", 0, 100, 30, PopTolerance);
+  CBMagicCouleur = checkRow(p, "CBMagicCouleur", QStringLiteral("Couleur"));
 
   // 11: smudge.
   p = pages[pgDoigt];
-  AddLabel(p, nullptr, rayon, 4, 6);
-  SERDoigt = AddSpin(p, "SERDoigt", 3, 100, 10, PopRadius, 3);
-  AddLabel(p, nullptr, pression, 4, 30);
-  TBDoigt = AddTrack(p, "TBDoigt", 1, 6, 46);
+  y = 4;
+  SERDoigt = spinRow(p, nullptr, rayon, "SERDoigt", 3, 100, 10, PopRadius);
+  TBDoigt = trackRow(p, nullptr, pression, "TBDoigt", 1, 6);
 
   // 12: layer manager.
   p = pages[pgCalque];
   LblNomCalque = AddLabel(p, "LblNomCalque", QString(), 4, 4, FullWidth);
-  LblLayerAlpha = AddLabel(p, "LblLayerAlpha", QStringLiteral("Opacité"), 4, 28);
-  SELayerAlpha = AddSpin(p, "SELayerAlpha", 10, 100, 100, PopAlpha, 25);
-  CBVisible = AddCheck(p, "CBVisible", QStringLiteral("Visible"), 50);
-  CBLocked = AddCheck(p, "CBLocked", QStringLiteral("Verrou"), 70);
-  LblLayerMode = AddLabel(p, "LblLayerMode", QStringLiteral("Mode de fusion"), 4, 92, FullWidth);
-  EdiLayerMode = AddModeField(p, "EdiLayerMode", PopLayerMode, 108);
+  y = 26;
+  SELayerAlpha = spinRow(p, "LblLayerAlpha", QStringLiteral("Opacité"), "SELayerAlpha", 10, 100, 100, PopAlpha,
+                         &LblLayerAlpha);
+  CBVisible = checkRow(p, "CBVisible", QStringLiteral("Visible"));
+  CBLocked = checkRow(p, "CBLocked", QStringLiteral("Verrou"));
+  y += 4;
+  LblLayerMode = AddLabel(p, "LblLayerMode", QStringLiteral("Mode de fusion"), 4, y, FullWidth);
+  EdiLayerMode = AddModeField(p, "EdiLayerMode", PopLayerMode, y + 15);
   connect(SELayerAlpha, &TSpinEdit2::OnChange, this, [this] { SELayerAlphaChange(); });
   connect(CBVisible, &QCheckBox::toggled, this, [this] { CBVisibleClick(); });
   connect(CBLocked, &QCheckBox::toggled, this, [this] { CBLockedClick(); });
@@ -376,10 +394,9 @@ void TOutilsForm::BuildPages() {
   // 15: art brush.
   p = pages[pgArt];
   EdiArtMode = AddModeField(p, "EdiArtMode", PopArt, 4);
-  AddLabel(p, nullptr, rayon, 4, 30);
-  SERArt = AddSpin(p, "SERArt", 3, 400, 20, PopRadius, 27);
-  AddLabel(p, nullptr, pression, 4, 54);
-  TBArt = AddTrack(p, "TBArt", 1, 10, 70);
+  y = 30;
+  SERArt = spinRow(p, nullptr, rayon, "SERArt", 3, 400, 20, PopRadius);
+  TBArt = trackRow(p, nullptr, pression, "TBArt", 1, 10);
   connect(EdiArtMode, &TSpecialEdit::OnChange, this, [this] { UpdateEdiHint(EdiArtMode); });
 
   // Every field with a preset popup gives the focus back after a pick; the

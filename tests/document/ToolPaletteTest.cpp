@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -587,4 +588,47 @@ TEST_F(ToolPaletteTest, LayerPageWritesBackWithOneUndoStepAtMost) {
   palette->UpdateLayerPage();
   EXPECT_FALSE(palette->EdiLayerMode->isEnabled());
   EXPECT_EQ(doc.UndoSteps, 3);
+}
+
+TEST_F(ToolPaletteTest, RendersEveryPageFloatingAndDocked) {
+  // Pictures for a person to look at (test output folder), floating with
+  // every page, and docked at the left edge of a main window.
+  palette->LoadBrushSet("");
+  palette->SetSwatchIndex(0);
+  palette->SetToolColor(TColor(0x0066FF), false);
+  palette->show();
+  const struct {
+    int tool;
+    const char* name;
+  } pages[] = {{tnSelection, "sel"}, {tnPipette, "pipette"}, {tnLine, "line"},       {tnFill, "fill"},
+               {tnBrush, "brush"},   {tnAdvancedBrush, "brush2"}, {tnBlur, "blur"},  {tnScroll, "scroll"},
+               {tnAirbrush, "airbrush"}, {tnClone, "clone"}, {tnMagicWand, "magic"}, {tnSmudge, "smudge"},
+               {tnLayer, "layer"},   {tnArtBrush, "art"}};
+  const QString dir = QStringLiteral(BRW_TEST_OUTPUT_DIR "/palette");
+  QDir().mkpath(dir);
+  for (const auto& p : pages) {
+    palette->SelectTool(p.tool);
+    EXPECT_EQ(palette->ActiveToolNumber(), p.tool);
+    QImage shot = palette->grab().toImage();
+    EXPECT_EQ(shot.width(), palette->width());
+    EXPECT_TRUE(shot.save(dir + QStringLiteral("/floating-%1.png").arg(QLatin1String(p.name))));
+  }
+  QWidget main;
+  main.resize(400, 560);
+  struct TMain : TMainFormServices {
+    QWidget* window = nullptr;
+    void BeginProgress(const std::string&, bool) override {}
+    void EndProgress() override {}
+    QWidget* MainWindowWidget() const override { return window; }
+  } services;
+  services.window = &main;
+  TMainFormServices* previous = SetMainFormServices(&services);
+  palette->SetDocking(dkLeft);
+  palette->move(0, 0);
+  palette->setFixedHeight(main.height());
+  main.show();
+  palette->show();
+  EXPECT_TRUE(main.grab().save(dir + QStringLiteral("/docked-left.png")));
+  palette.reset();
+  SetMainFormServices(previous);
 }
