@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "platform/core/Types.h"
 #include "platform/graphics/Bitmap.h"
 #include "shell/MainSettings.h"
+#include "shell/SaveOptionsStep.h"
 #include "shell/OperationRoad.h"
 #include "shell/UndoKinds.h"
 
@@ -39,6 +41,13 @@ class TLayerNavigatorFacade;
 class TMyImageLayered;
 class TSelectionControl;
 class TUndoList;
+class QDragEnterEvent;
+class QDropEvent;
+class TImageFileUi;
+class TLayeredDocument;
+class TNewImgForm;
+class TPersistent;
+class TimgData;
 
 class TMainForm : public QMainWindow, public TMainFormServices {
   Q_OBJECT
@@ -391,6 +400,81 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   QWidget* batchDialog_ = nullptr;
   int32_t operationItem_ = 0;  // SeqNo of the item the running operation pushed
   void UndoStep(bool RedoStep);
+
+ public:
+  // ======================================================================
+  // File open and save (MainFileCommands.cpp), status bar and progress
+  // (MainStatusBar.cpp), the history window, the mouse wheel
+  // ======================================================================
+  static constexpr int MaxOpenFiles = 20;  // File > Open and drops
+  QAction* MenuFichierEnregistrer = nullptr;
+  QMenu* MenuFichierEnregistrerDans = nullptr;
+  // Tags 0 the image's folder, 1 masks, 2 patterns, 3 textures, 4 PNG data.
+  std::array<QAction*, 5> MenuEnregistrerDansItems{};
+  int LoadedColorCount = -1;   // of the file just read; -1 none given
+  int LoadedOrientation = 0;   // EXIF orientation applied to it
+  bool ResolutionPending = false;
+  bool Reverting = false;
+  bool ReplacingDocument = false;
+  bool SaveOptionsStep = false;
+  TBitmap* SaveBitmap = nullptr;  // during a save only
+  // The save-options dialog; null: the defaults, no dialog.
+  TSaveOptionsStep* SaveOptionsSource = nullptr;
+  TSaveOptionsStep& SaveOptions();
+  // Absolute, with "." and ".." and links resolved where the file exists.
+  static std::string AbsoluteFileName(const std::string& Name);
+
+  void BuildFileCommands();
+  void MenuFichierOuvrirClick();
+  // The first MaxOpenFiles of Files, each made absolute, in new windows.
+  void OpenFiles(const std::vector<std::string>& Files);
+  void DropFiles(const std::vector<std::string>& Files);
+  bool CheckNotOpen(const std::string& FileName);
+  void TakeLoadedColorCount(const std::string& FileName, TBitmap& Bitmap, TLayeredDocument& Temp);
+  void ApplyExifRotation(const std::string& FileName, TBitmap& Bitmap);
+  void MetadataRead(TimgData& Data, bool HasExif);
+  void FileHookHandler(TPersistent* Graphic, const std::string& FileName, int Stage, bool& Allow);
+  TNewImgForm* NewDocumentWindow(const TMyImageLayered* Layered, const TBitmap* Bitmap, const std::string& FileName,
+                                 int ColorCount);
+  void MenuFichierEnregistrerClick();
+  void MenuFichierEnregistrerSousClick();
+  void MenuEnregistrerDansClick(int Tag);
+  // 1 saved, 0 not (cancelled, refused or failed).
+  int SaveDocument(const std::string& FileName, const std::string& SuggestedName, bool UpdateFolders,
+                   bool OptionsStep);
+  void PrepareSaveName(std::string& SuggestedName);
+  void PrepareSaveBitmap(const std::string& FileName);
+  // The Yes/No question before a format that loses layers, transparency or
+  // alpha; true to go on.
+  bool ConfirmSaveFormatName(const std::string& FileName);
+  void DocumentActivated(TNewImgForm* Form, bool FirstActivation) override;
+  bool ConfirmSaveFormat(TNewImgForm* Form) override;
+  int SaveDocument(TNewImgForm* Form, const std::string& FileName) override;
+  int SaveDocumentAs(TNewImgForm* Form, const std::string& SuggestedName) override;
+
+  // Status bar and progress (MainStatusBar.cpp).
+  // Panel 0; "Prêt" and texts ending in "%" stand, others get "...".
+  void SetStatusText(const std::string& Text);
+  void ShowRectStatus(const TRect& R) override;
+  void ShowLayerBoundsStatus() override;
+  void ShowPointerStatus(int X, int Y) override;
+  void ClearPointerStatus() override;
+  // The progress callback: stage 0 begin, 1 percent, 2 end (multi-pass runs
+  // show one bar).
+  void ProgressDisplay(uint8_t Stage, int Value);
+  // Panel 0's bar: Percent 0..100, below 0 hides it.
+  void ShowProgressBar(int Percent);
+  int ProgressPercent = 0;
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
+
+ private:
+  std::shared_ptr<TImageFileUi> imageFileUi_;
+  std::map<const void*, bool> selectionAvailable_;
+  std::string progressSavedText_, progressFormat_;
+  bool progressShown_ = false;
 };
 
 // The main window of the running program (nullptr before and after).

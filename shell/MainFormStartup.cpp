@@ -212,9 +212,7 @@ void TMainForm::FormPaint() {
     // Asking the print system can take a while; nothing needs the answer
     // before the window is on screen and the files are open.
     QTimer::singleShot(0, this, &TMainForm::DetectDevices);
-    InstallProgressCallbackOnce([this](uint8_t Stage, int Value, int) {
-      if (Stage == 1) StatusPanels[0]->setText(QStringLiteral("%1%").arg(Value));
-    });
+    InstallProgressCallbackOnce([this](uint8_t Stage, int Value, int) { ProgressDisplay(Stage, Value); });
     if (Splash) {
       Splash->hide();
       Splash->deleteLater();
