@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchImages.h"
+#include "platform/graphics/JpegImage.h"
+
 extern char** environ;
 
 namespace {
@@ -66,6 +69,21 @@ double StartOnce(const std::vector<std::string>& Args) {
   return seconds;
 }
 
+// A 6000 x 4000 photograph-like JPEG, written once.
+std::string BenchJpeg(const std::filesystem::path& Dir) {
+  const std::filesystem::path p = Dir / "photo-6000x4000.jpg";
+  if (!std::filesystem::exists(p)) {
+    TJPEGImage j;
+    j.Assign(bench::PhotoBitmap());
+    j.CompressionQuality = 90;
+    const std::vector<uint8_t> b = j.Encode();
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+  }
+  return p.string();
+}
+
+// Argument 0: no file; 1: one 6000 x 4000 JPEG on the command line (the
+// first paint then comes after the file is open in its window).
 void BM_StartupToFirstPaint(benchmark::State& state) {
   if (!std::getenv("DISPLAY")) {
     state.SkipWithError("no X display: run under xvfb-run");
@@ -78,7 +96,9 @@ void BM_StartupToFirstPaint(benchmark::State& state) {
   const std::string ini = (dir / "Brindlewick.ini").string();
   std::ofstream(ini) << "[Params]\nRunMulti=1\n";
   for (auto _ : state) {
-    const double s = StartOnce({"-ini:" + ini});
+    std::vector<std::string> args{"-ini:" + ini};
+    if (state.range(0) == 1) args.push_back(BenchJpeg(dir));
+    const double s = StartOnce(args);
     if (s < 0) {
       state.SkipWithError("the program did not report its first paint");
       return;
@@ -86,6 +106,6 @@ void BM_StartupToFirstPaint(benchmark::State& state) {
     state.SetIterationTime(s);
   }
 }
-BENCHMARK(BM_StartupToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartupToFirstPaint)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 }  // namespace

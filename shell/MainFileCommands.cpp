@@ -19,7 +19,6 @@
 
 #include "controls/FoncUtils.h"
 #include "controls/MyMsgDlg.h"
-#include "dialogs/ImageFileUi.h"
 #include "document/model/LayeredDocument.h"
 #include "document/model/LayeredFile.h"
 #include "document/undo/Undo.h"
@@ -131,17 +130,6 @@ void TMainForm::BuildFileCommands() {
   MenuFichier->insertMenu(MenuFichierEnregistrerSous, MenuFichierEnregistrerDans)->setObjectName(
       QStringLiteral("MenuFichierEnregistrerDansItem"));
   ToolBar1->insertAction(MenuFichierEnregistrerSous, MenuFichierEnregistrer);
-}
-
-void TMainForm::InstallImageFileUi() {
-  // Tests install their own before the window exists; theirs stays.
-  if (!imageFileUi_)
-    imageFileUi_ = std::shared_ptr<TImageFileUi>(new TQtImageFileUi(this), [](TImageFileUi* Ui) {
-      // Never left installed once freed.
-      if (TImageFileUi* installed = SetImageFileUi(nullptr); installed != Ui) SetImageFileUi(installed);
-      delete Ui;
-    });
-  if (TImageFileUi* previous = SetImageFileUi(imageFileUi_.get())) SetImageFileUi(previous);
 }
 
 // ---- Open ------------------------------------------------------------------
@@ -309,6 +297,7 @@ void TMainForm::FileHookHandler(TPersistent* Graphic, const std::string& FileNam
 }
 
 bool TMainForm::OpenFile(const std::string& FileName, bool NewWindow, bool AddToRecent) {
+  PendingOpenFiles.push_back(FileName);
   BeginProgress("Ouverture", true);
   RepaintAllDocuments();
   bool done = false;

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@
 class QAction;
 class QComboBox;
 class QDialog;
+class QDockWidget;
+class TImageFileUi;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -43,7 +46,6 @@ class TSelectionControl;
 class TUndoList;
 class QDragEnterEvent;
 class QDropEvent;
-class TImageFileUi;
 class TLayeredDocument;
 class TNewImgForm;
 class TPersistent;
@@ -174,9 +176,9 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // Calls later Parts fill: the command states and the status bar.
   void UpdateCommands();
   void UpdateStatusBar();
-  // Opens a file in a new document window (or the active one), adding it
-  // to the recent list. Until the document window exists the name is kept
-  // in PendingOpenFiles.
+  // Opens a file in a new document window, adding it to the recent list;
+  // false (after the error box) when it cannot be read. Every name asked
+  // for is noted in PendingOpenFiles.
   bool OpenFile(const std::string& FileName, bool NewWindow, bool AddToRecent);
   std::vector<std::string> PendingOpenFiles;
   // Installs the Qt picture dialogs of the format unit (TImageFileUi).
@@ -185,6 +187,16 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // ---- Main-form services used by the lower layers ----------------------
   void BeginProgress(const std::string& StatusText, bool BusyCursor) override;
   void EndProgress() override;
+  // The tool palette's place in the frame.
+  QWidget* MainWindowWidget() const override { return const_cast<TMainForm*>(this); }
+  bool ApplicationTerminating() const override { return destroyed_; }
+  void ToolPaletteDocked(int Side, int BevelWidth) override;
+  TRect MainClientScreenRect() const override;
+  int MainToolPanelHeight() const override;
+  bool AdvancedDisplay() const override { return Settings.AdvancedDisplay; }
+  bool LayerBoundsSetting() const override { return Settings.LayerBounds; }
+  // The dock that holds the palette while it is docked.
+  QDockWidget* PaletteDock = nullptr;
 
   // ======================================================================
   // Document services and the operation road
@@ -384,6 +396,7 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void GatherSettingsFromFrame();
 
   TOneInstance* instance_ = nullptr;
+  std::unique_ptr<TImageFileUi> imageFileUi_;
   QStringList startQueue_;  // a second start's files that came before the first paint
   bool shown_ = false;
   bool painted_ = false;
@@ -471,7 +484,6 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void dropEvent(QDropEvent* Event) override;
 
  private:
-  std::shared_ptr<TImageFileUi> imageFileUi_;
   std::map<const void*, bool> selectionAvailable_;
   std::string progressSavedText_, progressFormat_;
   bool progressShown_ = false;

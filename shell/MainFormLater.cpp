@@ -5,7 +5,19 @@
 #include <QApplication>
 #include <QLabel>
 
+#include <QDockWidget>
+#include <algorithm>
+#include <QMdiArea>
+#include <QToolBar>
+
+#include "controls/DlgEx.h"
+#include "dialogs/ImageFileUi.h"
+#include "document/tools/Outils.h"
+#include "document/window/ImgForm.h"
+#include "formats/BmpOE2.h"
+#include "controls/MyMsgDlg.h"
 #include "shell/MainForm.h"
+#include "shell/UiServices.h"
 
 void TMainForm::LoadTranslationLibrary() {
   // No language library is loaded yet: the built-in French texts stand.
@@ -23,9 +35,76 @@ void TMainForm::CheckShellExtension() {
 }
 
 void TMainForm::CreateToolPalette() {
-  // The tool palette is created here on first show once it exists.
+  if (OutilsForm) return;
+  OutilsForm = new TOutilsForm(nullptr);
+  RegisterApplicationForm(OutilsForm);
+  OutilsForm->SetDocking(Settings.ToolsAlignment);
+  connect(MenuAffichageOutils, &QAction::toggled, this, [this](bool On) {
+    if (!OutilsForm || On == !OutilsForm->isHidden()) return;
+    OutilsForm->setVisible(On);
+    if (PaletteDock && PaletteDock->widget() == OutilsForm) PaletteDock->setVisible(On);
+  });
 }
 
-void TMainForm::ShowToolPalette() {}
+void TMainForm::ShowToolPalette() {
+  if (!OutilsForm) CreateToolPalette();
+  OutilsForm->show();
+  if (PaletteDock && PaletteDock->widget() == OutilsForm) PaletteDock->show();
+  MenuAffichageOutils->setChecked(true);
+}
 
-bool TMainForm::ToolPaletteVisible() const { return Settings.ToolsPalette; }
+bool TMainForm::ToolPaletteVisible() const {
+  // The palette's own shown state: while docked it is hidden with the
+  // window as the program closes.
+  return OutilsForm ? !OutilsForm->isHidden() : Settings.ToolsPalette;
+}
+
+void TMainForm::ToolPaletteDocked(int Side, int BevelWidth) {
+  if (!OutilsForm) return;
+  if (!PaletteDock) {
+    PaletteDock = new QDockWidget(this);
+    PaletteDock->setObjectName(QStringLiteral("PaletteDock"));
+    PaletteDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    PaletteDock->setTitleBarWidget(new QWidget(PaletteDock));
+  }
+  if (Side == dkFloating) {
+    if (PaletteDock->widget() == OutilsForm) PaletteDock->setWidget(nullptr);
+    PaletteDock->hide();
+    return;
+  }
+  const bool shown = !OutilsForm->isHidden();
+  PaletteDock->setWidget(OutilsForm);
+  // The palette's width as it is designed (its own may still count an
+  // unsized bevel when it docks before it is first shown).
+  (void)BevelWidth;
+  const int width = std::max(OutilsForm->width(), PaletteClientWidth - 2);
+  OutilsForm->setFixedWidth(width);
+  PaletteDock->setFixedWidth(width);
+  addDockWidget(Side == dkLeft ? Qt::LeftDockWidgetArea : Qt::RightDockWidgetArea, PaletteDock);
+  // The plug-in bar goes to the other side.
+  addToolBar(Side == dkLeft ? Qt::RightToolBarArea : Qt::LeftToolBarArea, static_cast<QToolBar*>(PnlPlugins));
+  PaletteDock->setVisible(shown);
+  OutilsForm->setVisible(shown);
+}
+
+TRect TMainForm::MainClientScreenRect() const {
+  const QPoint topLeft = MdiArea->mapToGlobal(QPoint(0, 0));
+  return TRect{topLeft.x(), topLeft.y(), topLeft.x() + MdiArea->width(), topLeft.y() + MdiArea->height()};
+}
+
+int TMainForm::MainToolPanelHeight() const { return ToolBar1->height() + (ToolBar3->isVisible() ? ToolBar3->height() : 0); }
+
+namespace {
+// The file dialogs' error box goes through the injected services, so a
+// command that fails to open a file is testable offscreen.
+class TShellImageFileUi : public TQtImageFileUi {
+ public:
+  using TQtImageFileUi::TQtImageFileUi;
+  void ShowError(const std::string& Message) override { Ui().MessageBox(Message, MsgError, MsgBtnOk); }
+};
+}  // namespace
+
+void TMainForm::InstallImageFileUi() {
+  imageFileUi_ = std::make_unique<TShellImageFileUi>(this);
+  SetImageFileUi(imageFileUi_.get());
+}

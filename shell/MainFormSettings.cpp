@@ -156,6 +156,7 @@ void TMainForm::InstallProgramHooks() {
 }
 
 void TMainForm::UninstallProgramHooks() {
+  if (imageFileUi_) SetImageFileUi(nullptr);
   RawCameraWBSetting = nullptr;
   MetadataHook = nullptr;
   SetRawMetadataProvider({});

@@ -6,11 +6,13 @@
 #include <QDir>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 #include <ctime>
@@ -25,6 +27,7 @@
 #include "platform/core/IniFile.h"
 #include "platform/core/Random.h"
 #include "platform/ui/SystemColors.h"
+#include "document/window/ImgForm.h"
 #include "shell/AProposForm.h"
 #include "shell/MainForm.h"
 #include "shell/OneInstance.h"
@@ -108,6 +111,9 @@ void TMainForm::FormCreate() {
 
   SetColorEditCustomText(QStringLiteral("Autre couleur"));
   SetColorEditDefaultText(QStringLiteral("bidon"));
+
+  // Document windows list themselves under the Window menu.
+  WindowMenu = MenuFenetre;
 
   // The Vista look's frame colour behind the document windows.
   if (Settings.VistaSkin) MdiArea->setBackground(ToQColor(Settings.VistaColor1));
@@ -212,7 +218,10 @@ void TMainForm::FormPaint() {
     // Asking the print system can take a while; nothing needs the answer
     // before the window is on screen and the files are open.
     QTimer::singleShot(0, this, &TMainForm::DetectDevices);
-    InstallProgressCallbackOnce([this](uint8_t Stage, int Value, int) { ProgressDisplay(Stage, Value); });
+    // Installed once for the program: it reaches whichever main window is there.
+    InstallProgressCallbackOnce([](uint8_t Stage, int Value, int) {
+      if (TMainForm* m = MainForm()) m->ProgressDisplay(Stage, Value);
+    });
     if (Splash) {
       Splash->hide();
       Splash->deleteLater();
@@ -286,8 +295,16 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   // Each document window asks about its own changes; one that refuses
   // keeps the program open.
   MdiArea->closeAllSubWindows();
-  if (!MdiArea->subWindowList().isEmpty()) {
+  // Closed windows go later; one still shown refused.
+  const QList<QMdiSubWindow*> left = MdiArea->subWindowList();
+  if (std::any_of(left.begin(), left.end(), [](const QMdiSubWindow* w) { return w->isVisible(); })) {
     event->ignore();
+    // A document window may close itself a moment later: close again then,
+    // unless one stays (its user kept it).
+    QTimer::singleShot(0, this, [this] {
+      const QList<QMdiSubWindow*> now = MdiArea->subWindowList();
+      if (std::none_of(now.begin(), now.end(), [](const QMdiSubWindow* w) { return w->isVisible(); })) close();
+    });
     return;
   }
   event->accept();

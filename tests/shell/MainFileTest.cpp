@@ -72,15 +72,11 @@ struct TProgram {
   TFakeUiServices ui;
   TScopedUiServices scoped{ui};
   TFakeImageFileUi files;
-  TImageFileUi* previous = SetImageFileUi(&files);
   TProgram() {
     std::ofstream(path + "Brindlewick.ini") << "[Params]\nRunMulti=1\nSplashScreen=0\n";
     SetProgramFolderForTesting(path);
   }
-  ~TProgram() {
-    SetImageFileUi(previous);
-    SetProgramFolderForTesting({});
-  }
+  ~TProgram() { SetProgramFolderForTesting({}); }
 };
 
 // Left half red, right half blue.
@@ -103,8 +99,11 @@ class MainFileTest : public ::testing::Test {
  protected:
   TProgram program;
   TMainForm form{{QStringLiteral("-noplugins")}};
+  // The window installs the Qt dialogs; the test's answer instead.
+  void SetUp() override { SetImageFileUi(&program.files); }
   void TearDown() override {
     for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
+    SetImageFileUi(nullptr);
   }
   TLayeredDocument& Doc() { return ActiveDocument()->Image->Document(); }
   std::string File(const std::string& Name) { return program.path + Name; }

@@ -1,8 +1,11 @@
 // The main window's start-up and shut-down, offscreen, with fake services.
 #include <gtest/gtest.h>
 
+#include <QDockWidget>
+#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +21,7 @@
 #include "pixel/MainFormServices.h"
 #include "platform/core/Folders.h"
 #include "platform/core/IniFile.h"
+#include "document/tools/Outils.h"
 #include "shell/AProposForm.h"
 #include "shell/MainForm.h"
 
@@ -178,4 +182,32 @@ TEST(MainForm, SettingsReachTheFrameAndComeBackAtExit) {
   EXPECT_EQ(ini.ReadString("Position", "W", ""), "700");
   // Locked folders are left as they were.
   EXPECT_EQ(ini.ReadString("Params", "Open", ""), "/nowhere");
+}
+
+TEST(MainForm, CommandLineImagesOpenInDocumentWindowsBesideThePalette) {
+  TProgramFolder p("[Params]\nRunMulti=1\nSplashScreen=0\n");
+  const std::string png = p.path + "red.png";
+  QImage red(24, 16, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(QString::fromStdString(png)));
+  std::ofstream(p.path + "broken.png") << "not a picture";
+
+  TMainForm form({QString::fromStdString(png), QString::fromStdString(p.path + "broken.png")});
+  form.ShowMainWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.PendingOpenFiles.size() == 2; }));
+  ASSERT_EQ(form.MdiArea->subWindowList().size(), 1);
+  EXPECT_EQ(form.RecentFiles, std::vector<std::string>{png});
+  // The unreadable file gave its error box through the services.
+  ASSERT_EQ(p.ui.Messages.size(), 1u);
+  EXPECT_EQ(p.ui.Messages[0].DlgType, MsgError);
+  // The palette is docked on the right, shown, with its whole width.
+  ASSERT_NE(form.PaletteDock, nullptr);
+  EXPECT_TRUE(form.ToolPaletteVisible());
+  EXPECT_GE(form.PaletteDock->width(), PaletteClientWidth - 2);
+  form.grab().save(QStringLiteral(BRW_TEST_OUTPUT_DIR "/mainform.png"));
+
+  // Closing by the window's close ends with the documents closed.
+  form.close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }));
 }
