@@ -164,8 +164,8 @@ void TMainForm::ProgressDisplay(uint8_t Stage, int Value) {
       break;
     default:
       if (!IsLastFilterPass()) return;
-      ProgressPercent = 0;
       ShowProgressBar(-1);
+      ProgressPercent = 0;
       StatusPanels[0]->setText(QString::fromStdString(progressSavedText_));
       break;
   }
