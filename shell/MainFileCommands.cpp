@@ -37,6 +37,7 @@
 #include "pixel/GreyMask.h"
 #include "platform/graphics/JpegImage.h"
 #include "shell/AppRoutines.h"
+#include "shell/HistoForm.h"
 #include "shell/MainForm.h"
 #include "shell/UiServices.h"
 
@@ -130,6 +131,21 @@ void TMainForm::BuildFileCommands() {
   MenuFichier->insertMenu(MenuFichierEnregistrerSous, MenuFichierEnregistrerDans)->setObjectName(
       QStringLiteral("MenuFichierEnregistrerDansItem"));
   ToolBar1->insertAction(MenuFichierEnregistrerSous, MenuFichierEnregistrer);
+
+  MenuEditionHistoriques = MenuEdition->addAction(QStringLiteral("&Historiques..."));
+  MenuEditionHistoriques->setObjectName(QStringLiteral("MenuEditionHistoriques"));
+  connect(MenuEditionHistoriques, &QAction::triggered, this, [this] { MenuEditionHistoriquesClick(); });
+}
+
+void TMainForm::MenuEditionHistoriquesClick() {
+  if (!CanRunCommand(MenuEditionHistoriques) || !HasActiveImage()) return;
+  if (!HistoForm) {
+    HistoForm = new THistoForm(*this, this);
+    connect(HistoForm, &QDialog::finished, this, [this] { SetToolDialog(nullptr); });
+  }
+  SetToolDialog(HistoForm);
+  HistoForm->show();
+  HistoForm->FormShow();
 }
 
 // ---- Open ------------------------------------------------------------------

@@ -45,6 +45,7 @@ class TMyImageLayered;
 class TSelectionControl;
 class TUndoList;
 class QDragEnterEvent;
+class THistoForm;
 class QDropEvent;
 class TLayeredDocument;
 class TNewImgForm;
@@ -478,6 +479,12 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // Panel 0's bar: Percent 0..100, below 0 hides it.
   void ShowProgressBar(int Percent);
   int ProgressPercent = 0;
+
+  // Edit > History: the undo-history window, created once, shown without a
+  // modal loop; while shown it owns the image.
+  QAction* MenuEditionHistoriques = nullptr;
+  THistoForm* HistoForm = nullptr;
+  void MenuEditionHistoriquesClick();
 
  protected:
   void dragEnterEvent(QDragEnterEvent* Event) override;
