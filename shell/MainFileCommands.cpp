@@ -403,6 +403,7 @@ TNewImgForm* TMainForm::NewDocumentWindow(const TMyImageLayered* Layered, const 
     UpdateCommands();
     UpdateStatusBar();
   });
+  InstallWheelHandler(form->Image);
   form->ActivateDocument();
   DocumentActivated(form, true);
   if (EdiZoom) EdiZoom->setCurrentIndex(0);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QStringList>
 #include <array>
 #include <map>
@@ -486,6 +487,21 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   THistoForm* HistoForm = nullptr;
   void MenuEditionHistoriquesClick();
 
+  // The mouse wheel (MainWheel.cpp).
+  static constexpr int WheelScrollStep = 33;  // pixels a notch
+  // True only during a zoom step the wheel started.
+  bool WheelZooming = false;
+  // The wheel of View reaches WheelTurned.
+  void InstallWheelHandler(TMyImageLayered* View);
+  // 1 over the active view's vertical scroll bar, 2 its horizontal one, 0 elsewhere.
+  int ScrollBarAt(QPoint Global) const;
+  // Qt's angle delta (120 a notch, positive away from the user).
+  void WheelTurned(int AngleDelta, QPoint Global);
+  // One notch; Down is towards the user (scroll down, zoom in).
+  bool MouseWheelStep(bool Down, QPoint Global);
+  // One step of the zoom box's levels; false at the end.
+  bool ZoomStep(bool In);
+
  protected:
   void dragEnterEvent(QDragEnterEvent* Event) override;
   void dropEvent(QDropEvent* Event) override;
@@ -494,6 +510,7 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   std::map<const void*, bool> selectionAvailable_;
   std::string progressSavedText_, progressFormat_;
   bool progressShown_ = false;
+  int wheelRemainder_ = 0;
 };
 
 // The main window of the running program (nullptr before and after).
