@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 #include <charconv>
 #include <cmath>
@@ -400,8 +401,11 @@ TNewImgForm* TMainForm::NewDocumentWindow(const TMyImageLayered* Layered, const 
   connect(form, &QObject::destroyed, this, [this, form] {
     if (activeDocument_.Form == form) SetActiveDocument(TDocumentRefs{});
     selectionAvailable_.erase(form);
-    UpdateCommands();
-    UpdateStatusBar();
+    // Not now: the window may be going down with the main window's children.
+    QTimer::singleShot(0, this, [this] {
+      UpdateCommands();
+      UpdateStatusBar();
+    });
   });
   InstallWheelHandler(form->Image);
   form->ActivateDocument();

@@ -24,6 +24,7 @@
 #include "pixel/MainFormServices.h"
 #include "platform/core/Types.h"
 #include "platform/graphics/Bitmap.h"
+#include "shell/CommandStates.h"
 #include "shell/MainSettings.h"
 #include "shell/SaveOptionsStep.h"
 #include "shell/OperationRoad.h"
@@ -486,6 +487,9 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   QAction* MenuEditionHistoriques = nullptr;
   THistoForm* HistoForm = nullptr;
   void MenuEditionHistoriquesClick();
+
+  // The facts the command-state rules read (MainCommandStates.cpp).
+  TCommandFacts CommandFacts() const;
 
   // The mouse wheel (MainWheel.cpp).
   static constexpr int WheelScrollStep = 33;  // pixels a notch
