@@ -10,8 +10,10 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QStringList>
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +25,9 @@
 #include "pixel/MainFormServices.h"
 #include "platform/core/Types.h"
 #include "platform/graphics/Bitmap.h"
+#include "shell/CommandStates.h"
 #include "shell/MainSettings.h"
+#include "shell/SaveOptionsStep.h"
 #include "shell/OperationRoad.h"
 #include "shell/UndoKinds.h"
 
@@ -43,8 +47,13 @@ class TLayerNavigatorFacade;
 class TMyImageLayered;
 class TSelectionControl;
 class TUndoList;
-class TNewImgForm;
+class QDragEnterEvent;
+class THistoForm;
+class QDropEvent;
 class TLayeredDocument;
+class TNewImgForm;
+class TPersistent;
+class TimgData;
 
 class TMainForm : public QMainWindow, public TMainFormServices {
   Q_OBJECT
@@ -451,6 +460,101 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   QWidget* batchDialog_ = nullptr;
   int32_t operationItem_ = 0;  // SeqNo of the item the running operation pushed
   void UndoStep(bool RedoStep);
+
+ public:
+  // ======================================================================
+  // File open and save (MainFileCommands.cpp), status bar and progress
+  // (MainStatusBar.cpp), the history window, the mouse wheel
+  // ======================================================================
+  static constexpr int MaxOpenFiles = 20;  // File > Open and drops
+  QAction* MenuFichierEnregistrer = nullptr;
+  QMenu* MenuFichierEnregistrerDans = nullptr;
+  // Tags 0 the image's folder, 1 masks, 2 patterns, 3 textures, 4 PNG data.
+  std::array<QAction*, 5> MenuEnregistrerDansItems{};
+  int LoadedColorCount = -1;   // of the file just read; -1 none given
+  int LoadedOrientation = 0;   // EXIF orientation applied to it
+  bool ResolutionPending = false;
+  bool Reverting = false;
+  bool ReplacingDocument = false;
+  bool SaveOptionsStep = false;
+  TBitmap* SaveBitmap = nullptr;  // during a save only
+  // The save-options dialog; null: the defaults, no dialog.
+  TSaveOptionsStep* SaveOptionsSource = nullptr;
+  TSaveOptionsStep& SaveOptions();
+  // Absolute, with "." and ".." and links resolved where the file exists.
+  static std::string AbsoluteFileName(const std::string& Name);
+
+  void BuildFileCommands();
+  void MenuFichierOuvrirClick();
+  // The first MaxOpenFiles of Files, each made absolute, in new windows.
+  void OpenFiles(const std::vector<std::string>& Files);
+  void DropFiles(const std::vector<std::string>& Files);
+  bool CheckNotOpen(const std::string& FileName);
+  void TakeLoadedColorCount(const std::string& FileName, TBitmap& Bitmap, TLayeredDocument& Temp);
+  void ApplyExifRotation(const std::string& FileName, TBitmap& Bitmap);
+  void MetadataRead(TimgData& Data, bool HasExif);
+  void FileHookHandler(TPersistent* Graphic, const std::string& FileName, int Stage, bool& Allow);
+  TNewImgForm* NewDocumentWindow(const TMyImageLayered* Layered, const TBitmap* Bitmap, const std::string& FileName,
+                                 int ColorCount);
+  void MenuFichierEnregistrerClick();
+  void MenuFichierEnregistrerSousClick();
+  void MenuEnregistrerDansClick(int Tag);
+  // 1 saved, 0 not (cancelled, refused or failed).
+  int SaveDocument(const std::string& FileName, const std::string& SuggestedName, bool UpdateFolders,
+                   bool OptionsStep);
+  void PrepareSaveName(std::string& SuggestedName);
+  void PrepareSaveBitmap(const std::string& FileName);
+  // The Yes/No question before a format that loses layers, transparency or
+  // alpha; true to go on.
+  int SaveDocument(TNewImgForm* Form, const std::string& FileName) override;
+  int SaveDocumentAs(TNewImgForm* Form, const std::string& SuggestedName) override;
+
+  // Status bar and progress (MainStatusBar.cpp).
+  // Panel 0; "Prêt" and texts ending in "%" stand, others get "...".
+  void SetStatusText(const std::string& Text);
+  void ShowRectStatus(const TRect& R) override;
+  void ShowLayerBoundsStatus() override;
+  void ShowPointerStatus(int X, int Y) override;
+  void ClearPointerStatus() override;
+  // The progress callback: stage 0 begin, 1 percent, 2 end (multi-pass runs
+  // show one bar).
+  void ProgressDisplay(uint8_t Stage, int Value);
+  // Panel 0's bar: Percent 0..100, below 0 hides it.
+  void ShowProgressBar(int Percent);
+  int ProgressPercent = 0;
+
+  // Edit > History: the undo-history window, created once, shown without a
+  // modal loop; while shown it owns the image.
+  QAction* MenuEditionHistoriques = nullptr;
+  THistoForm* HistoForm = nullptr;
+  void MenuEditionHistoriquesClick();
+
+  // The facts the command-state rules read (MainCommandStates.cpp).
+  TCommandFacts CommandFacts() const;
+
+  // The mouse wheel (MainWheel.cpp).
+  static constexpr int WheelScrollStep = 33;  // pixels a notch
+  // True only during a zoom step the wheel started.
+  bool WheelZooming = false;
+  // The wheel of View reaches WheelTurned.
+  void InstallWheelHandler(TMyImageLayered* View);
+  // 1 over the active view's vertical scroll bar, 2 its horizontal one, 0 elsewhere.
+  int ScrollBarAt(QPoint Global) const;
+  // Qt's angle delta (120 a notch, positive away from the user).
+  void WheelTurned(int AngleDelta, QPoint Global);
+  // One notch; Down is towards the user (scroll down, zoom in).
+  bool MouseWheelStep(bool Down, QPoint Global);
+  // One step of the zoom box's levels; false at the end.
+  bool ZoomStep(bool In);
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
+
+ private:
+  std::string progressSavedText_, progressFormat_;
+  bool progressShown_ = false;
+  int wheelRemainder_ = 0;
 };
 
 // The main window of the running program (nullptr before and after).

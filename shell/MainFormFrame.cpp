@@ -39,6 +39,7 @@ void TMainForm::BuildFrame() {
   BuildMenus();
   BuildToolBars();
   BuildStatusBar();
+  BuildFileCommands();
 }
 
 void TMainForm::BuildMenus() {

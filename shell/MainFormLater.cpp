@@ -1,6 +1,6 @@
 // TMainForm: start-up steps whose subsystem is not part of the program yet,
 // each a no-op behind its own function, and the few calls that later parts
-// of the main window fill (command states, status bar, opening files).
+// of the main window fill elsewhere.
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -94,31 +94,6 @@ TRect TMainForm::MainClientScreenRect() const {
 
 int TMainForm::MainToolPanelHeight() const { return ToolBar1->height() + (ToolBar3->isVisible() ? ToolBar3->height() : 0); }
 
-void TMainForm::UpdateCommands() {}
-
-void TMainForm::UpdateStatusBar() {
-  StatusPanels[0]->setText(QStringLiteral("Prêt"));
-  for (size_t i = 1; i < StatusPanels.size(); ++i) StatusPanels[i]->clear();
-}
-
-bool TMainForm::OpenFile(const std::string& FileName, bool NewWindow, bool AddToRecent) {
-  (void)NewWindow;
-  PendingOpenFiles.push_back(FileName);
-  // The plain road: the picture through the dispatcher into a new window.
-  // The file commands replace it with the full one (layers, metadata,
-  // orientation, the file hook).
-  std::string name = FileName;
-  TBitmap picture;
-  if (OpenImageFile(name, picture, OpenFolder) != 1) return false;
-  new TNewImgForm(MdiArea, MenuAffichageMaximiser->isChecked(), true, 1 << 24, false, name, nullptr, &picture);
-  if (AddToRecent) {
-    std::erase(RecentFiles, name);
-    RecentFiles.insert(RecentFiles.begin(), name);
-    if (RecentFiles.size() > size_t(MaxRecentFiles)) RecentFiles.resize(MaxRecentFiles);
-  }
-  return true;
-}
-
 namespace {
 // The file dialogs' error box goes through the injected services, so a
 // command that fails to open a file is testable offscreen.
@@ -132,21 +107,4 @@ class TShellImageFileUi : public TQtImageFileUi {
 void TMainForm::InstallImageFileUi() {
   imageFileUi_ = std::make_unique<TShellImageFileUi>(this);
   SetImageFileUi(imageFileUi_.get());
-}
-
-void TMainForm::BeginProgress(const std::string& StatusText, bool BusyCursor) {
-  StatusPanels[0]->setText(QString::fromStdString(StatusText));
-  if (BusyCursor) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ++busyDepth_;
-  }
-}
-
-void TMainForm::EndProgress() {
-  EndFilterProgress();
-  StatusPanels[0]->setText(QStringLiteral("Prêt"));
-  while (busyDepth_ > 0) {
-    QApplication::restoreOverrideCursor();
-    --busyDepth_;
-  }
 }

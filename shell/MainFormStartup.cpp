@@ -218,8 +218,9 @@ void TMainForm::FormPaint() {
     // Asking the print system can take a while; nothing needs the answer
     // before the window is on screen and the files are open.
     QTimer::singleShot(0, this, &TMainForm::DetectDevices);
-    InstallProgressCallbackOnce([this](uint8_t Stage, int Value, int) {
-      if (Stage == 1) StatusPanels[0]->setText(QStringLiteral("%1%").arg(Value));
+    // Installed once for the program: it reaches whichever main window is there.
+    InstallProgressCallbackOnce([](uint8_t Stage, int Value, int) {
+      if (TMainForm* m = MainForm()) m->ProgressDisplay(Stage, Value);
     });
     if (Splash) {
       Splash->hide();

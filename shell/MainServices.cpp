@@ -1,6 +1,7 @@
 // TMainForm: the active document's accessors and queries, the clipboard
 // check, the shared colour dialog, the recent list, and the cursors and
 // mouse mode the active tool gives the view.
+#include <QTimer>
 #include <QAction>
 #include <QColorDialog>
 #include <QComboBox>
@@ -234,6 +235,17 @@ TNewImgForm* TMainForm::NewImageWindow(const TBitmap* Bitmap, const TMyImageLaye
   const bool maximised = DecideOpenMaximised();
   auto* form = new TNewImgForm(MdiArea, maximised, true, ColorCount, NewKind != 0, FileName, Layered, Bitmap);
   MdiArea->setUpdatesEnabled(true);
+  connect(form, &QObject::destroyed, this, [this, form] {
+    if (activeDocument_.Form == form) SetActiveDocument(TDocumentRefs{});
+    // Not now: the window may be going down with the main window's children.
+    QTimer::singleShot(0, this, [this] {
+      UpdateCommands();
+      UpdateStatusBar();
+    });
+  });
+  InstallWheelHandler(form->Image);
+  form->ActivateDocument();
+  DocumentActivated(form, true);
   if (EdiZoom && EdiZoom->count() > 0) EdiZoom->setCurrentIndex(0);
   return form;
 }

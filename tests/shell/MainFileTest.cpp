@@ -1,0 +1,249 @@
+// File open and save on a real main window, offscreen: the files are made
+// by the test (Qt and Pillow), the results checked with exiftool and Pillow.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "FakeUiServices.h"
+#include "controls/MyMsgDlg.h"
+#include "document/model/LayeredDocument.h"
+#include "document/view/MyGraphic.h"
+#include "document/window/ImgForm.h"
+#include "formats/BmpOE2.h"
+#include "platform/core/Folders.h"
+#include "shell/MainForm.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Capture(const std::string& Command) {
+  std::string out;
+  FILE* f = popen((Command + " 2>/dev/null").c_str(), "r");
+  if (!f) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  pclose(f);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+bool Have(const std::string& Check) { return std::system((Check + " >/dev/null 2>&1").c_str()) == 0; }
+bool HavePillow() { return Have("/usr/bin/python3 -c 'import PIL'"); }
+bool HaveExiftool() { return Have("command -v exiftool"); }
+std::string Python(const std::string& Script) { return Capture("/usr/bin/python3 -c \"" + Script + "\""); }
+
+// Answers the picture dialogs from a script and records what they were given.
+class TFakeImageFileUi : public TImageFileUi {
+ public:
+  std::vector<std::vector<std::string>> OpenAnswers;
+  std::vector<std::string> SaveAnswers;
+  std::vector<std::string> ProposedNames, Errors;
+  bool OpenPictureDialog(TFileDialogRequest&, std::vector<std::string>& Files) override {
+    if (OpenAnswers.empty()) return false;
+    Files = OpenAnswers.front();
+    OpenAnswers.erase(OpenAnswers.begin());
+    return true;
+  }
+  bool SaveImageDialog(TFileDialogRequest& Request, std::string& FileName) override {
+    ProposedNames.push_back(Request.FileName);
+    if (SaveAnswers.empty()) return false;
+    FileName = SaveAnswers.front();
+    SaveAnswers.erase(SaveAnswers.begin());
+    return true;
+  }
+  bool SaveFileDialog(TFileDialogRequest& Request, std::string& FileName) override {
+    return SaveImageDialog(Request, FileName);
+  }
+  void ShowError(const std::string& Message) override { Errors.push_back(Message); }
+};
+
+struct TProgram {
+  QTemporaryDir dir;
+  std::string path = dir.path().toStdString() + "/";
+  TFakeUiServices ui;
+  TScopedUiServices scoped{ui};
+  TFakeImageFileUi files;
+  TProgram() {
+    std::ofstream(path + "Brindlewick.ini") << "[Params]\nRunMulti=1\nSplashScreen=0\n";
+    SetProgramFolderForTesting(path);
+  }
+  ~TProgram() { SetProgramFolderForTesting({}); }
+};
+
+// Left half red, right half blue.
+void WritePng(const std::string& Name, int W, int H, bool Alpha = false) {
+  QImage im(W, H, Alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      im.setPixel(x, y, x < W / 2 ? qRgba(255, 0, 0, Alpha && y < H / 2 ? 100 : 255) : qRgba(0, 0, 255, 255));
+  ASSERT_TRUE(im.save(QString::fromStdString(Name), "PNG"));
+}
+
+TColor PixelAt(const TBitmap& B, int X, int Y) {
+  const uint8_t* p = B.ScanLine(Y) + 3 * X;
+  return TColor(p[2]) | TColor(p[1]) << 8 | TColor(p[0]) << 16;
+}
+bool Reddish(TColor C) { return (C & 0xFF) > 200 && ((C >> 16) & 0xFF) < 60; }
+bool Bluish(TColor C) { return ((C >> 16) & 0xFF) > 200 && (C & 0xFF) < 60; }
+
+class MainFileTest : public ::testing::Test {
+ protected:
+  TProgram program;
+  TMainForm form{{QStringLiteral("-noplugins")}};
+  // The window installs the Qt dialogs; the test's answer instead.
+  void SetUp() override { SetImageFileUi(&program.files); }
+  void TearDown() override {
+    for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
+    SetImageFileUi(nullptr);
+  }
+  TLayeredDocument& Doc() { return ActiveDocumentForm()->Image->Document(); }
+  std::string File(const std::string& Name) { return program.path + Name; }
+};
+
+TEST_F(MainFileTest, DropsOpenTwentyAndTheSameFileOnlyOnce) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 25; ++i) {
+    names.push_back(File("f" + std::to_string(i) + ".png"));
+    WritePng(names.back(), 8, 6);
+  }
+  form.DropFiles(names);
+  ASSERT_EQ(DocumentList().size(), 20u);
+  EXPECT_EQ(DocumentList().back()->FileName, names[19]);
+  EXPECT_EQ(form.RecentFiles.front(), names[19]);
+  EXPECT_EQ(form.OpenFolder, program.path);
+  EXPECT_TRUE(program.ui.Messages.empty());
+
+  // The same file by a relative name: the window comes forward, with the
+  // warning, and nothing more opens.
+  const QString cwd = QDir::currentPath();
+  QDir::setCurrent(QString::fromStdString(program.path));
+  form.DropFiles({"./f3.png", "sub/../f4.png"});
+  QDir::setCurrent(cwd);
+  EXPECT_EQ(DocumentList().size(), 20u);
+  ASSERT_EQ(program.ui.Messages.size(), 2u);
+  EXPECT_NE(program.ui.Messages[0].Msg.find("en cours d'édition"), std::string::npos);
+  EXPECT_EQ(ActiveDocumentForm()->FileName, names[4]);
+}
+
+TEST_F(MainFileTest, OpenThroughTheDialogThenSaveAsPng) {
+  WritePng(File("a.png"), 10, 4);
+  program.files.OpenAnswers = {{File("a.png")}};
+  form.MenuFichierOuvrirClick();
+  ASSERT_EQ(DocumentList().size(), 1u);
+  EXPECT_EQ(Doc().ColorCount, 16777216);  // Force16M
+  EXPECT_EQ(form.StatusPanels[1]->text().toStdString(), "10x4x16M");
+
+  // Save as: the dialog is offered the name, the file is written and the
+  // window takes the new name.
+  program.files.SaveAnswers = {File("b.png")};
+  form.MenuFichierEnregistrerSousClick();
+  ASSERT_EQ(program.files.ProposedNames.size(), 1u);
+  EXPECT_EQ(program.files.ProposedNames[0], File("a.png"));
+  ASSERT_TRUE(fs::exists(File("b.png")));
+  EXPECT_EQ(ActiveDocumentForm()->FileName, File("b.png"));
+  EXPECT_FALSE(ActiveDocumentForm()->IsModified());
+  const QImage saved(QString::fromStdString(File("b.png")));
+  EXPECT_EQ(saved.size(), QSize(10, 4));
+  EXPECT_EQ(saved.pixel(1, 1), qRgb(255, 0, 0));
+  EXPECT_EQ(saved.pixel(8, 2), qRgb(0, 0, 255));
+  EXPECT_EQ(form.RecentFiles.front(), File("b.png"));
+
+  // Save in the masks folder: neither the recent list nor the folders move.
+  const std::string masks = program.path + "masks/";
+  fs::create_directories(masks);
+  form.MasksFolder = masks;
+  const std::string saveFolder = form.SaveFolder;
+  program.files.SaveAnswers = {masks + "b.png"};
+  form.MenuEnregistrerDansClick(1);
+  EXPECT_EQ(program.files.ProposedNames.back(), masks + "b.png");
+  EXPECT_TRUE(fs::exists(masks + "b.png"));
+  EXPECT_EQ(form.RecentFiles.front(), File("b.png"));
+  EXPECT_EQ(form.SaveFolder, saveFolder);
+}
+
+TEST_F(MainFileTest, TwoLayersProposeZriAndAlphaAsJpegAsks) {
+  WritePng(File("x.png"), 12, 8, true);
+  ASSERT_TRUE(form.OpenFile(File("x.png"), true, true));
+  EXPECT_EQ(form.StatusPanels[1]->text().toStdString(), "12x8 (Alpha)");
+
+  // Alpha into JPEG: the question; No saves nothing.
+  program.ui.MessageAnswers = {mrNo};
+  EXPECT_EQ(form.SaveDocument(File("x.jpg"), std::string(), true, true), 0);
+  ASSERT_EQ(program.ui.Messages.size(), 1u);
+  EXPECT_EQ(program.ui.Messages[0].Msg,
+            "Ce format d'image ne gère pas la couche Alpha (32 bits).\rVoulez-vous tout de même continuer ?");
+  EXPECT_FALSE(fs::exists(File("x.jpg")));
+  // As BMP the alpha is kept and nothing is asked.
+  EXPECT_EQ(form.SaveDocument(File("x.bmp"), std::string(), true, true), 1);
+  EXPECT_EQ(program.ui.Messages.size(), 1u);
+  {
+    // 32 bits a pixel, and the half-transparent corner's alpha stored.
+    std::ifstream bmp(File("x.bmp"), std::ios::binary);
+    std::vector<unsigned char> b((std::istreambuf_iterator<char>(bmp)), {});
+    ASSERT_GT(b.size(), 54u);
+    EXPECT_EQ(b[28] | b[29] << 8, 32);
+    const int offset = b[10] | b[11] << 8 | b[12] << 16;
+    const bool bottomUp = (b[22] | b[23] << 8 | b[24] << 16 | b[25] << 24) > 0;
+    const size_t top = size_t(offset) + (bottomUp ? 7 : 0) * 12 * 4;  // picture row 0, pixel 0
+    ASSERT_LT(top + 3, b.size());
+    EXPECT_EQ(b[top + 3], 100);
+  }
+
+  // Two layers under a ".jpg" name: Save as proposes ".zri", and the
+  // layered file reopens with both layers.
+  form.SetActiveFileName(File("x.jpg"));
+  TBitmap layer;
+  layer.SetPixelFormat(TPixelFormat::pf24bit);
+  layer.SetSize(4, 4);
+  Doc().AddLayerFromBitmap(layer, TPoint{2, 2}, "Calque 1", 100);
+  program.files.SaveAnswers = {File("x.zri")};
+  form.MenuFichierEnregistrerSousClick();
+  ASSERT_FALSE(program.files.ProposedNames.empty());
+  EXPECT_EQ(program.files.ProposedNames.back(), File("x.zri"));
+  ASSERT_TRUE(fs::exists(File("x.zri")));
+  delete ActiveDocumentForm()->SubWindow();
+  ASSERT_TRUE(form.OpenFile(File("x.zri"), true, true));
+  EXPECT_EQ(Doc().Layers.Count(), 2);
+}
+
+TEST_F(MainFileTest, JpegOrientationOpensTurnedAndIsKeptOnSave) {
+  if (!HavePillow()) GTEST_SKIP() << "Pillow is not installed";
+  const std::string src = File("o6.jpg"), out = File("o6-saved.jpg");
+  // Stored 40 x 20, left half red: shown turned clockwise, red on top.
+  // XResolution 100 per centimetre.
+  Python("from PIL import Image\nim=Image.new('RGB',(40,20),(0,0,255))\nim.paste((255,0,0),(0,0,20,20))\n"
+         "e=Image.Exif()\ne[0x0112]=6\ne[0x011A]=100\ne[0x011B]=100\ne[0x0128]=3\n"
+         "im.save('" + src + "',quality=95,exif=e.tobytes())");
+  ASSERT_TRUE(fs::exists(src));
+  ASSERT_TRUE(form.OpenFile(src, true, true));
+  const TBitmap& bg = Doc().Layers[0].Image;
+  ASSERT_EQ(bg.Width(), 20);
+  ASSERT_EQ(bg.Height(), 40);
+  EXPECT_TRUE(Reddish(PixelAt(bg, 10, 5)));
+  EXPECT_TRUE(Bluish(PixelAt(bg, 10, 35)));
+  EXPECT_NEAR(Doc().ResolutionX, 254.0, 1e-9);
+  // Pillow's upright picture is ours.
+  EXPECT_EQ(Python("from PIL import Image, ImageOps\nim=ImageOps.exif_transpose(Image.open('" + src +
+                   "'))\nprint(im.size, im.getpixel((10,5))[0]>200, im.getpixel((10,35))[2]>200)"),
+            "(20, 40) True True");
+
+  ASSERT_EQ(form.SaveDocument(out, std::string(), true, false), 1);
+  // Written as the file was: stored sideways, orientation 6.
+  EXPECT_EQ(Python("from PIL import Image, ImageOps\nim=Image.open('" + out +
+                   "')\nt=ImageOps.exif_transpose(im)\nprint(im.size, t.size, t.getpixel((10,5))[0]>200)"),
+            "(40, 20) (20, 40) True");
+  if (HaveExiftool()) {
+    EXPECT_EQ(Capture("exiftool -s3 -n -Orientation '" + out + "'"), "6");
+  }
+}
+
+}  // namespace
