@@ -49,6 +49,7 @@ class TSelectionControl;
 class TUndoList;
 class QDragEnterEvent;
 class THistoForm;
+class TPaintToolDispatch;
 class QDropEvent;
 class TLayeredDocument;
 class TNewImgForm;
@@ -174,6 +175,8 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void LoadTranslationLibrary();   // language library and menu translation
   void LoadPluginLibraries();      // plug-ins and the plug-in bar
   void CheckShellExtension();      // the shell-extension item and its registration
+  // The painting tools behind the document windows (freed before the palette).
+  std::unique_ptr<TPaintToolDispatch> PaintDispatch;
   void CreateToolPalette();        // the tool palette, on first show
   void ShowToolPalette();          // shown at the first paint
   bool ToolPaletteVisible() const;

@@ -16,6 +16,7 @@
 #include "document/window/ImgForm.h"
 #include "formats/BmpOE2.h"
 #include "controls/MyMsgDlg.h"
+#include "document/paint/PaintDispatch.h"
 #include "shell/MainForm.h"
 #include "shell/UiServices.h"
 
@@ -39,6 +40,8 @@ void TMainForm::CreateToolPalette() {
   OutilsForm = new TOutilsForm(nullptr);
   RegisterApplicationForm(OutilsForm);
   OutilsForm->SetDocking(Settings.ToolsAlignment);
+  // The painting tools go behind the document windows' tool dispatch.
+  PaintDispatch = InstallPaintToolDispatch(OutilsForm);
   connect(MenuAffichageOutils, &QAction::toggled, this, [this](bool On) {
     if (!OutilsForm || On == !OutilsForm->isHidden()) return;
     OutilsForm->setVisible(On);

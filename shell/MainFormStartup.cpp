@@ -29,6 +29,7 @@
 #include "platform/ui/SystemColors.h"
 #include "document/window/ImgForm.h"
 #include "shell/AProposForm.h"
+#include "document/paint/PaintDispatch.h"
 #include "shell/MainForm.h"
 #include "shell/OneInstance.h"
 #include "shell/StartupRules.h"
@@ -320,6 +321,8 @@ void TMainForm::FormDestroy() {
     Splash = nullptr;
   }
   UninstallProgramHooks();
+  // Before the palette it reads goes.
+  PaintDispatch.reset();
   if (MainFormServices() == this) SetMainFormServices(nullptr);
   if (ApplicationMainForm() == this) SetApplicationMainForm(nullptr);
 }

@@ -202,7 +202,10 @@ TPaintToolDispatch::TPaintToolDispatch(TOutilsForm* Palette, TToolDispatch* Next
     : palette_(Palette), next_(Next), host_(std::make_unique<THost>()),
       engine_(std::make_unique<TStrokeEngine>(*host_)) {}
 
-TPaintToolDispatch::~TPaintToolDispatch() = default;
+TPaintToolDispatch::~TPaintToolDispatch() {
+  // Hand the receiver back to the palette's own dispatch, never leave ours.
+  if (ToolDispatch() == this) SetToolDispatch(next_);
+}
 
 bool TPaintToolDispatch::ToolPaletteVisible() const { return next_ && next_->ToolPaletteVisible(); }
 

@@ -1,0 +1,77 @@
+// A brush stroke painted with the mouse on a real main window, offscreen:
+// the palette's tool reaches the stroke engine through the document window,
+// only the stroke's neighbourhood changes, and Undo gives every byte back.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fstream>
+
+#include "FakeUiServices.h"
+#include "document/model/LayeredDocument.h"
+#include "document/tools/Outils.h"
+#include "document/undo/Undo.h"
+#include "document/view/MyGraphic.h"
+#include "document/window/ImgForm.h"
+#include "platform/core/Folders.h"
+#include "shell/MainForm.h"
+
+namespace {
+
+struct TPaintProgram {
+  QTemporaryDir dir;
+  std::string path = dir.path().toStdString() + "/";
+  TFakeUiServices ui;
+  TScopedUiServices scoped{ui};
+  TPaintProgram() {
+    std::ofstream(path + "Brindlewick.ini") << "[Params]\nRunMulti=1\nSplashScreen=0\n";
+    SetProgramFolderForTesting(path);
+  }
+  ~TPaintProgram() { SetProgramFolderForTesting({}); }
+};
+
+TEST(MainPaint, ABrushStrokeByMousePaintsAlongItsPathAndUndoRestoresEveryByte) {
+  TPaintProgram program;
+  TMainForm form{{QStringLiteral("-noplugins")}};
+  QImage white(200, 150, QImage::Format_RGB32);
+  white.fill(Qt::white);
+  const std::string file = program.path + "white.png";
+  ASSERT_TRUE(white.save(QString::fromStdString(file), "PNG"));
+  ASSERT_TRUE(form.OpenFile(file, true, false));
+  TNewImgForm* doc = ActiveDocumentForm();
+  ASSERT_NE(doc, nullptr);
+
+  form.show();
+  form.ShowToolPalette();
+  ASSERT_TRUE(OutilsForm);
+  OutilsForm->SelectTool(tnBrush);
+  ASSERT_EQ(OutilsForm->ActiveToolNumber(), tnBrush);
+
+  TLayeredDocument& d = doc->Image->Document();
+  const TBitmap before = d.Layers[0].Image;
+  QWidget* viewport = doc->Image->viewport();
+  const TPoint a = doc->Image->ImageToScreenPoint(TPoint{40, 75});
+  const TPoint b = doc->Image->ImageToScreenPoint(TPoint{160, 75});
+  QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(a.X, a.Y));
+  for (int i = 1; i <= 12; ++i)
+    QTest::mouseMove(viewport, QPoint(a.X + (b.X - a.X) * i / 12, a.Y));
+  QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(b.X, b.Y));
+
+  const TBitmap& after = d.Layers[0].Image;
+  auto changed = [&](int x, int y) {
+    return std::memcmp(after.ScanLine(y) + 3 * x, before.ScanLine(y) + 3 * x, 3) != 0;
+  };
+  EXPECT_TRUE(changed(100, 75)) << "the middle of the stroke is painted";
+  EXPECT_FALSE(changed(100, 5)) << "far from the stroke nothing changes";
+  ASSERT_NE(doc->UndoList->Current(), nullptr) << "one undo step for the stroke";
+
+  form.Undo();
+  for (int y = 0; y < before.Height(); ++y)
+    ASSERT_EQ(0, std::memcmp(d.Layers[0].Image.ScanLine(y), before.ScanLine(y), 3 * before.Width())) << y;
+  for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
+}
+
+}  // namespace
