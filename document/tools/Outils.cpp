@@ -171,6 +171,9 @@ TOutilsForm::TOutilsForm(QWidget* Owner) : TMainDialogForm(Owner) {
   BvlOutils = new TMyBevel(this);
   BvlOutils->setObjectName(QStringLiteral("BvlOutils"));
   BvlOutils->SetStyle(bsLowered);
+  // A 2-pixel edge line toward the main window; it never takes the mouse.
+  BvlOutils->setGeometry(0, 0, 2, 0);
+  BvlOutils->setAttribute(Qt::WA_TransparentForMouseEvents);
   BvlOutils->hide();
 
   ExtraValueCount = 6;

@@ -74,4 +74,22 @@ TEST(MainPaint, ABrushStrokeByMousePaintsAlongItsPathAndUndoRestoresEveryByte) {
   for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
 }
 
+TEST(MainPaint, NothingCoversTheDockedPalettesToolButtons) {
+  TPaintProgram program;
+  TMainForm form{{QStringLiteral("-noplugins")}};
+  form.show();
+  form.ShowToolPalette();
+  ASSERT_TRUE(OutilsForm);
+  int buttons = 0;
+  for (QWidget* w : OutilsForm->findChildren<QWidget*>()) {
+    if (!w->objectName().startsWith(QLatin1String("Btn")) || !w->isVisible() ||
+        !w->inherits("TPaletteButton"))
+      continue;
+    ++buttons;
+    const QPoint centre = w->mapTo(OutilsForm.data(), w->rect().center());
+    EXPECT_EQ(OutilsForm->childAt(centre), w) << w->objectName().toStdString();
+  }
+  EXPECT_GE(buttons, 15);
+}
+
 }  // namespace
