@@ -8,6 +8,7 @@
 #include "document/undo/Undo.h"
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
+#include "document/tools/Outils.h"
 #include "shell/CommandStates.h"
 #include "shell/MainForm.h"
 
@@ -59,4 +60,6 @@ void TMainForm::UpdateCommands() {
     auto it = states.find(m->objectName().toStdString());
     if (it != states.end()) m->menuAction()->setEnabled(it->second);
   }
+  // The palette's tools follow the active document too.
+  if (OutilsForm) OutilsForm->UpdateToolStates();
 }

@@ -47,7 +47,10 @@ TEST(MainPaint, ABrushStrokeByMousePaintsAlongItsPathAndUndoRestoresEveryByte) {
   form.show();
   form.ShowToolPalette();
   ASSERT_TRUE(OutilsForm);
-  OutilsForm->SelectTool(tnBrush);
+  // The brush is chosen by clicking its button, as a user does: the open
+  // document must have enabled it.
+  ASSERT_TRUE(OutilsForm->BtnPinceau1->isEnabled());
+  QTest::mouseClick(OutilsForm->BtnPinceau1, Qt::LeftButton);
   ASSERT_EQ(OutilsForm->ActiveToolNumber(), tnBrush);
 
   TLayeredDocument& d = doc->Image->Document();
