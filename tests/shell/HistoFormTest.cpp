@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "FakeUiServices.h"
+#include "ProgramFolder.h"
 #include "document/model/DocumentLayerFacade.h"
 #include "document/model/LayeredDocument.h"
 #include "document/selection/SelectionControl.h"
@@ -35,12 +35,8 @@ TBitmap Copy(const TBitmap& B) {
 }
 
 TEST(HistoForm, RowZeroUndoesEverythingAndUndoneRowsAreGrey) {
-  QTemporaryDir dir;
-  const std::string path = dir.path().toStdString() + "/";
-  std::ofstream(path + "Brindlewick.ini") << "[Params]\nRunMulti=1\nSplashScreen=0\n";
-  SetProgramFolderForTesting(path);
-  TFakeUiServices ui;
-  TScopedUiServices scoped{ui};
+  TProgramFolder program;
+  TFakeUiServices& ui = program.ui;
   {
     TMainForm form{{QStringLiteral("-noplugins")}};
     QWidget window;

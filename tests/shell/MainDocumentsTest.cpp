@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <fstream>
 
-#include "FakeUiServices.h"
+#include "ProgramFolder.h"
 #include "controls/MyMsgDlg.h"
 #include "document/selection/SelectionControl.h"
 #include "document/model/LayeredDocument.h"
@@ -25,22 +25,10 @@ namespace {
 using test_bitmaps::RandomBitmap;
 using test_bitmaps::SamePixels;
 
-struct TProgramSetup {
-  QTemporaryDir dir;
-  std::string path = dir.path().toStdString() + "/";
-  TFakeUiServices ui;
-  TScopedUiServices scoped{ui};
-  TProgramSetup() {
-    std::ofstream(path + "Brindlewick.ini") << "[Params]\nRunMulti=1\nSplashScreen=0\n";
-    SetProgramFolderForTesting(path);
-  }
-  ~TProgramSetup() { SetProgramFolderForTesting({}); }
-};
-
 void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 TEST(MainDocuments, NewWindowsFollowTheMaximiseItemAndTheRoadRunsOnThem) {
-  TProgramSetup program;
+  TProgramFolder program;
   TMainForm form({QStringLiteral("-noplugins")});
   const TBitmap picture = RandomBitmap(60, 40, 5);
 
@@ -100,7 +88,7 @@ TEST(MainDocuments, NewWindowsFollowTheMaximiseItemAndTheRoadRunsOnThem) {
 }
 
 TEST(MainDocuments, ReplacingTheActiveImageStartsItsHistoryAfresh) {
-  TProgramSetup program;
+  TProgramFolder program;
   TMainForm form({QStringLiteral("-noplugins")});
   const TBitmap picture = RandomBitmap(30, 20, 5);
   TNewImgForm* a = form.NewImageWindow(&picture, nullptr, "/tmp/old.png", 0, 16777216);

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "FakeUiServices.h"
+#include "ProgramFolder.h"
 #include "controls/MyMsgDlg.h"
 #include "document/model/LayeredDocument.h"
 #include "document/view/MyGraphic.h"
@@ -66,19 +66,6 @@ class TFakeImageFileUi : public TImageFileUi {
   void ShowError(const std::string& Message) override { Errors.push_back(Message); }
 };
 
-struct TProgram {
-  QTemporaryDir dir;
-  std::string path = dir.path().toStdString() + "/";
-  TFakeUiServices ui;
-  TScopedUiServices scoped{ui};
-  TFakeImageFileUi files;
-  TProgram() {
-    std::ofstream(path + "Brindlewick.ini") << "[Params]\nRunMulti=1\nSplashScreen=0\n";
-    SetProgramFolderForTesting(path);
-  }
-  ~TProgram() { SetProgramFolderForTesting({}); }
-};
-
 // Left half red, right half blue.
 void WritePng(const std::string& Name, int W, int H, bool Alpha = false) {
   QImage im(W, H, Alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
@@ -97,10 +84,11 @@ bool Bluish(TColor C) { return ((C >> 16) & 0xFF) > 200 && (C & 0xFF) < 60; }
 
 class MainFileTest : public ::testing::Test {
  protected:
-  TProgram program;
+  TProgramFolder program;
+  TFakeImageFileUi files;
   TMainForm form{{QStringLiteral("-noplugins")}};
   // The window installs the Qt dialogs; the test's answer instead.
-  void SetUp() override { SetImageFileUi(&program.files); }
+  void SetUp() override { SetImageFileUi(&files); }
   void TearDown() override {
     for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
     SetImageFileUi(nullptr);
@@ -136,7 +124,7 @@ TEST_F(MainFileTest, DropsOpenTwentyAndTheSameFileOnlyOnce) {
 
 TEST_F(MainFileTest, OpenThroughTheDialogThenSaveAsPng) {
   WritePng(File("a.png"), 10, 4);
-  program.files.OpenAnswers = {{File("a.png")}};
+  files.OpenAnswers = {{File("a.png")}};
   form.MenuFichierOuvrirClick();
   ASSERT_EQ(DocumentList().size(), 1u);
   EXPECT_EQ(Doc().ColorCount, 16777216);  // Force16M
@@ -144,10 +132,10 @@ TEST_F(MainFileTest, OpenThroughTheDialogThenSaveAsPng) {
 
   // Save as: the dialog is offered the name, the file is written and the
   // window takes the new name.
-  program.files.SaveAnswers = {File("b.png")};
+  files.SaveAnswers = {File("b.png")};
   form.MenuFichierEnregistrerSousClick();
-  ASSERT_EQ(program.files.ProposedNames.size(), 1u);
-  EXPECT_EQ(program.files.ProposedNames[0], File("a.png"));
+  ASSERT_EQ(files.ProposedNames.size(), 1u);
+  EXPECT_EQ(files.ProposedNames[0], File("a.png"));
   ASSERT_TRUE(fs::exists(File("b.png")));
   EXPECT_EQ(ActiveDocumentForm()->FileName, File("b.png"));
   EXPECT_FALSE(ActiveDocumentForm()->IsModified());
@@ -162,9 +150,9 @@ TEST_F(MainFileTest, OpenThroughTheDialogThenSaveAsPng) {
   fs::create_directories(masks);
   form.MasksFolder = masks;
   const std::string saveFolder = form.SaveFolder;
-  program.files.SaveAnswers = {masks + "b.png"};
+  files.SaveAnswers = {masks + "b.png"};
   form.MenuEnregistrerDansClick(1);
-  EXPECT_EQ(program.files.ProposedNames.back(), masks + "b.png");
+  EXPECT_EQ(files.ProposedNames.back(), masks + "b.png");
   EXPECT_TRUE(fs::exists(masks + "b.png"));
   EXPECT_EQ(form.RecentFiles.front(), File("b.png"));
   EXPECT_EQ(form.SaveFolder, saveFolder);
@@ -205,10 +193,10 @@ TEST_F(MainFileTest, TwoLayersProposeZriAndAlphaAsJpegAsks) {
   layer.SetPixelFormat(TPixelFormat::pf24bit);
   layer.SetSize(4, 4);
   Doc().AddLayerFromBitmap(layer, TPoint{2, 2}, "Calque 1", 100);
-  program.files.SaveAnswers = {File("x.zri")};
+  files.SaveAnswers = {File("x.zri")};
   form.MenuFichierEnregistrerSousClick();
-  ASSERT_FALSE(program.files.ProposedNames.empty());
-  EXPECT_EQ(program.files.ProposedNames.back(), File("x.zri"));
+  ASSERT_FALSE(files.ProposedNames.empty());
+  EXPECT_EQ(files.ProposedNames.back(), File("x.zri"));
   ASSERT_TRUE(fs::exists(File("x.zri")));
   delete ActiveDocumentForm()->SubWindow();
   ASSERT_TRUE(form.OpenFile(File("x.zri"), true, true));

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "FakeUiServices.h"
+#include "ProgramFolder.h"
 #include "controls/DlgMain.h"
 #include "document/model/layers.h"
 #include "formats/BmpOE2.h"
@@ -28,20 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A program folder of its own with a settings file beside the program.
-struct TProgramFolder {
-  QTemporaryDir dir;
-  std::string path = dir.path().toStdString() + "/";
-  std::string ini = path + "Brindlewick.ini";
-  TFakeUiServices ui;
-  TScopedUiServices scoped{ui};
-  explicit TProgramFolder(const std::string& settings = "[Params]\nRunMulti=1\nSplashScreen=0\n") {
-    std::ofstream(ini) << settings;
-    SetProgramFolderForTesting(path);
-  }
-  ~TProgramFolder() { SetProgramFolderForTesting({}); }
-};
 
 class TBatchMainForm : public TMainForm {
  public:

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <fstream>
 
-#include "FakeUiServices.h"
+#include "ProgramFolder.h"
 #include "document/model/LayeredDocument.h"
 #include "document/tools/Outils.h"
 #include "document/undo/Undo.h"
@@ -21,20 +21,8 @@
 
 namespace {
 
-struct TPaintProgram {
-  QTemporaryDir dir;
-  std::string path = dir.path().toStdString() + "/";
-  TFakeUiServices ui;
-  TScopedUiServices scoped{ui};
-  TPaintProgram() {
-    std::ofstream(path + "Brindlewick.ini") << "[Params]\nRunMulti=1\nSplashScreen=0\n";
-    SetProgramFolderForTesting(path);
-  }
-  ~TPaintProgram() { SetProgramFolderForTesting({}); }
-};
-
 TEST(MainPaint, ABrushStrokeByMousePaintsAlongItsPathAndUndoRestoresEveryByte) {
-  TPaintProgram program;
+  TProgramFolder program;
   TMainForm form{{QStringLiteral("-noplugins")}};
   QImage white(200, 150, QImage::Format_RGB32);
   white.fill(Qt::white);
@@ -78,7 +66,7 @@ TEST(MainPaint, ABrushStrokeByMousePaintsAlongItsPathAndUndoRestoresEveryByte) {
 }
 
 TEST(MainPaint, NothingCoversTheDockedPalettesToolButtons) {
-  TPaintProgram program;
+  TProgramFolder program;
   TMainForm form{{QStringLiteral("-noplugins")}};
   form.show();
   form.ShowToolPalette();

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "FakeUiServices.h"
+#include "ProgramFolder.h"
 #include "document/model/DocumentLayerFacade.h"
 #include "document/model/LayeredDocument.h"
 #include "document/selection/SelectionControl.h"
@@ -28,18 +28,6 @@ namespace {
 using test_bitmaps::Px;
 using test_bitmaps::RandomBitmap;
 using test_bitmaps::SamePixels;
-
-struct TProgram {
-  QTemporaryDir dir;
-  std::string path = dir.path().toStdString() + "/";
-  TFakeUiServices ui;
-  TScopedUiServices scoped{ui};
-  TProgram() {
-    std::ofstream(path + "Brindlewick.ini") << "[Params]\nRunMulti=1\nSplashScreen=0\n";
-    SetProgramFolderForTesting(path);
-  }
-  ~TProgram() { SetProgramFolderForTesting({}); }
-};
 
 // What the main window needs of a document window.
 struct TDocumentWindow {
@@ -93,7 +81,7 @@ const auto plainBlur = [](TBitmap& Layer, const TRect& Rect) { Blur3x3(&Layer, R
 
 class MainRoadTest : public ::testing::Test {
  protected:
-  TProgram program;
+  TProgramFolder program;
   TMainForm form{{QStringLiteral("-noplugins")}};
   TDocumentWindow doc{60, 40};
   void SetUp() override { form.SetActiveDocument(doc.Refs()); }

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "FakeUiServices.h"
+#include "ProgramFolder.h"
 #include "pixel/Progress.h"
 #include "platform/core/Folders.h"
 #include "shell/MainForm.h"
@@ -42,12 +42,7 @@ TEST(MainStatusTexts, SizeRectangleAndProgressFormat) {
 }
 
 TEST(MainStatusBar, ThreePassesShowOneBarAndRestoreTheTextOnce) {
-  QTemporaryDir dir;
-  const std::string path = dir.path().toStdString() + "/";
-  std::ofstream(path + "Brindlewick.ini") << "[Params]\nRunMulti=1\nSplashScreen=0\n";
-  SetProgramFolderForTesting(path);
-  TFakeUiServices ui;
-  TScopedUiServices scoped{ui};
+  TProgramFolder program;
   {
     TMainForm form{{QStringLiteral("-noplugins")}};
     ResetFilterProgress();

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <fstream>
 
-#include "FakeUiServices.h"
+#include "ProgramFolder.h"
 #include "document/model/DocumentLayerFacade.h"
 #include "document/model/LayeredDocument.h"
 #include "document/selection/SelectionControl.h"
@@ -20,12 +20,7 @@
 namespace {
 
 TEST(MainWheel, ZoomStepsToTheMaximumScrollsOverTheBarsAndAccumulates) {
-  QTemporaryDir dir;
-  const std::string path = dir.path().toStdString() + "/";
-  std::ofstream(path + "Brindlewick.ini") << "[Params]\nRunMulti=1\nSplashScreen=0\n";
-  SetProgramFolderForTesting(path);
-  TFakeUiServices ui;
-  TScopedUiServices scoped{ui};
+  TProgramFolder program;
   {
     TMainForm form{{QStringLiteral("-noplugins")}};
     QWidget window;
