@@ -7,9 +7,12 @@
 
 #include "controls/MyMsgDlg.h"
 #include "document/model/LayeredDocument.h"
+#include "document/paint/ClickTools.h"
+#include "pixel/FloodFill.h"
 #include "document/paint/PaintKernels.h"
 #include "document/selection/SelMask.h"
 #include "document/tools/Outils.h"
+#include "document/tools/Pattern.h"
 #include "document/undo/Undo.h"
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
@@ -42,6 +45,67 @@ bool PictureTip(const QToolButton* Button, TBitmap& Tip) {
     std::copy_n(full.ScanLine(content.Top + y) + size_t(content.Left) * 3, size_t(content.Width()) * 3,
                 Tip.ScanLine(y));
   return true;
+}
+
+const char* const NoPixelText = "Aucun pixel à traiter !";
+const char* const PartialFillText =
+    "Le remplissage est partiel car la surface est trop vaste.\rRecommencez l'opération pour les zones non "
+    "remplies.";
+
+bool FullyTransparentAt(const TLayerItem& Layer, TPoint P) {
+  const TBitmap& a = Layer.Mask;
+  return !a.Empty() && P.X >= 0 && P.Y >= 0 && P.X < a.Width() && P.Y < a.Height() &&
+         a.ScanLine(P.Y)[size_t(P.X) * 3] == 255;
+}
+
+// One undo step over the whole layer region the click may touch, captured
+// once the pixels are known.
+TUndoBmpItem* PushClickUndo(TNewImgForm& Form, TLayerItem& Layer, uint8_t Mode, const QString& Caption) {
+  auto item = TUndoLayerItem::CreateRegion(Layer, Mode, TRect{});
+  item->LayerIndex = Form.Image->Document().CurrentLayerIndex;
+  item->Navigator = Form.LayerPanel;
+  item->Caption = Caption.toStdString();
+  return static_cast<TUndoBmpItem*>(Form.UndoList->Add(std::move(item)));
+}
+
+// The fill bucket's click at client point (X, Y).
+void FillClick(TOutilsForm& Palette, TNewImgForm& Form, bool Right, int X, int Y) {
+  TMyImageLayered* view = Form.Image;
+  TLayerItem* layer = view ? view->Document().CurrentLayer() : nullptr;
+  if (!layer || !Form.UndoList || !view->PointOnVisibleImage(TPoint{X, Y})) return;
+  const bool onAlpha = !layer->Mask.Empty();
+  if (!onAlpha && !view->IsPointOnCurrentLayer(TPoint{X, Y})) {
+    ShowMessageBox(NoPixelText, MsgWarning, MsgBtnOk);
+    return;
+  }
+  const TPoint p = view->ClientToLayerPoint(TPoint{X, Y});
+  TMainFormServices* services = MainFormServices();
+  TRect rect = services ? services->GetOperationRect() : TRect{};
+  if (rect.IsEmpty()) rect = Rect(0, 0, layer->Image.Width(), layer->Image.Height());
+  if (services && services->SelectionShown() && !rect.Contains(p)) return;
+  if (!onAlpha && FullyTransparentAt(*layer, p)) {
+    ShowMessageBox(NoPixelText, MsgWarning, MsgBtnOk);
+    return;
+  }
+  BeginProgress("", true);
+  TUndoBmpItem* undo = PushClickUndo(Form, *layer, onAlpha ? umColourAndAlpha : umColour,
+                                     Palette.BtnRemplir->toolTip());
+  const TBitmap savedImage = layer->Image;
+  const TBitmap savedAlpha = onAlpha ? layer->Mask : TBitmap{};
+  const TColor colour = Palette.GetToolColor(Right);
+  const TPattern32& pattern = GlobalPattern();
+  const bool withPattern = Palette.FillWithPattern() && !pattern.IsEmpty();
+  const int result = FillLayerAt(layer->Image, onAlpha ? &layer->Mask : nullptr, onAlpha, p, colour,
+                                 Palette.FillTolerance(), Palette.FillOpacity(), rect,
+                                 withPattern ? &pattern.Image : nullptr, withPattern ? &pattern.Mask : nullptr);
+  if (result != FloodFillRefused) {
+    if (undo) undo->CaptureRegion(&savedImage, onAlpha ? &savedAlpha : nullptr, rect);
+    ConfineToSelection(1);
+    view->RepaintLayerRect(rect);
+    if (services) services->EndOperation();
+  }
+  if (result == FloodFillStopped) ShowMessageBox(PartialFillText, MsgWarning, MsgBtnOk);
+  EndProgress();
 }
 
 }  // namespace
@@ -218,7 +282,11 @@ void TPaintToolDispatch::ToolMouseDown(TNewImgForm& Form, TMouseButton Button, T
       engine_->SetCloneSource(layer->Serial, Form.Image->ClientToLayerPoint(TPoint{X, Y}));
     return;
   }
-  // The click tools come first and stay with the palette's dispatch.
+  if (Form.Image && !palette_->ScrollActive() && palette_->FillToolActive()) {
+    FillClick(*palette_, Form, Button == mbRight, X, Y);
+    return;
+  }
+  // The other click tools stay with the palette's dispatch.
   const bool clickTool = palette_->PipetteActive() || palette_->ScrollActive() || palette_->MagicWandActive() ||
                          palette_->FillToolActive();
   if (clickTool || !Form.Image || !StrokeOptionsFromPalette(*palette_, Button == mbRight, options)) {
