@@ -9,8 +9,10 @@
 #include "document/model/LayeredDocument.h"
 #include "document/paint/ClickTools.h"
 #include "pixel/FloodFill.h"
+#include "pixel/RectUtils.h"
 #include "document/paint/PaintKernels.h"
 #include "document/selection/SelMask.h"
+#include "document/selection/SelectionControl.h"
 #include "document/tools/Outils.h"
 #include "document/tools/Pattern.h"
 #include "document/undo/Undo.h"
@@ -105,6 +107,33 @@ void FillClick(TOutilsForm& Palette, TNewImgForm& Form, bool Right, int X, int Y
     if (services) services->EndOperation();
   }
   if (result == FloodFillStopped) ShowMessageBox(PartialFillText, MsgWarning, MsgBtnOk);
+  EndProgress();
+}
+
+// The magic wand's click at client point (X, Y): the area it finds becomes
+// the selection.
+void MagicWandClick(TOutilsForm& Palette, TNewImgForm& Form, int X, int Y) {
+  TMyImageLayered* view = Form.Image;
+  TLayerItem* layer = view ? view->Document().CurrentLayer() : nullptr;
+  if (!layer) return;
+  const TPoint p = view->ClientToLayerPoint(TPoint{X, Y});
+  if (!view->IsPointOnCurrentLayer(TPoint{X, Y}) || !GraphicRect(layer->Image).Contains(p) ||
+      FullyTransparentAt(*layer, p)) {
+    ShowMessageBox(NoPixelText, MsgWarning, MsgBtnOk);
+    return;
+  }
+  BeginProgress("", true);
+  TBitmap mask;
+  const bool ok = MagicWandMask(layer->Image, layer->Mask.Empty() ? nullptr : &layer->Mask, p,
+                                Palette.MagicTolerance(), Palette.MagicColor(), mask);
+  // The selection control of the window itself: the main window's show and
+  // hide hooks may do nothing.
+  if (Form.Selection) Form.Selection->Hide();
+  if (ok) {
+    TRect selected;
+    SetSelectionFromMask(mask, 0, selected);
+    if (!selected.IsEmpty() && Form.Selection) Form.Selection->Show();
+  }
   EndProgress();
 }
 
@@ -284,6 +313,10 @@ void TPaintToolDispatch::ToolMouseDown(TNewImgForm& Form, TMouseButton Button, T
   }
   if (Form.Image && !palette_->ScrollActive() && palette_->FillToolActive()) {
     FillClick(*palette_, Form, Button == mbRight, X, Y);
+    return;
+  }
+  if (Form.Image && palette_->MagicWandActive()) {
+    if (Button == mbLeft) MagicWandClick(*palette_, Form, X, Y);
     return;
   }
   // The other click tools stay with the palette's dispatch.

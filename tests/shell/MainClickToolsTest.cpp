@@ -1,8 +1,10 @@
 // The click tools used with the mouse on a real main window, offscreen: the
 // fill bucket fills the clicked area with the button's colour in one undo
-// step, and Undo gives every byte back.
+// step, and Undo gives every byte back; the magic wand makes the area it
+// finds the selection.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -12,6 +14,7 @@
 
 #include "FakeUiServices.h"
 #include "document/model/LayeredDocument.h"
+#include "document/selection/SelectionControl.h"
 #include "document/tools/Outils.h"
 #include "document/undo/Undo.h"
 #include "document/view/MyGraphic.h"
@@ -86,6 +89,42 @@ TEST(MainClickTools, TheFillBucketFillsTheClickedAreaWithTheButtonsColourAndUndo
 
     form.Undo();
     ExpectSameBytes(d.Layers[0].Image, before);
+    for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
+  }
+}
+
+TEST(MainClickTools, TheMagicWandSelectsTheConnectedAreaOrEveryMatchingPixel) {
+  struct TCase {
+    bool ByColour;
+    TRect Expected;  // the selection's rectangle in document pixels
+  };
+  for (const TCase c : {TCase{false, TRect{0, 0, 95, 150}}, TCase{true, TRect{0, 0, 200, 150}}}) {
+    SCOPED_TRACE(c.ByColour ? "Couleur" : "connected");
+    TClickProgram program;
+    TMainForm form{{QStringLiteral("-noplugins")}};
+    TNewImgForm* doc = OpenSplitPicture(program, form);
+    ASSERT_NE(doc, nullptr);
+    form.show();
+    form.ShowToolPalette();
+    ASSERT_TRUE(OutilsForm);
+    QTest::mouseClick(OutilsForm->BtnMagic, Qt::LeftButton);
+    ASSERT_TRUE(OutilsForm->MagicWandActive());
+    OutilsForm->CBMagicCouleur->setChecked(c.ByColour);
+
+    const TBitmap before = doc->Image->Document().Layers[0].Image;
+    const TPoint at = doc->Image->ImageToScreenPoint(TPoint{30, 40});
+    // The right button does nothing with the wand.
+    QTest::mouseClick(doc->Image->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(at.X, at.Y));
+    ASSERT_TRUE(doc->Selection);
+    EXPECT_FALSE(doc->Selection->Visible());
+    QTest::mouseClick(doc->Image->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(at.X, at.Y));
+    EXPECT_TRUE(doc->Selection->Visible());
+    const TRect r = doc->Selection->SelRect();
+    EXPECT_EQ(r.Left, c.Expected.Left);
+    EXPECT_EQ(r.Top, c.Expected.Top);
+    EXPECT_EQ(r.Right, c.Expected.Right);
+    EXPECT_EQ(r.Bottom, c.Expected.Bottom);
+    ExpectSameBytes(doc->Image->Document().Layers[0].Image, before);
     for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
   }
 }
