@@ -9,6 +9,7 @@
 #include "document/model/LayeredDocument.h"
 #include "document/paint/ClickTools.h"
 #include "pixel/FloodFill.h"
+#include "pixel/OutlineDrawers.h"
 #include "pixel/RectUtils.h"
 #include "document/paint/PaintKernels.h"
 #include "document/selection/SelMask.h"
@@ -138,6 +139,45 @@ void MagicWandClick(TOutilsForm& Palette, TNewImgForm& Form, int X, int Y) {
 }
 
 }  // namespace
+
+void DrawToolLine(TOutilsForm& Palette, TNewImgForm& Form, TRect R) {
+  TMyImageLayered* view = Form.Image;
+  TLayerItem* layer = view ? view->Document().CurrentLayer() : nullptr;
+  if (!layer || !Form.UndoList) return;
+  const bool onAlpha = !layer->Mask.Empty();
+  TUndoBmpItem* undo = PushClickUndo(Form, *layer, onAlpha ? umColourAndAlpha : umColour,
+                                     Palette.BtnLigne->toolTip());
+  const TPoint a = view->ClientToLayerPoint(R.TopLeft());
+  const TPoint b = view->ClientToLayerPoint(TPoint{R.Right, R.Bottom});
+  const int width = std::max(1, Palette.LineWidth());
+  const TColor edge = Palette.GetToolColor(false);
+  const TColor fill = Palette.LineDuotone() && width > 1 ? Palette.GetToolColor(true) : edge;
+  const int opacity = Palette.LineOpacity();
+  const int arrows = Palette.LineArrows();
+  TMainFormServices* services = MainFormServices();
+  TRect clip = services ? services->GetOperationRect() : TRect{};
+  if (clip.IsEmpty()) clip = GraphicRect(layer->Image);
+  const TBitmap savedImage = layer->Image;
+  const TBitmap savedAlpha = onAlpha ? layer->Mask : TBitmap{};
+  const int size = width / 2 + 3, length = 2 * width + 7;
+  DrawArrowLine(layer->Image, a.X, a.Y, b.X, b.Y, edge, fill, width, size, length, arrows == 1, arrows != 0,
+                Palette.LineSmooth(), clip);
+  if (onAlpha)
+    DrawArrowLine(layer->Mask, a.X, a.Y, b.X, b.Y, clBlack, clBlack, width, size, length, arrows == 1,
+                  arrows != 0, Palette.LineSmooth(), clip);
+  TRect region = Rect(std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y));
+  int grow = width + 1;
+  if (arrows != 0) grow += width / 2 + 4;
+  InflateRect(region, grow, grow);
+  if (IntersectRect(region, region, clip) && undo) {
+    undo->CaptureRegion(&savedImage, onAlpha ? &savedAlpha : nullptr, region);
+    ConfineToSelection(2);
+    // The stored pixels show through what is left of the line's opacity.
+    if (opacity < 100) undo->Fade(100 - opacity);
+  }
+  view->RepaintLayerRect(region);
+  if (services) services->EndOperation();
+}
 
 bool StrokeOptionsFromPalette(const TOutilsForm& P, bool RightButton, TStrokeOptions& O) {
   O = TStrokeOptions{};

@@ -1,7 +1,8 @@
 // The click tools used with the mouse on a real main window, offscreen: the
 // fill bucket fills the clicked area with the button's colour in one undo
 // step, and Undo gives every byte back; the magic wand makes the area it
-// finds the selection.
+// finds the selection; a line leaves what its opacity lacks of the earlier
+// pixels showing.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -13,7 +14,9 @@
 #include <fstream>
 
 #include "FakeUiServices.h"
+#include "controls/Spin2.h"
 #include "document/model/LayeredDocument.h"
+#include "document/paint/PaintDispatch.h"
 #include "document/selection/SelectionControl.h"
 #include "document/tools/Outils.h"
 #include "document/undo/Undo.h"
@@ -125,6 +128,45 @@ TEST(MainClickTools, TheMagicWandSelectsTheConnectedAreaOrEveryMatchingPixel) {
     EXPECT_EQ(r.Right, c.Expected.Right);
     EXPECT_EQ(r.Bottom, c.Expected.Bottom);
     ExpectSameBytes(doc->Image->Document().Layers[0].Image, before);
+    for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
+  }
+}
+
+TEST(MainClickTools, ALineAtAnOpacityLetsTheRestOfTheEarlierPixelsShowAndUndoesToTheByte) {
+  struct TCase {
+    int Opacity;
+    int Grey;  // the line's middle on white, black foreground
+  };
+  for (const TCase c : {TCase{100, 0}, TCase{40, 153}}) {
+    SCOPED_TRACE(c.Opacity);
+    TClickProgram program;
+    TMainForm form{{QStringLiteral("-noplugins")}};
+    TNewImgForm* doc = OpenSplitPicture(program, form);
+    ASSERT_NE(doc, nullptr);
+    form.show();
+    form.ShowToolPalette();
+    ASSERT_TRUE(OutilsForm);
+    OutilsForm->SetToolColor(0x000000, false);
+    OutilsForm->SELineWidth->SetValue(5);
+    OutilsForm->SELineOpacite->SetValue(c.Opacity);
+    OutilsForm->CBLisserLigne->setChecked(false);
+
+    TLayeredDocument& d = doc->Image->Document();
+    const TBitmap before = d.Layers[0].Image;
+    const TUndoItem* last = doc->UndoList->Current();
+    const TPoint a = doc->Image->ImageToScreenPoint(TPoint{20, 40});
+    const TPoint b = doc->Image->ImageToScreenPoint(TPoint{80, 40});
+    DrawToolLine(*OutilsForm, *doc, TRect{a.X, a.Y, b.X, b.Y});
+
+    const TBitmap& after = d.Layers[0].Image;
+    const uint8_t* mid = after.ScanLine(40) + 3 * 50;
+    EXPECT_NEAR(mid[0], c.Grey, 1);
+    EXPECT_NEAR(mid[1], c.Grey, 1);
+    EXPECT_EQ(after.GetPixelColor(50, 60), TColor(0xFFFFFF)) << "away from the line nothing changes";
+    ASSERT_NE(doc->UndoList->Current(), last) << "one undo step for the line";
+
+    form.Undo();
+    ExpectSameBytes(d.Layers[0].Image, before);
     for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
   }
 }
