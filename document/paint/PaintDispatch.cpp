@@ -7,9 +7,15 @@
 
 #include "controls/MyMsgDlg.h"
 #include "document/model/LayeredDocument.h"
+#include "document/paint/ClickTools.h"
+#include "pixel/FloodFill.h"
+#include "pixel/OutlineDrawers.h"
+#include "pixel/RectUtils.h"
 #include "document/paint/PaintKernels.h"
 #include "document/selection/SelMask.h"
+#include "document/selection/SelectionControl.h"
 #include "document/tools/Outils.h"
+#include "document/tools/Pattern.h"
 #include "document/undo/Undo.h"
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
@@ -44,7 +50,134 @@ bool PictureTip(const QToolButton* Button, TBitmap& Tip) {
   return true;
 }
 
+const char* const NoPixelText = "Aucun pixel à traiter !";
+const char* const PartialFillText =
+    "Le remplissage est partiel car la surface est trop vaste.\rRecommencez l'opération pour les zones non "
+    "remplies.";
+
+bool FullyTransparentAt(const TLayerItem& Layer, TPoint P) {
+  const TBitmap& a = Layer.Mask;
+  return !a.Empty() && P.X >= 0 && P.Y >= 0 && P.X < a.Width() && P.Y < a.Height() &&
+         a.ScanLine(P.Y)[size_t(P.X) * 3] == 255;
+}
+
+// One undo step over the whole layer region the click may touch, captured
+// once the pixels are known.
+TUndoBmpItem* PushClickUndo(TNewImgForm& Form, TLayerItem& Layer, uint8_t Mode, const QString& Caption) {
+  auto item = TUndoLayerItem::CreateRegion(Layer, Mode, TRect{});
+  item->LayerIndex = Form.Image->Document().CurrentLayerIndex;
+  item->Navigator = Form.LayerPanel;
+  item->Caption = Caption.toStdString();
+  return static_cast<TUndoBmpItem*>(Form.UndoList->Add(std::move(item)));
+}
+
+// The fill bucket's click at client point (X, Y).
+void FillClick(TOutilsForm& Palette, TNewImgForm& Form, bool Right, int X, int Y) {
+  TMyImageLayered* view = Form.Image;
+  TLayerItem* layer = view ? view->Document().CurrentLayer() : nullptr;
+  if (!layer || !Form.UndoList || !view->PointOnVisibleImage(TPoint{X, Y})) return;
+  const bool onAlpha = !layer->Mask.Empty();
+  if (!onAlpha && !view->IsPointOnCurrentLayer(TPoint{X, Y})) {
+    ShowMessageBox(NoPixelText, MsgWarning, MsgBtnOk);
+    return;
+  }
+  const TPoint p = view->ClientToLayerPoint(TPoint{X, Y});
+  TMainFormServices* services = MainFormServices();
+  TRect rect = services ? services->GetOperationRect() : TRect{};
+  if (rect.IsEmpty()) rect = Rect(0, 0, layer->Image.Width(), layer->Image.Height());
+  if (services && services->SelectionShown() && !rect.Contains(p)) return;
+  if (!onAlpha && FullyTransparentAt(*layer, p)) {
+    ShowMessageBox(NoPixelText, MsgWarning, MsgBtnOk);
+    return;
+  }
+  BeginProgress("", true);
+  TUndoBmpItem* undo = PushClickUndo(Form, *layer, onAlpha ? umColourAndAlpha : umColour,
+                                     Palette.BtnRemplir->toolTip());
+  const TBitmap savedImage = layer->Image;
+  const TBitmap savedAlpha = onAlpha ? layer->Mask : TBitmap{};
+  const TColor colour = Palette.GetToolColor(Right);
+  const TPattern32& pattern = GlobalPattern();
+  const bool withPattern = Palette.FillWithPattern() && !pattern.IsEmpty();
+  const int result = FillLayerAt(layer->Image, onAlpha ? &layer->Mask : nullptr, onAlpha, p, colour,
+                                 Palette.FillTolerance(), Palette.FillOpacity(), rect,
+                                 withPattern ? &pattern.Image : nullptr, withPattern ? &pattern.Mask : nullptr);
+  if (result != FloodFillRefused) {
+    if (undo) undo->CaptureRegion(&savedImage, onAlpha ? &savedAlpha : nullptr, rect);
+    ConfineToSelection(1);
+    view->RepaintLayerRect(rect);
+    if (services) services->EndOperation();
+  }
+  if (result == FloodFillStopped) ShowMessageBox(PartialFillText, MsgWarning, MsgBtnOk);
+  EndProgress();
+}
+
+// The magic wand's click at client point (X, Y): the area it finds becomes
+// the selection.
+void MagicWandClick(TOutilsForm& Palette, TNewImgForm& Form, int X, int Y) {
+  TMyImageLayered* view = Form.Image;
+  TLayerItem* layer = view ? view->Document().CurrentLayer() : nullptr;
+  if (!layer) return;
+  const TPoint p = view->ClientToLayerPoint(TPoint{X, Y});
+  if (!view->IsPointOnCurrentLayer(TPoint{X, Y}) || !GraphicRect(layer->Image).Contains(p) ||
+      FullyTransparentAt(*layer, p)) {
+    ShowMessageBox(NoPixelText, MsgWarning, MsgBtnOk);
+    return;
+  }
+  BeginProgress("", true);
+  TBitmap mask;
+  const bool ok = MagicWandMask(layer->Image, layer->Mask.Empty() ? nullptr : &layer->Mask, p,
+                                Palette.MagicTolerance(), Palette.MagicColor(), mask);
+  // The selection control of the window itself: the main window's show and
+  // hide hooks may do nothing.
+  if (Form.Selection) Form.Selection->Hide();
+  if (ok) {
+    TRect selected;
+    SetSelectionFromMask(mask, 0, selected);
+    if (!selected.IsEmpty() && Form.Selection) Form.Selection->Show();
+  }
+  EndProgress();
+}
+
 }  // namespace
+
+void DrawToolLine(TOutilsForm& Palette, TNewImgForm& Form, TRect R) {
+  TMyImageLayered* view = Form.Image;
+  TLayerItem* layer = view ? view->Document().CurrentLayer() : nullptr;
+  if (!layer || !Form.UndoList) return;
+  const bool onAlpha = !layer->Mask.Empty();
+  TUndoBmpItem* undo = PushClickUndo(Form, *layer, onAlpha ? umColourAndAlpha : umColour,
+                                     Palette.BtnLigne->toolTip());
+  const TPoint a = view->ClientToLayerPoint(R.TopLeft());
+  const TPoint b = view->ClientToLayerPoint(TPoint{R.Right, R.Bottom});
+  const int width = std::max(1, Palette.LineWidth());
+  const TColor edge = Palette.GetToolColor(false);
+  const TColor fill = Palette.LineDuotone() && width > 1 ? Palette.GetToolColor(true) : edge;
+  const int opacity = Palette.LineOpacity();
+  const int arrows = Palette.LineArrows();
+  TMainFormServices* services = MainFormServices();
+  TRect clip = services ? services->GetOperationRect() : TRect{};
+  if (clip.IsEmpty()) clip = GraphicRect(layer->Image);
+  const TBitmap savedImage = layer->Image;
+  const TBitmap savedAlpha = onAlpha ? layer->Mask : TBitmap{};
+  const int size = width / 2 + 3, length = 2 * width + 7;
+  DrawArrowLine(layer->Image, a.X, a.Y, b.X, b.Y, edge, fill, width, size, length, arrows == 1, arrows != 0,
+                Palette.LineSmooth(), clip);
+  if (onAlpha)
+    DrawArrowLine(layer->Mask, a.X, a.Y, b.X, b.Y, clBlack, clBlack, width, size, length, arrows == 1,
+                  arrows != 0, Palette.LineSmooth(), clip);
+  TRect region = Rect(std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y));
+  int grow = width + 1;
+  if (arrows != 0) grow += width / 2 + 4;
+  InflateRect(region, grow, grow);
+  if (IntersectRect(region, region, clip) && undo) {
+    undo->CaptureRegion(&savedImage, onAlpha ? &savedAlpha : nullptr, region);
+    ConfineToSelection(2);
+    // The stored pixels show through what is left of the line's opacity.
+    if (opacity < 100) undo->Fade(100 - opacity);
+  }
+  view->RepaintLayerRect(region);
+  if (services) services->EndOperation();
+}
 
 bool StrokeOptionsFromPalette(const TOutilsForm& P, bool RightButton, TStrokeOptions& O) {
   O = TStrokeOptions{};
@@ -218,7 +351,15 @@ void TPaintToolDispatch::ToolMouseDown(TNewImgForm& Form, TMouseButton Button, T
       engine_->SetCloneSource(layer->Serial, Form.Image->ClientToLayerPoint(TPoint{X, Y}));
     return;
   }
-  // The click tools come first and stay with the palette's dispatch.
+  if (Form.Image && !palette_->ScrollActive() && palette_->FillToolActive()) {
+    FillClick(*palette_, Form, Button == mbRight, X, Y);
+    return;
+  }
+  if (Form.Image && palette_->MagicWandActive()) {
+    if (Button == mbLeft) MagicWandClick(*palette_, Form, X, Y);
+    return;
+  }
+  // The other click tools stay with the palette's dispatch.
   const bool clickTool = palette_->PipetteActive() || palette_->ScrollActive() || palette_->MagicWandActive() ||
                          palette_->FillToolActive();
   if (clickTool || !Form.Image || !StrokeOptionsFromPalette(*palette_, Button == mbRight, options)) {

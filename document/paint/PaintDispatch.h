@@ -18,6 +18,11 @@ class TNewImgForm;
 // brush has no brush chosen).
 bool StrokeOptionsFromPalette(const TOutilsForm& Palette, bool RightButton, TStrokeOptions& Options);
 
+// The line tool at the end of its drag: R holds the start and end points in
+// the view's client coordinates; the line goes into the current layer in
+// one undo step, at the line's opacity.
+void DrawToolLine(TOutilsForm& Palette, TNewImgForm& Form, TRect R);
+
 class TPaintToolDispatch : public TToolDispatch {
  public:
   // Next: the dispatch that takes what the painting tools do not.
