@@ -13,7 +13,7 @@
 #include <QTest>
 #include <fstream>
 
-#include "FakeUiServices.h"
+#include "ProgramFolder.h"
 #include "controls/Spin2.h"
 #include "document/model/LayeredDocument.h"
 #include "document/paint/PaintDispatch.h"
@@ -27,20 +27,8 @@
 
 namespace {
 
-struct TClickProgram {
-  QTemporaryDir dir;
-  std::string path = dir.path().toStdString() + "/";
-  TFakeUiServices ui;
-  TScopedUiServices scoped{ui};
-  TClickProgram() {
-    std::ofstream(path + "Brindlewick.ini") << "[Params]\nRunMulti=1\nSplashScreen=0\n";
-    SetProgramFolderForTesting(path);
-  }
-  ~TClickProgram() { SetProgramFolderForTesting({}); }
-};
-
 // A white 200 x 150 picture split by a black bar at x 95..104.
-TNewImgForm* OpenSplitPicture(TClickProgram& Program, TMainForm& Form) {
+TNewImgForm* OpenSplitPicture(TProgramFolder& Program, TMainForm& Form) {
   QImage picture(200, 150, QImage::Format_RGB32);
   picture.fill(Qt::white);
   QPainter(&picture).fillRect(95, 0, 10, 150, Qt::black);
@@ -64,7 +52,7 @@ TEST(MainClickTools, TheFillBucketFillsTheClickedAreaWithTheButtonsColourAndUndo
   const TColor foreground = 0x0000FF, background = 0x00FF00;  // red, green (BGR)
   for (const TCase c : {TCase{Qt::LeftButton, foreground}, TCase{Qt::RightButton, background}}) {
     SCOPED_TRACE(c.Button == Qt::LeftButton ? "left" : "right");
-    TClickProgram program;
+    TProgramFolder program;
     TMainForm form{{QStringLiteral("-noplugins")}};
     TNewImgForm* doc = OpenSplitPicture(program, form);
     ASSERT_NE(doc, nullptr);
@@ -103,7 +91,7 @@ TEST(MainClickTools, TheMagicWandSelectsTheConnectedAreaOrEveryMatchingPixel) {
   };
   for (const TCase c : {TCase{false, TRect{0, 0, 95, 150}}, TCase{true, TRect{0, 0, 200, 150}}}) {
     SCOPED_TRACE(c.ByColour ? "Couleur" : "connected");
-    TClickProgram program;
+    TProgramFolder program;
     TMainForm form{{QStringLiteral("-noplugins")}};
     TNewImgForm* doc = OpenSplitPicture(program, form);
     ASSERT_NE(doc, nullptr);
@@ -139,7 +127,7 @@ TEST(MainClickTools, ALineAtAnOpacityLetsTheRestOfTheEarlierPixelsShowAndUndoesT
   };
   for (const TCase c : {TCase{100, 0}, TCase{40, 153}}) {
     SCOPED_TRACE(c.Opacity);
-    TClickProgram program;
+    TProgramFolder program;
     TMainForm form{{QStringLiteral("-noplugins")}};
     TNewImgForm* doc = OpenSplitPicture(program, form);
     ASSERT_NE(doc, nullptr);
