@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "FakeDocumentWindow.h"
 #include "ProgramFolder.h"
 #include "document/model/DocumentLayerFacade.h"
 #include "document/model/LayeredDocument.h"
@@ -39,25 +40,9 @@ TEST(HistoForm, RowZeroUndoesEverythingAndUndoneRowsAreGrey) {
   TFakeUiServices& ui = program.ui;
   {
     TMainForm form{{QStringLiteral("-noplugins")}};
-    QWidget window;
-    auto* view = new TMyImageLayered(&window);
-    TSelectionControl selection(*view);
-    TUndoList undo(24);
-    TDocumentLayerFacade facade(view->Document());
-    std::string name = "Sans titre 1";
-    bool available = false, merged = false;
-    TBitmap bg = test_bitmaps::RandomBitmap(30, 20, 5);
-    view->Document().NewFromBitmap(&bg, nullptr, "Fond");
-    TMainForm::TDocumentRefs refs;
-    refs.Form = &window;
-    refs.View = view;
-    refs.Selection = &selection;
-    refs.UndoList = &undo;
-    refs.Navigator = &facade;
-    refs.FileName = &name;
-    refs.SelectionAvailable = &available;
-    refs.MergedModified = &merged;
-    form.SetActiveDocument(refs);
+    TDocumentWindow doc(30, 20, 5);
+    TMyImageLayered* view = doc.View;
+    form.SetActiveDocument(doc.Refs());
     TBitmap& layer = view->Document().Layers[0].Image;
     const TBitmap original = Copy(layer);
 
@@ -83,7 +68,7 @@ TEST(HistoForm, RowZeroUndoesEverythingAndUndoneRowsAreGrey) {
     histo.List->setCurrentRow(0);
     EXPECT_EQ(histo.BUndoRedo->text(), QStringLiteral("Défaire"));
     histo.BUndoRedo->click();
-    EXPECT_EQ(undo.ItemIndex(), -1);
+    EXPECT_EQ(doc.List.ItemIndex(), -1);
     EXPECT_TRUE(Same(layer, original));
     // The last row: everything again.
     histo.List->setCurrentRow(6);

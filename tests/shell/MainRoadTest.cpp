@@ -11,6 +11,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "FakeDocumentWindow.h"
 #include "ProgramFolder.h"
 #include "document/model/DocumentLayerFacade.h"
 #include "document/model/LayeredDocument.h"
@@ -28,42 +29,6 @@ namespace {
 using test_bitmaps::Px;
 using test_bitmaps::RandomBitmap;
 using test_bitmaps::SamePixels;
-
-// What the main window needs of a document window.
-struct TDocumentWindow {
-  QWidget Form;
-  TMyImageLayered* View = new TMyImageLayered(&Form);
-  TSelectionControl* Selection = new TSelectionControl(*View);
-  TUndoList List{24};
-  TDocumentLayerFacade Facade{View->Document()};
-  std::string FileName = "Sans titre 1";
-  bool SelectionAvailable = false, Merged = false;
-
-  TDocumentWindow(int W, int H) {
-    TBitmap bg = RandomBitmap(W, H, 11);
-    View->Document().NewFromBitmap(&bg, nullptr, "Fond");
-    View->resize(W, H);
-  }
-  TMainForm::TDocumentRefs Refs() {
-    TMainForm::TDocumentRefs r;
-    r.Form = &Form;
-    r.View = View;
-    r.Selection = Selection;
-    r.UndoList = &List;
-    r.Navigator = &Facade;
-    r.FileName = &FileName;
-    r.SelectionAvailable = &SelectionAvailable;
-    r.MergedModified = &Merged;
-    return r;
-  }
-  TBitmap& Layer() { return View->Document().Layers[View->Document().CurrentLayerIndex].Image; }
-  void SelectEllipse(TRect R, bool Inverted = false) {
-    Selection->SetShape(ssEllipse);
-    Selection->SetSelRect(R);
-    Selection->SetInverted(Inverted);
-    Selection->Show();
-  }
-};
 
 TBitmap Copy(const TBitmap& B) {
   TBitmap c;

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <fstream>
 
+#include "FakeDocumentWindow.h"
 #include "ProgramFolder.h"
 #include "document/model/DocumentLayerFacade.h"
 #include "document/model/LayeredDocument.h"
@@ -23,26 +24,11 @@ TEST(MainWheel, ZoomStepsToTheMaximumScrollsOverTheBarsAndAccumulates) {
   TProgramFolder program;
   {
     TMainForm form{{QStringLiteral("-noplugins")}};
-    QWidget window;
-    auto* view = new TMyImageLayered(&window);
-    TSelectionControl selection(*view);
-    TUndoList undo(24);
-    TDocumentLayerFacade facade(view->Document());
-    std::string name = "Sans titre 1";
-    bool available = false, merged = false;
-    TBitmap bg = test_bitmaps::RandomBitmap(30, 20, 5);
-    view->Document().NewFromBitmap(&bg, nullptr, "Fond");
+    TDocumentWindow doc(30, 20, 5);
+    TMyImageLayered* view = doc.View;
+    QWidget& window = doc.Form;
     view->setGeometry(0, 0, 120, 90);
-    TMainForm::TDocumentRefs refs;
-    refs.Form = &window;
-    refs.View = view;
-    refs.Selection = &selection;
-    refs.UndoList = &undo;
-    refs.Navigator = &facade;
-    refs.FileName = &name;
-    refs.SelectionAvailable = &available;
-    refs.MergedModified = &merged;
-    form.SetActiveDocument(refs);
+    form.SetActiveDocument(doc.Refs());
     form.InstallWheelHandler(view);
     window.resize(120, 90);
     window.show();
