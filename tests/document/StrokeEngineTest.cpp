@@ -44,7 +44,7 @@ class TBitmapHost : public TStrokeHost {
   TBitmap* LayerAlpha() override { return &alpha; }
   TRect OperationRect() override { return Rect(0, 0, image.Width(), image.Height()); }
   const TBitmap* SelectionGuardMask() override { return guard.Empty() ? nullptr : &guard; }
-  TUndoBmpItem* PushUndo(int Kind, TBitmap* Image, TBitmap* Mask) override {
+  TUndoBmpItem* PushUndo(int Kind, TBitmap* Image, TBitmap* Mask, const std::string&) override {
     kinds.push_back(Kind);
     auto* item = static_cast<TUndoBmpItem*>(undo.Add(TUndoBmpItem::CreateRegion(Image, Mask, TRect{})));
     return item;
@@ -393,7 +393,7 @@ class TLayersHost : public TStrokeHost {
   TBitmap* LayerImage() override { return &Current().Image; }
   TBitmap* LayerAlpha() override { return &Current().Mask; }
   TRect OperationRect() override { return Rect(0, 0, Current().Image.Width(), Current().Image.Height()); }
-  TUndoBmpItem* PushUndo(int, TBitmap* Image, TBitmap* Mask) override {
+  TUndoBmpItem* PushUndo(int, TBitmap* Image, TBitmap* Mask, const std::string&) override {
     return static_cast<TUndoBmpItem*>(undo.Add(TUndoBmpItem::CreateRegion(Image, Mask, TRect{})));
   }
   uint64_t CurrentLayerSerial() override { return Current().Serial; }

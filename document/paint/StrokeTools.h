@@ -1,0 +1,48 @@
+// What the painting tools need beyond the stroke engine on a real document
+// window: the advanced brush's and the pattern clone's options from the tool
+// palette, the undo step's name, the stroke's undo step (enlarging the layer
+// when the setting asks), and the clone source's cross on the view that
+// shows the source.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "document/paint/StrokeEngine.h"
+#include "platform/core/Types.h"
+
+class TMyCustomImage;
+class TNewImgForm;
+class TOutilsForm;
+class TUndoBmpItem;
+
+// The advanced brush: the selected brush of the brush list as the tip
+// (scaled by "Echelle (%)"), pressure, spacing and fading by the brush
+// page's sliders, the drawing mode's rainbow and 3D shading. False without
+// a brush in the list.
+bool AdvancedBrushOptions(const TOutilsForm& Palette, bool RightButton, TStrokeOptions& Options);
+// The pattern clone: the global fill pattern; false when it is empty.
+bool PatternCloneOptions(const TOutilsForm& Palette, TStrokeOptions& Options);
+// The undo step's name of a stroke of Tool: the hint of its tool button.
+std::string StrokeCaption(const TOutilsForm& Palette, TStrokeTool Tool);
+
+// Whether a stroke's undo step enlarges the layer: the setting is on, the
+// kind is colour and alpha, and the selection's rectangle (or, without a
+// shown uninverted selection, the document's) reaches outside the layer.
+// All rectangles in document pixels.
+bool StrokeEnlargesLayer(bool Setting, int Kind, TRect LayerBounds, TRect DocumentRect, bool SelectionShown,
+                         bool SelectionInverted, TRect SelectionRect);
+// The undo step of a stroke on Form's current layer, named Caption: a layer
+// enlargement to the whole document when StrokeEnlargesLayer says so
+// (TUndoExpandLayer; the layer has grown when this returns), else a region
+// item; its region is captured when the stroke ends.
+TUndoBmpItem* PushStrokeUndo(TNewImgForm& Form, int Kind, const std::string& Caption);
+
+// The clone source's cross, drawn by exclusive or into View's surface at
+// client point (X, Y), clipped to the visible picture: a horizontal line of
+// 17 pixels and a vertical one of 17 through it, no pixel drawn twice, so a
+// second call gives the surface back byte for byte.
+void XorCloneCross(TMyCustomImage& View, TPoint Client);
+// The same at Point of the layer with Serial, in the open document that
+// holds it; nothing when it is gone.
+void XorCloneCrossOfLayer(uint64_t Serial, TPoint Point);
