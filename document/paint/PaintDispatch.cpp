@@ -288,7 +288,10 @@ class TPaintToolDispatch::THost : public TStrokeHost {
     }
     return guard_ ? guard_.get() : nullptr;
   }
-  TUndoBmpItem* PushUndo(int Kind, TBitmap*, TBitmap*, const std::string& Caption) override {
+  TUndoBmpItem* PushUndo(int Kind, TBitmap* Image, TBitmap* Mask) override {
+    return PushNamedUndo(Kind, Image, Mask, std::string());
+  }
+  TUndoBmpItem* PushNamedUndo(int Kind, TBitmap*, TBitmap*, const std::string& Caption) override {
     guardAsked_ = false;
     guard_.reset();
     return Form ? PushStrokeUndo(*Form, Kind, Caption) : nullptr;

@@ -238,7 +238,7 @@ bool TStrokeEngine::MouseDown(const TStrokeOptions& Options, TPoint P, bool Shif
   }
   TBitmap* undoImage = kind == ukAlphaOnly ? nullptr : image;
   TBitmap* undoAlpha = kind == ukImage ? nullptr : alpha;
-  undo_ = host_.PushUndo(kind, undoImage, undoAlpha, Options.Caption);
+  undo_ = host_.PushNamedUndo(kind, undoImage, undoAlpha, Options.Caption);
   // An enlarged layer: the points are taken again in its new coordinates.
   if (const auto* expand = dynamic_cast<const TUndoExpandLayer*>(undo_); expand && expand->Expanded())
     FollowEnlargement(expand->GetShift(), P);

@@ -109,11 +109,16 @@ class TStrokeHost {
   // when a stroke ends.
   virtual bool SmoothSelectionEdge() { return true; }
   // Pushes the stroke's undo item of Kind covering Image and Mask (either
-  // may be nullptr), named Caption; the engine captures its region at the
-  // stroke's end. nullptr: no undo step (the stroke still paints). The item
-  // may be a layer enlargement (TUndoExpandLayer): the layer has grown
-  // before the first stamp and the engine moves its points by the shift.
-  virtual TUndoBmpItem* PushUndo(int Kind, TBitmap* Image, TBitmap* Mask, const std::string& Caption) = 0;
+  // may be nullptr); the engine captures its region at the stroke's end.
+  // nullptr: no undo step (the stroke still paints).
+  virtual TUndoBmpItem* PushUndo(int Kind, TBitmap* Image, TBitmap* Mask) = 0;
+  // The same, named Caption (the history's name), which is what the engine
+  // calls. The item may be a layer enlargement (TUndoExpandLayer): the layer
+  // has grown before the first stamp and the engine moves its points by the
+  // shift.
+  virtual TUndoBmpItem* PushNamedUndo(int Kind, TBitmap* Image, TBitmap* Mask, const std::string& /*Caption*/) {
+    return PushUndo(Kind, Image, Mask);
+  }
   virtual void RepaintLayerRect(TRect /*Rect*/) {}
   virtual void EndOperation() {}
   // The current layer's serial number (TLayerItem::Serial; 0: none).

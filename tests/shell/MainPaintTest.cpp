@@ -8,9 +8,13 @@
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
 
 #include "ProgramFolder.h"
+#include "controls/MyMsgDlg.h"
+#include "document/paint/StrokeEngine.h"
+#include "platform/ui/InputState.h"
 #include "document/model/LayeredDocument.h"
 #include "document/tools/Outils.h"
 #include "document/undo/Undo.h"
@@ -58,10 +62,73 @@ TEST(MainPaint, ABrushStrokeByMousePaintsAlongItsPathAndUndoRestoresEveryByte) {
   EXPECT_TRUE(changed(100, 75)) << "the middle of the stroke is painted";
   EXPECT_FALSE(changed(100, 5)) << "far from the stroke nothing changes";
   ASSERT_NE(doc->UndoList->Current(), nullptr) << "one undo step for the stroke";
+  EXPECT_EQ(doc->UndoList->Current()->Caption, "Outil Pinceau") << "named after the tool";
 
   form.Undo();
   for (int y = 0; y < before.Height(); ++y)
     ASSERT_EQ(0, std::memcmp(d.Layers[0].Image.ScanLine(y), before.ScanLine(y), 3 * before.Width())) << y;
+  for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
+}
+
+// A clone stroke whose source's document was closed shows the message and
+// leaves the history alone; with a source in the same picture it paints
+// from there, in one undo step named after the tool.
+TEST(MainPaint, TheCloneStampNeedsALiveSource) {
+  TProgramFolder program;
+  TMainForm form{{QStringLiteral("-noplugins")}};
+  QImage white(120, 90, QImage::Format_RGB32), red(120, 90, QImage::Format_RGB32);
+  white.fill(Qt::white);
+  red.fill(Qt::red);
+  const std::string whiteFile = program.path + "white.png", redFile = program.path + "red.png";
+  ASSERT_TRUE(white.save(QString::fromStdString(whiteFile), "PNG"));
+  ASSERT_TRUE(red.save(QString::fromStdString(redFile), "PNG"));
+  ASSERT_TRUE(form.OpenFile(whiteFile, true, false));
+  TNewImgForm* target = ActiveDocumentForm();
+  ASSERT_TRUE(form.OpenFile(redFile, true, false));
+  TNewImgForm* source = ActiveDocumentForm();
+  ASSERT_NE(target, source);
+  form.show();
+  form.ShowToolPalette();
+  ASSERT_TRUE(OutilsForm);
+  QTest::mouseClick(OutilsForm->BtnTampon, Qt::LeftButton);
+  ASSERT_EQ(OutilsForm->ActiveToolNumber(), tnClone);
+
+  std::vector<std::string> texts;
+  const TMessageBoxRunner previous = SetMessageBoxRunner([&texts](TMsgDlgForm& Box) {
+    texts.push_back(Box.LblMsg->text().toStdString());
+    return mrOk;
+  });
+  TFakeInputState input;
+  const auto click = [](TNewImgForm* Doc, TPoint P) {
+    const TPoint c = Doc->Image->ImageToScreenPoint(P);
+    QTest::mouseClick(Doc->Image->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(c.X, c.Y));
+  };
+  // Ctrl+click sets the source in the red picture, which is then closed.
+  input.SetModifiers(Qt::ControlModifier);
+  click(source, TPoint{60, 45});
+  input.SetModifiers(Qt::NoModifier);
+  delete source->SubWindow();
+  const int steps = target->UndoList->Count();
+  const TBitmap before = target->Image->Document().Layers[0].Image;
+  click(target, TPoint{60, 45});
+  std::string message = NoCloneSourceMessage;
+  std::replace(message.begin(), message.end(), '\r', '\n');  // the box breaks the line there
+  EXPECT_EQ(texts, std::vector<std::string>{message});
+  EXPECT_EQ(target->UndoList->Count(), steps) << "no undo step";
+  EXPECT_EQ(target->Image->Document().Layers[0].Image.GetPixelColor(60, 45), before.GetPixelColor(60, 45));
+
+  // A source in the picture itself: a dark spot copied along.
+  TBitmap& layer = target->Image->Document().Layers[0].Image;
+  layer.SetPixelColor(20, 20, RGB(10, 20, 30));
+  input.SetModifiers(Qt::ControlModifier);
+  click(target, TPoint{20, 20});
+  input.SetModifiers(Qt::NoModifier);
+  click(target, TPoint{80, 60});
+  EXPECT_EQ(texts.size(), 1u);
+  ASSERT_EQ(target->UndoList->Count(), steps + 1);
+  EXPECT_EQ(target->UndoList->Current()->Caption, "Outil Tampon de clonage");
+  EXPECT_NE(layer.GetPixelColor(80, 60), clWhite) << "the spot's neighbourhood reached the stroke";
+  SetMessageBoxRunner(previous);
   for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
 }
 
