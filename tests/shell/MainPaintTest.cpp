@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTest>
