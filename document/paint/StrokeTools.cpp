@@ -59,6 +59,12 @@ std::string StrokeCaption(const TOutilsForm& P, TStrokeTool Tool) {
   return button ? button->toolTip().toStdString() : std::string();
 }
 
+void TakeCloneOffsetReset(TOutilsForm& P, TStrokeEngine& E) {
+  if (!P.CloneOffsetForgotten) return;
+  P.CloneOffsetForgotten = false;
+  E.ClearCloneOffset();
+}
+
 bool StrokeEnlargesLayer(bool Setting, int Kind, TRect LayerBounds, TRect DocumentRect, bool SelectionShown,
                          bool SelectionInverted, TRect SelectionRect) {
   if (!Setting || Kind != ukImageAndAlpha) return false;

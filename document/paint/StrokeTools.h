@@ -25,6 +25,9 @@ bool AdvancedBrushOptions(const TOutilsForm& Palette, bool RightButton, TStrokeO
 bool PatternCloneOptions(const TOutilsForm& Palette, TStrokeOptions& Options);
 // The undo step's name of a stroke of Tool: the hint of its tool button.
 std::string StrokeCaption(const TOutilsForm& Palette, TStrokeTool Tool);
+// "Fixe" toggled on the palette since the last stroke: the engine forgets
+// its clone offset, so the next aligned stroke sets it afresh.
+void TakeCloneOffsetReset(TOutilsForm& Palette, TStrokeEngine& Engine);
 
 // Whether a stroke's undo step enlarges the layer: the setting is on, the
 // kind is colour and alpha, and the selection's rectangle (or, without a

@@ -5,9 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QSlider>
+#include <cmath>
+
 #include "WindowTestSupport.h"
 #include "document/model/LayeredDocument.h"
+#include "controls/Spin2.h"
 #include "document/paint/PaintKernels.h"
+#include "document/tools/Outils.h"
+#include "document/tools/Pattern.h"
 #include "document/view/MyGraphic.h"
 
 namespace {
@@ -196,6 +203,57 @@ TEST_F(StrokeTools, TheCloneSourceFollowsTheLayersEnlargement) {
   EXPECT_EQ(engine.CloneSourcePoint(), (TPoint{2, 3}));
   f->UndoList->Redo();
   EXPECT_EQ(engine.CloneSourcePoint(), (TPoint{7, 9}));
+}
+
+}  // namespace
+
+namespace {
+
+// What the palette's pages give the advanced brush and the pattern clone,
+// and the names of the undo steps.
+TEST(StrokeToolOptions, AdvancedBrushPatternCloneAndNames) {
+  TOutilsForm palette;
+  palette.ClearBrushes();
+  TStrokeOptions o;
+  EXPECT_FALSE(AdvancedBrushOptions(palette, false, o)) << "no brush in the list";
+  palette.AddDefaultBrushes();
+  TBitmap full;
+  ASSERT_TRUE(palette.PrepareBrushSetTip(full));
+  palette.SEBrushTaille->SetValue(150);
+  palette.TBDessin2->setValue(5);
+  palette.TBBrushStep->setValue(3);
+  palette.CBFade->setChecked(true);
+  ASSERT_TRUE(AdvancedBrushOptions(palette, false, o));
+  EXPECT_EQ(o.Tool, TStrokeTool::Brush);
+  EXPECT_EQ(o.Tip.Width(), int(std::nearbyint(full.Width() * 1.5)));
+  EXPECT_EQ(o.Tip.Height(), int(std::nearbyint(full.Height() * 1.5)));
+  TStrokeOptions rules;
+  BrushSetStrokeRules(o.Tip.Width(), o.Tip.Height(), 5, 3, true, false, rules);
+  EXPECT_EQ(o.Pressure, 15);
+  EXPECT_EQ(o.Spacing, rules.Spacing);
+  EXPECT_EQ(o.FadeStep, rules.FadeStep);
+  EXPECT_GT(o.FadeStep, 0);
+
+  GlobalPattern().Image.Clear();
+  EXPECT_FALSE(PatternCloneOptions(palette, o)) << "no pattern";
+  GlobalPattern().Image = TBitmap(6, 4);
+  ASSERT_TRUE(PatternCloneOptions(palette, o));
+  EXPECT_EQ(o.Tool, TStrokeTool::PatternClone);
+  EXPECT_EQ(o.Pattern, &GlobalPattern().Image);
+  EXPECT_EQ(o.PatternMask, nullptr);
+  GlobalPattern().Image.Clear();
+
+  struct Name {
+    TStrokeTool tool;
+    const char* caption;
+  };
+  for (const Name n : {Name{TStrokeTool::Brush, "Outil Pinceau"}, Name{TStrokeTool::Eraser, "Outil Gomme"},
+                       Name{TStrokeTool::Blur, "Outil Flou"}, Name{TStrokeTool::Smudge, "Outil Doigt"},
+                       Name{TStrokeTool::Airbrush, "Outil Aérographe"},
+                       Name{TStrokeTool::ArtBrush, "Outil Pinceau artistique"},
+                       Name{TStrokeTool::Clone, "Outil Tampon de clonage"},
+                       Name{TStrokeTool::PatternClone, "Outil Tampon de clonage"}})
+    EXPECT_EQ(StrokeCaption(palette, n.tool), n.caption);
 }
 
 }  // namespace
