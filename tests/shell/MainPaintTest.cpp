@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QCheckBox>
 #include <QImage>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -18,6 +19,7 @@
 #include "platform/ui/InputState.h"
 #include "document/model/LayeredDocument.h"
 #include "document/tools/Outils.h"
+#include "document/tools/Pattern.h"
 #include "document/undo/Undo.h"
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
@@ -131,6 +133,63 @@ TEST(MainPaint, TheCloneStampNeedsALiveSource) {
   EXPECT_NE(layer.GetPixelColor(80, 60), clWhite) << "the spot's neighbourhood reached the stroke";
   SetMessageBoxRunner(previous);
   for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
+}
+
+// The advanced brush (a brush of the list) and the pattern clone (the fill
+// pattern) paint along a drag by mouse, each in one undo step named after
+// its tool that gives every byte back.
+TEST(MainPaint, TheAdvancedBrushAndThePatternClonePaintAndUndo) {
+  struct TCase {
+    int Tool;
+    bool Pattern;
+    const char* Caption;
+  };
+  for (const TCase c : {TCase{tnAdvancedBrush, false, "Outil Pinceau avancé"},
+                        TCase{tnClone, true, "Outil Tampon de clonage"}}) {
+    SCOPED_TRACE(c.Caption);
+    TProgramFolder program;
+    TMainForm form{{QStringLiteral("-noplugins")}};
+    QImage white(200, 150, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const std::string file = program.path + "white.png";
+    ASSERT_TRUE(white.save(QString::fromStdString(file), "PNG"));
+    ASSERT_TRUE(form.OpenFile(file, true, false));
+    TNewImgForm* doc = ActiveDocumentForm();
+    form.show();
+    form.ShowToolPalette();
+    ASSERT_TRUE(OutilsForm);
+    QTest::mouseClick(OutilsForm->ToolButton(c.Tool), Qt::LeftButton);
+    ASSERT_EQ(OutilsForm->ActiveToolNumber(), c.Tool);
+    if (c.Pattern) {
+      GlobalPattern().Image = TBitmap(4, 4);
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) GlobalPattern().Image.SetPixelColor(x, y, (x + y) % 2 ? clBlue : clRed);
+      OutilsForm->CBTamponMotif->setChecked(true);
+      ASSERT_TRUE(OutilsForm->PatternCloneToolActive());
+    }
+    TLayeredDocument& d = doc->Image->Document();
+    const TBitmap before = d.Layers[0].Image;
+    const int steps = doc->UndoList->Count();
+    QWidget* viewport = doc->Image->viewport();
+    const TPoint a = doc->Image->ImageToScreenPoint(TPoint{40, 75});
+    const TPoint b = doc->Image->ImageToScreenPoint(TPoint{160, 75});
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(a.X, a.Y));
+    for (int i = 1; i <= 12; ++i) QTest::mouseMove(viewport, QPoint(a.X + (b.X - a.X) * i / 12, a.Y));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(b.X, b.Y));
+    const TBitmap& after = d.Layers[0].Image;
+    EXPECT_NE(after.GetPixelColor(100, 75), clWhite) << "the middle of the drag is painted";
+    EXPECT_EQ(after.GetPixelColor(100, 5), clWhite) << "far from it nothing changes";
+    if (c.Pattern) {
+      EXPECT_EQ(after.GetPixelColor(100, 75), GlobalPattern().Image.GetPixelColor(100 % 4, 75 % 4));
+    }
+    ASSERT_EQ(doc->UndoList->Count(), steps + 1);
+    EXPECT_EQ(doc->UndoList->Current()->Caption, c.Caption);
+    form.Undo();
+    for (int y = 0; y < before.Height(); ++y)
+      ASSERT_EQ(0, std::memcmp(d.Layers[0].Image.ScanLine(y), before.ScanLine(y), 3 * before.Width())) << y;
+    GlobalPattern().Image.Clear();
+    for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
+  }
 }
 
 TEST(MainPaint, NothingCoversTheDockedPalettesToolButtons) {
