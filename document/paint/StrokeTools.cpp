@@ -98,8 +98,6 @@ TUndoBmpItem* PushStrokeUndo(TNewImgForm& Form, int Kind, const std::string& Cap
   item->LayerIndex = doc.CurrentLayerIndex;
   item->Navigator = Form.LayerPanel;
   item->SetParam(upUndoKind, Kind);
-  if (auto* expand = dynamic_cast<TUndoExpandLayer*>(item.get()); expand && expand->Expanded())
-    Form.Image->Invalidate();
   return static_cast<TUndoBmpItem*>(Form.UndoList->Add(std::move(item)));
 }
 
