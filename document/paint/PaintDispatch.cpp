@@ -216,6 +216,7 @@ bool StrokeOptionsFromPalette(const TOutilsForm& P, bool RightButton, TStrokeOpt
       O.Texture = TBitmap(O.Tip.Width(), O.Tip.Height());
       Make3DTexture(O.Texture, RightButton ? O.Background : O.Foreground);
     }
+    PreparePaperTexture(mode, O);
     return true;
   }
   if (P.BlurToolActive()) {

@@ -28,7 +28,13 @@ bool AdvancedBrushOptions(const TOutilsForm& P, bool RightButton, TStrokeOptions
     O.Texture = TBitmap(O.Tip.Width(), O.Tip.Height());
     Make3DTexture(O.Texture, RightButton ? O.Background : O.Foreground);
   }
+  PreparePaperTexture(mode, O);
   return true;
+}
+
+void PreparePaperTexture(int DrawingMode, TStrokeOptions& O) {
+  if (O.Tool == TStrokeTool::Eraser || (DrawingMode != 2 && DrawingMode != 3)) return;
+  MakePaperTexture(O.Texture, DrawingMode == 3);
 }
 
 bool PatternCloneOptions(const TOutilsForm& P, TStrokeOptions& O) {

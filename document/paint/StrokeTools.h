@@ -21,6 +21,9 @@ class TUndoBmpItem;
 // page's sliders, the drawing mode's rainbow and 3D shading. False without
 // a brush in the list.
 bool AdvancedBrushOptions(const TOutilsForm& Palette, bool RightButton, TStrokeOptions& Options);
+// The paper grain of the drawing modes "Pastel" (2) and "Fusain" (3) into
+// Options.Texture; nothing for other modes nor for the eraser.
+void PreparePaperTexture(int DrawingMode, TStrokeOptions& Options);
 // The pattern clone: the global fill pattern; false when it is empty.
 bool PatternCloneOptions(const TOutilsForm& Palette, TStrokeOptions& Options);
 // The undo step's name of a stroke of Tool: the hint of its tool button.
