@@ -65,10 +65,13 @@ std::string StrokeCaption(const TOutilsForm& P, TStrokeTool Tool) {
   return button ? button->toolTip().toStdString() : std::string();
 }
 
-void TakeCloneOffsetReset(TOutilsForm& P, TStrokeEngine& E) {
-  if (!P.CloneOffsetForgotten) return;
-  P.CloneOffsetForgotten = false;
-  E.ClearCloneOffset();
+void SyncStrokeState(TOutilsForm& P, TStrokeEngine& E, const TStrokeOptions& O) {
+  if (P.CloneOffsetForgotten) {
+    P.CloneOffsetForgotten = false;
+    E.ClearCloneOffset();
+  }
+  if (!P.HasLastBrushPoint) E.ForgetLastBrushPoint();
+  if (O.Tool == TStrokeTool::Brush || O.Tool == TStrokeTool::Eraser) P.HasLastBrushPoint = true;
 }
 
 bool StrokeEnlargesLayer(bool Setting, int Kind, TRect LayerBounds, TRect DocumentRect, bool SelectionShown,

@@ -28,9 +28,13 @@ void PreparePaperTexture(int DrawingMode, TStrokeOptions& Options);
 bool PatternCloneOptions(const TOutilsForm& Palette, TStrokeOptions& Options);
 // The undo step's name of a stroke of Tool: the hint of its tool button.
 std::string StrokeCaption(const TOutilsForm& Palette, TStrokeTool Tool);
-// "Fixe" toggled on the palette since the last stroke: the engine forgets
-// its clone offset, so the next aligned stroke sets it afresh.
-void TakeCloneOffsetReset(TOutilsForm& Palette, TStrokeEngine& Engine);
+// Before a stroke of Options starts: "Fixe" toggled on the palette since
+// the last stroke makes the engine forget its clone offset (the next
+// aligned stroke sets it afresh); a tool, tip or brush chosen since the
+// last brush stroke (the palette's HasLastBrushPoint cleared) makes it
+// forget where that stroke ended, so Shift+click starts afresh; a brush
+// stroke sets the palette's flag again.
+void SyncStrokeState(TOutilsForm& Palette, TStrokeEngine& Engine, const TStrokeOptions& Options);
 
 // Whether a stroke's undo step enlarges the layer: the setting is on, the
 // kind is colour and alpha, and the selection's rectangle (or, without a

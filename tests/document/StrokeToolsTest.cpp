@@ -254,6 +254,39 @@ TEST(StrokeToolOptions, AdvancedBrushPatternCloneAndNames) {
                        Name{TStrokeTool::Clone, "Outil Tampon de clonage"},
                        Name{TStrokeTool::PatternClone, "Outil Tampon de clonage"}})
     EXPECT_EQ(StrokeCaption(palette, n.tool), n.caption);
+
+  // Shift+click continues a brush stroke only while the palette keeps its
+  // last point (a new tip or brush clears it).
+  struct THost : TStrokeHost {
+    TBitmap image = TBitmap(30, 30);
+    TBitmap* LayerImage() override { return &image; }
+    TBitmap* LayerAlpha() override { return nullptr; }
+    TRect OperationRect() override { return Rect(0, 0, 30, 30); }
+    TUndoBmpItem* PushUndo(int, TBitmap*, TBitmap*) override { return nullptr; }
+  } host;
+  TStrokeEngine engine(host);
+  std::vector<TPoint> stamps;
+  SetStampHook([&stamps](TStrokeTool, TPoint p) { stamps.push_back(p); });
+  TStrokeOptions brush;
+  MakeBrushTip(brush.Tip, 0, 1);
+  for (const bool keep : {true, false}) {
+    palette.HasLastBrushPoint = false;
+    SyncStrokeState(palette, engine, brush);
+    EXPECT_TRUE(palette.HasLastBrushPoint);
+    engine.MouseDown(brush, {5, 5}, false, false);
+    engine.MouseUp();
+    if (!keep) palette.HasLastBrushPoint = false;  // as a tip button does
+    stamps.clear();
+    SyncStrokeState(palette, engine, brush);
+    engine.MouseDown(brush, {8, 5}, true, false);
+    engine.MouseUp();
+    EXPECT_EQ(stamps.size(), keep ? 4u : 1u) << keep;  // 5, 6, 7, 8 or 8 alone
+  }
+  SetStampHook(nullptr);
+  // "Fixe" toggled: the engine forgets its clone offset.
+  palette.CloneOffsetForgotten = true;
+  SyncStrokeState(palette, engine, brush);
+  EXPECT_FALSE(palette.CloneOffsetForgotten);
 }
 
 }  // namespace
