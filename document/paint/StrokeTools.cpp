@@ -1,5 +1,6 @@
 #include "document/paint/StrokeTools.h"
 
+#include <QPointer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -133,14 +134,58 @@ void XorCloneCross(TMyCustomImage& View, TPoint C) {
   if (IntersectRect(r, Rect(C.X - 8, C.Y - 8, C.X + 9, C.Y + 9), View.ClientRect())) View.FlushRect(r);
 }
 
+namespace {
+
+// The cross on the screen: its view and client point. Every picture
+// drawing of that view takes it off first and puts it back after, so a
+// repaint never leaves half a cross behind.
+struct TCrossOnView {
+  QPointer<TMyCustomImage> View;
+  TPoint Client{};
+  bool Shown = false;
+  bool OffForDrawing = false;
+} gCross;
+
+void FollowDrawingsOf(TMyCustomImage* View) {
+  static QPointer<TMyCustomImage> followed;
+  static QMetaObject::Connection connection;
+  if (followed == View) return;
+  QObject::disconnect(connection);
+  followed = View;
+  connection = QObject::connect(View, &TMyCustomImage::OnDraw, View, [View](TDrawStage Stage) {
+    if (gCross.View != View) return;
+    if (Stage == dsStart && gCross.Shown && !gCross.OffForDrawing) {
+      XorCloneCross(*View, gCross.Client);
+      gCross.OffForDrawing = true;
+    } else if (Stage == dsEnd && gCross.OffForDrawing) {
+      gCross.OffForDrawing = false;
+      XorCloneCross(*View, gCross.Client);
+    }
+  });
+}
+
+}  // namespace
+
 void XorCloneCrossOfLayer(uint64_t Serial, TPoint Point) {
+  // The second call erases where the first drew, even if the view has
+  // scrolled or the layer moved since.
+  if (gCross.Shown) {
+    gCross.Shown = false;
+    if (gCross.View) XorCloneCross(*gCross.View, gCross.Client);
+    return;
+  }
   for (TNewImgForm* form : DocumentList()) {
     if (!form || !form->Image) continue;
     TLayeredDocument& doc = form->Image->Document();
     for (int i = 0; i < doc.Layers.Count(); ++i)
       if (doc.Layers[i].Serial == Serial) {
         const TPoint o = doc.Layers[i].Offset;
-        XorCloneCross(*form->Image, form->Image->ImageToScreenPoint(TPoint{Point.X + o.X, Point.Y + o.Y}));
+        gCross.View = form->Image;
+        gCross.Client = form->Image->ImageToScreenPoint(TPoint{Point.X + o.X, Point.Y + o.Y});
+        gCross.Shown = true;
+        gCross.OffForDrawing = false;
+        FollowDrawingsOf(form->Image);
+        XorCloneCross(*form->Image, gCross.Client);
         return;
       }
   }

@@ -54,5 +54,6 @@ TUndoBmpItem* PushStrokeUndo(TNewImgForm& Form, int Kind, const std::string& Cap
 // second call gives the surface back byte for byte.
 void XorCloneCross(TMyCustomImage& View, TPoint Client);
 // The same at Point of the layer with Serial, in the open document that
-// holds it; nothing when it is gone.
+// holds it (nothing when it is gone); the next call erases it where it was
+// drawn. While it is shown, every picture drawing of that view keeps it.
 void XorCloneCrossOfLayer(uint64_t Serial, TPoint Point);

@@ -66,6 +66,30 @@ TEST_F(StrokeTools, TheCloneCrossDrawnTwiceRestoresTheSurface) {
   }
 }
 
+// The cross of a layer's point survives the view's picture drawings: one
+// that paints the clean picture over part of it in between, then the
+// erasing call, leave the surface as it was.
+TEST_F(StrokeTools, TheCloneCrossOfALayerSurvivesPictureDrawings) {
+  TNewImgForm* f = Open(200, 150);
+  TBitmap image = Picture(100, 80, RGB(0, 200, 0));
+  f->LayerPanel->AddImageLayer(&image, nullptr, "#1", 100, {20, 10});
+  f->Image->UpdateNow();
+  const TBitmap before = f->Image->Surface();
+  const uint64_t serial = f->Image->Document().CurrentLayer()->Serial;
+  XorCloneCrossOfLayer(serial, {30, 40});  // picture point (50, 50)
+  const TPoint c = f->Image->ImageToScreenPoint(TPoint{50, 50});
+  EXPECT_EQ(Differences(before, f->Image->Surface()).size(), 33u);
+  // A drawing of the picture over the cross's right half.
+  emit f->Image->OnDraw(dsStart);
+  TBitmap& surface = f->Image->ViewCanvas().Bitmap();
+  for (int y = c.Y - 10; y <= c.Y + 10; ++y)
+    std::copy_n(before.ScanLine(y) + 3 * size_t(c.X), 3 * 10, surface.ScanLine(y) + 3 * size_t(c.X));
+  emit f->Image->OnDraw(dsEnd);
+  EXPECT_EQ(Differences(before, f->Image->Surface()).size(), 33u) << "the whole cross again";
+  XorCloneCrossOfLayer(serial, {30, 40});
+  EXPECT_TRUE(SameBytes(before, f->Image->Surface()));
+}
+
 TEST(StrokeEnlargement, TheSelectionDecidesOnlyWhether) {
   const TRect doc{0, 0, 40, 30}, layer{5, 6, 15, 14};
   struct Case {
