@@ -369,7 +369,7 @@ void TPaintToolDispatch::ToolMouseDown(TNewImgForm& Form, TMouseButton Button, T
   if (!layer || layer->Kind != lkBitmap || layer->Locked || !layer->Visible) return;
   host_->Form = &Form;
   options.Caption = StrokeCaption(*palette_, options.Tool);
-  SyncStrokeState(*palette_, *engine_, options);
+  SyncStrokeState(*palette_, *engine_, Form, options);
   const TPoint p = Form.Image->ClientToLayerPoint(TPoint{X, Y});
   if (!engine_->MouseDown(options, p, (Shift & ssShift) != 0, Button == mbRight)) return;
   SetStrokeInProgress(true);

@@ -203,7 +203,7 @@ bool TStrokeEngine::MouseDown(const TStrokeOptions& Options, TPoint P, bool Shif
   // on the alpha alone; the other tools on the image, and on the alpha when
   // they draw on it.
   int kind = ukImage;
-  const bool onAlpha = alpha != nullptr && host_.DrawOnAlpha();
+  const bool onAlpha = alpha != nullptr && Options.AlphaDraw && host_.DrawOnAlpha();
   target_ = image;
   targetAlpha_ = nullptr;
   switch (tool) {

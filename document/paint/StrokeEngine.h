@@ -80,6 +80,9 @@ struct TStrokeOptions {
   TColor Background = clWhite;
   // The undo step's name (the tool button's hint).
   std::string Caption;
+  // [Params] AlphaDraw: paint merges into a layer's alpha mask (off: the
+  // colour plane alone, an image-only undo step).
+  bool AlphaDraw = true;
 };
 
 // The advanced brush's stroke values for a brush-set tip of TipW x TipH:

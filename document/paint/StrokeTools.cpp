@@ -15,6 +15,8 @@
 #include "document/window/ImgForm.h"
 #include "document/window/LayerNavigator.h"
 #include "pixel/MainFormServices.h"
+#include "pixel/PixelFilters.h"
+#include "pixel/RectUtils.h"
 #include "platform/graphics/Canvas.h"
 
 bool AdvancedBrushOptions(const TOutilsForm& P, bool RightButton, TStrokeOptions& O) {
@@ -66,7 +68,11 @@ std::string StrokeCaption(const TOutilsForm& P, TStrokeTool Tool) {
   return button ? button->toolTip().toStdString() : std::string();
 }
 
-void SyncStrokeState(TOutilsForm& P, TStrokeEngine& E, const TStrokeOptions& O) {
+void SyncStrokeState(TOutilsForm& P, TStrokeEngine& E, TNewImgForm& Form, TStrokeOptions& O) {
+  if (const TMainFormServices* services = MainFormServices()) O.AlphaDraw = services->AlphaDrawSetting();
+  const bool keyed = Form.Image && Form.Image->Document().Layers.Count() > 0 &&
+                     Form.Image->Document().Layers[0].Image.Transparent();
+  if (keyed && !O.Tip.Empty()) ThresholdRect24(O.Tip, 128, clBlack, clWhite, GraphicRect(O.Tip));
   if (P.CloneOffsetForgotten) {
     P.CloneOffsetForgotten = false;
     E.ClearCloneOffset();

@@ -33,8 +33,11 @@ std::string StrokeCaption(const TOutilsForm& Palette, TStrokeTool Tool);
 // aligned stroke sets it afresh); a tool, tip or brush chosen since the
 // last brush stroke (the palette's HasLastBrushPoint cleared) makes it
 // forget where that stroke ended, so Shift+click starts afresh; a brush
-// stroke sets the palette's flag again.
-void SyncStrokeState(TOutilsForm& Palette, TStrokeEngine& Engine, const TStrokeOptions& Options);
+// stroke sets the palette's flag again. Options takes the settings
+// ([Params] AlphaDraw) and, when Form's background uses a transparent key
+// colour, a brush tip made pure black and white at 128 (a key colour
+// allows no partial paint).
+void SyncStrokeState(TOutilsForm& Palette, TStrokeEngine& Engine, TNewImgForm& Form, TStrokeOptions& Options);
 
 // Whether a stroke's undo step enlarges the layer: the setting is on, the
 // kind is colour and alpha, and the selection's rectangle (or, without a

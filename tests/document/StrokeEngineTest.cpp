@@ -345,6 +345,20 @@ TEST(StrokeEngine, EraserAndUndoKinds) {
     EXPECT_EQ(host.kinds, std::vector<int>{ukImageAndAlpha});
     EXPECT_EQ(host.image.GetPixelColor(15, 15), RGB(9, 8, 7));
   }
+  {
+    // With [Params] AlphaDraw off the brush leaves the alpha alone and
+    // records the image only.
+    TBitmapHost host(Flat(30, 30, 40), Flat(30, 30, 255));
+    TStrokeEngine engine(host);
+    TStrokeOptions o = BrushOptions(3, 0);
+    MakeBrushTip(o.Tip, 0, 3);
+    o.AlphaDraw = false;
+    engine.MouseDown(o, {15, 15}, false, false);
+    engine.MouseUp();
+    EXPECT_EQ(host.kinds, std::vector<int>{ukImage});
+    EXPECT_EQ(host.alpha.ScanLine(15)[15 * 3], 255);
+    EXPECT_EQ(host.image.GetPixelColor(15, 15), clRed);
+  }
 }
 
 TEST(StrokeEngine, SelectionGuardKeepsTheOutside) {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QMdiArea>
 #include <QSlider>
+#include <algorithm>
 #include <cmath>
 
 #include "WindowTestSupport.h"
@@ -293,15 +295,21 @@ TEST(StrokeToolOptions, AdvancedBrushPatternCloneAndNames) {
   SetStampHook([&stamps](TStrokeTool, TPoint p) { stamps.push_back(p); });
   TStrokeOptions brush;
   MakeBrushTip(brush.Tip, 0, 1);
+  wintest::TFakeMainForm services;
+  const TMainFormServices* previous = SetMainFormServices(&services);
+  LoadProgramCursors();
+  QMdiArea area;
+  TBitmap white(20, 20);
+  TNewImgForm form(&area, false, true, 16777216, true, std::string(), nullptr, &white);
   for (const bool keep : {true, false}) {
     palette.HasLastBrushPoint = false;
-    SyncStrokeState(palette, engine, brush);
+    SyncStrokeState(palette, engine, form, brush);
     EXPECT_TRUE(palette.HasLastBrushPoint);
     engine.MouseDown(brush, {5, 5}, false, false);
     engine.MouseUp();
     if (!keep) palette.HasLastBrushPoint = false;  // as a tip button does
     stamps.clear();
-    SyncStrokeState(palette, engine, brush);
+    SyncStrokeState(palette, engine, form, brush);
     engine.MouseDown(brush, {8, 5}, true, false);
     engine.MouseUp();
     EXPECT_EQ(stamps.size(), keep ? 4u : 1u) << keep;  // 5, 6, 7, 8 or 8 alone
@@ -309,8 +317,31 @@ TEST(StrokeToolOptions, AdvancedBrushPatternCloneAndNames) {
   SetStampHook(nullptr);
   // "Fixe" toggled: the engine forgets its clone offset.
   palette.CloneOffsetForgotten = true;
-  SyncStrokeState(palette, engine, brush);
+  SyncStrokeState(palette, engine, form, brush);
   EXPECT_FALSE(palette.CloneOffsetForgotten);
+  // On a picture with a transparent key colour a soft tip paints all or
+  // nothing: its greys become black or white at 128.
+  TStrokeOptions soft;
+  MakeBrushTip(soft.Tip, 1, 6);
+  SyncStrokeState(palette, engine, form, soft);
+  EXPECT_TRUE(std::any_of(soft.Tip.ScanLine(1), soft.Tip.ScanLine(1) + 39, [](uint8_t v) { return v != 0 && v != 255; }))
+      << "no key colour: the soft edge stays";
+  form.Image->Document().Layers[0].Image.SetTransparentColor(clWhite);
+  form.Image->Document().Layers[0].Image.SetTransparent(true);
+  TStrokeOptions keyed;
+  MakeBrushTip(keyed.Tip, 1, 6);
+  TBitmap grey = keyed.Tip;
+  SyncStrokeState(palette, engine, form, keyed);
+  for (int y = 0; y < 13; ++y)
+    for (int x = 0; x < 13; ++x) {
+      const uint8_t v = keyed.Tip.ScanLine(y)[3 * x];
+      const uint8_t g = grey.ScanLine(y)[3 * x];
+      if (g < 126 || g > 130) {  // the grey by weights may round near 128
+        ASSERT_EQ(v, g > 128 ? 255 : 0) << x << ", " << y;
+      }
+      ASSERT_TRUE(v == 0 || v == 255) << x << ", " << y;
+    }
+  SetMainFormServices(const_cast<TMainFormServices*>(previous));
 }
 
 }  // namespace
