@@ -231,6 +231,30 @@ TEST_F(StrokeTools, TheCloneSourceFollowsTheLayersEnlargement) {
   EXPECT_EQ(engine.CloneSourcePoint(), (TPoint{7, 9}));
 }
 
+// An aligned clone from another layer into a layer the stroke enlarges:
+// the pixel under the press still takes the source point's.
+TEST_F(StrokeTools, AnAlignedCloneIntoAnEnlargedLayerKeepsItsOffset) {
+  TNewImgForm* f = Open(40, 30);
+  TLayeredDocument& doc = f->Image->Document();
+  doc.Layers[0].Image.SetPixelColor(3, 4, RGB(7, 8, 9));
+  const uint64_t background = doc.Layers[0].Serial;
+  TBitmap image = Picture(10, 8, clWhite);
+  TBitmap mask = Picture(10, 8, clBlack);
+  f->LayerPanel->AddImageLayer(&image, &mask, "#1", 100, {20, 15});
+  TLayerItem& layer = *doc.CurrentLayer();
+  TFormHost host(*f);
+  TStrokeEngine engine(host);
+  engine.SetCloneSource(background, {3, 4});
+  TStrokeOptions o;
+  o.Tool = TStrokeTool::Clone;
+  o.Radius = 1;
+  o.ClonePrecise = true;
+  ASSERT_TRUE(engine.MouseDown(o, {2, 2}, false, false));  // document (22, 17)
+  engine.MouseUp();
+  ASSERT_EQ(layer.GetBounds(), (TRect{0, 0, 40, 30}));
+  EXPECT_EQ(layer.Image.GetPixelColor(22, 17), RGB(7, 8, 9));
+}
+
 }  // namespace
 
 namespace {
