@@ -202,6 +202,13 @@ class TMainFormServices {
   // The layer page's undo step (layer options, kind 13) for the current
   // layer of the active document; consecutive changes merge into one.
   virtual void PushLayerOptionsUndo() {}
+
+  // Painting strokes
+  // [Params] AutoExpandLayer: a stroke on a layer with alpha whose area
+  // reaches outside the layer first enlarges the layer to the document.
+  virtual bool AutoExpandLayerSetting() const { return true; }
+  // [Params] AlphaDraw: strokes paint into a layer's alpha mask too.
+  virtual bool AlphaDrawSetting() const { return true; }
 };
 
 // The installed implementation; nullptr removes it. Answers the previous one.
