@@ -244,6 +244,11 @@ void BM_WindowAirbrushTick(benchmark::State& state) {
   SendMouse(w.Viewport, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
   QApplication::processEvents();
   for (auto _ : state) state.SetIterationTime(w.Timed(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton));
+  const TBitmap& layer = w.View->Document().Layers[0].Image;
+  int changed = 0;
+  for (int y = 350; y <= 450; ++y)
+    for (int x = 550; x <= 650; ++x) changed += std::memcmp(layer.ScanLine(y) + 3 * x, photo.ScanLine(y) + 3 * x, 3) != 0;
+  state.counters["changed_px"] = changed;
   SendMouse(w.Viewport, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
   QApplication::processEvents();
   bench::CloseAllDocuments();
@@ -294,6 +299,7 @@ void BM_WindowMagicWandByColour(benchmark::State& state) {
     bench::ProcessUntilPainted(*w.Paints, before);
     state.SetIterationTime(bench::SecondsSince(t0));
   }
+  state.counters["selected"] = w.Doc->Selection && w.Doc->Selection->Visible();
   OutilsForm->CBMagicCouleur->setChecked(false);
   if (w.Doc->Selection) w.Doc->Selection->Hide();
   bench::CloseAllDocuments();
@@ -320,6 +326,7 @@ void BM_WindowBucketFillHalf(benchmark::State& state) {
   OutilsForm->SEFillTolerance->SetValue(0);
   const TPoint c = w.View->ImageToScreenPoint(TPoint{10, 10});
   const QPoint p(c.X, c.Y);
+  int filled = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     SendMouse(w.Viewport, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
@@ -327,9 +334,11 @@ void BM_WindowBucketFillHalf(benchmark::State& state) {
     SendMouse(w.Viewport, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
     bench::ProcessUntilPainted(*w.Paints, before);
     state.SetIterationTime(bench::SecondsSince(t0));
+    filled += w.View->Document().Layers[0].Image.ScanLine(kHeight - 1)[0] != 200;  // the left half took the colour
     bench::BenchMainForm().Undo();
     QApplication::processEvents();
   }
+  state.counters["filled"] = filled;
   bench::CloseAllDocuments();
 }
 BENCHMARK(BM_WindowBucketFillHalf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
