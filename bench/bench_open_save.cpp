@@ -71,27 +71,49 @@ void BM_OpenInMainWindow(benchmark::State& state) {
   const std::string name = TMainForm::AbsoluteFileName(Source(kind).string());
   bench::TPaintCounter paints;
   bool painted = true;
-  for (auto _ : state) {
+  // Opens to a painted window; seconds, or a negative value on failure.
+  const auto open = [&] {
     bench::CloseAllDocuments();
     const int before = paints.Count;
     const auto t0 = Clock::now();
-    if (!main.OpenFile(name, true, true)) {
+    if (!main.OpenFile(name, true, true)) return -1.0;
+    painted = bench::ProcessUntilPainted(paints, before) && painted;
+    return bench::SecondsSince(t0);
+  };
+  // The process's first open of a picture this size pays for fresh memory
+  // (page faults) more than the next ones: kept apart as first_ms.
+  const double first = open();
+  for (auto _ : state) {
+    const double s = open();
+    if (s < 0) {
       state.SkipWithError("OpenFile failed");
       break;
     }
-    painted = bench::ProcessUntilPainted(paints, before) && painted;
-    state.SetIterationTime(bench::SecondsSince(t0));
+    state.SetIterationTime(s);
   }
+  state.counters["first_ms"] = first * 1e3;
   if (!painted) state.SkipWithError("the document window was not painted");
   bench::CloseAllDocuments();
   Label(state, kind);
 }
-BENCHMARK(BM_OpenInMainWindow)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenInMainWindow)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_OpenFormatsRoad(benchmark::State& state) {
   const int kind = int(state.range(0));
   if (!Check(state, kind)) return;
+  bool warm = false;
   for (auto _ : state) {
+    if (!warm) {
+      // The same warming-up as the window's first open.
+      state.PauseTiming();
+      std::string name = Source(kind).string();
+      TBitmap bitmap;
+      TLayeredDocument doc;
+      if (kind == 2) doc.LoadFromFile(Source(kind));
+      else OpenImageFile(name, bitmap, std::string());
+      warm = true;
+      state.ResumeTiming();
+    }
     const auto t0 = Clock::now();
     if (kind == 2) {
       TLayeredDocument doc;
@@ -110,7 +132,7 @@ void BM_OpenFormatsRoad(benchmark::State& state) {
   }
   Label(state, kind);
 }
-BENCHMARK(BM_OpenFormatsRoad)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenFormatsRoad)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // ---- Save ----------------------------------------------------------------------
 
