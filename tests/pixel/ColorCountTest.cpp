@@ -91,6 +91,45 @@ TEST(CountColors24, EveryValueOfTheCube) {
   EXPECT_EQ(CountColors24(b), 1);
 }
 
+// The bounded count gives the full count up to the limit and the limit plus
+// one past it, so the pixel-format class of an opened picture is the same
+// as from the full count; 32-bit pictures count their colour bytes only.
+TEST(CountColorsUpTo, AgreesWithTheFullCountAndItsFormatClass) {
+  for (int n : {1, 2, 3, 16, 17, 255, 256, 257, 1200}) {
+    for (int limit : {0, 2, 16, 256, 2000}) {
+      const TBitmap b = DistinctColors(n);
+      const int full = CountColors24(b), bounded = CountColorsUpTo(b, limit);
+      EXPECT_EQ(bounded, full <= limit ? full : limit + 1) << n << " " << limit;
+      if (limit == 256) {
+        EXPECT_EQ(PixelFormatForColorCount(bounded), PixelFormatForColorCount(full)) << n;
+      }
+    }
+  }
+  // The last row alone brings the 257th colour: every row is read.
+  TBitmap late = DistinctColors(256, 40, 30);
+  uint8_t* last = late.ScanLine(29) + 3 * 39;
+  last[0] = 1, last[1] = 2, last[2] = 3;
+  EXPECT_EQ(CountColors24(late), 257);
+  EXPECT_EQ(CountColorsUpTo(late, 256), 257);
+
+  // 32-bit: the same colours under varied alpha count as in 24 bits.
+  for (int n : {2, 17, 300}) {
+    const TBitmap b24 = DistinctColors(n);
+    TBitmap b32(b24.Width(), b24.Height(), TPixelFormat::pf32bit);
+    for (int y = 0; y < b24.Height(); ++y)
+      for (int x = 0; x < b24.Width(); ++x) {
+        std::memcpy(b32.ScanLine(y) + 4 * x, b24.ScanLine(y) + 3 * x, 3);
+        b32.ScanLine(y)[4 * x + 3] = uint8_t(x * 7 + y);
+      }
+    EXPECT_EQ(CountColorsUpTo(b32, 1000), n) << n;
+    TBitmap converted = b32;
+    converted.SetPixelFormat(TPixelFormat::pf24bit);
+    EXPECT_EQ(CountColorsUpTo(b32, 256), CountColorsUpTo(converted, 256)) << n;
+  }
+  EXPECT_EQ(CountColorsUpTo(TBitmap(5, 5, TPixelFormat::pf8bit), 256), 0);
+  EXPECT_EQ(CountColorsUpTo(TBitmap(), 256), 0);
+}
+
 // ---------------------------------------------------------------- cross-checks
 
 bool RunQuiet(const std::string& cmd) {
