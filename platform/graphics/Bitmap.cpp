@@ -493,8 +493,14 @@ TCanvas& TBitmap::Canvas() {
 
 void TBitmap::Assign(const TBitmap& source) {
   if (&source == this) return;
-  TPixelBuffer pixels = CopyOfPixels(source.pixels_);  // may throw: leave *this whole
-  pixels_ = std::move(pixels);
+  if (pixels_.size() == source.pixels_.size()) {
+    // The same size (a stroke's saved copy, an undo buffer): the buffer
+    // stays, so no fresh memory is zeroed and touched again.
+    if (!pixels_.empty()) std::memcpy(pixels_.data(), source.pixels_.data(), pixels_.size());
+  } else {
+    TPixelBuffer pixels = CopyOfPixels(source.pixels_);  // may throw: leave *this whole
+    pixels_ = std::move(pixels);
+  }
   width_ = source.width_;
   height_ = source.height_;
   format_ = source.format_;

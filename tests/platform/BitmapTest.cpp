@@ -321,9 +321,19 @@ TEST(BitmapTest, LargeCopiesKeepEveryByte) {
   const TBitmap copy(src);
   TBitmap assigned(3, 3, PF::pf8bit);
   assigned.Assign(src);
-  const TBitmap* copies[] = {&copy, &assigned};
+  // Assigned over a buffer of the same byte count (kept): once of the same
+  // shape, once 32-bit of another width, whose shape must follow the source.
+  TBitmap same(1501, 1001, PF::pf24bit);
+  same.Assign(src);
+  TBitmap other(1126, 1001, PF::pf32bit);  // 4504 bytes a row, as the source
+  ASSERT_EQ(other.ImageSize(), src.ImageSize());
+  other.Assign(src);
+  EXPECT_EQ(other.PixelFormat(), PF::pf24bit);
+  const TBitmap* copies[] = {&copy, &assigned, &same, &other};
   for (const TBitmap* b : copies) {
     ASSERT_EQ(b->ImageSize(), src.ImageSize());
+    EXPECT_EQ(b->Width(), 1501);
+    EXPECT_EQ(b->Stride(), src.Stride());
     EXPECT_EQ(0, std::memcmp(b->Bits(), src.Bits(), static_cast<size_t>(src.ImageSize())));
     EXPECT_NE(b->Bits(), src.Bits());
   }
