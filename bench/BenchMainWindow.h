@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QObject>
 #include <QPointer>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -100,6 +101,15 @@ class TPaintCounter : public QObject {
 inline bool ProcessUntilPainted(const TPaintCounter& Counter, int Before) {
   for (int i = 0; i < 50 && Counter.Count == Before; ++i) QApplication::processEvents();
   return Counter.Count > Before;
+}
+
+// The median of a run's times (the mean of a loaded machine's runs follows
+// its worst stalls).
+inline double Median(std::vector<double> V) {
+  if (V.empty()) return 0;
+  std::sort(V.begin(), V.end());
+  const size_t n = V.size();
+  return n % 2 ? V[n / 2] : (V[n / 2 - 1] + V[n / 2]) / 2;
 }
 
 inline double SecondsSince(std::chrono::steady_clock::time_point T0) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/BenchDocuments.h"
 #include "bench/BenchForeign.h"
@@ -83,6 +84,7 @@ void BM_OpenInMainWindow(benchmark::State& state) {
   // The process's first open of a picture this size pays for fresh memory
   // (page faults) more than the next ones: kept apart as first_ms.
   const double first = open();
+  std::vector<double> times;
   for (auto _ : state) {
     const double s = open();
     if (s < 0) {
@@ -90,8 +92,10 @@ void BM_OpenInMainWindow(benchmark::State& state) {
       break;
     }
     state.SetIterationTime(s);
+    times.push_back(s);
   }
   state.counters["first_ms"] = first * 1e3;
+  state.counters["median_ms"] = bench::Median(times) * 1e3;
   if (!painted) state.SkipWithError("the document window was not painted");
   bench::CloseAllDocuments();
   Label(state, kind);
@@ -102,6 +106,7 @@ void BM_OpenFormatsRoad(benchmark::State& state) {
   const int kind = int(state.range(0));
   if (!Check(state, kind)) return;
   bool warm = false;
+  std::vector<double> times;
   for (auto _ : state) {
     if (!warm) {
       // The same warming-up as the window's first open.
@@ -128,8 +133,10 @@ void BM_OpenFormatsRoad(benchmark::State& state) {
       }
       benchmark::DoNotOptimize(bitmap.ScanLine(0));
     }
-    state.SetIterationTime(bench::SecondsSince(t0));
+    times.push_back(bench::SecondsSince(t0));
+    state.SetIterationTime(times.back());
   }
+  state.counters["median_ms"] = bench::Median(times) * 1e3;
   Label(state, kind);
 }
 BENCHMARK(BM_OpenFormatsRoad)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -148,24 +155,28 @@ void BM_SaveFromMainWindow(benchmark::State& state) {
   QApplication::processEvents();
   TNewImgForm* form = ActiveDocumentForm();
   const std::string out = (bench::ScratchDir() / (std::string("window") + kExt[kind])).string();
+  std::vector<double> times;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     if (main.SaveDocument(form, out) <= 0) {
       state.SkipWithError("SaveDocument failed");
       break;
     }
-    state.SetIterationTime(bench::SecondsSince(t0));
+    times.push_back(bench::SecondsSince(t0));
+    state.SetIterationTime(times.back());
   }
+  state.counters["median_ms"] = bench::Median(times) * 1e3;
   bench::CloseAllDocuments();
   state.SetLabel(std::string(kExt[kind] + 1) + ", " + std::to_string(fs::file_size(out) / 100000 / 10.0).substr(0, 4) + " MB");
 }
-BENCHMARK(BM_SaveFromMainWindow)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveFromMainWindow)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SaveFormatsRoad(benchmark::State& state) {
   const int kind = int(state.range(0));
   if (!Check(state, kind)) return;
   TBitmap picture = bench::ForeignPicture();
   const std::string out = (bench::ScratchDir() / (std::string("alone") + kExt[kind])).string();
+  std::vector<double> times;
   for (auto _ : state) {
     std::string name = out;
     const auto t0 = Clock::now();
@@ -173,10 +184,12 @@ void BM_SaveFormatsRoad(benchmark::State& state) {
       state.SkipWithError("SaveDocumentFile failed");
       break;
     }
-    state.SetIterationTime(bench::SecondsSince(t0));
+    times.push_back(bench::SecondsSince(t0));
+    state.SetIterationTime(times.back());
   }
+  state.counters["median_ms"] = bench::Median(times) * 1e3;
   state.SetLabel(std::string(kExt[kind] + 1) + ", " + std::to_string(fs::file_size(out) / 100000 / 10.0).substr(0, 4) + " MB");
 }
-BENCHMARK(BM_SaveFormatsRoad)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveFormatsRoad)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
