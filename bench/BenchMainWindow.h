@@ -17,24 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchQtApp.h"
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
 #include "shell/MainForm.h"
 #include "tests/shell/ProgramFolder.h"
 
 namespace bench {
-
-inline QApplication& WidgetApp() {
-  static int argc = 1;
-  static char name[] = "brindlewick_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return existing;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
 
 // The program folder lives as long as the process; its files go at exit.
 inline TProgramFolder& BenchProgramFolder() {
