@@ -147,13 +147,15 @@ std::string Capture(const std::string& cmd) {
 }
 
 // Random fixtures written as PPM files: their quoted names and our counts,
-// one per line.
+// one per line. Each test has files of its own (Tool in the names): the
+// tests run in parallel, and one rewriting a file the other's tool is
+// reading made that tool read half a file.
 struct TCountFixtures {
   std::string Files;
   std::string Expected;
 };
 
-TCountFixtures WriteCountFixtures() {
+TCountFixtures WriteCountFixtures(const std::string& Tool) {
   std::mt19937 rng(20240611);
   struct TFixture {
     const char* Name;
@@ -172,7 +174,7 @@ TCountFixtures WriteCountFixtures() {
         uint8_t* p = b.ScanLine(y) + 3 * x;
         p[0] = uint8_t(v), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v >> 16);
       }
-    const std::filesystem::path file = dir / (std::string("count-") + f.Name + ".ppm");
+    const std::filesystem::path file = dir / ("count-" + Tool + "-" + f.Name + ".ppm");
     EXPECT_TRUE(WritePpm(file, b));
     out.Files += " '" + file.string() + "'";
     out.Expected += std::to_string(CountColors24(b)) + "\n";
@@ -182,14 +184,14 @@ TCountFixtures WriteCountFixtures() {
 
 TEST(CountColors24, AgreesWithImageMagick) {
   if (!RunQuiet("test -x /usr/bin/identify")) GTEST_SKIP() << "ImageMagick (/usr/bin/identify) is not installed";
-  const TCountFixtures f = WriteCountFixtures();
+  const TCountFixtures f = WriteCountFixtures("imagemagick");
   EXPECT_EQ(Capture("/usr/bin/identify -format '%k\\n'" + f.Files), f.Expected);
 }
 
 TEST(CountColors24, AgreesWithPillow) {
   if (!RunQuiet("/usr/bin/python3 -c 'import PIL'"))
     GTEST_SKIP() << "Pillow for /usr/bin/python3 is not installed (python3-pil)";
-  const TCountFixtures f = WriteCountFixtures();
+  const TCountFixtures f = WriteCountFixtures("pillow");
   // getcolors takes seconds per image, hence few fixtures and one run.
   EXPECT_EQ(Capture("/usr/bin/python3 -c 'import sys; from PIL import Image\n"
                     "for n in sys.argv[1:]: print(len(Image.open(n).getcolors(1 << 24)))'" +
