@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "bench/BenchQtApp.h"
 #include "bench/BenchDocuments.h"
 #include "bench/BenchForeign.h"
 #include "document/view/MyGraphic.h"
@@ -18,16 +19,8 @@
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "brindlewick_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
+QApplication& App() { return bench::WidgetApp(); }
+
 
 // A panel of the standard width with the film border (list pictures 84 x
 // 63) over the document.

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/BenchQtApp.h"
 #include "bench/BenchForeign.h"
 #include "dialogs/MyDlgs.h"
 #include "dialogs/PreviewLoader.h"
@@ -55,14 +56,8 @@ const fs::path& PreviewFile(int Kind) {
 
 const char* KindName(int Kind) { return Kind == 0 ? "jpeg" : Kind == 1 ? "png" : "zri"; }
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "brindlewick_bench";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
-}
+QApplication& App() { return bench::WidgetApp(); }
+
 
 void BM_PreviewDecode(benchmark::State& state) {
   const int kind = int(state.range(0));

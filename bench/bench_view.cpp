@@ -12,6 +12,7 @@
 
 #include <sys/resource.h>
 
+#include "bench/BenchQtApp.h"
 #include "bench/BenchDocuments.h"
 #include "document/selection/SelectionControl.h"
 #include "document/view/MyGraphic.h"
@@ -40,16 +41,7 @@ class TCpuCounter {
   double start_;
 };
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "brindlewick_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
+QApplication& App() { return bench::WidgetApp(); }
 
 TMyImageLayered& View() {
   static TMyImageLayered* view = [] {

@@ -39,6 +39,28 @@ int CountColors24(const TBitmap& Bitmap) {
   return count;
 }
 
+int CountColorsUpTo(const TBitmap& Bitmap, int Limit) {
+  const TPixelFormat f = Bitmap.PixelFormat();
+  if ((f != TPixelFormat::pf24bit && f != TPixelFormat::pf32bit) || Bitmap.Empty()) return 0;
+  if (Limit < 0) Limit = 0;
+  const size_t step = f == TPixelFormat::pf32bit ? 4 : 3;
+  std::vector<uint64_t> seen(size_t(1) << 18, 0);
+  const int w = Bitmap.Width();
+  int count = 0;
+  for (int y = 0; y < Bitmap.Height(); ++y) {
+    const uint8_t* p = Bitmap.ScanLine(y);
+    for (int x = 0; x < w; ++x, p += step) {
+      const uint32_t v = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+      uint64_t& word = seen[v >> 6];
+      const uint64_t bit = uint64_t(1) << (v & 63);
+      count += (word & bit) == 0;
+      word |= bit;
+    }
+    if (count > Limit) return Limit + 1;
+  }
+  return count;
+}
+
 TColor PaletteEntryColor(const TPalette* Palette, int Index) noexcept {
   if (!Palette || Index < 0 || Palette->Empty() || Index >= Palette->Count()) return clNone;
   return QuadToColor((*Palette)[Index]);

@@ -19,6 +19,10 @@ TPixelFormat PixelFormatForColorCount(int Count) noexcept;
 // The number of distinct pixel values of a 24-bit bitmap; 0 for any other
 // format.
 int CountColors24(const TBitmap& Bitmap);
+// The same count for a 24- or 32-bit bitmap (alpha not counted), read only
+// as far as needed: the exact count when it is at most Limit, else Limit + 1
+// (a photograph stops after its first rows). 0 for any other format.
+int CountColorsUpTo(const TBitmap& Bitmap, int Limit);
 
 // Flag bits of ReduceColorCount24.
 namespace ReduceFlags {

@@ -219,15 +219,17 @@ void TMainForm::TakeLoadedColorCount(const std::string& FileName, TBitmap& Bitma
     Temp.LoadFromFile(FileName);
     LoadedColorCount = Temp.ColorCount > 0 ? Temp.ColorCount : 16777216;
   } else if (LoadedColorCount == -1) {
-    // Counted on a 24-bit copy: a 32-bit picture keeps its alpha.
+    // Only the count's class matters (2, 16, 256 or more), so counting stops
+    // past 256. 24- and 32-bit pictures are counted in place (alpha left
+    // out); others on a 24-bit copy.
     int colours = 0;
-    if (Bitmap.PixelFormat() == TPixelFormat::pf24bit) {
-      colours = CountColors24(Bitmap);
+    if (Bitmap.PixelFormat() == TPixelFormat::pf24bit || Bitmap.PixelFormat() == TPixelFormat::pf32bit) {
+      colours = CountColorsUpTo(Bitmap, 256);
     } else {
       TBitmap copy;
       copy.Assign(Bitmap);
       copy.SetPixelFormat(TPixelFormat::pf24bit);
-      colours = CountColors24(copy);
+      colours = CountColorsUpTo(copy, 256);
     }
     LoadedColorCount = PixelFormatColorCount(PixelFormatForColorCount(colours));
   }

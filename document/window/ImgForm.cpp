@@ -152,7 +152,10 @@ TNewImgForm::TNewImgForm(QMdiArea* Area, bool Maximised, bool FitZoom, int Color
     LayerPanel->Refresh(true);
     LayerPanel->ScrollToCurrent();
   } else {
-    LoadSingleBitmap(Bitmap ? *Bitmap : TBitmap(1, 1));
+    // Not "Bitmap ? *Bitmap : TBitmap(1, 1)": that makes a copy of the
+    // whole picture before the layer takes its own.
+    if (Bitmap) LoadSingleBitmap(*Bitmap);
+    else LoadSingleBitmap(TBitmap(1, 1));
   }
 
   if (FileNameValue.empty()) {

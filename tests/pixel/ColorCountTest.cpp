@@ -91,6 +91,45 @@ TEST(CountColors24, EveryValueOfTheCube) {
   EXPECT_EQ(CountColors24(b), 1);
 }
 
+// The bounded count gives the full count up to the limit and the limit plus
+// one past it, so the pixel-format class of an opened picture is the same
+// as from the full count; 32-bit pictures count their colour bytes only.
+TEST(CountColorsUpTo, AgreesWithTheFullCountAndItsFormatClass) {
+  for (int n : {1, 2, 3, 16, 17, 255, 256, 257, 1200}) {
+    for (int limit : {0, 2, 16, 256, 2000}) {
+      const TBitmap b = DistinctColors(n);
+      const int full = CountColors24(b), bounded = CountColorsUpTo(b, limit);
+      EXPECT_EQ(bounded, full <= limit ? full : limit + 1) << n << " " << limit;
+      if (limit == 256) {
+        EXPECT_EQ(PixelFormatForColorCount(bounded), PixelFormatForColorCount(full)) << n;
+      }
+    }
+  }
+  // The last row alone brings the 257th colour: every row is read.
+  TBitmap late = DistinctColors(256, 40, 30);
+  uint8_t* last = late.ScanLine(29) + 3 * 39;
+  last[0] = 1, last[1] = 2, last[2] = 3;
+  EXPECT_EQ(CountColors24(late), 257);
+  EXPECT_EQ(CountColorsUpTo(late, 256), 257);
+
+  // 32-bit: the same colours under varied alpha count as in 24 bits.
+  for (int n : {2, 17, 300}) {
+    const TBitmap b24 = DistinctColors(n);
+    TBitmap b32(b24.Width(), b24.Height(), TPixelFormat::pf32bit);
+    for (int y = 0; y < b24.Height(); ++y)
+      for (int x = 0; x < b24.Width(); ++x) {
+        std::memcpy(b32.ScanLine(y) + 4 * x, b24.ScanLine(y) + 3 * x, 3);
+        b32.ScanLine(y)[4 * x + 3] = uint8_t(x * 7 + y);
+      }
+    EXPECT_EQ(CountColorsUpTo(b32, 1000), n) << n;
+    TBitmap converted = b32;
+    converted.SetPixelFormat(TPixelFormat::pf24bit);
+    EXPECT_EQ(CountColorsUpTo(b32, 256), CountColorsUpTo(converted, 256)) << n;
+  }
+  EXPECT_EQ(CountColorsUpTo(TBitmap(5, 5, TPixelFormat::pf8bit), 256), 0);
+  EXPECT_EQ(CountColorsUpTo(TBitmap(), 256), 0);
+}
+
 // ---------------------------------------------------------------- cross-checks
 
 bool RunQuiet(const std::string& cmd) {
@@ -108,13 +147,15 @@ std::string Capture(const std::string& cmd) {
 }
 
 // Random fixtures written as PPM files: their quoted names and our counts,
-// one per line.
+// one per line. Each test has files of its own (Tool in the names): the
+// tests run in parallel, and one rewriting a file the other's tool is
+// reading made that tool read half a file.
 struct TCountFixtures {
   std::string Files;
   std::string Expected;
 };
 
-TCountFixtures WriteCountFixtures() {
+TCountFixtures WriteCountFixtures(const std::string& Tool) {
   std::mt19937 rng(20240611);
   struct TFixture {
     const char* Name;
@@ -133,7 +174,7 @@ TCountFixtures WriteCountFixtures() {
         uint8_t* p = b.ScanLine(y) + 3 * x;
         p[0] = uint8_t(v), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v >> 16);
       }
-    const std::filesystem::path file = dir / (std::string("count-") + f.Name + ".ppm");
+    const std::filesystem::path file = dir / ("count-" + Tool + "-" + f.Name + ".ppm");
     EXPECT_TRUE(WritePpm(file, b));
     out.Files += " '" + file.string() + "'";
     out.Expected += std::to_string(CountColors24(b)) + "\n";
@@ -143,14 +184,14 @@ TCountFixtures WriteCountFixtures() {
 
 TEST(CountColors24, AgreesWithImageMagick) {
   if (!RunQuiet("test -x /usr/bin/identify")) GTEST_SKIP() << "ImageMagick (/usr/bin/identify) is not installed";
-  const TCountFixtures f = WriteCountFixtures();
+  const TCountFixtures f = WriteCountFixtures("imagemagick");
   EXPECT_EQ(Capture("/usr/bin/identify -format '%k\\n'" + f.Files), f.Expected);
 }
 
 TEST(CountColors24, AgreesWithPillow) {
   if (!RunQuiet("/usr/bin/python3 -c 'import PIL'"))
     GTEST_SKIP() << "Pillow for /usr/bin/python3 is not installed (python3-pil)";
-  const TCountFixtures f = WriteCountFixtures();
+  const TCountFixtures f = WriteCountFixtures("pillow");
   // getcolors takes seconds per image, hence few fixtures and one run.
   EXPECT_EQ(Capture("/usr/bin/python3 -c 'import sys; from PIL import Image\n"
                     "for n in sys.argv[1:]: print(len(Image.open(n).getcolors(1 << 24)))'" +

@@ -310,6 +310,35 @@ TEST(BitmapTest, AssignCopyAndMove) {
   EXPECT_EQ(target.PixelFormat(), PF::pf4bit);
 }
 
+// Buffers past the huge-page size come from their own allocator road: a
+// copy and an assignment there keep every byte, row padding included.
+TEST(BitmapTest, LargeCopiesKeepEveryByte) {
+  TBitmap src(1501, 1001, PF::pf24bit);  // 4503 bytes a row: one byte of padding
+  ASSERT_GE(src.ImageSize(), int64_t(4) << 20);
+  uint32_t v = 12345;
+  uint8_t* bits = src.Bits();
+  for (int64_t i = 0; i < src.ImageSize(); ++i) bits[i] = uint8_t((v = v * 1103515245u + 12345u) >> 24);
+  const TBitmap copy(src);
+  TBitmap assigned(3, 3, PF::pf8bit);
+  assigned.Assign(src);
+  // Assigned over a buffer of the same byte count (kept): once of the same
+  // shape, once 32-bit of another width, whose shape must follow the source.
+  TBitmap same(1501, 1001, PF::pf24bit);
+  same.Assign(src);
+  TBitmap other(1126, 1001, PF::pf32bit);  // 4504 bytes a row, as the source
+  ASSERT_EQ(other.ImageSize(), src.ImageSize());
+  other.Assign(src);
+  EXPECT_EQ(other.PixelFormat(), PF::pf24bit);
+  const TBitmap* copies[] = {&copy, &assigned, &same, &other};
+  for (const TBitmap* b : copies) {
+    ASSERT_EQ(b->ImageSize(), src.ImageSize());
+    EXPECT_EQ(b->Width(), 1501);
+    EXPECT_EQ(b->Stride(), src.Stride());
+    EXPECT_EQ(0, std::memcmp(b->Bits(), src.Bits(), static_cast<size_t>(src.ImageSize())));
+    EXPECT_NE(b->Bits(), src.Bits());
+  }
+}
+
 TEST(BitmapTest, TransparentColorAutoIsTheBottomLeftPixel) {
   TBitmap b(3, 2);
   b.SetPixelColor(0, 1, clLime);
