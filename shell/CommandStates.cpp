@@ -33,6 +33,9 @@ const std::vector<TRuleRow>& Rules() {
        [](auto& f) { return f.TC && f.LB && f.LV && !f.BT; }},
       {{"BtnSymVert", "BtnSymHorz", "BtnRotation90h", "BtnRotation90a"}, [](auto& f) { return f.LB && f.LV; }},
       {{"EdiZoom", "BtnZoomAuto", "BtnZoomPe"}, [](auto& f) { return f.I; }},
+      {{"BtnZoomPlus"}, [](auto& f) { return f.I && f.ZoomIn; }},
+      {{"BtnZoomMoins"}, [](auto& f) { return f.I && f.ZoomOut; }},
+      {{"BtnZoom100"}, [](auto& f) { return f.I && !f.ZoomBoxAt100; }},
       // Clipboard buttons.
       {{"BtnCopier"}, [](auto& f) { return f.LB && f.VIS; }},
       {{"BtnCollerSel"}, [](auto& f) { return f.CLIPP && !f.BT; }},

@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalBlocker>
+#include <algorithm>
+#include <vector>
 
 #include "document/model/LayeredDocument.h"
 #include "document/selection/SelectionControl.h"
@@ -209,9 +211,24 @@ void TMainForm::MenuFichierNClick(int Index) {
 }
 
 void TMainForm::MenuFichierFermerToutClick() {
-  // Stops at the first window whose save question is cancelled.
-  while (TNewImgForm* form = ActiveDocumentForm())
-    if (!CloseImageWindow(form, false)) break;
+  // The active window first, then the others; stops at the first whose save
+  // question is cancelled. A closed window goes only when the event loop
+  // runs again, so it is remembered here.
+  std::vector<TNewImgForm*> closed;
+  auto open = [&closed](TNewImgForm* f) { return f && std::find(closed.begin(), closed.end(), f) == closed.end(); };
+  for (;;) {
+    TNewImgForm* form = ActiveDocumentForm();
+    if (!open(form)) {
+      form = nullptr;
+      for (TNewImgForm* f : DocumentList())
+        if (open(f)) {
+          form = f;
+          break;
+        }
+    }
+    if (!form || !CloseImageWindow(form, false)) return;
+    closed.push_back(form);
+  }
 }
 
 void TMainForm::MenuAproposBrindlewickClick() {

@@ -31,6 +31,10 @@ TEST(CommandStates, SnapshotsGiveThePartsStates) {
   locked.L0 = false;
   TCommandFacts dialog = Photo();
   dialog.TD = true;
+  TCommandFacts largest = Photo();
+  largest.ZoomIn = false;
+  TCommandFacts at100 = Photo();
+  at100.ZoomBoxAt100 = true;
 
   struct {
     const char* Case;
@@ -57,6 +61,12 @@ TEST(CommandStates, SnapshotsGiveThePartsStates) {
       {"locked background", locked, "MenuImage", false},
       {"locked background", locked, "BtnRedim", false},
       {"locked background", locked, "MenuDupliquer", true},
+      {"photo", Photo(), "BtnZoomPlus", true},
+      {"photo", Photo(), "BtnZoom100", true},
+      {"largest zoom", largest, "BtnZoomPlus", false},
+      {"largest zoom", largest, "BtnZoomMoins", true},
+      {"at 100 %", at100, "BtnZoom100", false},
+      {"no image", empty, "BtnZoomMoins", false},
       {"tool dialog", dialog, "MenuFichier", false},
       {"tool dialog", dialog, "MenuReglage", false},
   };

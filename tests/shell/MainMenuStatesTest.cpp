@@ -7,7 +7,10 @@
 #include <QEvent>
 #include <QMenu>
 
+#include <QImage>
+
 #include "ProgramFolder.h"
+#include "controls/MyMsgDlg.h"
 #include "document/selection/SelectionControl.h"
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
@@ -108,6 +111,49 @@ TEST(MainMenuStates, MenusTakeTheirStatesWhenTheyDropDown) {
   EXPECT_FALSE(form.MenuFenetreCascade->isEnabled());
   Open(form.MenuEdition);
   EXPECT_EQ(Named(form, "MenuAttenuer")->text().toStdString(), "Atténuer");
+}
+
+TEST(MainMenuStates, RecentCloseAllAndWindowCommands) {
+  TProgramFolder program;
+  TMainForm form({QStringLiteral("-noplugins")});
+  const std::string file = program.path + "Tom & Jerry.png";
+  QImage png(24, 16, QImage::Format_RGB32);
+  png.fill(QColor(10, 200, 30));
+  ASSERT_TRUE(png.save(QString::fromStdString(file)));
+
+  // The first recent item opens its file in a window of its own.
+  form.RecentFiles = {file};
+  Open(form.MenuFichierRecents);
+  form.MenuFichierRecentItems[0]->trigger();
+  ASSERT_EQ(DocumentList().size(), 1u);
+  EXPECT_EQ(form.GetActiveFileName(), file);
+
+  // Two windows minimised and restored.
+  const TBitmap picture = test_bitmaps::RandomBitmap(30, 20, 5);
+  TNewImgForm* b = form.NewImageWindow(&picture, nullptr, "", 3, 16777216);
+  ASSERT_NE(b, nullptr);
+  form.MenuFenetreReduire->trigger();
+  for (TNewImgForm* f : DocumentList()) EXPECT_TRUE(f->IsMinimised());
+  form.MenuFenetreRestaure->trigger();
+  for (TNewImgForm* f : DocumentList()) EXPECT_FALSE(f->IsMinimised());
+
+  // Fermer tout stops at the window whose save question is cancelled.
+  b->ActivateDocument();
+  ASSERT_TRUE(form.RunDirectCommand("Flou", 7, [](TBitmap& L, const TRect& R) { Blur3x3(&L, R); }, 1, 2));
+  DocumentList().front()->ActivateDocument();  // the unchanged one goes first
+  int asked = 0;
+  const TMessageBoxRunner previous = SetMessageBoxRunner([&](TMsgDlgForm&) {
+    ++asked;
+    return mrCancel;
+  });
+  form.MenuFichierFermerTout->trigger();
+  SetMessageBoxRunner(previous);
+  FlushDeletes();
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(DocumentList().size(), 1u);
+  EXPECT_EQ(DocumentList().front(), b);
+  form.CloseImageWindow(b, true);
+  FlushDeletes();
 }
 
 }  // namespace
