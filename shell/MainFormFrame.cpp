@@ -322,7 +322,7 @@ void TMainForm::BuildMenus() {
     QAction* a = MenuAffichageMiniature->addAction(captions[i]);
     a->setCheckable(true);
     a->setData(i);
-    a->setObjectName(QStringLiteral("MenuAffichageMiniature%1").arg(i));
+    a->setObjectName(QStringLiteral("MenuAffichageMiniature%1").arg(i + 1));
     thumbs->addAction(a);
     MenuAffichageMiniatureItems[size_t(i)] = a;
   }
