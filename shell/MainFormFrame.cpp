@@ -12,6 +12,8 @@
 #include <QToolBar>
 
 #include <initializer_list>
+#include <map>
+#include <string>
 #include <iterator>
 #include <utility>
 
@@ -295,17 +297,145 @@ void TMainForm::BuildMenus() {
            {"MenuReglagePosteriser", "Postériser..."}, {"MenuReglageVariante", "Variation de teinte..."}})
     Later(MenuReglage, name, U(caption));
 
-  // Filter: the items whose state the menu's update sets.
-  LaterSub(MenuFiltre, "MenuEncadrement", U("Encadrement"),
-           {{"MenuEncadrementEncadrer", "Cadre simple..."}, {"MenuEncadrementDiapositive", "Diapositive..."},
-            {"MenuEncadrementBouton3D", "Bouton 3D..."}, {"MenuEncadrementRelief", "Bords en relief..."}});
-  Later(MenuFiltre, "MenuFiltreProgressif", U("Contour progressif..."));
-  Later(MenuFiltre, "MenuFiltreCtr3D", U("Contour 3D..."));
-  Later(MenuFiltre, "MenuFiltreOmbre", U("Ombre portée..."));
-  MenuFiltre->addSeparator();
-  Later(MenuFiltre, "MenuGorvane", U("Gorvane..."));
-  Later(MenuFiltre, "MenuQuessel", U("Quessel..."));
-  LaterSub(MenuFiltre, "MenuPluginFiltre", U("Module externe"), {});
+  // Filter: every filter, its command still to come; sub-menus by name.
+  struct TFilterItem {
+    const char* Parent;  // nullptr: the Filter menu itself
+    const char* Name;
+    const char* Caption;
+    bool Menu;           // a sub-menu
+  };
+  static const TFilterItem filters[] = {
+      {nullptr, "MenuAttenuation", "Atténuation", true},
+      {"MenuAttenuation", "MenuFiltreAdoucir", "Adoucir", false},
+      {"MenuAttenuation", "MenuFiltreFlou", "Flou", false},
+      {"MenuAttenuation", "MenuFiltreFlouPlus", "Encore plus flou...", false},
+      {"MenuAttenuation", "MenuFiltreLisser", "Lisser", false},
+      {nullptr, "MenuBruit", "Bruit", true},
+      {"MenuBruit", "MenuFiltreBruit", "Ajouter du bruit...", false},
+      {"MenuBruit", "MenuFiltreAntipoussiere", "Antipoussière...", false},
+      {"MenuBruit", "MenuFiltreFlouInt", "Flou intérieur", false},
+      {nullptr, "MenuRenforcement", "Netteté", true},
+      {"MenuRenforcement", "MenuFiltreContoursNet", "Contours plus nets", false},
+      {"MenuRenforcement", "MenuFiltreDurcir", "Plus net", false},
+      {"MenuRenforcement", "MenuFiltreDurcirPlus", "Encore plus net...", false},
+      {"MenuRenforcement", "MenuFiltreRenforcement", "Renforcement...", false},
+      {nullptr, "MenuRelief", "Relief", true},
+      {"MenuRelief", "MenuFiltreRelief3", "Relief adouci", false},
+      {"MenuRelief", "MenuFiltreRelief", "Relief", false},
+      {"MenuRelief", "MenuFiltreRelief2", "Encore plus de relief", false},
+      {nullptr, "MenuFiltreVieillir", "Vieillir", true},
+      {"MenuFiltreVieillir", "MenuFiltreVieillir1", "Noir et blanc", false},
+      {"MenuFiltreVieillir", "MenuFiltreVieillir2", "Sépia", false},
+      {"MenuFiltreVieillir", "MenuFiltreVieillir3", "Photo ancienne", false},
+      {nullptr, "MenuAplatir", "Aplatir", true},
+      {"MenuAplatir", "MenuFiltreEstampage", "Estampage...", false},
+      {"MenuAplatir", "MenuFiltrePapier", "Papier gaufré", false},
+      {"MenuAplatir", "MenuFiltrePhotocopie", "Photocopie", false},
+      {"MenuAplatir", "MenuFiltrePlatre", "Plâtre", false},
+      {nullptr, "MenuTrace", "Contours", true},
+      {"MenuTrace", "MenuFiltreContoursCouleurs", "Contours en couleur", false},
+      {"MenuTrace", "MenuFiltreContours", "Contours noirs", false},
+      {"MenuTrace", "MenuFiltreCraie", "Craie blanche", false},
+      {nullptr, "MenuTexture", "Texture", true},
+      {"MenuTexture", "MenuTextureCraquelure", "Craquelure", false},
+      {"MenuTexture", "MenuTextureMaillageFin", "Maillage fin", false},
+      {"MenuTexture", "MenuTextureMailleLarge", "Maillage large", false},
+      {"MenuTexture", "MenuTexturePapier", "Papier à grain ", false},
+      {"MenuTexture", "MenuTextureToile", "Vieille toile", false},
+      {"MenuTexture", "MenuTextureGres", "Grès", false},
+      {"MenuTexture", "MenuTextureGrille", "Grille", false},
+      {"MenuTexture", "MenuTextureZigzag", "Zigzag", false},
+      {"MenuTexture", "MenuTexture12", "1 pixel sur 2", false},
+      {"MenuTexture", "MenuTextureZebre", "Peau de zèbre", false},
+      {"MenuTexture", "MenuTextureAutre", "Autre...", false},
+      {nullptr, "MenuEncadrement", "Encadrement", true},
+      {"MenuEncadrement", "MenuEncadrementEncadrer", "Cadre simple...", false},
+      {"MenuEncadrement", "MenuEncadrementDiapositive", "Diapositive...", false},
+      {"MenuEncadrement", "MenuEncadrementBouton3D", "Bouton 3D...", false},
+      {"MenuEncadrement", "MenuEncadrementRelief", "Bords en relief...", false},
+      {nullptr, "MenuOptique", "Effet d'optique", true},
+      {"MenuOptique", "MenuFiltreBrume", "Brume", true},
+      {"MenuFiltreBrume", "MenuFiltreBrume2", "Blanche", false},
+      {"MenuFiltreBrume", "MenuFiltreBrume1", "Noire", false},
+      {"MenuOptique", "MenuFiltreFlouArt", "Flou artistique", false},
+      {"MenuOptique", "MenuFiltreFlouGauss", "Flou gaussien...", false},
+      {"MenuOptique", "MenuFiltreMouvement", "Flou de mouvement...", false},
+      {"MenuOptique", "MenuFiltreFlouRadial", "Flou radial...", false},
+      {"MenuOptique", "MenuFiltreFlouCirculaire", "Flou circulaire...", false},
+      {"MenuOptique", "MenuFiltreFragmenter", "Fragmentation", false},
+      {nullptr, "MenuDessin", "Artistique", true},
+      {"MenuDessin", "MenuFiltreArographe", "Aérographe...", false},
+      {"MenuDessin", "MenuFiltreAquarelle", "Aquarelle...", false},
+      {"MenuDessin", "MenuFiltreBD", "Bande dessinée...", false},
+      {"MenuDessin", "MenuFiltreContoursEncres", "Contours encrés", false},
+      {"MenuDessin", "MenuFiltreSpatule", "Couteau à palette...", false},
+      {"MenuDessin", "MenuFiltreCrayons", "Crayons de couleur...", false},
+      {"MenuDessin", "MenuFiltreCrayonNoir", "Crayon noir...", false},
+      {"MenuDessin", "MenuFiltreCristalliser", "Cristallisation...", false},
+      {"MenuDessin", "MenuFiltreEncre", "Encre de Chine...", false},
+      {"MenuDessin", "MenuFiltreEtaler", "Etalement...", false},
+      {"MenuDessin", "MenuFiltreFusain", "Fusain / Sanguine...", false},
+      {"MenuDessin", "MenuFiltrePastel", "Pastels...", false},
+      {"MenuDessin", "MenuFiltreHuile", "Peinture à l'huile...", false},
+      {"MenuDessin", "MenuFiltrePointillisme", "Pointillisme...", false},
+      {nullptr, "MenuCouleur", "Couleur", true},
+      {"MenuCouleur", "MenuFiltreSaturer", "Raviver les couleurs", false},
+      {"MenuCouleur", "MenuFiltreDesaturer", "Ternir les couleurs", false},
+      {"MenuCouleur", "MenuFiltreGris", "Niveau de gris", false},
+      {"MenuCouleur", "MenuFiltreTeinteSepia", "Sépia", false},
+      {"MenuCouleur", "MenuColoriser", "Coloriser", true},
+      {"MenuColoriser", "MenuFiltreTeinteBleu", "Bleu", false},
+      {"MenuColoriser", "MenuFiltreTeinteVert", "Vert", false},
+      {"MenuColoriser", "MenuFiltreTeinteRouge", "Rouge", false},
+      {"MenuColoriser", "MenuFiltreTeinteViolet", "Violet", false},
+      {"MenuColoriser", "MenuFiltreTeinteJaune", "Jaune", false},
+      {"MenuCouleur", "MenuFiltreFiltre", "Filtre coloré...", false},
+      {"MenuCouleur", "MenuFiltreDegrade", "Dégradé...", false},
+      {"MenuCouleur", "MenuFiltreNuit", "Effet nuit", false},
+      {"MenuCouleur", "MenuFiltreSoleil", "Effet coucher de soleil", false},
+      {nullptr, "MenuDeformation", "Déformation", true},
+      {"MenuDeformation", "MenuFiltreOnde", "Ondulation...", false},
+      {"MenuDeformation", "MenuFiltreReflet", "Reflet dans l'eau", false},
+      {"MenuDeformation", "MenuFiltreSphere", "Sphérisation / Lentille...", false},
+      {"MenuDeformation", "MenuFiltreSpirale", "Spirale...", false},
+      {"MenuDeformation", "MenuFiltreTapeze", "Trapèze / Perspective...", false},
+      {"MenuDeformation", "MenuFiltreVerre", "Verre", false},
+      {"MenuDeformation", "MenuFiltreEllipse", "Ellipse", false},
+      {nullptr, "MenuEsthetique", "Esthétique", true},
+      {"MenuEsthetique", "MenuFiltreCarreaux", "Carreaux...", false},
+      {"MenuEsthetique", "MenuFiltreMosaique", "Mosaïque...", false},
+      {"MenuEsthetique", "MenuFiltreCroix", "Point de croix...", false},
+      {"MenuEsthetique", "MenuFiltrePuzzle", "Puzzle...", false},
+      {"MenuEsthetique", "MenuFiltreDiffusion", "Diffusion", false},
+      {"MenuEsthetique", "MenuFiltreLignes", "Lignes de balayage", true},
+      {"MenuFiltreLignes", "MenuLignes1", "Lignes noires", false},
+      {"MenuFiltreLignes", "MenuLignes2", "Lignes blanches", false},
+      {nullptr, "MenuFiltreProgressif", "Contour progressif...", false},
+      {nullptr, "MenuFiltreOmbre", "Ombre portée...", false},
+      {nullptr, "MenuFiltreCtr3D", "Contour 3D...", false},
+      {nullptr, "MenuGorvane", "Gorvane...", false},
+      {nullptr, "MenuQuessel", "Quessel...", false},
+      {nullptr, "MenuAutre", "Autre", true},
+      {"MenuAutre", "MenuFiltrePerso", "Personnalisé...", false},
+      {"MenuAutre", "MenuFiltreMinimum", "Minimum...", false},
+      {"MenuAutre", "MenuFiltreMaximum", "Maximum...", false},
+      {"MenuAutre", "MenuFiltreQuadrillage", "Quadrillage...", false},
+      {"MenuAutre", "MenuFiltreMasqueRadial", "Masque radial...", false},
+      {nullptr, "MenuPluginFiltre", "Module externe", true},
+  };
+  std::map<std::string, QMenu*> filterMenus;
+  for (const TFilterItem& f : filters) {
+    QMenu* parent = f.Parent ? filterMenus.at(f.Parent) : MenuFiltre;
+    if (!f.Parent && std::string(f.Name) == "MenuFiltreProgressif") MenuFiltre->addSeparator();
+    if (f.Menu) {
+      QMenu* m = Sub(parent, f.Name, U(f.Caption));
+      m->menuAction()->setProperty(CommandPendingProperty, true);
+      m->menuAction()->setEnabled(false);
+      filterMenus[f.Name] = m;
+    } else {
+      Later(parent, f.Name, U(f.Caption));
+    }
+  }
 
   // View.
   MenuAffichageBarreFiltres = Tick(MenuAffichage, "MenuAffichageBarreFiltres", QStringLiteral("Barre des filtres"), true);
