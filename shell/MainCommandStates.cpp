@@ -3,8 +3,6 @@
 // change (UpdateCommands); each menu is updated again just before it drops
 // down, from a fresh snapshot.
 #include <QAction>
-#include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -191,11 +189,6 @@ void TMainForm::BuildMenuStates() {
     MenuEdition->insertAction(MenuEditionRepeter, MenuEditionHistoriques);
     MenuEditionHistoriques->setShortcut(QKeySequence(QStringLiteral("Shift+Z")));
   }
-  if (QClipboard* clipboard = QApplication::clipboard())
-    connect(clipboard, &QClipboard::dataChanged, this, [this] { UpdateClipboardButtons(); });
-  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
-    if (s == Qt::ApplicationActive) UpdateClipboardButtons();
-  });
 }
 
 // ---- The few commands of these menus that need nothing more ----------------

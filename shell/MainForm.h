@@ -535,22 +535,6 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // The facts the command-state rules read (MainCommandStates.cpp).
   TCommandFacts CommandFacts() const;
 
-  // The mouse wheel (MainWheel.cpp).
-  static constexpr int WheelScrollStep = 33;  // pixels a notch
-  // True only during a zoom step the wheel started.
-  bool WheelZooming = false;
-  // The wheel of View reaches WheelTurned.
-  void InstallWheelHandler(TMyImageLayered* View);
-  // 1 over the active view's vertical scroll bar, 2 its horizontal one, 0 elsewhere.
-  int ScrollBarAt(QPoint Global) const;
-  // Qt's angle delta (120 a notch, positive away from the user).
-  void WheelTurned(int AngleDelta, QPoint Global);
-  // One notch; Down is towards the user (scroll down, zoom in).
-  bool MouseWheelStep(bool Down, QPoint Global);
-  // One step of the zoom box's levels; false at the end.
-  bool ZoomStep(bool In);
-
- public:
   // ---- Command and menu states (MainCommandStates.cpp, items built in
   // MainFormFrame.cpp) ------------------------------------------------------
   // An action with this property set has no command yet: it stays disabled.
@@ -580,8 +564,8 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   int RememberedShapeKind = -1;
   bool ImageBrowserShown = false;
   TAProposForm* AboutForm = nullptr;  // Help > About, created once
-  // Connects every updated menu's aboutToShow to its update, the clipboard
-  // to the clipboard buttons, and puts Historiques in its place.
+  // Connects every updated menu's aboutToShow to its update and puts
+  // Historiques in its place.
   void BuildMenuStates();
   void UpdateUndoMenus();
   void UpdateClipboardButtons();
@@ -592,6 +576,21 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void MenuFichierNClick(int Index);
   void MenuFichierFermerToutClick();
   void MenuAproposBrindlewickClick();
+
+  // The mouse wheel (MainWheel.cpp).
+  static constexpr int WheelScrollStep = 33;  // pixels a notch
+  // True only during a zoom step the wheel started.
+  bool WheelZooming = false;
+  // The wheel of View reaches WheelTurned.
+  void InstallWheelHandler(TMyImageLayered* View);
+  // 1 over the active view's vertical scroll bar, 2 its horizontal one, 0 elsewhere.
+  int ScrollBarAt(QPoint Global) const;
+  // Qt's angle delta (120 a notch, positive away from the user).
+  void WheelTurned(int AngleDelta, QPoint Global);
+  // One notch; Down is towards the user (scroll down, zoom in).
+  bool MouseWheelStep(bool Down, QPoint Global);
+  // One step of the zoom box's levels; false at the end.
+  bool ZoomStep(bool In);
 
  protected:
   void dragEnterEvent(QDragEnterEvent* Event) override;
