@@ -6,7 +6,10 @@
 #include <fstream>
 #include <vector>
 
+#include "FakeDocumentWindow.h"
 #include "ProgramFolder.h"
+#include "document/paths/PathControl.h"
+#include "document/view/DeformControl.h"
 #include "pixel/Progress.h"
 #include "platform/core/Folders.h"
 #include "shell/MainForm.h"
@@ -36,7 +39,9 @@ TEST(MainStatusTexts, SizeRectangleAndProgressFormat) {
   } formats[] = {{"Flou gaussien : rayon 3", "Flou gaussien : %d%%"},
                  {"Prêt", "Traitement en cours : %d%%"},
                  {"Enregistrement...", "Enregistrement : %d%%"},
-                 {"", "Traitement en cours : %d%%"}};
+                 {"", "Traitement en cours : %d%%"},
+                 {"Exploration : 12 image(s)", "Exploration : %d%%"},
+                 {"  Niveaux  : auto : 2", "Niveaux : %d%%"}};
   for (const auto& c : formats) EXPECT_EQ(ProgressFormatText(c.Panel), c.Format) << c.Panel;
   EXPECT_EQ(ProgressText("Flou : %d%%", 42), "Flou : 42%");
 }
@@ -81,6 +86,64 @@ TEST(MainStatusBar, ThreePassesShowOneBarAndRestoreTheTextOnce) {
     ResetFilterProgress();
   }
   SetProgramFolderForTesting({});
+}
+
+
+// Panel 3 shows, in this order: the selection, the open distortion or path
+// tool, the current layer's bounds with the layer tool, else the file name.
+TEST(MainStatusBar, RectanglePanelFollowsTheSelectionTheEditToolsAndTheLayerTool) {
+  TProgramFolder program;
+  {
+    TMainForm form{{QStringLiteral("-noplugins")}};
+    TDocumentWindow doc(64, 48);
+    doc.FileName = "/tmp/photos/plage.png";
+    TBitmap small = test_bitmaps::RandomBitmap(10, 6, 3);
+    doc.View->Document().AddLayerFromBitmap(small, TPoint{5, 7}, "Calque 1", 100);
+    form.SetActiveDocument(doc.Refs());
+    bool layerTool = false;
+    form.ToolStateSource = [&] {
+      TToolState s;
+      s.LayerToolActive = layerTool;
+      return s;
+    };
+    const auto panel3 = [&] {
+      form.UpdateStatusBar();
+      return form.StatusPanels[3]->text().toStdString();
+    };
+
+    EXPECT_EQ(panel3(), "plage.png");
+    layerTool = true;
+    EXPECT_EQ(panel3(), "5:7 => 14:12 (L=10  H=6)");
+    // An adjustment or colour layer has no bounds to show.
+    doc.View->Document().CurrentLayer()->Kind = lkColor;
+    EXPECT_EQ(panel3(), "plage.png");
+    doc.View->Document().CurrentLayer()->Kind = lkBitmap;
+
+    TDeformControl frame(*doc.View);
+    frame.SetRect(TRect{2, 3, 42, 33}, true);
+    form.DistortionControl = &frame;
+    EXPECT_EQ(form.ActiveEditControl(), 1);
+    const TRect b = frame.GetBounds();
+    EXPECT_EQ(panel3(), RectStatusText(b, false));
+    EXPECT_EQ(panel3().find("L/H"), std::string::npos);
+    form.DistortionControl = nullptr;
+
+    TPathControl path(*doc.View);
+    path.Show();
+    form.PathTool = &path;
+    EXPECT_EQ(form.ActiveEditControl(), 2);
+    EXPECT_EQ(panel3(), "?");
+    path.Vertices.resize(2);
+    path.Vertices[0].Point = TPoint{4, 6};
+    path.Vertices[1].Point = TPoint{20, 9};
+    EXPECT_EQ(panel3(), "4:6 => 20:9 (L=17  H=4)");
+
+    // The selection comes first, with its ratio while no edit tool is open.
+    form.PathTool = nullptr;
+    doc.SelectEllipse(TRect{0, 0, 40, 30});
+    EXPECT_EQ(panel3(), "0:0 => 39:29 (L=40  H=30  L/H=1.333)");
+    form.SetActiveDocument({});
+  }
 }
 
 }  // namespace
