@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QTest>
 #include <QTemporaryDir>
 #include <fstream>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "FakeDocumentWindow.h"
 #include "ProgramFolder.h"
 #include "document/paths/PathControl.h"
+#include "document/tools/Outils.h"
 #include "document/view/DeformControl.h"
 #include "pixel/Progress.h"
 #include "platform/core/Folders.h"
@@ -142,6 +144,33 @@ TEST(MainStatusBar, RectanglePanelFollowsTheSelectionTheEditToolsAndTheLayerTool
     form.PathTool = nullptr;
     doc.SelectEllipse(TRect{0, 0, 40, 30});
     EXPECT_EQ(panel3(), "0:0 => 39:29 (L=40  H=30  L/H=1.333)");
+    form.SetActiveDocument({});
+  }
+}
+
+
+// The tool chosen on the palette reaches the main window: the layer tool
+// shows the layer's bounds and makes a drag on the view move the layer.
+TEST(MainStatusBar, PaletteLayerToolShowsTheLayerBounds) {
+  TProgramFolder program;
+  {
+    TMainForm form{{QStringLiteral("-noplugins")}};
+    form.ShowMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_NE(OutilsForm, nullptr);
+    TDocumentWindow doc(64, 48);
+    doc.FileName = "/tmp/photos/plage.png";
+    form.SetActiveDocument(doc.Refs());
+    form.UpdateCommands();
+    OutilsForm->SelectTool(tnLayer);
+    ASSERT_EQ(OutilsForm->ActiveToolNumber(), tnLayer);
+    form.UpdateStatusBar();
+    EXPECT_EQ(form.StatusPanels[3]->text().toStdString(), "0:0 => 63:47 (L=64  H=48)");
+    form.UpdateMouseMode();
+    EXPECT_EQ(doc.View->SelectionMode, smMoveLayer);
+    OutilsForm->SelectTool(tnSelection);
+    form.UpdateStatusBar();
+    EXPECT_EQ(form.StatusPanels[3]->text().toStdString(), "plage.png");
     form.SetActiveDocument({});
   }
 }
