@@ -9,6 +9,7 @@
 // Commands run on the injected user-interface services (shell/UiServices.h).
 #pragma once
 
+#include <QImage>
 #include <QMainWindow>
 #include <QPoint>
 #include <QStringList>
@@ -587,6 +588,12 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void KeyMessage(int Key, bool Down);
   // A key pressed during a batch run asks it to stop; the run reads it.
   bool BatchCancelRequested = false;
+  // The texture behind the document windows ([Params] BkgTexture): the
+  // form's colour with a grain and a relief, tiled; null without one.
+  QImage MdiBackgroundTexture;
+  TColor MainFormColor() const;
+  void RebuildMdiBackground();
+  void RepaintMdiBackground();
   // The mouse (global) of the wheel's zoom step.
   QPoint WheelZoomPoint;
   // The F5 key's image browser; installed by the browser.

@@ -116,8 +116,9 @@ void TMainForm::FormCreate() {
   // Document windows list themselves under the Window menu.
   WindowMenu = MenuFenetre;
 
-  // The Vista look's frame colour behind the document windows.
-  if (Settings.VistaSkin) MdiArea->setBackground(ToQColor(Settings.VistaColor1));
+  // The form's colour behind the document windows, textured unless switched off.
+  RebuildMdiBackground();
+  RepaintMdiBackground();
 
   OptionsOE.OpenTitle = CaptionToPlainText(MenuFichierOuvrir->text().toStdString());
   OptionsOE.SaveTitle = CaptionToPlainText(MenuFichierEnregistrerSous->text().toStdString());

@@ -8,12 +8,14 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
 
 #include "FakeDocumentWindow.h"
 #include "ProgramFolder.h"
+#include "platform/ui/SystemColors.h"
 #include "shell/MainForm.h"
 
 namespace {
@@ -170,6 +172,41 @@ TEST(MainMessages, MenuLoopsAndTheClipboard) {
   d.program.ui.Clipboard = QImage(4, 4, QImage::Format_RGB32);
   QGuiApplication::clipboard()->setText(QStringLiteral("changed"));
   EXPECT_TRUE(QTest::qWaitFor([&] { return paste->isEnabled(); }, 2000));
+}
+
+}  // namespace
+
+namespace {
+
+// Behind the document windows: the form's colour with a faint grain and
+// relief, tiled; the plain colour with the texture switched off.
+TEST(MainMessages, TexturedBackgroundBehindTheDocuments) {
+  for (const bool textured : {true, false}) {
+    TProgramFolder program(std::string("[Params]\nRunMulti=1\nSplashScreen=0\nBkgTexture=") + (textured ? "1" : "0") +
+                           "\n");
+    TMainForm form{{QStringLiteral("-noplugins")}};
+    const QColor base = ToQColor(form.MainFormColor());
+    const QBrush brush = form.MdiArea->background();
+    if (!textured) {
+      EXPECT_TRUE(form.MdiBackgroundTexture.isNull());
+      EXPECT_EQ(brush.color(), base);
+      continue;
+    }
+    const QImage& t = form.MdiBackgroundTexture;
+    ASSERT_EQ(t.size(), QSize(270, 142));
+    EXPECT_EQ(brush.textureImage().size(), t.size());
+    int darker = 0, lighter = 0;
+    for (int y = 0; y < t.height(); ++y)
+      for (int x = 0; x < t.width(); ++x) {
+        const QColor c = t.pixelColor(x, y);
+        ASSERT_LE(std::abs(c.green() - base.green()), 12) << x << "," << y;
+        darker += c.green() < base.green();
+        lighter += c.green() > base.green();
+      }
+    // A grain, not a flat colour.
+    EXPECT_GT(darker, 1000);
+    EXPECT_GT(lighter, 1000);
+  }
 }
 
 }  // namespace
