@@ -8,12 +8,14 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
 
 #include "FakeDocumentWindow.h"
+#include "document/tools/Outils.h"
 #include "ProgramFolder.h"
 #include "platform/ui/SystemColors.h"
 #include "shell/MainForm.h"
@@ -207,6 +209,37 @@ TEST(MainMessages, TexturedBackgroundBehindTheDocuments) {
     EXPECT_GT(darker, 1000);
     EXPECT_GT(lighter, 1000);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A click beside the palette's focused field takes what was typed there;
+// a click on the field itself does not.
+TEST(MainMessages, ClickBesideAPaletteFieldCommitsIt) {
+  TProgramFolder program;
+  TMainForm form{{QStringLiteral("-noplugins")}};
+  form.ShowMainWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  form.FormPaint();
+  ASSERT_TRUE(OutilsForm && OutilsForm->isVisible());
+  QLineEdit* field = OutilsForm->EdiHTML;
+  field->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+  const TColor before = OutilsForm->GetToolColor(false);
+  const auto press = [](QWidget* W, QPoint Local) {
+    QMouseEvent e(QEvent::MouseButtonPress, QPointF(Local), QPointF(W->mapToGlobal(Local)), Qt::LeftButton,
+                  Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(W, &e);
+  };
+  field->setText(QStringLiteral("#a0b0c0"));
+  press(field, QPoint(2, 2));
+  EXPECT_EQ(OutilsForm->GetToolColor(false), before);
+  press(form.MdiArea->viewport(), QPoint(5, 5));
+  EXPECT_EQ(OutilsForm->GetToolColor(false), TColor(0xC0B0A0));
 }
 
 }  // namespace
