@@ -146,7 +146,11 @@ bool TMainForm::AppMessage(QObject* Receiver, QEvent* Event) {
         Event->accept();
         return true;
       }
-      if (!MenuShortcutsAllowed()) {
+      // Only the main window's own shortcuts wait (a dialog keeps its
+      // mnemonics).
+      auto* w = qobject_cast<QWidget*>(Receiver);
+      QWidget* top = w ? w->window() : nullptr;
+      if ((top == this || (OutilsForm && top == OutilsForm->window())) && !MenuShortcutsAllowed()) {
         // The key reaches the focused widget as a plain key.
         Event->accept();
         return false;
@@ -221,7 +225,11 @@ bool TMainForm::AppShortCut(int Key) {
     if (ActiveEditControl() == 0 && !toolDialog_ && !DragInProgress() && ImageBrowserHook) ImageBrowserHook();
     return true;
   }
-  if (Key == Qt::Key_Return || Key == Qt::Key_Enter) return OutilsForm && OutilsForm->CommitEdits();
+  // Enter in a palette field takes its value.
+  if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+    QWidget* focus = QApplication::focusWidget();
+    return OutilsForm && focus && OutilsForm->isAncestorOf(focus) && OutilsForm->CommitEdits();
+  }
   return false;
 }
 

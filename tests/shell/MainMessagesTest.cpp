@@ -146,13 +146,21 @@ TEST(MainMessages, KeysBeforeTheMenusShortcuts) {
   QKeyEvent press(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
   EXPECT_TRUE(d.form.AppMessage(target, &press));
 
-  // Not idle: the override is accepted, so the key stays a plain key.
-  d.form.ModalLevelUp();
-  QKeyEvent plain(QEvent::ShortcutOverride, Qt::Key_O, Qt::ControlModifier);
-  plain.ignore();
-  QApplication::sendEvent(target, &plain);
-  EXPECT_TRUE(plain.isAccepted());
-  d.form.ModalLevelDown();
+  // In the main window while it is not idle the override is accepted, so
+  // the key stays a plain key and no menu shortcut runs.
+  d.form.ShowMainWindow();
+  d.form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d.form));
+  QWidget* inMain = QApplication::focusWidget() ? QApplication::focusWidget() : &d.form;
+  ASSERT_EQ(inMain->window(), &d.form);
+  for (const bool idle : {false, true}) {
+    if (!idle) d.form.ModalLevelUp();
+    QKeyEvent plain(QEvent::ShortcutOverride, Qt::Key_O, Qt::ControlModifier);
+    plain.ignore();
+    QApplication::sendEvent(inMain, &plain);
+    EXPECT_EQ(plain.isAccepted(), !idle);
+    if (!idle) d.form.ModalLevelDown();
+  }
 }
 
 TEST(MainMessages, MenuLoopsAndTheClipboard) {
