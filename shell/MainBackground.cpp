@@ -1,5 +1,12 @@
-// TMainForm: the textured background behind the document windows.
+// TMainForm: the textured background behind the document windows and the
+// painted tool bands.
 #include <QMdiArea>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QToolBar>
+
+#include "controls/CnvDraw.h"
+#include "pixel/ColorUtils.h"
 
 #include "pixel/Convolution.h"
 #include "pixel/NoiseTextures.h"
@@ -7,6 +14,27 @@
 #include "platform/ui/BitmapImage.h"
 #include "platform/ui/SystemColors.h"
 #include "shell/MainForm.h"
+
+namespace {
+
+// Paints a tool bar's band in place of the style's panel; its buttons
+// paint themselves over it.
+class TToolBandPainter : public QObject {
+ public:
+  TToolBandPainter(TMainForm& Main, QToolBar* Bar) : QObject(Bar), main_(Main) {}
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() != QEvent::Paint || !main_.Settings.AdvancedDisplay) return false;
+    auto* bar = static_cast<QToolBar*>(Watched);
+    QPainter painter(bar);
+    main_.PaintToolBand(painter, bar->width(), bar->height());
+    return true;
+  }
+
+ private:
+  TMainForm& main_;
+};
+
+}  // namespace
 
 static TBitmap BackgroundGrainTexture() {
   // A fine black-and-white grain, 135 x 71 pixels, the same on every start.
@@ -55,4 +83,32 @@ void TMainForm::RepaintMdiBackground() {
     MdiArea->setBackground(QBrush(MdiBackgroundTexture));
   else
     MdiArea->setBackground(ToQColor(MainFormColor()));
+}
+
+TColor TMainForm::ToolBandColor() const { return Settings.VistaSkin ? Settings.VistaColor2 : clBtnFace; }
+
+void TMainForm::PaintToolBand(QPainter& Painter, int Width, int Height) {
+  if (Width <= 0 || Height <= 0) return;
+  TPaintBuffer buffer;
+  TCanvas& c = buffer.Begin(Width, Height);
+  const TRect r{0, 0, Width, Height};
+  if (Settings.VistaSkin)
+    FillGlassBand(c, ToolBandColor(), r, Height, 0);
+  else
+    FillBandGradient(c, ToolBandColor(), r, Height, 0);
+  // The separator under the band and the grip at its left.
+  const TColor separator = BlendColor(ColorToRGB(ToolBandColor()), clBlack, 37);
+  c.Pen.Color = separator;
+  c.MoveTo(0, Height - 1);
+  c.LineTo(Width, Height - 1);
+  DrawGripDots(c, separator, 3, 3, Height - 4);
+  buffer.Draw(Painter);
+}
+
+void TMainForm::InstallToolBandPainters() {
+  for (QToolBar* bar : {ToolBar1, ToolBar2, ToolBar3})
+    if (bar && !bar->property("ToolBandPainter").toBool()) {
+      bar->installEventFilter(new TToolBandPainter(*this, bar));
+      bar->setProperty("ToolBandPainter", true);
+    }
 }

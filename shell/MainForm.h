@@ -594,6 +594,11 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   TColor MainFormColor() const;
   void RebuildMdiBackground();
   void RepaintMdiBackground();
+  // With the advanced display the tool bars paint their band: a glass band
+  // of the band colour (Vista look) or a band gradient, a separator, a grip.
+  TColor ToolBandColor() const;
+  void PaintToolBand(class QPainter& Painter, int Width, int Height);
+  void InstallToolBandPainters();
   // The mouse (global) of the wheel's zoom step.
   QPoint WheelZoomPoint;
   // The F5 key's image browser; installed by the browser.

@@ -119,6 +119,7 @@ void TMainForm::FormCreate() {
   // The form's colour behind the document windows, textured unless switched off.
   RebuildMdiBackground();
   RepaintMdiBackground();
+  InstallToolBandPainters();
 
   OptionsOE.OpenTitle = CaptionToPlainText(MenuFichierOuvrir->text().toStdString());
   OptionsOE.SaveTitle = CaptionToPlainText(MenuFichierEnregistrerSous->text().toStdString());

@@ -12,7 +12,9 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
+#include <QToolBar>
 
 #include "FakeDocumentWindow.h"
 #include "document/tools/Outils.h"
@@ -248,6 +250,35 @@ TEST(MainMessages, ClickBesideAPaletteFieldCommitsIt) {
   EXPECT_EQ(OutilsForm->GetToolColor(false), before);
   press(form.MdiArea->viewport(), QPoint(5, 5));
   EXPECT_EQ(OutilsForm->GetToolColor(false), TColor(0xC0B0A0));
+}
+
+}  // namespace
+
+namespace {
+
+// With the advanced display the tool bars show the band under their
+// buttons; without it the style's own panel.
+TEST(MainMessages, ToolBarsPaintTheirBand) {
+  TProgramFolder program;
+  TMainForm form{{QStringLiteral("-noplugins")}};
+  form.resize(900, 600);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QToolBar* bar = form.ToolBar1;
+  const QImage shown = bar->grab().toImage();
+  QImage band(bar->size(), QImage::Format_ARGB32);
+  band.fill(Qt::transparent);
+  {
+    QPainter p(&band);
+    form.PaintToolBand(p, band.width(), band.height());
+  }
+  // Right of the last button the bar is bare band.
+  const int x = bar->width() - 3;
+  for (int y : {1, bar->height() / 2, bar->height() - 1})
+    EXPECT_EQ(shown.pixelColor(x, y).rgb(), band.pixelColor(x, y).rgb()) << y;
+  EXPECT_NE(band.pixelColor(x, 1).rgb(), band.pixelColor(x, bar->height() - 2).rgb());
+  form.Settings.AdvancedDisplay = false;
+  EXPECT_NE(bar->grab().toImage().pixelColor(x, 1).rgb(), band.pixelColor(x, 1).rgb());
 }
 
 }  // namespace
