@@ -161,7 +161,8 @@ void TMainForm::ShowRectStatus(const TRect& R) {
 }
 
 void TMainForm::ShowLayerBoundsStatus() {
-  if (!HasActiveImage()) return;
+  // Only with the layer tool or the layer bounds shown on the view.
+  if (!HasActiveImage() || !(Settings.LayerBounds || CurrentToolState().LayerToolActive)) return;
   TLayeredDocument& doc = ActiveImage()->Document();
   TLayerItem* layer = doc.CurrentLayer();
   if (!layer) return;

@@ -114,6 +114,15 @@ TEST(MainStatusBar, RectanglePanelFollowsTheSelectionTheEditToolsAndTheLayerTool
     };
 
     EXPECT_EQ(panel3(), "plage.png");
+    // A layer chosen on the panel shows its bounds only while they are shown
+    // on the view (or with the layer tool).
+    for (const bool shown : {false, true}) {
+      form.Settings.LayerBounds = shown;
+      form.ShowLayerBoundsStatus();
+      EXPECT_EQ(form.StatusPanels[3]->text().toStdString(), shown ? "5:7 => 14:12 (L=10  H=6)" : "plage.png");
+      EXPECT_EQ(panel3(), "plage.png");
+    }
+    form.Settings.LayerBounds = false;
     layerTool = true;
     EXPECT_EQ(panel3(), "5:7 => 14:12 (L=10  H=6)");
     // An adjustment or colour layer has no bounds to show.
