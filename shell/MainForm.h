@@ -551,8 +551,9 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // One step of the zoom box's levels; false at the end.
   bool ZoomStep(bool In);
 
-  // ---- Edit tools in the status bar, application messages, hand-over ----
-  // (MainStatusBar.cpp, MainMessages.cpp, MainFormStartup.cpp)
+  // ---- Edit tools in the status bar, application messages, background,
+  // hand-over (MainStatusBar.cpp, MainMessages.cpp, MainBackground.cpp,
+  // MainFormStartup.cpp) ----
   // The layer transformation's frame while it is up, and the path tool's
   // control while it is shown; their tools set them.
   class TDeformControl* DistortionControl = nullptr;
@@ -607,8 +608,6 @@ class TMainForm : public QMainWindow, public TMainFormServices {
  private:
   bool mouseOverView_ = false;  // the pointer is over the active view's client area
   int swallowKey_ = 0;          // a key AppShortCut took, kept from its receiver
-
- public:
 
  protected:
   void dragEnterEvent(QDragEnterEvent* Event) override;
