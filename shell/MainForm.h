@@ -527,30 +527,6 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void ShowProgressBar(int Percent);
   int ProgressPercent = 0;
 
-  // Edit > History: the undo-history window, created once, shown without a
-  // modal loop; while shown it owns the image.
-  QAction* MenuEditionHistoriques = nullptr;
-  THistoForm* HistoForm = nullptr;
-  void MenuEditionHistoriquesClick();
-
-  // The facts the command-state rules read (MainCommandStates.cpp).
-  TCommandFacts CommandFacts() const;
-
-  // The mouse wheel (MainWheel.cpp).
-  static constexpr int WheelScrollStep = 33;  // pixels a notch
-  // True only during a zoom step the wheel started.
-  bool WheelZooming = false;
-  // The wheel of View reaches WheelTurned.
-  void InstallWheelHandler(TMyImageLayered* View);
-  // 1 over the active view's vertical scroll bar, 2 its horizontal one, 0 elsewhere.
-  int ScrollBarAt(QPoint Global) const;
-  // Qt's angle delta (120 a notch, positive away from the user).
-  void WheelTurned(int AngleDelta, QPoint Global);
-  // One notch; Down is towards the user (scroll down, zoom in).
-  bool MouseWheelStep(bool Down, QPoint Global);
-  // One step of the zoom box's levels; false at the end.
-  bool ZoomStep(bool In);
-
   // ---- Edit tools in the status bar, application messages, background,
   // hand-over (MainStatusBar.cpp, MainMessages.cpp, MainBackground.cpp,
   // MainFormStartup.cpp) ----
@@ -608,6 +584,31 @@ class TMainForm : public QMainWindow, public TMainFormServices {
  private:
   bool mouseOverView_ = false;  // the pointer is over the active view's client area
   int swallowKey_ = 0;          // a key AppShortCut took, kept from its receiver
+
+ public:
+  // Edit > History: the undo-history window, created once, shown without a
+  // modal loop; while shown it owns the image.
+  QAction* MenuEditionHistoriques = nullptr;
+  THistoForm* HistoForm = nullptr;
+  void MenuEditionHistoriquesClick();
+
+  // The facts the command-state rules read (MainCommandStates.cpp).
+  TCommandFacts CommandFacts() const;
+
+  // The mouse wheel (MainWheel.cpp).
+  static constexpr int WheelScrollStep = 33;  // pixels a notch
+  // True only during a zoom step the wheel started.
+  bool WheelZooming = false;
+  // The wheel of View reaches WheelTurned.
+  void InstallWheelHandler(TMyImageLayered* View);
+  // 1 over the active view's vertical scroll bar, 2 its horizontal one, 0 elsewhere.
+  int ScrollBarAt(QPoint Global) const;
+  // Qt's angle delta (120 a notch, positive away from the user).
+  void WheelTurned(int AngleDelta, QPoint Global);
+  // One notch; Down is towards the user (scroll down, zoom in).
+  bool MouseWheelStep(bool Down, QPoint Global);
+  // One step of the zoom box's levels; false at the end.
+  bool ZoomStep(bool In);
 
  protected:
   void dragEnterEvent(QDragEnterEvent* Event) override;
