@@ -49,7 +49,7 @@ bool KeyTarget(QObject* Receiver) {
 
 // The tool the palette has down, as the cursors, the mouse mode and the
 // status bar read it; the selection tool while there is no palette.
-static TToolState PaletteToolState() {
+static TToolState ToolStateOfPalette() {
   TToolState s;
   const TOutilsForm* p = OutilsForm;
   if (!p) {
@@ -78,7 +78,7 @@ static TToolState PaletteToolState() {
 }
 
 void TMainForm::InstallApplicationHooks() {
-  if (!ToolStateSource) ToolStateSource = PaletteToolState;
+  if (!ToolStateSource) ToolStateSource = ::ToolStateOfPalette;
   if (appFilter) return;
   auto* filter = new TAppMessageFilter(*this);
   filter->setParent(this);
