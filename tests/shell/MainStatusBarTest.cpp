@@ -184,4 +184,35 @@ TEST(MainStatusBar, PaletteLayerToolShowsTheLayerBounds) {
   }
 }
 
+
+// While a long operation runs, panel 0 shows a bar over the percent of its
+// width under its text; at the end the bar goes.
+TEST(MainStatusBar, ProgressBarFillsThePercentOfPanelZero) {
+  TProgramFolder program;
+  {
+    TMainForm form{{QStringLiteral("-noplugins")}};
+    form.resize(900, 600);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QLabel* panel = form.StatusPanels[0];
+    const QRect c = panel->contentsRect();
+    const auto at = [&](double Fraction) {
+      const QImage shot = panel->grab().toImage();
+      return shot.pixelColor(c.left() + int(c.width() * Fraction), c.bottom() - 1).rgb();
+    };
+    const QRgb plain = at(0.25);
+    form.SetStatusText("Flou gaussien");
+    form.ProgressDisplay(0, 0);
+    form.ProgressDisplay(1, 50);
+    EXPECT_EQ(panel->text().toStdString(), "Flou gaussien : 50%");
+    EXPECT_NE(at(0.25), plain);
+    EXPECT_EQ(at(0.75), plain);
+    // Orange, as the program's glass band.
+    EXPECT_GT(qRed(at(0.25)), qBlue(at(0.25)) + 60);
+    form.ProgressDisplay(2, 0);
+    EXPECT_EQ(at(0.25), plain);
+    EXPECT_EQ(panel->text().toStdString(), "Flou gaussien...");
+  }
+}
+
 }  // namespace
