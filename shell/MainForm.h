@@ -9,6 +9,7 @@
 // Commands run on the injected user-interface services (shell/UiServices.h).
 #pragma once
 
+#include <QImage>
 #include <QMainWindow>
 #include <QPoint>
 #include <QStringList>
@@ -449,7 +450,7 @@ class TMainForm : public QMainWindow, public TMainFormServices {
 
   TOneInstance* instance_ = nullptr;
   std::unique_ptr<TImageFileUi> imageFileUi_;
-  QStringList startQueue_;  // a second start's files that came before the first paint
+  std::vector<QStringList> startQueue_;  // second starts' files that came before the first paint
   bool shown_ = false;
   bool painted_ = false;
   bool destroyed_ = false;
@@ -529,6 +530,65 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void ShowProgressBar(int Percent);
   int ProgressPercent = 0;
 
+  // ---- Edit tools in the status bar, application messages, background,
+  // hand-over (MainStatusBar.cpp, MainMessages.cpp, MainBackground.cpp,
+  // MainFormStartup.cpp) ----
+  // The layer transformation's frame while it is up, and the path tool's
+  // control while it is shown; their tools set them.
+  class TDeformControl* DistortionControl = nullptr;
+  class TPathControl* PathTool = nullptr;
+  // 1 the layer transformation is up, 2 the path tool is shown, else 0.
+  int ActiveEditControl() const;
+  // Panel 3 while the distortion or path tool is open; false when neither is.
+  bool ShowEditControlStatus();
+  // Panel 0's progress bar, painted under its text.
+  void StatusBarDrawPanel(class QPainter& Painter);
+  // Installs the application-wide message hooks (once, at start-up);
+  // removed before the window goes.
+  void InstallApplicationHooks();
+  void UninstallApplicationHooks();
+  // Every event of the application, before its receiver; true: handled.
+  bool AppMessage(QObject* Receiver, QEvent* Event);
+  // Keys before the menus' shortcuts; true: handled.
+  bool AppShortCut(int Key);
+  // Menu shortcuts run only while idle and no palette field takes typing.
+  bool MenuShortcutsAllowed() const;
+  void AppActivate();
+  void AppDeactivate();
+  // The clipboard's content changed.
+  void ClipboardChanged();
+  // A menu's loop begins or ends.
+  void MenuLoopEntered();
+  void MenuLoopExited();
+  void ClearPointerFeedback() override { MenuLoopEntered(); }
+  void RestorePointerFeedback() override { MenuLoopExited(); }
+  // Ctrl (1) or Alt (2) held over the image with a selecting tool; 0 ends it.
+  void SetSelectionKeyMode(int Mode);
+  // Ctrl, Alt and Space pressed (Down) or released over the image.
+  void KeyMessage(int Key, bool Down);
+  // A key pressed during a batch run asks it to stop; the run reads it.
+  bool BatchCancelRequested = false;
+  // The texture behind the document windows ([Params] BkgTexture): the
+  // form's colour with a grain and a relief, tiled; null without one.
+  QImage MdiBackgroundTexture;
+  TColor MainFormColor() const;
+  void RebuildMdiBackground();
+  void RepaintMdiBackground();
+  // With the advanced display the tool bars paint their band: a glass band
+  // of the band colour (Vista look) or a band gradient, a separator, a grip.
+  TColor ToolBandColor() const;
+  void PaintToolBand(class QPainter& Painter, int Width, int Height);
+  void InstallToolBandPainters();
+  // The mouse (global) of the wheel's zoom step.
+  QPoint WheelZoomPoint;
+  // The F5 key's image browser; installed by the browser.
+  std::function<void()> ImageBrowserHook;
+
+ private:
+  bool mouseOverView_ = false;  // the pointer is over the active view's client area
+  int swallowKey_ = 0;          // a key AppShortCut took, kept from its receiver
+
+ public:
   // Edit > History: the undo-history window, created once, shown without a
   // modal loop; while shown it owns the image.
   QAction* MenuEditionHistoriques = nullptr;

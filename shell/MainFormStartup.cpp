@@ -116,8 +116,10 @@ void TMainForm::FormCreate() {
   // Document windows list themselves under the Window menu.
   WindowMenu = MenuFenetre;
 
-  // The Vista look's frame colour behind the document windows.
-  if (Settings.VistaSkin) MdiArea->setBackground(ToQColor(Settings.VistaColor1));
+  // The form's colour behind the document windows, textured unless switched off.
+  RebuildMdiBackground();
+  RepaintMdiBackground();
+  InstallToolBandPainters();
 
   OptionsOE.OpenTitle = CaptionToPlainText(MenuFichierOuvrir->text().toStdString());
   OptionsOE.SaveTitle = CaptionToPlainText(MenuFichierEnregistrerSous->text().toStdString());
@@ -140,6 +142,7 @@ void TMainForm::FormCreate() {
   UpdateCommands();
   UpdateStatusBar();
   InstallProgramHooks();
+  InstallApplicationHooks();
   InstallImageFileUi();
   CheckShellExtension();
 
@@ -240,7 +243,7 @@ void TMainForm::FormPaint() {
         OpenFile(GetTrueFileName(a.toStdString()), true, true);
       }
     }
-    if (!startQueue_.isEmpty()) InstanceStarted(std::exchange(startQueue_, {}));
+    for (const QStringList& files : std::exchange(startQueue_, {})) InstanceStarted(files);
   } catch (const std::exception& e) {
     Ui().MessageBox(e.what(), MsgError, MsgBtnOk);
   }
@@ -264,12 +267,16 @@ void TMainForm::InstanceStarted(const QStringList& Params) {
   raise();
   activateWindow();
   if (!painted_) {
-    // Still starting: opened after the command line's files.
-    startQueue_ += Params;
+    // Still starting: opened after the command line's files, each start's
+    // files as a hand-over of its own.
+    startQueue_.push_back(Params);
     return;
   }
+  if (Params.isEmpty() || !CanRunCommand(MenuFichierOuvrir)) return;
+  ModalLevelUp();
   try {
-    for (const QString& p : Params) {
+    for (qsizetype i = 0; i < Params.size() && i < MaxInstanceEntries; ++i) {
+      const QString& p = Params[i];
       // Only absolute file names: the sender resolved them in its folder.
       if (p.startsWith(QLatin1Char('-')) || !QDir::isAbsolutePath(p)) continue;
       OpenFile(p.toStdString(), true, true);
@@ -277,6 +284,7 @@ void TMainForm::InstanceStarted(const QStringList& Params) {
   } catch (const std::exception& e) {
     Ui().MessageBox(e.what(), MsgError, MsgBtnOk);
   }
+  ModalLevelDown();
 }
 
 bool TMainForm::FormCloseQuery() {
@@ -321,6 +329,7 @@ void TMainForm::FormDestroy() {
     Splash = nullptr;
   }
   UninstallProgramHooks();
+  UninstallApplicationHooks();
   // Before the palette it reads goes.
   PaintDispatch.reset();
   if (MainFormServices() == this) SetMainFormServices(nullptr);

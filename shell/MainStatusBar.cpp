@@ -3,15 +3,20 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QPainter>
 #include <QStatusBar>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 
+#include "controls/CnvDraw.h"
 #include "document/model/LayeredDocument.h"
+#include "document/paths/PathControl.h"
 #include "document/selection/SelectionControl.h"
+#include "document/view/DeformControl.h"
 #include "document/view/MyGraphic.h"
 #include "pixel/Progress.h"
+#include "platform/ui/BitmapImage.h"
 #include "shell/AppRoutines.h"
 #include "shell/MainForm.h"
 #include "shell/MainStatusTexts.h"
@@ -25,6 +30,22 @@ std::string Trimmed(const std::string& S) {
   if (a == std::string::npos) return {};
   return S.substr(a, S.find_last_not_of(" \t") - a + 1);
 }
+
+// Paints the progress bar under panel 0's text while a long operation runs.
+class TProgressPainter : public QObject {
+ public:
+  TProgressPainter(TMainForm& Main, QObject* Parent) : QObject(Parent), main_(Main) {}
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Paint && main_.ProgressPercent > 0) {
+      QPainter painter(static_cast<QWidget*>(Watched));
+      main_.StatusBarDrawPanel(painter);
+    }
+    return false;
+  }
+
+ private:
+  TMainForm& main_;
+};
 
 }  // namespace
 
@@ -104,17 +125,44 @@ void TMainForm::UpdateStatusBar() {
       QString::fromStdString(ImageSizeStatusText(bg.Width(), bg.Height(), GetColorCount(), ImageHasAlpha(true))));
   TSelectionControl* sel = ActiveSelection();
   if (sel && sel->Visible()) ShowRectStatus(sel->SelRect());
+  else if (ShowEditControlStatus()) {
+  } else if (CurrentToolState().LayerToolActive) ShowLayerBoundsStatus();
   else StatusPanels[3]->setText(QString::fromStdString(std::filesystem::path(GetActiveFileName()).filename().string()));
   if (EdiZoom) EdiZoom->update();
 }
 
+int TMainForm::ActiveEditControl() const {
+  if (ActiveEditControlSource) return ActiveEditControlSource();
+  if (DistortionControl) return 1;
+  if (PathTool && PathTool->Visible()) return 2;
+  return 0;
+}
+
+bool TMainForm::ShowEditControlStatus() {
+  switch (ActiveEditControl()) {
+    case 1:
+      if (!DistortionControl) return false;
+      ShowRectStatus(DistortionControl->GetBounds());
+      return true;
+    case 2:
+      if (!PathTool) return false;
+      ShowRectStatus(PathTool->GetBounds(0));
+      return true;
+    default:
+      return false;
+  }
+}
+
 void TMainForm::ShowRectStatus(const TRect& R) {
-  const int edit = ActiveEditControlSource ? ActiveEditControlSource() : 0;
-  StatusPanels[3]->setText(QString::fromStdString(RectStatusText(R, edit == 0)));
+  const int edit = ActiveEditControl();
+  // An empty path has no rectangle to show.
+  if (edit == 2 && PathTool && PathTool->VertexCount() == 0) StatusPanels[3]->setText(QStringLiteral("?"));
+  else StatusPanels[3]->setText(QString::fromStdString(RectStatusText(R, edit == 0)));
 }
 
 void TMainForm::ShowLayerBoundsStatus() {
-  if (!HasActiveImage()) return;
+  // Only with the layer tool or the layer bounds shown on the view.
+  if (!HasActiveImage() || !(Settings.LayerBounds || CurrentToolState().LayerToolActive)) return;
   TLayeredDocument& doc = ActiveImage()->Document();
   TLayerItem* layer = doc.CurrentLayer();
   if (!layer) return;
@@ -124,6 +172,7 @@ void TMainForm::ShowLayerBoundsStatus() {
 }
 
 void TMainForm::ShowPointerStatus(int X, int Y) {
+  if (destroyed_) return;
   StatusPanels[2]->setText(QString::fromStdString(PointerStatusText(X, Y)));
   StatusPanels[2]->repaint();
 }
@@ -134,21 +183,30 @@ void TMainForm::ClearPointerStatus() {
 }
 
 void TMainForm::ShowProgressBar(int Percent) {
-  ProgressPercent = Percent;
   QLabel* p = StatusPanels[0];
-  if (Percent <= 0 && !progressShown_) return;
-  if (Percent < 0) {
-    p->setStyleSheet(QString());
-    progressShown_ = false;
+  if (Percent <= 0 && !progressShown_) {
+    ProgressPercent = std::max(Percent, 0);
     return;
   }
-  progressShown_ = true;
-  // The bar: the panel's left part, Percent of its width.
-  const double f = std::clamp(Percent, 0, 100) / 100.0;
-  p->setStyleSheet(QStringLiteral("QLabel { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #ff9900, "
-                                  "stop:%1 #ff9900, stop:%2 transparent, stop:1 transparent); }")
-                       .arg(f)
-                       .arg(std::min(1.0, f + 0.0001)));
+  if (!p->property("ProgressPainter").toBool()) {
+    p->installEventFilter(new TProgressPainter(*this, p));
+    p->setProperty("ProgressPainter", true);
+  }
+  progressShown_ = Percent >= 0;
+  ProgressPercent = std::clamp(Percent, 0, 100);
+  p->update();
+}
+
+void TMainForm::StatusBarDrawPanel(QPainter& Painter) {
+  // The bar: the panel's left part, ProgressPercent of its width, as a glass
+  // band; the label draws its text over it.
+  const QRect panel = StatusPanels[0]->contentsRect();
+  const int w = panel.width() * ProgressPercent / 100;
+  if (w <= 0 || panel.height() <= 0) return;
+  TPaintBuffer buffer;
+  TCanvas& c = buffer.Begin(w, panel.height());
+  FillGlassBand(c, TColor(0x0099FF), TRect{0, 0, w, panel.height()}, panel.height(), 0);
+  buffer.Draw(Painter, panel.left(), panel.top());
 }
 
 void TMainForm::ProgressDisplay(uint8_t Stage, int Value) {

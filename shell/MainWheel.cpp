@@ -4,17 +4,21 @@
 #include <QEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <QComboBox>
 #include <array>
+#include <cmath>
 
 #include "document/selection/SelectionControl.h"
+#include "document/paths/PathControl.h"
+#include "document/view/DeformControl.h"
 #include "document/view/MyGraphic.h"
 #include "shell/MainForm.h"
 
 namespace {
 
-// The zoom box's levels.
-constexpr std::array<double, 15> ZoomLevels = {0.10, 0.25, 0.33, 0.50, 0.67, 0.75, 1.0, 2.0,
-                                              3.0,  4.0,  5.0,  6.0,  8.0,  12.0, 16.0};
+// The zoom steps; index 0 is the lower sentinel, 1..15 the zoom box's items.
+constexpr std::array<double, 16> ZoomFactors = {0,   0.1, 0.25, 0.333, 0.5, 0.667, 0.75, 1.0,
+                                                2.0, 3.0, 4.0,  5.0,   6.0, 8.0,   12.0, 16.0};
 
 // Hands the wheel of a view to the main window.
 class TWheelFilter : public QObject {
@@ -33,16 +37,16 @@ class TWheelFilter : public QObject {
 
 }  // namespace
 
+// The step after Zoom (In) or before it; 0 when there is none. A factor
+// between two steps goes to the step above or below it.
 double NextZoomLevel(double Zoom, bool In) {
-  constexpr double eps = 1e-6;
-  if (In) {
-    for (double z : ZoomLevels)
-      if (z > Zoom + eps) return z;
-  } else {
-    for (auto it = ZoomLevels.rbegin(); it != ZoomLevels.rend(); ++it)
-      if (*it < Zoom - eps) return *it;
-  }
-  return 0;
+  const double z = std::nearbyint(Zoom * 1000) / 1000;
+  int c = 0;
+  for (int i = 1; i < int(ZoomFactors.size()); ++i)
+    if (ZoomFactors[size_t(i)] <= z + 1e-9) c = i;
+  if (In) return c < 15 ? ZoomFactors[size_t(c) + 1] : 0;
+  if (std::fabs(z - ZoomFactors[size_t(c)]) < 1e-9) --c;
+  return c >= 1 ? ZoomFactors[size_t(c)] : 0;
 }
 
 void TMainForm::InstallWheelHandler(TMyImageLayered* View) {
@@ -87,6 +91,7 @@ bool TMainForm::MouseWheelStep(bool Down, QPoint Global) {
   }
   if (!Settings.TrackBallZoom) return false;
   WheelZooming = true;
+  WheelZoomPoint = Global;
   const bool done = ZoomStep(Down);
   WheelZooming = false;
   return done;
@@ -97,7 +102,27 @@ bool TMainForm::ZoomStep(bool In) {
   if (!view) return false;
   const double next = NextZoomLevel(view->Zoom(), In);
   if (next <= 0) return false;
+  HideBrushCursor();
+  view->SuspendPaint(true);
+  const TRect visible = view->ScreenToImageRect(view->GetVisibleImageRect());
+  const QPoint m = view->viewport()->mapFromGlobal(WheelZoomPoint);
+  const TPoint mouse = view->ScreenToImagePoint(TPoint{m.x(), m.y()});
+  if (EdiZoom)
+    for (int i = 1; i < int(ZoomFactors.size()) && i < EdiZoom->count(); ++i)
+      if (std::fabs(ZoomFactors[size_t(i)] - next) < 0.0001) EdiZoom->setCurrentIndex(i);
   view->SetZoom(next);
   view->UpdateScrollExtent();
+  TSelectionControl* sel = ActiveSelection();
+  if (sel && SelectionAvailable()) sel->UpdateBounds();
+  // The wheel keeps the point under the mouse in view; the keys and
+  // buttons the selection, or what was in view.
+  TRect area = visible;
+  if (WheelZooming) area = TRect{mouse.X - 3, mouse.Y - 3, mouse.X + 3, mouse.Y + 3};
+  else if (sel && sel->Visible()) area = sel->SelRect();
+  view->CenterOnRect(view->ImageToScreenRect(area));
+  view->SuspendPaint(false);
+  UpdateStatusBar();
+  if (DistortionControl) DistortionControl->UpdateBounds();
+  if (PathTool) PathTool->UpdateBounds();
   return true;
 }

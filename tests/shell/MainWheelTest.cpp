@@ -2,6 +2,7 @@
 // high-resolution wheel and scrolling over the scroll bars.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,6 +79,66 @@ TEST(MainWheel, ZoomStepsToTheMaximumScrollsOverTheBarsAndAccumulates) {
     form.SetActiveDocument({});
   }
   SetProgramFolderForTesting({});
+}
+
+
+// A wheel step centres the picture point that was under the mouse; a step
+// by the keys keeps the picture's centre in view. Factors between two steps
+// go to the nearer step on either side.
+TEST(MainWheel, ZoomStepCentresThePointUnderTheMouse) {
+  TProgramFolder program;
+  {
+    TMainForm form{{QStringLiteral("-noplugins")}};
+    TDocumentWindow doc(400, 300, 5);
+    TMyImageLayered* view = doc.View;
+    form.SetActiveDocument(doc.Refs());
+    doc.Form.resize(160, 120);
+    view->setGeometry(0, 0, 160, 120);
+    doc.Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&doc.Form));
+    const auto centrePixel = [&] {
+      const TRect c = view->ClientRect();
+      return view->ScreenToImagePoint(TPoint{(c.Left + c.Right) / 2, (c.Top + c.Bottom) / 2});
+    };
+    const auto near = [](TPoint a, TPoint b) { return std::abs(a.X - b.X) <= 1 && std::abs(a.Y - b.Y) <= 1; };
+
+    view->SetZoom(1.0);
+    view->CenterOnRect(view->ImageToScreenRect(TRect{190, 140, 210, 160}));
+    const QPoint mouse(30, 25);
+    const TPoint under = view->ScreenToImagePoint(TPoint{mouse.x(), mouse.y()});
+    const QPoint global = view->viewport()->mapToGlobal(mouse);
+    form.WheelTurned(-120, global);
+    ASSERT_DOUBLE_EQ(view->Zoom(), 2.0);
+    EXPECT_TRUE(near(centrePixel(), under)) << centrePixel().X << "," << centrePixel().Y;
+    EXPECT_EQ(form.EdiZoom->currentIndex(), 8);
+
+    // The "+" and "-" steps keep the centre.
+    const TPoint centre = centrePixel();
+    ASSERT_TRUE(form.ZoomStep(true));
+    EXPECT_TRUE(near(centrePixel(), centre));
+    ASSERT_TRUE(form.ZoomStep(false));
+    EXPECT_TRUE(near(centrePixel(), centre));
+
+    // At the largest step nothing moves.
+    view->SetZoom(16.0);
+    const int x = view->horizontalScrollBar()->value(), y = view->verticalScrollBar()->value();
+    EXPECT_FALSE(form.MouseWheelStep(true, global));
+    EXPECT_EQ(view->horizontalScrollBar()->value(), x);
+    EXPECT_EQ(view->verticalScrollBar()->value(), y);
+
+    struct {
+      double From;
+      bool In;
+      double To;  // 0: refused
+    } steps[] = {{0.4, true, 0.5}, {0.4, false, 0.333}, {0.333, false, 0.25}, {0.667, true, 0.75},
+                 {0.1, false, 0},  {0.05, true, 0.1},   {12.5, true, 16},   {1.0, false, 0.75}};
+    for (const auto& c : steps) {
+      view->SetZoom(c.From);
+      EXPECT_EQ(form.ZoomStep(c.In), c.To > 0) << c.From;
+      EXPECT_DOUBLE_EQ(view->Zoom(), c.To > 0 ? c.To : c.From) << c.From;
+    }
+    form.SetActiveDocument({});
+  }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <filesystem>
 
+#include "ProgramFolder.h"
+#include "shell/MainForm.h"
 #include "shell/OneInstance.h"
 
 namespace {
@@ -114,4 +116,40 @@ TEST(OneInstance, SecondStartHandsItsFilesOverAndQuits) {
   EXPECT_EQ(second.exitCode(), 0);
   // The second process wrote no settings.
   EXPECT_FALSE(QFile::exists(work.path() + QStringLiteral("/config/Brindlewick 7/Brindlewick.ini")));
+}
+
+// The running instance opens at most 20 of a second start's entries, only
+// absolute file names, and only when a command may run; hand-overs that
+// came while it started are each taken on their own at the first paint.
+TEST(OneInstance, RunningWindowOpensTheHandedOverFiles) {
+  TProgramFolder program;
+  TMainForm form{{QStringLiteral("-noplugins")}};
+  QStringList first{QStringLiteral("-noplugins")}, second;
+  for (int i = 0; i < 24; ++i) first << QStringLiteral("/a%1.png").arg(i);
+  for (int i = 0; i < 3; ++i) second << QStringLiteral("/b%1.png").arg(i);
+  form.InstanceStarted(first);
+  form.InstanceStarted(second);
+  EXPECT_TRUE(form.PendingOpenFiles.empty());
+  form.FormPaint();
+  ASSERT_EQ(form.PendingOpenFiles.size(), 22u);  // 19 of the first 20 entries, then the 3 of the second start
+  EXPECT_EQ(form.PendingOpenFiles[18], "/a18.png");
+  EXPECT_EQ(form.PendingOpenFiles[19], "/b0.png");
+  EXPECT_EQ(form.ModalLevel, 0);
+
+  // A long name arrives whole; a relative one is never resolved here.
+  const QString deep = QStringLiteral("/") + QString(300, QLatin1Char('d')) + QStringLiteral("/x.png");
+  form.InstanceStarted({QStringLiteral("relative.png"), deep});
+  ASSERT_EQ(form.PendingOpenFiles.size(), 23u);
+  EXPECT_EQ(form.PendingOpenFiles.back(), deep.toStdString());
+
+  // While a tool dialog owns the image nothing opens (a beep says so).
+  QWidget toolDialog;
+  form.SetToolDialog(&toolDialog);
+  const int beeps = program.ui.Beeps;
+  form.InstanceStarted({QStringLiteral("/c.png")});
+  EXPECT_EQ(form.PendingOpenFiles.size(), 23u);
+  EXPECT_EQ(program.ui.Beeps, beeps + 1);
+  form.SetToolDialog(nullptr);
+  form.InstanceStarted({QStringLiteral("/c.png")});
+  EXPECT_EQ(form.PendingOpenFiles.back(), "/c.png");
 }
