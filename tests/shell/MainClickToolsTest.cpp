@@ -27,6 +27,7 @@
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
 #include "platform/core/Folders.h"
+#include "platform/ui/InputState.h"
 #include "shell/MainForm.h"
 
 namespace {
@@ -425,6 +426,55 @@ TEST(MainClickTools, ContourAndRemplirPaintTheNewSelectionInOneUndoStepAndLeaveI
 
     form.Undo();
     ExpectSameBytes(d.Layers[0].Image, before);
+    CloseDocuments();
+  }
+}
+
+// With the fill tool, Ctrl held makes the press the pipette's and Space
+// the hand's: neither fills.
+TEST(MainClickTools, TheTemporaryPipetteAndHandTakeThePressBeforeTheFill) {
+  enum TKey { Ctrl, Space };
+  for (const TKey key : {Ctrl, Space}) {
+    SCOPED_TRACE(key == Ctrl ? "Ctrl" : "Space");
+    TProgramFolder program;
+    TMainForm form{{QStringLiteral("-noplugins")}};
+    TNewImgForm* doc = OpenSplitPicture(program, form);
+    ASSERT_NE(doc, nullptr);
+    form.show();
+    form.ShowToolPalette();
+    ASSERT_TRUE(OutilsForm);
+    ShowWholePicture(form, *doc);
+    OutilsForm->SetToolColor(0x0000FF, false);
+    QTest::mouseClick(OutilsForm->BtnRemplir, Qt::LeftButton);
+    TMyImageLayered* view = doc->Image;
+    view->SetZoom(4.0);
+    view->ScrollBy(200, 200);
+    const int x0 = view->ScrollX();
+    TFakeInputState input;
+    if (key == Ctrl)
+      input.SetModifiers(Qt::ControlModifier);
+    else
+      input.SetSpaceHeld(true);
+    ASSERT_TRUE(key == Ctrl ? OutilsForm->PipetteActive() : OutilsForm->ScrollActive());
+    const TBitmap before = view->Document().Layers[0].Image;
+    const int steps = doc->UndoList->Count();
+
+    QWidget* viewport = view->viewport();
+    const QPoint a(40, 40), b(80, 40);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, a);
+    QMouseEvent move(QEvent::MouseMove, b, viewport->mapToGlobal(b), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, b);
+
+    EXPECT_EQ(doc->UndoList->Count(), steps) << "nothing filled";
+    ExpectSameBytes(view->Document().Layers[0].Image, before);
+    if (key == Ctrl) {
+      EXPECT_EQ(OutilsForm->GetToolColor(false), TColor(0xFFFFFF)) << "the colour under the press";
+      EXPECT_EQ(view->ScrollX(), x0);
+    } else {
+      EXPECT_EQ(OutilsForm->GetToolColor(false), TColor(0x0000FF));
+      EXPECT_LT(view->ScrollX(), x0) << "the picture follows the mouse";
+    }
     CloseDocuments();
   }
 }
