@@ -10,6 +10,7 @@
 #include "document/tools/Outils.h"
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
+#include "pixel/RectUtils.h"
 #include "shell/MainForm.h"
 
 TToolState TMainForm::PaletteToolState() const {
@@ -89,7 +90,8 @@ void TMainForm::ImageSelection(TNewImgForm* Form, const TRect& R, int Option) {
       SetToolWindowsEnabled(false, multiLine);
       break;
     case soChanging:
-      ShowRectStatus(view->ScreenToImageRect(R));
+      // A line's band runs from its start to its end, either way round.
+      ShowRectStatus(view->ScreenToImageRect(NormalizeRect(R)));
       break;
     case soEnd:
       if (view->SelectionMode == smLine) {
