@@ -5,6 +5,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstring>
 
 #include "controls/MyMsgDlg.h"
 #include "document/model/LayeredDocument.h"
@@ -81,6 +82,17 @@ void FillLayerRect(TBitmap& Target, TRect R, TColor Colour) {
   c.FillRect(R);
 }
 
+// A and B (of one size) hold the same pixels in R.
+bool SameInRect(const TBitmap& A, const TBitmap& B, TRect R) {
+  if (A.Width() != B.Width() || A.Height() != B.Height() || A.Empty()) return false;
+  if (!IntersectRect(R, R, GraphicRect(A))) return true;
+  for (int y = R.Top; y < R.Bottom; ++y)
+    if (std::memcmp(A.ScanLine(y) + size_t(R.Left) * 3, B.ScanLine(y) + size_t(R.Left) * 3,
+                    size_t(R.Width()) * 3) != 0)
+      return false;
+  return true;
+}
+
 // A click tool that changed nothing takes back the undo step it pushed,
 // so the history shows no empty step.
 void WithdrawClickUndo(TNewImgForm& Form, const TUndoItem* Item) {
@@ -118,7 +130,12 @@ void FillClick(TOutilsForm& Palette, TNewImgForm& Form, bool Right, int X, int Y
   const int result = FillLayerAt(layer->Image, onAlpha ? &layer->Mask : nullptr, onAlpha, p, colour,
                                  Palette.FillTolerance(), Palette.FillOpacity(), rect,
                                  withPattern ? &pattern.Image : nullptr, withPattern ? &pattern.Mask : nullptr);
-  if (result != FloodFillRefused) {
+  // A fill that found nothing to change (the area has the colour already)
+  // is refused too: no step that undoes nothing.
+  const bool changed = result != FloodFillRefused &&
+                       (!SameInRect(layer->Image, savedImage, rect) ||
+                        (onAlpha && !SameInRect(layer->Mask, savedAlpha, rect)));
+  if (changed) {
     if (undo) undo->CaptureRegion(&savedImage, onAlpha ? &savedAlpha : nullptr, rect);
     ConfineToSelection(1);
     view->RepaintLayerRect(rect);

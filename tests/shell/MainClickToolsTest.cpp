@@ -234,9 +234,9 @@ TEST(MainClickTools, ALineDraggedOnTheViewGoesIntoTheLayerInOneUndoStep) {
 }
 
 TEST(MainClickTools, AnOperationThatChangesNothingLeavesNoUndoStep) {
-  enum TWhat { LineOutsideTheSelection, RefusedFill };
-  for (const TWhat what : {LineOutsideTheSelection, RefusedFill}) {
-    SCOPED_TRACE(what == RefusedFill ? "refused fill" : "line outside the selection");
+  enum TWhat { LineOutsideTheSelection, RefusedFill, NothingToFill };
+  for (const TWhat what : {LineOutsideTheSelection, RefusedFill, NothingToFill}) {
+    SCOPED_TRACE(what == RefusedFill ? "refused fill" : what == NothingToFill ? "nothing to fill" : "line outside");
     TProgramFolder program;
     TMainForm form{{QStringLiteral("-noplugins")}};
     TNewImgForm* doc = OpenSplitPicture(program, form);
@@ -253,7 +253,9 @@ TEST(MainClickTools, AnOperationThatChangesNothingLeavesNoUndoStep) {
       QTest::mouseClick(OutilsForm->BtnLigne, Qt::LeftButton);
     } else {
       // An alpha plane that does not match the picture: the fill refuses.
-      d.Layers[0].Mask = TBitmap(10, 10, TPixelFormat::pf24bit);
+      if (what == RefusedFill) d.Layers[0].Mask = TBitmap(10, 10, TPixelFormat::pf24bit);
+      // White on white: the area has the colour already.
+      if (what == NothingToFill) OutilsForm->SetToolColor(0xFFFFFF, false);
       QTest::mouseClick(OutilsForm->BtnRemplir, Qt::LeftButton);
     }
     const TBitmap before = d.Layers[0].Image;
