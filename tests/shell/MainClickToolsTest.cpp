@@ -383,17 +383,19 @@ TEST(MainClickTools, TheHandScrollsTheViewSoThePictureFollowsTheMouseInItsSteps)
 TEST(MainClickTools, ContourAndRemplirPaintTheNewSelectionInOneUndoStepAndLeaveItHidden) {
   struct TCase {
     bool Contour, Remplir;
+    int Width;  // of the outline
     const char* Caption;
     TColor Inside, Edge;
   };
   const TColor fg = 0x0000FF, bg = 0x00FF00, white = 0xFFFFFF;
   const TCase cases[] = {
-      {true, false, "Contour", white, fg},
-      {false, true, "Remplir", bg, bg},
-      {true, true, "Contour/Remplir", bg, fg},
+      {true, false, 1, "Contour", white, fg},
+      {false, true, 1, "Remplir", bg, bg},
+      {true, true, 1, "Contour/Remplir", bg, fg},
+      {true, true, 7, "Contour/Remplir", bg, fg},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Caption);
+    SCOPED_TRACE(std::string(c.Caption) + " " + std::to_string(c.Width));
     TProgramFolder program;
     TMainForm form{{QStringLiteral("-noplugins")}};
     TNewImgForm* doc = OpenSplitPicture(program, form);
@@ -403,7 +405,7 @@ TEST(MainClickTools, ContourAndRemplirPaintTheNewSelectionInOneUndoStepAndLeaveI
     ASSERT_TRUE(OutilsForm);
     OutilsForm->SetToolColor(fg, false);
     OutilsForm->SetToolColor(bg, true);
-    OutilsForm->SELineWidth->SetValue(1);
+    OutilsForm->SELineWidth->SetValue(c.Width);
     ShowWholePicture(form, *doc);
     OutilsForm->SelectTool(0);
     ASSERT_TRUE(OutilsForm->SelectionToolActive());
@@ -423,7 +425,12 @@ TEST(MainClickTools, ContourAndRemplirPaintTheNewSelectionInOneUndoStepAndLeaveI
     const TBitmap& after = d.Layers[0].Image;
     EXPECT_EQ(after.GetPixelColor((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2), c.Inside);
     EXPECT_EQ(after.GetPixelColor(r.Left, (r.Top + r.Bottom) / 2), c.Edge);
-    EXPECT_EQ(after.GetPixelColor(r.Left - 2, (r.Top + r.Bottom) / 2), white) << "outside nothing changes";
+    // The outline lies inside the shape, Width pixels wide.
+    EXPECT_EQ(after.GetPixelColor(r.Left + c.Width - 1, (r.Top + r.Bottom) / 2), c.Edge);
+    if (c.Width > 1) {
+      EXPECT_EQ(after.GetPixelColor(r.Left + c.Width, (r.Top + r.Bottom) / 2), c.Inside);
+    }
+    EXPECT_EQ(after.GetPixelColor(r.Left - 1, (r.Top + r.Bottom) / 2), white) << "outside nothing changes";
     EXPECT_EQ(after.GetPixelColor(150, 100), white);
 
     form.Undo();
