@@ -270,7 +270,8 @@ void DrawSelectionShape(TOutilsForm& Palette, TNewImgForm& Form) {
     // A hard edge under an outline, which covers it.
     ConfineToSelection(outline ? 0 : 1);
   }
-  if (outline) StrokeSelection(Palette.GetToolColor(false), Palette.LineWidth(), services->SelectionSmoothing() != 0, "");
+  if (outline)
+    StrokeSelection(Palette.GetToolColor(false), Palette.LineWidth(), services->SelectionSmoothing() != 0, "");
   view->RepaintLayerRect(GraphicRect(layer->Image));
   services->EndOperation();
   services->UpdateStatusAndCommands();
