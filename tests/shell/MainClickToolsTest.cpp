@@ -488,4 +488,54 @@ TEST(MainClickTools, TheTemporaryPipetteAndHandTakeThePressBeforeTheFill) {
   }
 }
 
+// A band dragged with the selection tool replaces the selection, or with a
+// combine mode (Ctrl: add, Alt: subtract) is drawn into it; the mode ends
+// with the band.
+TEST(MainClickTools, ASelectionBandReplacesOrCombinesWithTheSelection) {
+  struct TCase {
+    const char* Name;
+    int Mode;
+    TPoint From, To;
+    std::vector<TPoint> Selected, NotSelected;
+  };
+  const TCase cases[] = {
+      {"replace", 0, {70, 70}, {120, 110}, {{80, 80}, {115, 105}}, {{30, 30}, {65, 65}}},
+      {"add", 1, {40, 40}, {100, 100}, {{30, 30}, {50, 50}, {90, 90}}, {{30, 90}, {110, 110}}},
+      {"subtract", 2, {40, 40}, {100, 100}, {{30, 30}, {50, 25}}, {{50, 50}, {90, 90}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TProgramFolder program;
+    TMainForm form{{QStringLiteral("-noplugins")}};
+    QImage picture(200, 150, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const std::string file = program.path + "white.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(file), "PNG"));
+    ASSERT_TRUE(form.OpenFile(file, true, false));
+    TNewImgForm* doc = ActiveDocumentForm();
+    ASSERT_NE(doc, nullptr);
+    form.show();
+    form.ShowToolPalette();
+    ASSERT_TRUE(OutilsForm);
+    ShowWholePicture(form, *doc);
+    OutilsForm->SelectTool(0);
+    doc->Selection->SetSelRect(TRect{20, 20, 60, 60});
+    form.ShowSelection();
+    form.SelectionKeyMode = c.Mode;
+    form.UpdateMouseMode();
+    const int steps = doc->UndoList->Count();
+
+    DragOnView(*doc, c.From, c.To);
+    EXPECT_EQ(form.SelectionKeyMode, 0);
+    ASSERT_TRUE(doc->Selection->Visible());
+    EXPECT_FALSE(doc->Selection->Passive());
+    auto mask = DocumentSelectionMask(false, false);
+    ASSERT_TRUE(mask);
+    for (const TPoint p : c.Selected) EXPECT_EQ(mask->ScanLine(p.Y)[3 * p.X], 0) << p.X << "," << p.Y;
+    for (const TPoint p : c.NotSelected) EXPECT_EQ(mask->ScanLine(p.Y)[3 * p.X], 255) << p.X << "," << p.Y;
+    EXPECT_EQ(doc->UndoList->Count(), steps) << "selecting is no undo step";
+    CloseDocuments();
+  }
+}
+
 }  // namespace
