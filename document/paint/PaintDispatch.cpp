@@ -14,6 +14,7 @@
 #include "pixel/OutlineDrawers.h"
 #include "pixel/RectUtils.h"
 #include "document/paint/PaintKernels.h"
+#include "document/paint/StrokeTools.h"
 #include "document/selection/SelMask.h"
 #include "document/selection/SelectionControl.h"
 #include "document/tools/Outils.h"
@@ -282,9 +283,7 @@ bool StrokeOptionsFromPalette(const TOutilsForm& P, bool RightButton, TStrokeOpt
   O.Foreground = P.GetToolColor(false);
   O.Background = P.GetToolColor(true);
   if (P.BrushToolActive()) {
-    // The advanced brush's brush-set tips come with the brush sets' stroke
-    // options; until then it paints nothing.
-    if (P.AdvancedBrushActive()) return false;
+    if (P.AdvancedBrushActive()) return AdvancedBrushOptions(P, RightButton, O);
     O.Tool = P.EraserActive() ? TStrokeTool::Eraser : TStrokeTool::Brush;
     const int mode = P.DrawingMode();  // 0 colour, 1 rainbow, 2 pastel, 3 charcoal, 4 3D
     const bool threeD = mode == 4 && O.Tool == TStrokeTool::Brush;
@@ -315,6 +314,7 @@ bool StrokeOptionsFromPalette(const TOutilsForm& P, bool RightButton, TStrokeOpt
       O.Texture = TBitmap(O.Tip.Width(), O.Tip.Height());
       Make3DTexture(O.Texture, RightButton ? O.Background : O.Foreground);
     }
+    PreparePaperTexture(mode, O);
     return true;
   }
   if (P.BlurToolActive()) {
@@ -337,6 +337,7 @@ bool StrokeOptionsFromPalette(const TOutilsForm& P, bool RightButton, TStrokeOpt
     O.Rainbow = P.AirbrushRainbow();
     return true;
   }
+  if (P.PatternCloneToolActive()) return PatternCloneOptions(P, O);
   if (P.CloneToolActive() && !P.PatternCloneToolActive()) {
     O.Tool = TStrokeTool::Clone;
     O.Radius = P.CloneRadius();
@@ -386,17 +387,15 @@ class TPaintToolDispatch::THost : public TStrokeHost {
     }
     return guard_ ? guard_.get() : nullptr;
   }
-  TUndoBmpItem* PushUndo(int Kind, TBitmap*, TBitmap*) override {
+  TUndoBmpItem* PushUndo(int Kind, TBitmap* Image, TBitmap* Mask) override {
+    return PushNamedUndo(Kind, Image, Mask, std::string());
+  }
+  TUndoBmpItem* PushNamedUndo(int Kind, TBitmap*, TBitmap*, const std::string& Caption) override {
     guardAsked_ = false;
     guard_.reset();
-    TLayerItem* layer = Layer();
-    if (!layer || !Form->UndoList) return nullptr;
-    const uint8_t mode = Kind == ukAlphaOnly ? umAlpha : Kind == ukImageAndAlpha ? umColourAndAlpha : umColour;
-    auto item = TUndoLayerItem::CreateRegion(*layer, mode, TRect{});
-    item->LayerIndex = Form->Image->Document().CurrentLayerIndex;
-    item->Navigator = Form->LayerPanel;
-    return static_cast<TUndoBmpItem*>(Form->UndoList->Add(std::move(item)));
+    return Form ? PushStrokeUndo(*Form, Kind, Caption) : nullptr;
   }
+  void XorCloneCross(uint64_t Serial, TPoint Point) override { XorCloneCrossOfLayer(Serial, Point); }
   void RepaintLayerRect(TRect R) override {
     if (Form && Form->Image) Form->Image->RepaintLayerRect(R);
   }
@@ -478,6 +477,8 @@ void TPaintToolDispatch::ToolMouseDown(TNewImgForm& Form, TMouseButton Button, T
   TLayerItem* layer = Form.Image->Document().CurrentLayer();
   if (!layer || layer->Kind != lkBitmap || layer->Locked || !layer->Visible) return;
   host_->Form = &Form;
+  options.Caption = StrokeCaption(*palette_, options.Tool);
+  SyncStrokeState(*palette_, *engine_, Form, options);
   const TPoint p = Form.Image->ClientToLayerPoint(TPoint{X, Y});
   if (!engine_->MouseDown(options, p, (Shift & ssShift) != 0, Button == mbRight)) return;
   SetStrokeInProgress(true);
