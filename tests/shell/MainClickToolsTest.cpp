@@ -305,6 +305,7 @@ TEST(MainClickTools, TheMagicWandAddsToOrTakesFromTheSelectionWithTheCombineMode
     form.UpdateMouseMode();
     ClickOnView(*doc, c.Second);
     EXPECT_EQ(form.SelectionKeyMode, 0) << "the wand ends the combine mode";
+    EXPECT_EQ(doc->Image->SelectionMode, smNone) << "a drag with the wand draws no band";
     ASSERT_TRUE(doc->Selection->Visible());
     const TRect r = doc->Selection->SelRect();
     EXPECT_EQ(r.Left, c.Expected.Left);
