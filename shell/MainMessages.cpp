@@ -106,10 +106,13 @@ bool TMainForm::AppMessage(QObject* Receiver, QEvent* Event) {
     case QEvent::MouseMove:
     case QEvent::NonClientAreaMouseMove: {
       if (!HasActiveImage()) return false;
+      // A window gets each move before the widget under the pointer does:
+      // only the widget's copy says where the pointer is.
+      auto* w = qobject_cast<QWidget*>(Receiver);
+      if (!w) return false;
       QWidget* client = ActiveImage()->viewport();
       const QPoint global = static_cast<QMouseEvent*>(Event)->globalPosition().toPoint();
-      auto* w = qobject_cast<QWidget*>(Receiver);
-      mouseOverView_ = w && (w == client || client->isAncestorOf(w)) && client->rect().contains(client->mapFromGlobal(global));
+      mouseOverView_ = (w == client || client->isAncestorOf(w)) && client->rect().contains(client->mapFromGlobal(global));
       if (!mouseOverView_) {
         ClearPointerStatus();
         if (!DragInProgress() && SelectionKeyMode != 0) SetSelectionKeyMode(0);

@@ -68,9 +68,11 @@ bool TMainForm::PushToolUndo(int Kind, const std::string& Caption) {
 }
 
 void TMainForm::EndSelectionCombineMode() {
-  SelectionKeyMode = 0;
   BandCombineMode = 0;
-  UpdateMouseMode();
+  if (SelectionKeyMode != 0)
+    SetSelectionKeyMode(0);  // also gives panel 0 its "Prêt" back
+  else
+    UpdateMouseMode();
 }
 
 void TMainForm::ImageSelection(TNewImgForm* Form, const TRect& R, int Option) {
