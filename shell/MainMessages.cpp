@@ -47,38 +47,7 @@ bool KeyTarget(QObject* Receiver) {
 
 }  // namespace
 
-// The tool the palette has down, as the cursors, the mouse mode and the
-// status bar read it; the selection tool while there is no palette.
-static TToolState ToolStateOfPalette() {
-  TToolState s;
-  const TOutilsForm* p = OutilsForm;
-  if (!p) {
-    s.SelectingToolActive = s.SelectionToolActive = true;
-    return s;
-  }
-  s.PipetteActive = p->PipetteActive();
-  s.ScrollActive = p->ScrollActive();
-  s.LayerToolActive = p->LayerToolActive();
-  s.FillToolActive = p->FillToolActive();
-  s.MagicWandActive = p->MagicWandActive();
-  s.CloneSourcePicking = p->CloneSourcePicking();
-  s.PaintToolActive = p->PaintToolActive();
-  s.LineToolActive = p->LineToolActive();
-  s.SelectingToolActive = p->SelectingToolActive();
-  s.SelectionToolActive = p->SelectionToolActive();
-  s.PaintTool = p->EraserActive()             ? TPaintTool::Eraser
-                : p->BlurToolActive()         ? TPaintTool::Blur
-                : p->SmudgeToolActive()       ? TPaintTool::Smudge
-                : p->AirbrushToolActive()     ? TPaintTool::Airbrush
-                : p->PatternCloneToolActive() ? TPaintTool::PatternClone
-                : p->CloneToolActive()        ? TPaintTool::Clone
-                : p->ArtBrushToolActive()     ? TPaintTool::ArtBrush
-                                              : TPaintTool::Brush;
-  return s;
-}
-
 void TMainForm::InstallApplicationHooks() {
-  if (!ToolStateSource) ToolStateSource = ::ToolStateOfPalette;
   if (appFilter) return;
   auto* filter = new TAppMessageFilter(*this);
   filter->setParent(this);
