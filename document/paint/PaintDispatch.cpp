@@ -1,9 +1,11 @@
 #include "document/paint/PaintDispatch.h"
 
+#include <QCheckBox>
 #include <QImage>
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstring>
 
 #include "controls/MyMsgDlg.h"
 #include "document/model/LayeredDocument.h"
@@ -12,6 +14,7 @@
 #include "pixel/OutlineDrawers.h"
 #include "pixel/RectUtils.h"
 #include "document/paint/PaintKernels.h"
+#include "document/paint/StrokeTools.h"
 #include "document/selection/SelMask.h"
 #include "document/selection/SelectionControl.h"
 #include "document/tools/Outils.h"
@@ -26,9 +29,11 @@
 namespace {
 
 // The tip of a picture button: its picture made grey 24-bit with the white
-// border trimmed.
+// border trimmed. The picture at its own size, one pixel a pixel: the
+// icon's larger drawing for dense screens would double the tip.
 bool PictureTip(const QToolButton* Button, TBitmap& Tip) {
-  const QImage picture = Button->icon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_RGB888);
+  const QImage picture =
+      Button->icon().pixmap(Button->iconSize(), 1.0).toImage().convertToFormat(QImage::Format_RGB888);
   if (picture.isNull()) return false;
   TBitmap full(picture.width(), picture.height());
   for (int y = 0; y < picture.height(); ++y) {
@@ -61,14 +66,31 @@ bool FullyTransparentAt(const TLayerItem& Layer, TPoint P) {
          a.ScanLine(P.Y)[size_t(P.X) * 3] == 255;
 }
 
-// One undo step over the whole layer region the click may touch, captured
-// once the pixels are known.
-TUndoBmpItem* PushClickUndo(TNewImgForm& Form, TLayerItem& Layer, uint8_t Mode, const QString& Caption) {
-  auto item = TUndoLayerItem::CreateRegion(Layer, Mode, TRect{});
-  item->LayerIndex = Form.Image->Document().CurrentLayerIndex;
-  item->Navigator = Form.LayerPanel;
-  item->Caption = Caption.toStdString();
-  return static_cast<TUndoBmpItem*>(Form.UndoList->Add(std::move(item)));
+void FillLayerRect(TBitmap& Target, TRect R, TColor Colour) {
+  TCanvas& c = Target.Canvas();
+  c.Brush.Color = Colour;
+  c.Brush.Style = TBrushStyle::bsSolid;
+  c.FillRect(R);
+}
+
+// A and B (of one size) hold the same pixels in R.
+bool SameInRect(const TBitmap& A, const TBitmap& B, TRect R) {
+  if (A.Width() != B.Width() || A.Height() != B.Height() || A.Empty()) return false;
+  if (!IntersectRect(R, R, GraphicRect(A))) return true;
+  for (int y = R.Top; y < R.Bottom; ++y)
+    if (std::memcmp(A.ScanLine(y) + size_t(R.Left) * 3, B.ScanLine(y) + size_t(R.Left) * 3,
+                    size_t(R.Width()) * 3) != 0)
+      return false;
+  return true;
+}
+
+// A click tool that changed nothing takes back the undo step it pushed,
+// so the history shows no empty step.
+void WithdrawClickUndo(TNewImgForm& Form, TUndoItem* Item) {
+  if (!Item || !Form.UndoList || Form.UndoList->GetItem(Form.UndoList->Count() - 1) != Item) return;
+  // A layer enlarged for the step goes back to its size first.
+  if (auto* expand = dynamic_cast<TUndoExpandLayer*>(Item)) expand->ShrinkBack();
+  Form.UndoList->DeleteLast();
 }
 
 // The fill bucket's click at client point (X, Y).
@@ -76,23 +98,30 @@ void FillClick(TOutilsForm& Palette, TNewImgForm& Form, bool Right, int X, int Y
   TMyImageLayered* view = Form.Image;
   TLayerItem* layer = view ? view->Document().CurrentLayer() : nullptr;
   if (!layer || !Form.UndoList || !view->PointOnVisibleImage(TPoint{X, Y})) return;
-  const bool onAlpha = !layer->Mask.Empty();
+  TMainFormServices* services = MainFormServices();
+  const bool onAlpha = !layer->Mask.Empty() && (!services || services->AlphaDrawSetting());
   if (!onAlpha && !view->IsPointOnCurrentLayer(TPoint{X, Y})) {
     ShowMessageBox(NoPixelText, MsgWarning, MsgBtnOk);
     return;
   }
-  const TPoint p = view->ClientToLayerPoint(TPoint{X, Y});
-  TMainFormServices* services = MainFormServices();
-  TRect rect = services ? services->GetOperationRect() : TRect{};
-  if (rect.IsEmpty()) rect = Rect(0, 0, layer->Image.Width(), layer->Image.Height());
+  TPoint p = view->ClientToLayerPoint(TPoint{X, Y});
+  auto operationRect = [&] {
+    const TRect r = services ? services->GetOperationRect() : TRect{};
+    return r.IsEmpty() ? Rect(0, 0, layer->Image.Width(), layer->Image.Height()) : r;
+  };
+  TRect rect = operationRect();
   if (services && services->SelectionShown() && !rect.Contains(p)) return;
   if (!onAlpha && FullyTransparentAt(*layer, p)) {
     ShowMessageBox(NoPixelText, MsgWarning, MsgBtnOk);
     return;
   }
   BeginProgress("", true);
-  TUndoBmpItem* undo = PushClickUndo(Form, *layer, onAlpha ? umColourAndAlpha : umColour,
-                                     Palette.BtnRemplir->toolTip());
+  // Drawing on alpha, the step may first enlarge the layer to the document:
+  // the point and the rectangle are taken again after it.
+  TUndoBmpItem* undo = PushStrokeUndo(Form, onAlpha ? ukImageAndAlpha : ukImage,
+                                      Palette.BtnRemplir->toolTip().toStdString());
+  p = view->ClientToLayerPoint(TPoint{X, Y});
+  rect = operationRect();
   const TBitmap savedImage = layer->Image;
   const TBitmap savedAlpha = onAlpha ? layer->Mask : TBitmap{};
   const TColor colour = Palette.GetToolColor(Right);
@@ -101,11 +130,21 @@ void FillClick(TOutilsForm& Palette, TNewImgForm& Form, bool Right, int X, int Y
   const int result = FillLayerAt(layer->Image, onAlpha ? &layer->Mask : nullptr, onAlpha, p, colour,
                                  Palette.FillTolerance(), Palette.FillOpacity(), rect,
                                  withPattern ? &pattern.Image : nullptr, withPattern ? &pattern.Mask : nullptr);
-  if (result != FloodFillRefused) {
+  // A fill that found nothing to change (the area has the colour already)
+  // is refused too: no step that undoes nothing.
+  const bool changed = result != FloodFillRefused &&
+                       (!SameInRect(layer->Image, savedImage, rect) ||
+                        (onAlpha && !SameInRect(layer->Mask, savedAlpha, rect)));
+  if (changed) {
     if (undo) undo->CaptureRegion(&savedImage, onAlpha ? &savedAlpha : nullptr, rect);
     ConfineToSelection(1);
     view->RepaintLayerRect(rect);
-    if (services) services->EndOperation();
+    if (services) {
+      services->EndOperation();
+      services->UpdateStatusAndCommands();
+    }
+  } else {
+    WithdrawClickUndo(Form, undo);
   }
   if (result == FloodFillStopped) ShowMessageBox(PartialFillText, MsgWarning, MsgBtnOk);
   EndProgress();
@@ -124,6 +163,9 @@ void MagicWandClick(TOutilsForm& Palette, TNewImgForm& Form, int X, int Y) {
     return;
   }
   BeginProgress("", true);
+  TMainFormServices* services = MainFormServices();
+  // The combination chosen with the modifier keys holds for this click.
+  const int mode = services ? services->SelectionCombineMode() : 0;
   TBitmap mask;
   const bool ok = MagicWandMask(layer->Image, layer->Mask.Empty() ? nullptr : &layer->Mask, p,
                                 Palette.MagicTolerance(), Palette.MagicColor(), mask);
@@ -132,8 +174,15 @@ void MagicWandClick(TOutilsForm& Palette, TNewImgForm& Form, int X, int Y) {
   if (Form.Selection) Form.Selection->Hide();
   if (ok) {
     TRect selected;
-    SetSelectionFromMask(mask, 0, selected);
-    if (!selected.IsEmpty() && Form.Selection) Form.Selection->Show();
+    SetSelectionFromMask(mask, mode, selected);
+    if (!selected.IsEmpty() && Form.Selection) {
+      if (services) services->ShowSelection();
+      if (!Form.Selection->Visible()) Form.Selection->Show();
+    }
+  }
+  if (services) {
+    services->EndSelectionCombineMode();
+    services->UpdateStatusAndCommands();
   }
   EndProgress();
 }
@@ -144,9 +193,12 @@ void DrawToolLine(TOutilsForm& Palette, TNewImgForm& Form, TRect R) {
   TMyImageLayered* view = Form.Image;
   TLayerItem* layer = view ? view->Document().CurrentLayer() : nullptr;
   if (!layer || !Form.UndoList) return;
-  const bool onAlpha = !layer->Mask.Empty();
-  TUndoBmpItem* undo = PushClickUndo(Form, *layer, onAlpha ? umColourAndAlpha : umColour,
-                                     Palette.BtnLigne->toolTip());
+  TMainFormServices* services = MainFormServices();
+  const bool onAlpha = !layer->Mask.Empty() && (!services || services->AlphaDrawSetting());
+  // The layer may grow to the document for the step: the points are
+  // converted after it.
+  TUndoBmpItem* undo = PushStrokeUndo(Form, onAlpha ? ukImageAndAlpha : ukImage,
+                                      Palette.BtnLigne->toolTip().toStdString());
   const TPoint a = view->ClientToLayerPoint(R.TopLeft());
   const TPoint b = view->ClientToLayerPoint(TPoint{R.Right, R.Bottom});
   const int width = std::max(1, Palette.LineWidth());
@@ -154,7 +206,6 @@ void DrawToolLine(TOutilsForm& Palette, TNewImgForm& Form, TRect R) {
   const TColor fill = Palette.LineDuotone() && width > 1 ? Palette.GetToolColor(true) : edge;
   const int opacity = Palette.LineOpacity();
   const int arrows = Palette.LineArrows();
-  TMainFormServices* services = MainFormServices();
   TRect clip = services ? services->GetOperationRect() : TRect{};
   if (clip.IsEmpty()) clip = GraphicRect(layer->Image);
   const TBitmap savedImage = layer->Image;
@@ -169,14 +220,63 @@ void DrawToolLine(TOutilsForm& Palette, TNewImgForm& Form, TRect R) {
   int grow = width + 1;
   if (arrows != 0) grow += width / 2 + 4;
   InflateRect(region, grow, grow);
-  if (IntersectRect(region, region, clip) && undo) {
+  if (!IntersectRect(region, region, clip)) {
+    // Nothing of the line lies in the operation rectangle.
+    WithdrawClickUndo(Form, undo);
+    return;
+  }
+  if (undo) {
     undo->CaptureRegion(&savedImage, onAlpha ? &savedAlpha : nullptr, region);
     ConfineToSelection(2);
     // The stored pixels show through what is left of the line's opacity.
     if (opacity < 100) undo->Fade(100 - opacity);
   }
   view->RepaintLayerRect(region);
-  if (services) services->EndOperation();
+  if (services) {
+    services->EndOperation();
+    services->UpdateStatusAndCommands();
+  }
+}
+
+void DrawSelectionShape(TOutilsForm& Palette, TNewImgForm& Form) {
+  TMainFormServices* services = MainFormServices();
+  TMyImageLayered* view = Form.Image;
+  if (!services || !view || !view->Document().CurrentLayer()) return;
+  const bool outline = Palette.CBContour->isChecked() && Palette.CBContour->isEnabled();
+  const bool fill = Palette.CBRemplir->isChecked() && Palette.CBRemplir->isEnabled();
+  if (!outline && !fill) return;
+  QString caption;
+  if (outline) caption = Palette.CBContour->text();
+  if (fill) caption += (caption.isEmpty() ? QString() : QStringLiteral("/")) + Palette.CBRemplir->text();
+  // The undo kind of an operation that paints inside the selection and may
+  // draw on alpha (the layer may grow to it).
+  constexpr int ukSelectionPaint = 10;
+  BeginProgress("", true);
+  struct TEnd {
+    ~TEnd() { EndProgress(); }
+  } end;
+  if (!services->PushToolUndo(ukSelectionPaint, caption.toStdString())) return;
+  TLayerItem* layer = view->Document().CurrentLayer();
+  const TBitmap* savedAlpha = services->OperationAlpha();
+  const bool onAlpha = savedAlpha && !savedAlpha->Empty() && !layer->Mask.Empty();
+  if (fill) {
+    TRect rect = services->GetOperationRect();
+    if (rect.IsEmpty()) rect = GraphicRect(layer->Image);
+    const TPattern32& pattern = GlobalPattern();
+    if (Palette.FillWithPattern() && !pattern.IsEmpty()) {
+      pattern.FillRectMasked(layer->Image, onAlpha ? &layer->Mask : nullptr, rect);
+    } else {
+      FillLayerRect(layer->Image, rect, Palette.GetToolColor(true));
+      if (onAlpha) FillLayerRect(layer->Mask, rect, clBlack);
+    }
+    // A hard edge under an outline, which covers it.
+    ConfineToSelection(outline ? 0 : 1);
+  }
+  if (outline)
+    StrokeSelection(Palette.GetToolColor(false), Palette.LineWidth(), services->SelectionSmoothing() != 0, "");
+  view->RepaintLayerRect(GraphicRect(layer->Image));
+  services->EndOperation();
+  services->UpdateStatusAndCommands();
 }
 
 bool StrokeOptionsFromPalette(const TOutilsForm& P, bool RightButton, TStrokeOptions& O) {
@@ -184,9 +284,7 @@ bool StrokeOptionsFromPalette(const TOutilsForm& P, bool RightButton, TStrokeOpt
   O.Foreground = P.GetToolColor(false);
   O.Background = P.GetToolColor(true);
   if (P.BrushToolActive()) {
-    // The advanced brush's brush-set tips come with the brush sets' stroke
-    // options; until then it paints nothing.
-    if (P.AdvancedBrushActive()) return false;
+    if (P.AdvancedBrushActive()) return AdvancedBrushOptions(P, RightButton, O);
     O.Tool = P.EraserActive() ? TStrokeTool::Eraser : TStrokeTool::Brush;
     const int mode = P.DrawingMode();  // 0 colour, 1 rainbow, 2 pastel, 3 charcoal, 4 3D
     const bool threeD = mode == 4 && O.Tool == TStrokeTool::Brush;
@@ -217,6 +315,7 @@ bool StrokeOptionsFromPalette(const TOutilsForm& P, bool RightButton, TStrokeOpt
       O.Texture = TBitmap(O.Tip.Width(), O.Tip.Height());
       Make3DTexture(O.Texture, RightButton ? O.Background : O.Foreground);
     }
+    PreparePaperTexture(mode, O);
     return true;
   }
   if (P.BlurToolActive()) {
@@ -239,6 +338,7 @@ bool StrokeOptionsFromPalette(const TOutilsForm& P, bool RightButton, TStrokeOpt
     O.Rainbow = P.AirbrushRainbow();
     return true;
   }
+  if (P.PatternCloneToolActive()) return PatternCloneOptions(P, O);
   if (P.CloneToolActive() && !P.PatternCloneToolActive()) {
     O.Tool = TStrokeTool::Clone;
     O.Radius = P.CloneRadius();
@@ -288,17 +388,15 @@ class TPaintToolDispatch::THost : public TStrokeHost {
     }
     return guard_ ? guard_.get() : nullptr;
   }
-  TUndoBmpItem* PushUndo(int Kind, TBitmap*, TBitmap*) override {
+  TUndoBmpItem* PushUndo(int Kind, TBitmap* Image, TBitmap* Mask) override {
+    return PushNamedUndo(Kind, Image, Mask, std::string());
+  }
+  TUndoBmpItem* PushNamedUndo(int Kind, TBitmap*, TBitmap*, const std::string& Caption) override {
     guardAsked_ = false;
     guard_.reset();
-    TLayerItem* layer = Layer();
-    if (!layer || !Form->UndoList) return nullptr;
-    const uint8_t mode = Kind == ukAlphaOnly ? umAlpha : Kind == ukImageAndAlpha ? umColourAndAlpha : umColour;
-    auto item = TUndoLayerItem::CreateRegion(*layer, mode, TRect{});
-    item->LayerIndex = Form->Image->Document().CurrentLayerIndex;
-    item->Navigator = Form->LayerPanel;
-    return static_cast<TUndoBmpItem*>(Form->UndoList->Add(std::move(item)));
+    return Form ? PushStrokeUndo(*Form, Kind, Caption) : nullptr;
   }
+  void XorCloneCross(uint64_t Serial, TPoint Point) override { XorCloneCrossOfLayer(Serial, Point); }
   void RepaintLayerRect(TRect R) override {
     if (Form && Form->Image) Form->Image->RepaintLayerRect(R);
   }
@@ -344,31 +442,44 @@ bool TPaintToolDispatch::ToolPaletteVisible() const { return next_ && next_->Too
 
 void TPaintToolDispatch::ToolMouseDown(TNewImgForm& Form, TMouseButton Button, TShiftState Shift, int X,
                                        int Y) {
-  TStrokeOptions options;
+  if (!Form.Image) {
+    if (next_) next_->ToolMouseDown(Form, Button, Shift, X, Y);
+    return;
+  }
+  // The first active tool gets the press: pipette, hand, magic wand, fill,
+  // then the stroke tools.
+  if (palette_->PipetteActive()) {
+    if (next_) next_->ToolMouseDown(Form, Button, Shift, X, Y);
+    return;
+  }
+  if (palette_->ScrollActive()) {
+    HandScrollDown(Form, X, Y);
+    return;
+  }
+  if (palette_->MagicWandActive()) {
+    if (Button == mbLeft) MagicWandClick(*palette_, Form, X, Y);
+    return;
+  }
+  if (palette_->FillToolActive()) {
+    FillClick(*palette_, Form, Button == mbRight, X, Y);
+    return;
+  }
   // Ctrl+click with the clone stamp sets its source.
-  if (palette_->CloneSourcePicking() && Form.Image) {
+  if (palette_->CloneSourcePicking()) {
     if (TLayerItem* layer = Form.Image->Document().CurrentLayer())
       engine_->SetCloneSource(layer->Serial, Form.Image->ClientToLayerPoint(TPoint{X, Y}));
     return;
   }
-  if (Form.Image && !palette_->ScrollActive() && palette_->FillToolActive()) {
-    FillClick(*palette_, Form, Button == mbRight, X, Y);
-    return;
-  }
-  if (Form.Image && palette_->MagicWandActive()) {
-    if (Button == mbLeft) MagicWandClick(*palette_, Form, X, Y);
-    return;
-  }
-  // The other click tools stay with the palette's dispatch.
-  const bool clickTool = palette_->PipetteActive() || palette_->ScrollActive() || palette_->MagicWandActive() ||
-                         palette_->FillToolActive();
-  if (clickTool || !Form.Image || !StrokeOptionsFromPalette(*palette_, Button == mbRight, options)) {
+  TStrokeOptions options;
+  if (!StrokeOptionsFromPalette(*palette_, Button == mbRight, options)) {
     if (next_) next_->ToolMouseDown(Form, Button, Shift, X, Y);
     return;
   }
   TLayerItem* layer = Form.Image->Document().CurrentLayer();
   if (!layer || layer->Kind != lkBitmap || layer->Locked || !layer->Visible) return;
   host_->Form = &Form;
+  options.Caption = StrokeCaption(*palette_, options.Tool);
+  SyncStrokeState(*palette_, *engine_, Form, options);
   const TPoint p = Form.Image->ClientToLayerPoint(TPoint{X, Y});
   if (!engine_->MouseDown(options, p, (Shift & ssShift) != 0, Button == mbRight)) return;
   SetStrokeInProgress(true);
@@ -385,6 +496,10 @@ void TPaintToolDispatch::ToolMouseDown(TNewImgForm& Form, TMouseButton Button, T
 }
 
 void TPaintToolDispatch::ToolMouseMove(TNewImgForm& Form, TShiftState Shift, int X, int Y) {
+  if (hand_.Active) {
+    if (hand_.Form == &Form) HandScrollMove(X, Y);
+    return;
+  }
   if ((engine_->Active() || engine_->ClonePreview()) && host_->Form == &Form && Form.Image) {
     if (Shift & (ssLeft | ssRight))
       engine_->MouseMove(Form.Image->ClientToLayerPoint(TPoint{X, Y}), (Shift & ssShift) != 0);
@@ -394,12 +509,43 @@ void TPaintToolDispatch::ToolMouseMove(TNewImgForm& Form, TShiftState Shift, int
 }
 
 void TPaintToolDispatch::ToolMouseUp(TNewImgForm& Form, TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (hand_.Active) {
+    HandScrollUp();
+    return;
+  }
   if ((engine_->Active() || engine_->ClonePreview()) && host_->Form == &Form) {
     engine_->MouseUp();
     SetStrokeInProgress(false);
+    // Save and the other commands follow the changed document at once.
+    if (TMainFormServices* services = MainFormServices()) services->UpdateStatusAndCommands();
     return;
   }
   if (next_) next_->ToolMouseUp(Form, Button, Shift, X, Y);
+}
+
+void TPaintToolDispatch::HandScrollDown(TNewImgForm& Form, int X, int Y) {
+  hand_.Active = true;
+  hand_.Form = &Form;
+  hand_.Step = HandStep(palette_->ScrollMode());
+  hand_.Last = SnapToStep(TPoint{X, Y}, hand_.Step);
+  hand_.Selection = Form.Selection && Form.Selection->Visible() ? Form.Selection : nullptr;
+  if (hand_.Selection) hand_.Selection->SuspendAnimation(true);
+}
+
+void TPaintToolDispatch::HandScrollMove(int X, int Y) {
+  if (!hand_.Active || !hand_.Form || !hand_.Form->Image) return;
+  const TPoint p = SnapToStep(TPoint{X, Y}, hand_.Step);
+  if (!HandShouldScroll(p, hand_.Last, hand_.Step)) return;
+  // The picture follows the mouse.
+  hand_.Form->Image->ScrollBy(hand_.Last.X - p.X, hand_.Last.Y - p.Y);
+  hand_.Last = p;
+}
+
+void TPaintToolDispatch::HandScrollUp() {
+  if (!hand_.Active) return;
+  if (hand_.Selection && hand_.Form && hand_.Form->Selection == hand_.Selection)
+    hand_.Selection->SuspendAnimation(false);
+  hand_ = THandState{};
 }
 
 bool TPaintToolDispatch::ToolKeyDown(TNewImgForm& Form, int& Key, TShiftState Shift) {
