@@ -303,18 +303,20 @@ TMenuState MenuState(const std::string& Menu, const TCommandFacts& F) {
 TMenuState UndoMenuState(const TCommandFacts& F) {
   TMenuState m;
   const bool undo = F.I && F.UndoItem, redo = F.I && F.RedoItem;
+  // A step without a name shows the plain word, not a trailing blank.
+  const bool undoNamed = undo && !F.UndoCaption.empty(), redoNamed = redo && !F.RedoCaption.empty();
   TItemState& u = m.Items["MenuEditionUndo"];
   u.Enabled = undo;
-  u.Caption = undo ? "Défaire " + EscapeAmpersands(F.UndoCaption) : "Défaire";
+  u.Caption = undoNamed ? "Défaire " + EscapeAmpersands(F.UndoCaption) : "Défaire";
   TItemState& r = m.Items["MenuEditionRedo"];
   r.Enabled = redo;
-  r.Caption = redo ? "Refaire " + EscapeAmpersands(F.RedoCaption) : "Refaire";
+  r.Caption = redoNamed ? "Refaire " + EscapeAmpersands(F.RedoCaption) : "Refaire";
   TItemState& bu = m.Items["BtnUndo"];
   bu.Enabled = undo;
-  bu.Hint = undo ? F.UndoCaption : "Défaire";
+  bu.Hint = undoNamed ? F.UndoCaption : "Défaire";
   TItemState& br = m.Items["BtnRedo"];
   br.Enabled = redo;
-  br.Hint = redo ? F.RedoCaption : "Refaire";
+  br.Hint = redoNamed ? F.RedoCaption : "Refaire";
   En(m, "MenuEditionHistoriques", undo || redo);
   En(m, "BtnEnregistrer", F.MOD);
   return m;

@@ -263,6 +263,8 @@ TEST(CommandStates, UndoAndRepeatCaptionsNameTheirSteps) {
   fade23.UndoCaption = "Fondu";
   TCommandFacts noFade = stroke;
   noFade.UndoNoFade = true;
+  TCommandFacts unnamed = Photo();
+  unnamed.UndoItem = true;
   TCommandFacts repeat = Photo();
   repeat.RepeatSet = repeat.RepeatAllowed = true;
   repeat.RepeatCaption = "Noir & blanc";
@@ -289,6 +291,8 @@ TEST(CommandStates, UndoAndRepeatCaptionsNameTheirSteps) {
       {"fade step", fade23, "MenuEdition", "MenuAttenuer", true, {}, {}, "Fondu..."},
       {"cannot fade", noFade, "MenuEdition", "MenuAttenuer", false, {}, {}, "Atténuer"},
       {"no image", [] { TCommandFacts f; f.UndoItem = true; return f; }(), "", "MenuEditionUndo", false},
+      {"unnamed step", unnamed, "", "MenuEditionUndo", true, {}, {}, "Défaire"},
+      {"unnamed step", unnamed, "", "BtnUndo", true, {}, {}, {}, "Défaire"},
       {"repeat", repeat, "MenuEdition", "MenuEditionRepeter", true, {}, {}, "Répéter Noir && blanc"},
       {"repeat on text", repeatText, "MenuEdition", "MenuEditionRepeter", false, {}, {}, "Répéter Noir && blanc"},
       {"nothing to repeat", Photo(), "MenuEdition", "MenuEditionRepeter", false, {}, {}, "Répéter"},

@@ -8,10 +8,14 @@
 #include <QMenu>
 
 #include <QImage>
+#include <QMdiSubWindow>
+#include <QTest>
 
 #include "ProgramFolder.h"
 #include "controls/MyMsgDlg.h"
 #include "document/selection/SelectionControl.h"
+#include "document/tools/Outils.h"
+#include "document/undo/Undo.h"
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
 #include "pixel/Blurs.h"
@@ -154,6 +158,45 @@ TEST(MainMenuStates, RecentCloseAllAndWindowCommands) {
   EXPECT_EQ(DocumentList().front(), b);
   form.CloseImageWindow(b, true);
   FlushDeletes();
+}
+
+TEST(MainMenuStates, ABrushStrokeByMouseNamesTheUndoItem) {
+  TProgramFolder program;
+  TMainForm form({QStringLiteral("-noplugins")});
+  QImage white(120, 80, QImage::Format_RGB32);
+  white.fill(Qt::white);
+  const std::string file = program.path + "white.png";
+  ASSERT_TRUE(white.save(QString::fromStdString(file), "PNG"));
+  ASSERT_TRUE(form.OpenFile(file, true, false));
+  TNewImgForm* doc = ActiveDocumentForm();
+  ASSERT_NE(doc, nullptr);
+  form.show();
+  form.ShowToolPalette();
+  ASSERT_TRUE(OutilsForm);
+  QTest::mouseClick(OutilsForm->BtnPinceau1, Qt::LeftButton);
+  QWidget* viewport = doc->Image->viewport();
+  const TPoint a = doc->Image->ImageToScreenPoint(TPoint{20, 40});
+  const TPoint b = doc->Image->ImageToScreenPoint(TPoint{100, 40});
+  QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(a.X, a.Y));
+  for (int i = 1; i <= 8; ++i) QTest::mouseMove(viewport, QPoint(a.X + (b.X - a.X) * i / 8, a.Y));
+  QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(b.X, b.Y));
+  ASSERT_NE(doc->UndoList->Current(), nullptr);
+  // The step's name (the tool's hint); a step without one shows the word alone.
+  const QString step = QString::fromStdString(doc->UndoList->Current()->Caption);
+  const QString undoHint = step.isEmpty() ? QString::fromUtf8("Défaire") : step;
+  const QString redoHint = step.isEmpty() ? QStringLiteral("Refaire") : step;
+
+  EXPECT_TRUE(form.BtnUndo->isEnabled());
+  EXPECT_EQ(form.BtnUndo->toolTip(), undoHint + QStringLiteral(" [Ctrl+Z]"));
+  Open(form.MenuEdition);
+  EXPECT_EQ(form.MenuEditionUndo->text(), step.isEmpty() ? undoHint : QString::fromUtf8("Défaire ") + step);
+  form.BtnUndo->trigger();
+  EXPECT_FALSE(form.BtnUndo->isEnabled());
+  EXPECT_EQ(form.BtnRedo->toolTip(), redoHint + QStringLiteral(" [Ctrl+Y]"));
+  Open(form.MenuEdition);
+  EXPECT_EQ(form.MenuEditionUndo->text(), QString::fromUtf8("Défaire"));
+  EXPECT_EQ(form.MenuEditionRedo->text(), step.isEmpty() ? redoHint : QStringLiteral("Refaire ") + step);
+  for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
 }
 
 }  // namespace
