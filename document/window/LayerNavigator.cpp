@@ -200,7 +200,9 @@ void TLayerNavigator::SetSingleLayer(const TBitmap* Image, const TBitmap* Mask, 
   docSide_.SetSingleLayer(Image, Mask, Name);
   thumbnails_.clear();
   SelectedIndex = -1;
-  AddThumbnail(Document().Layers.Count() > 0 ? Document().Layers[0].Image : TBitmap());
+  // Not "Count() > 0 ? Image : TBitmap()": that copies the whole layer.
+  if (Document().Layers.Count() > 0) AddThumbnail(Document().Layers[0].Image);
+  else AddThumbnail(TBitmap());
   SyncCurrentLayer();
   update();
 }
