@@ -133,6 +133,8 @@ void TMainForm::BuildFileCommands() {
       QStringLiteral("MenuFichierEnregistrerDansItem"));
   ToolBar1->insertAction(MenuFichierEnregistrerSous, MenuFichierEnregistrer);
 
+  BuildLayerPopup();
+
   MenuEditionHistoriques = MenuEdition->addAction(QStringLiteral("&Historiques..."));
   MenuEditionHistoriques->setObjectName(QStringLiteral("MenuEditionHistoriques"));
   connect(MenuEditionHistoriques, &QAction::triggered, this, [this] { MenuEditionHistoriquesClick(); });

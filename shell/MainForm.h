@@ -535,6 +535,15 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // The facts the command-state rules read (MainCommandStates.cpp).
   TCommandFacts CommandFacts() const;
 
+  // ---- The layer panel's popup (MainLayerCommands.cpp)
+  QMenu* PopCalque = nullptr;
+  QAction* PopCalqueDupliquer = nullptr;
+  QAction* PopCalqueSupprimer = nullptr;
+  QMenu* LayerPanelPopupMenu() override { return PopCalque; }
+  void BuildLayerPopup();
+  void MenuCalqueDupliquerClick();
+  void MenuCalqueSupprimerClick();
+
   // The mouse wheel (MainWheel.cpp).
   static constexpr int WheelScrollStep = 33;  // pixels a notch
   // True only during a zoom step the wheel started.

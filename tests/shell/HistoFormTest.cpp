@@ -2,7 +2,9 @@
 // test's own making.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "document/selection/SelectionControl.h"
 #include "document/undo/Undo.h"
 #include "document/view/MyGraphic.h"
+#include "document/window/ImgForm.h"
 #include "pixel/TestBitmaps.h"
 #include "platform/core/Folders.h"
 #include "shell/HistoForm.h"
@@ -93,6 +96,32 @@ TEST(HistoForm, RowZeroUndoesEverythingAndUndoneRowsAreGrey) {
     form.SetActiveDocument({});
   }
   SetProgramFolderForTesting({});
+}
+
+TEST(HistoForm, WhileShownItHoldsTheFileCommandsAndClosingGivesThemBack) {
+  TProgramFolder program;
+  {
+    TMainForm form{{QStringLiteral("-noplugins")}};
+    TBitmap picture;
+    picture.SetPixelFormat(TPixelFormat::pf24bit);
+    picture.SetSize(16, 12);
+    form.NewImageWindow(&picture, nullptr, program.path + "a.bmp", 0, 16777216);
+    ASSERT_TRUE(form.RunDirectCommand("Pas", 7, [](TBitmap& L, const TRect&) { L.SetPixelColor(1, 1, 0xFF); }, 0, 0));
+    QAction* saveAs = form.MenuFichierEnregistrerSous;
+    ASSERT_TRUE(saveAs->isEnabled());
+    form.MenuEditionHistoriques->trigger();
+    ASSERT_TRUE(form.HistoForm && form.HistoForm->isVisible());
+    EXPECT_FALSE(saveAs->isEnabled()) << "the window owns the image";
+    // A step back through the window, then Ok.
+    form.HistoForm->List->setCurrentRow(0);
+    form.HistoForm->BUndoRedo->click();
+    form.HistoForm->BOk->click();
+    EXPECT_FALSE(form.HistoForm->isVisible());
+    EXPECT_EQ(form.ToolDialog(), nullptr);
+    EXPECT_TRUE(saveAs->isEnabled()) << "the tool bar's Save as works again";
+    EXPECT_TRUE(form.MenuEditionHistoriques->isEnabled());
+    for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "FakeImageFileUi.h"
 #include "ProgramFolder.h"
 #include "controls/MyMsgDlg.h"
 #include "document/model/LayeredDocument.h"
@@ -40,31 +41,6 @@ bool Have(const std::string& Check) { return std::system((Check + " >/dev/null 2
 bool HavePillow() { return Have("/usr/bin/python3 -c 'import PIL'"); }
 bool HaveExiftool() { return Have("command -v exiftool"); }
 std::string Python(const std::string& Script) { return Capture("/usr/bin/python3 -c \"" + Script + "\""); }
-
-// Answers the picture dialogs from a script and records what they were given.
-class TFakeImageFileUi : public TImageFileUi {
- public:
-  std::vector<std::vector<std::string>> OpenAnswers;
-  std::vector<std::string> SaveAnswers;
-  std::vector<std::string> ProposedNames, Errors;
-  bool OpenPictureDialog(TFileDialogRequest&, std::vector<std::string>& Files) override {
-    if (OpenAnswers.empty()) return false;
-    Files = OpenAnswers.front();
-    OpenAnswers.erase(OpenAnswers.begin());
-    return true;
-  }
-  bool SaveImageDialog(TFileDialogRequest& Request, std::string& FileName) override {
-    ProposedNames.push_back(Request.FileName);
-    if (SaveAnswers.empty()) return false;
-    FileName = SaveAnswers.front();
-    SaveAnswers.erase(SaveAnswers.begin());
-    return true;
-  }
-  bool SaveFileDialog(TFileDialogRequest& Request, std::string& FileName) override {
-    return SaveImageDialog(Request, FileName);
-  }
-  void ShowError(const std::string& Message) override { Errors.push_back(Message); }
-};
 
 // Left half red, right half blue.
 void WritePng(const std::string& Name, int W, int H, bool Alpha = false) {
