@@ -560,8 +560,10 @@ void DrawMenuItem(const QAction* Item, QPainter& Painter, const QRect& Rect, TOw
     Painter.restore();
     return;
   }
-  text.setRight(text.right() - 16);
+  // The 16 px margin is the shortcut's: the measure leaves a caption alone
+  // no more room than one "X".
   Painter.drawText(text, flags | Qt::AlignLeft, Caption(Item));
+  text.setRight(text.right() - 16);
   const QString shortcut = ShortcutColumn(Item);
   if (!shortcut.isEmpty()) {
     if (!disabled && !selected) Painter.setPen(ToQColor(MenuShortcutColor));

@@ -4,6 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include "controls/FoncUtils.h"
+
 namespace {
 
 using TRule = std::function<bool(const TCommandFacts&)>;
@@ -31,35 +33,296 @@ const std::vector<TRuleRow>& Rules() {
        [](auto& f) { return f.TC && f.LB && f.LV && !f.BT; }},
       {{"BtnSymVert", "BtnSymHorz", "BtnRotation90h", "BtnRotation90a"}, [](auto& f) { return f.LB && f.LV; }},
       {{"EdiZoom", "BtnZoomAuto", "BtnZoomPe"}, [](auto& f) { return f.I; }},
+      {{"BtnZoomPlus"}, [](auto& f) { return f.I && f.ZoomIn; }},
+      {{"BtnZoomMoins"}, [](auto& f) { return f.I && f.ZoomOut; }},
+      {{"BtnZoom100"}, [](auto& f) { return f.I && !f.ZoomBoxAt100; }},
       // Clipboard buttons.
       {{"BtnCopier"}, [](auto& f) { return f.LB && f.VIS; }},
       {{"BtnCollerSel"}, [](auto& f) { return f.CLIPP && !f.BT; }},
       {{"BtnCollerImg"}, [](auto& f) { return f.CLIP; }},
-      // File menu.
-      {{"MenuFichierEnregistrerSous", "MenuFichierEnregistrerDans", "MenuFichierFermer", "MenuFichierFermerTout",
-        "MenuFichierInfos"},
-       [](auto& f) { return !f.TD && f.I; }},
-      {{"MenuFichierOuvrir"}, [](auto& f) { return !f.TD; }},
-      {{"MenuFichierImprimer"}, [](auto& f) { return !f.TD && f.I && f.Printer && f.ANYV; }},
-      {{"MenuFichierEnregistrer"}, [](auto& f) { return !f.TD && f.MOD; }},
-      {{"MenuFichierRetablir"}, [](auto& f) { return !f.TD && f.MOD && f.FILE; }},
-      // Edit menu.
-      {{"MenuEditionUndo"}, [](auto& f) { return !f.TD && f.I && f.UndoItem; }},
-      {{"MenuEditionRedo"}, [](auto& f) { return !f.TD && f.I && f.RedoItem; }},
-      {{"MenuEditionCollerImg"}, [](auto& f) { return !f.TD && f.CLIP; }},
-      {{"MenuEditionCouper", "MenuEditionEffacer"}, [](auto& f) { return !f.TD && f.TC && f.LV && f.LB && f.S; }},
-      {{"MenuEditionCopier", "MenuEditionMotif"}, [](auto& f) { return !f.TD && f.I && f.LB && f.VIS; }},
-      {{"MenuEditionCopierFusion"}, [](auto& f) { return !f.TD && f.I && f.LayerCount > 1; }},
-      {{"MenuEditionCollerSel", "MenuEditionCollageSpecial"}, [](auto& f) { return !f.TD && f.CLIPP && !f.BT; }},
-      {{"MenuEditionHistoriques"}, [](auto& f) { return !f.TD && f.I; }},
-      // Image menu.
-      {{"MenuImageTaille", "MenuImageRedim"}, [](auto& f) { return f.I && !f.TD && f.L0; }},
-      {{"MenuDupliquer"}, [](auto& f) { return f.I && !f.TD; }},
   };
   return rows;
 }
 
+
+constexpr int ShapeRect = 0;
+constexpr int ShapeBitmap = 12;
+
+// Sets Name's enabled state.
+void En(TMenuState& M, const char* Name, bool Value) { M.Items[Name].Enabled = Value; }
+
+TMenuState FileMenu(const TCommandFacts& f) {
+  TMenuState m;
+  m.All = !f.TD;
+  if (f.TD) return m;
+  for (const char* n : {"MenuFichierEnregistrerSous", "MenuFichierEnregistrerDans", "MenuFichierFermer",
+                        "MenuFichierFermerTout", "MenuPluginExport", "MenuFichierInfos"})
+    En(m, n, f.I);
+  En(m, "MenuFichierImprimer", f.I && f.Printer && f.ANYV);
+  En(m, "MenuTwain", f.TWAIN);
+  En(m, "MenuFichierEnregistrer", f.MOD);
+  En(m, "MenuFichierRetablir", f.MOD && f.FILE);
+  En(m, "MenuEnregistrerDansImage", f.I && f.FILE);
+  return m;
+}
+
+TMenuState RecentMenu(const TCommandFacts& f) {
+  TMenuState m;
+  for (int i = 0; i < 12; ++i) {
+    TItemState& item = m.Items["MenuFichierRecent" + std::to_string(i + 1)];
+    item.Visible = i < int(f.RecentFiles.size());
+    if (*item.Visible) item.Caption = RecentFileCaption(i, f.RecentFiles[size_t(i)]);
+  }
+  return m;
+}
+
+TMenuState SaveInMenu(const TCommandFacts&) {
+  TMenuState m;
+  m.Items["MenuEnregistrerDansPNG"].Visible = false;
+  return m;
+}
+
+TMenuState EditMenu(const TCommandFacts& f) {
+  TMenuState m;
+  if (f.TD) {
+    m.All = false;
+    return m;
+  }
+  m.All = f.I;
+  if (!f.I) m.Items["MenuAttenuer"].Caption = "Atténuer";
+  En(m, "MenuEditionCollerImg", f.CLIP);
+  const bool history = f.I && f.AnyUndoSteps;
+  En(m, "MenuPurgerHistorique", history);
+  En(m, "MenuPurgerClipboard", f.CLIP);
+  En(m, "MenuPurgerMotif", f.PAT);
+  En(m, "MenuEditionPurger", history || f.CLIP || f.PAT);
+  if (!f.I) return m;
+  for (const auto& [name, item] : UndoMenuState(f).Items)
+    if (name.rfind("Menu", 0) == 0) m.Items[name] = item;
+  const bool drawable = f.LV && f.LB;  // a visible, unlocked bitmap layer
+  En(m, "MenuEditionCouper", f.TC && drawable && f.S);
+  En(m, "MenuEditionEffacer", f.TC && drawable && f.S);
+  En(m, "MenuEditionCopier", f.LB && f.VIS);
+  En(m, "MenuEditionMotif", f.LB && f.VIS);
+  En(m, "MenuEditionCopierFusion", f.LayerCount > 1);
+  const bool paste = f.CLIPP && !f.BT;
+  En(m, "MenuEditionCollerSel", paste);
+  En(m, "MenuEditionCollageSpecial", paste);
+  if (paste) {
+    En(m, "MenuEditionAssembler", f.CurrentIsLayer0 && f.LV);
+    En(m, "MenuEditionCollerIn", f.LB && f.S && f.LV);
+  }
+  En(m, "MenuEditionContourRempl", drawable && !f.BT);
+  En(m, "MenuEditionDetourage", f.TC && f.S && drawable && !f.BT);
+  En(m, "MenuEditionRemplirMotif", f.PAT && f.TC && drawable && !f.BT);
+  TItemState& repeat = m.Items["MenuEditionRepeter"];
+  repeat.Enabled = f.RepeatSet && f.TC && drawable && !f.BT && f.RepeatAllowed;
+  repeat.Caption = f.RepeatSet ? "Répéter " + EscapeAmpersands(f.RepeatCaption) : "Répéter";
+  TItemState& fade = m.Items["MenuAttenuer"];
+  const bool fadeKind = (f.UndoKind >= 4 && f.UndoKind <= 10) || f.UndoKind == 23;
+  fade.Enabled = f.TC && f.UndoItem && !f.UndoNoFade && fadeKind && !f.BT;
+  if (*fade.Enabled)
+    fade.Caption = (f.UndoKind == 23 ? EscapeAmpersands(f.UndoCaption)
+                                     : "Atténuer " + EscapeAmpersands(f.UndoCaption)) + "...";
+  else
+    fade.Caption = "Atténuer";
+  return m;
+}
+
+TMenuState SelectionMenu(const TCommandFacts& f) {
+  TMenuState m;
+  const bool on = f.I && !f.TD;
+  m.All = on;
+  if (!on) {
+    m.Items["MenuSelAnimer"].Checked = false;
+    m.Items["MenuSelReperes"].Checked = false;
+    return m;
+  }
+  TItemState& show = m.Items["MenuSelSelection"];
+  show.Caption = f.S ? "Masquer la sélection" : "Afficher la sélection";
+  show.Enabled = f.SelectionAvailable;
+  En(m, "MenuSelCalque", !f.CurrentIsLayer0 && f.LB && f.VIS);
+  for (const char* n : {"MenuSelDilater", "MenuSelContracter", "MenuSelFrange", "MenuSelTransform", "MenuSelForme",
+                        "MenuSelInverser", "MenuSelCentre", "MenuSelCopier", "MenuSelEnregistrer"})
+    En(m, n, f.S);
+  En(m, "MenuSelAdapter", f.S && f.SelShape != ShapeBitmap);
+  En(m, "MenuSelColler", f.ShapeCopied);
+  En(m, "MenuSelLissage", f.TC);
+  TItemState& frame = m.Items["MenuSelReperes"];
+  frame.Checked = f.SelFrame;
+  frame.Enabled = !(f.S && f.SelShape == ShapeBitmap);
+  m.Items["MenuSelAnimer"].Checked = f.SelAnimate;
+  return m;
+}
+
+TMenuState ImageMenu(const TCommandFacts& f) {
+  TMenuState m;
+  m.Items["MenuImagePerspective"].Visible = false;
+  m.Items["MenuImageHorizon"].Visible = false;
+  const bool on = f.I && !f.TD && f.L0;
+  m.All = on;
+  En(m, "MenuDupliquer", f.I && !f.TD);
+  if (!on) return m;
+  TItemState& indexed = m.Items["MenuModeIndex"];
+  indexed.Checked = !f.TC;
+  indexed.Enabled = !f.A;
+  TItemState& rgb = m.Items["MenuModeRGB"];
+  rgb.Checked = f.TC && !f.A;
+  rgb.Enabled = !*rgb.Checked;
+  TItemState& rgba = m.Items["MenuModeRGBA"];
+  rgba.Checked = f.A;
+  rgba.Enabled = !f.A;
+  if (!f.ANYV) {
+    // Nothing to see: only what works on the whole document stays.
+    m.All = false;
+    for (const char* n : {"MenuImageMode", "MenuImageRedim", "MenuImageZone", "MenuImageAdapter"}) En(m, n, true);
+    return m;
+  }
+  En(m, "MenuImageRecadrerAuto", f.Layer0Visible);
+  En(m, "MenuImageRecadrer", !f.S || (!f.INV && (f.TC || f.SelShape == ShapeRect)));
+  En(m, "MenuImageEncadrerExt", !f.BGT);
+  for (const char* n : {"MenuImageOmbrageExt", "MenuImagePerspective", "MenuImageHorizon", "MenuImageCopyright"})
+    En(m, n, f.TC && !f.BGT);
+  En(m, "MenuImageCouleurTrans", f.Layer0Visible && (f.LayerCount == 1 || f.Layer0HasMask));
+  En(m, "MenuImageTransAuto", !f.A);
+  En(m, "MenuImageMaskTransp", !f.A);
+  En(m, "MenuPluginImage", f.LayerCount == 1 && !f.A);
+  return m;
+}
+
+bool AdjustAllowed(const TCommandFacts& f) { return f.TC && !f.TD && f.LV && f.LB && !f.BT; }
+
+TMenuState AdjustMenu(const TCommandFacts& f) {
+  TMenuState m;
+  m.All = AdjustAllowed(f);
+  return m;
+}
+
+TMenuState FilterMenu(const TCommandFacts& f) {
+  TMenuState m;
+  m.Items["MenuQuessel"].Visible = false;
+  const bool on = AdjustAllowed(f);
+  m.All = on;
+  if (!on) return m;
+  En(m, "MenuEncadrement", RepeatOnRectangleAllowed(f));
+  En(m, "MenuFiltreProgressif", !(f.S && f.INV));
+  En(m, "MenuFiltreCtr3D", !(f.S && f.INV));
+  En(m, "MenuFiltreOmbre", f.S && !f.INV);
+  En(m, "MenuGorvane", true);  // the masks folder is always set
+  return m;
+}
+
+TMenuState ViewMenu(const TCommandFacts& f) {
+  TMenuState m;
+  m.Items["MenuAffichageOutils"].Checked = f.PaletteShown;
+  m.Items["MenuCadreOmbre"].Checked = f.BorderShadow;
+  m.Items["MenuAfficherGrille"].Checked = f.I && f.ShowGrid;
+  m.Items["MenuAfficherMagnGrille"].Checked = f.I && f.GridAlign;
+  m.All = f.I && !f.TD;
+  if (f.TD) return m;
+  for (const char* n : {"MenuAffichageBarreFiltres", "MenuAffichageOutils", "MenuAffichageMaximiser",
+                        "MenuAffichageMiniature"})
+    En(m, n, true);
+  En(m, "MenuAffichageBarrePlugins", f.PluginsLoaded);
+  En(m, "MenuAfficherLisser", f.I && !f.A && !f.BT);
+  if (f.I) {
+    En(m, "MenuZoomAvant", f.ZoomIn);
+    En(m, "MenuZoomArriere", f.ZoomOut);
+    En(m, "MenuZoom100", !f.ZoomBoxAt100);
+  }
+  return m;
+}
+
+TMenuState ToolsMenu(const TCommandFacts& f) {
+  TMenuState m;
+  for (const char* n : {"MenuGifAnim", "N55", "MenuOutilsPath"}) m.Items[n].Visible = false;
+  m.All = f.I && !f.TD;
+  if (f.TD) return m;
+  TItemState& browser = m.Items["MenuExplore"];
+  browser.Enabled = true;
+  browser.Checked = f.BrowserShown;
+  for (const char* n : {"MenuAutomatisation", "MenuParams", "MenuPluginOutil", "MenuExtensionShell"}) En(m, n, true);
+  if (!f.I) return m;
+  En(m, "MenuPapierPeint", f.ANYV);
+  En(m, "MenuExportIcone", f.ANYV);
+  for (const char* n : {"MenuGestionImage", "MenuNaviguer", "MenuShell"}) En(m, n, f.FILE);
+  return m;
+}
+
+TMenuState WindowMenu(const TCommandFacts& f) {
+  TMenuState m;
+  m.Items["ImgSep"].Visible = f.DocumentCount > 0;
+  m.All = f.DocumentCount > 0 && !f.TD;
+  return m;
+}
+
+TMenuState HelpMenu(const TCommandFacts& f) {
+  TMenuState m;
+  m.All = !f.TD;
+  return m;
+}
+
+struct TMenuUpdate {
+  const char* Menu;
+  TMenuState (*Update)(const TCommandFacts&);
+};
+
+const std::vector<TMenuUpdate>& MenuUpdates() {
+  static const std::vector<TMenuUpdate> updates = {
+      {"MenuFichier", FileMenu},     {"MenuFichierRecents", RecentMenu}, {"MenuFichierEnregistrerDans", SaveInMenu},
+      {"MenuEdition", EditMenu},     {"MenuSelection", SelectionMenu},   {"MenuImage", ImageMenu},
+      {"MenuReglage", AdjustMenu},   {"MenuFiltre", FilterMenu},         {"MenuAffichage", ViewMenu},
+      {"MenuOutils", ToolsMenu},     {"MenuFenetre", WindowMenu},        {"MenuAide", HelpMenu},
+  };
+  return updates;
+}
+
 }  // namespace
+
+bool TMenuState::Enabled(const std::string& Name) const {
+  auto it = Items.find(Name);
+  if (it != Items.end() && it->second.Enabled) return *it->second.Enabled;
+  return All.value_or(true);
+}
+
+const std::vector<std::string>& UpdatedMenus() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> v;
+    for (const TMenuUpdate& u : MenuUpdates()) v.push_back(u.Menu);
+    return v;
+  }();
+  return names;
+}
+
+TMenuState MenuState(const std::string& Menu, const TCommandFacts& F) {
+  for (const TMenuUpdate& u : MenuUpdates())
+    if (Menu == u.Menu) return u.Update(F);
+  return {};
+}
+
+TMenuState UndoMenuState(const TCommandFacts& F) {
+  TMenuState m;
+  const bool undo = F.I && F.UndoItem, redo = F.I && F.RedoItem;
+  TItemState& u = m.Items["MenuEditionUndo"];
+  u.Enabled = undo;
+  u.Caption = undo ? "Défaire " + EscapeAmpersands(F.UndoCaption) : "Défaire";
+  TItemState& r = m.Items["MenuEditionRedo"];
+  r.Enabled = redo;
+  r.Caption = redo ? "Refaire " + EscapeAmpersands(F.RedoCaption) : "Refaire";
+  TItemState& bu = m.Items["BtnUndo"];
+  bu.Enabled = undo;
+  bu.Hint = undo ? F.UndoCaption : "Défaire";
+  TItemState& br = m.Items["BtnRedo"];
+  br.Enabled = redo;
+  br.Hint = redo ? F.RedoCaption : "Refaire";
+  En(m, "MenuEditionHistoriques", undo || redo);
+  En(m, "BtnEnregistrer", F.MOD);
+  return m;
+}
+
+bool RepeatOnRectangleAllowed(const TCommandFacts& F) {
+  return F.TC && (!F.S || (F.SelShape == ShapeRect && !F.INV));
+}
 
 std::map<std::string, bool> CommandStates(const TCommandFacts& F) {
   std::map<std::string, bool> out;
@@ -67,18 +330,19 @@ std::map<std::string, bool> CommandStates(const TCommandFacts& F) {
     const bool on = r.Enabled(F);
     for (const char* n : r.Names) out[n] = on;
   }
-  // The Adjust and Filter menus as a whole.
-  const bool adjust = F.TC && !F.TD && F.LV && F.LB && !F.BT;
-  out["MenuReglage"] = adjust;
-  out["MenuFiltre"] = adjust;
+  // What the menus' updates name, so that their shortcuts follow too.
+  for (const std::string& menu : UpdatedMenus()) {
+    const TMenuState m = MenuState(menu, F);
+    if (m.All) out[menu] = *m.All;
+    for (const auto& [name, item] : m.Items)
+      if (item.Enabled) out[name] = *item.Enabled;
+  }
+  for (const auto& [name, item] : UndoMenuState(F).Items) out[name] = *item.Enabled;
   return out;
 }
 
 std::string RecentFileCaption(int Index, const std::string& FileName) {
-  std::string shown;
-  for (char c : FileName) {
-    if (c == '&') shown += '&';
-    shown += c;
-  }
-  return "&" + std::to_string(Index + 1) + " " + shown;
+  const size_t slash = FileName.find_last_of('/');
+  const std::string name = slash == std::string::npos ? FileName : FileName.substr(slash + 1);
+  return std::to_string(Index + 1) + "  " + EscapeAmpersands(TruncateWithEllipsis(name, 30));
 }

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 struct TCommandFacts {
   bool I = false;      // an image is open
@@ -31,10 +33,64 @@ struct TCommandFacts {
   int LayerCount = 0;
   bool CurrentIsLayer0 = false;
   bool UndoItem = false, RedoItem = false;
+
+  // What the menus' own updates read besides.
+  bool TWAIN = false;          // a scanner interface is there
+  bool BGT = false;            // the background is transparent in any way
+  bool Layer0Visible = false;
+  bool Layer0HasMask = false;
+  int SelShape = 0;            // the current selection's shape; 12 a traced mask
+  bool SelFrame = false;       // the selection's bounding frame
+  bool SelAnimate = false;     // marching ants
+  bool ShapeCopied = false;    // "Copier la forme" remembered a shape
+  bool PaletteShown = false;   // the tool palette
+  bool BorderShadow = false;   // frame and shadow round the views
+  bool ShowGrid = false, GridAlign = false;  // the active view's grid
+  bool PluginsLoaded = false;
+  bool ZoomIn = false, ZoomOut = false;  // a larger / smaller zoom step exists
+  bool ZoomBoxAt100 = false;   // the zoom box is on its 100 % entry
+  bool BrowserShown = false;   // the image browser
+  int DocumentCount = 0;       // document windows
+  bool AnyUndoSteps = false;   // some document's undo list is not empty
+  std::string UndoCaption, RedoCaption;  // of the current and the redo item
+  int UndoKind = 0;            // the current item's undo kind
+  bool UndoNoFade = false;     // the current item cannot be faded
+  bool RepeatSet = false;      // Edit > Repeat has a callback
+  bool RepeatAllowed = false;  // ... and its work-code rule lets it run
+  std::string RepeatCaption;
+  std::vector<std::string> RecentFiles;  // most recent first
 };
+
+// What a state update sets on one item; an unset field is left as it is.
+struct TItemState {
+  std::optional<bool> Enabled, Checked, Visible;
+  std::optional<std::string> Caption;  // shown as it is ("&&" for an ampersand)
+  std::optional<std::string> Hint;     // a tool button's, before its shortcut
+};
+
+// One menu's update: every direct item takes All first (when set), then
+// the named items take their own states. An unnamed item keeps All.
+struct TMenuState {
+  std::optional<bool> All;
+  std::map<std::string, TItemState> Items;
+  // The enabled state the update leaves on Name (true when nothing sets it).
+  bool Enabled(const std::string& Name) const;
+};
+
+// The top menus and sub-menus that have an update of their own, by object
+// name, in the order of the menu bar.
+const std::vector<std::string>& UpdatedMenus();
+// The update of Menu (an object name of UpdatedMenus) for the facts F.
+TMenuState MenuState(const std::string& Menu, const TCommandFacts& F);
+// The undo and redo items and buttons, Historiques and the save button,
+// kept up to date after every change.
+TMenuState UndoMenuState(const TCommandFacts& F);
+// Filters that work on a rectangle may run: true colour, and the selection
+// hidden or a rectangle that is not inverted.
+bool RepeatOnRectangleAllowed(const TCommandFacts& F);
 
 // Enabled state by object name, for every button and item the rules name.
 std::map<std::string, bool> CommandStates(const TCommandFacts& F);
-// A recent-file item's caption: its number as accelerator, the name shown
-// as it is (an "&" in it doubled).
+// A recent-file item's caption: its number, two blanks, the file's name
+// without its folder, cut to 30 characters and "...", every "&" doubled.
 std::string RecentFileCaption(int Index, const std::string& FileName);

@@ -1,16 +1,39 @@
 // TMainForm: the states of the commands from the state of the active
-// document, through the rule table of CommandStates.h.
+// document, through the rules of CommandStates.h. Tool buttons follow every
+// change (UpdateCommands); each menu is updated again just before it drops
+// down, from a fresh snapshot.
 #include <QAction>
+#include <QComboBox>
 #include <QMenu>
+#include <QMenuBar>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <vector>
 
 #include "document/model/LayeredDocument.h"
 #include "document/selection/SelectionControl.h"
+#include "document/tools/Outils.h"
 #include "document/undo/Undo.h"
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
-#include "document/tools/Outils.h"
+#include "shell/AProposForm.h"
 #include "shell/CommandStates.h"
 #include "shell/MainForm.h"
+#include "shell/UiServices.h"
+#include "controls/MyMsgDlg.h"
+
+// The zoom levels' stepping (MainWheel.cpp).
+double NextZoomLevel(double Zoom, bool In);
+
+namespace {
+
+constexpr int ZoomBox100 = 7;  // the zoom box's "100%" entry
+
+}  // namespace
+
+bool TMainForm::CommandPending(const QAction* Action) {
+  return Action && Action->property(CommandPendingProperty).toBool();
+}
 
 TCommandFacts TMainForm::CommandFacts() const {
   TCommandFacts f;
@@ -18,20 +41,39 @@ TCommandFacts TMainForm::CommandFacts() const {
   f.CLIP = ClipboardHasImage(false);
   f.PAT = !PatternEmpty;
   f.Printer = PrinterAvailable;
+  f.TWAIN = TwainAvailable;
+  f.PaletteShown = ToolPaletteVisible();
+  f.BorderShadow = MenuCadreOmbre && MenuCadreOmbre->isChecked();
+  f.PluginsLoaded = PluginsLoaded;
+  f.BrowserShown = ImageBrowserShown;
+  f.ShapeCopied = RememberedShapeKind >= 0;
+  f.DocumentCount = int(DocumentList().size());
+  f.AnyUndoSteps = AnyDocumentHasUndo();
+  f.RecentFiles = RecentFiles;
+  f.RepeatSet = bool(LastFilter.Callback);
+  f.RepeatCaption = LastFilter.Caption;
   f.I = HasActiveImage();
   if (!f.I) return f;
-  TLayeredDocument& doc = ActiveImage()->Document();
+  TMyImageLayered* view = ActiveImage();
+  TLayeredDocument& doc = view->Document();
   const TLayerItem* layer = doc.CurrentLayer();
   f.TC = IsTrueColor();
   f.VIS = layer && layer->Visible;
   f.LV = f.VIS && !layer->Locked;
   f.LB = layer && layer->Kind == lkBitmap;
   f.BT = doc.Layers[0].Image.Transparent();
+  f.BGT = doc.IsBackgroundTransparent();
   f.A = ImageHasAlpha(true);
   f.L0 = !doc.Layers[0].Locked;
-  const TSelectionControl* sel = ActiveSelection();
-  f.S = sel && sel->Visible();
-  f.INV = f.S && sel->Inverted();
+  f.Layer0Visible = doc.Layers[0].Visible;
+  f.Layer0HasMask = !doc.Layers[0].Mask.Empty();
+  if (const TSelectionControl* sel = ActiveSelection()) {
+    f.S = sel->Visible();
+    f.INV = f.S && sel->Inverted();
+    f.SelShape = int(sel->Shape());
+    f.SelFrame = sel->ShowFrame();
+    f.SelAnimate = sel->Animate();
+  }
   f.CLIPP = f.CLIP && f.TC;
   for (int i = 0; i < doc.Layers.Count(); ++i) f.ANYV = f.ANYV || doc.Layers[i].Visible;
   f.FILE = true;
@@ -43,23 +85,147 @@ TCommandFacts TMainForm::CommandFacts() const {
   f.CurrentHasAlpha = layer && !layer->Mask.Empty();
   f.LayerCount = doc.Layers.Count();
   f.CurrentIsLayer0 = doc.CurrentLayerIndex == 0;
+  f.ShowGrid = view->ShowGrid;
+  f.GridAlign = view->GridAlign;
+  f.ZoomIn = NextZoomLevel(view->Zoom(), true) > 0;
+  f.ZoomOut = NextZoomLevel(view->Zoom(), false) > 0;
+  f.ZoomBoxAt100 = EdiZoom && EdiZoom->currentIndex() == ZoomBox100;
   if (const TUndoList* undo = ActiveUndoList()) {
-    f.UndoItem = undo->Current() != nullptr;
-    f.RedoItem = undo->RedoItem() != nullptr;
+    if (const TUndoItem* item = undo->Current()) {
+      f.UndoItem = true;
+      f.UndoCaption = item->Caption;
+      f.UndoKind = item->GetParam(upUndoKind);
+      f.UndoNoFade = item->GetParam(upNoFade) != 0;
+    }
+    if (const TUndoItem* item = undo->RedoItem()) {
+      f.RedoItem = true;
+      f.RedoCaption = item->Caption;
+    }
   }
+  f.RepeatAllowed = RepeatEnabled();
   return f;
 }
 
-void TMainForm::UpdateCommands() {
+bool TMainForm::RepeatOnRectangleAllowed() const { return ::RepeatOnRectangleAllowed(CommandFacts()); }
+
+namespace {
+
+// The action a state names: an action of that name, else a sub-menu's.
+QAction* NamedAction(QWidget* Root, const std::string& Name) {
+  const QString n = QString::fromStdString(Name);
+  if (auto* a = Root->findChild<QAction*>(n)) return a;
+  if (auto* m = Root->findChild<QMenu*>(n)) return m->menuAction();
+  return nullptr;
+}
+
+void ApplyItem(QAction* A, const TItemState& S, bool ShortcutsInHints) {
+  if (S.Enabled) A->setEnabled(*S.Enabled && !TMainForm::CommandPending(A));
+  if (S.Checked && A->isCheckable()) {
+    // A tick shows a state; it must not toggle what it shows.
+    const QSignalBlocker block(A);
+    A->setChecked(*S.Checked);
+  }
+  if (S.Visible) A->setVisible(*S.Visible);
+  if (S.Caption) A->setText(QString::fromStdString(*S.Caption));
+  if (S.Hint) {
+    QString hint = QString::fromStdString(*S.Hint);
+    const auto* item = qobject_cast<QAction*>(A->property(TMainForm::HintShortcutProperty).value<QObject*>());
+    const QKeySequence key = item ? item->shortcut() : A->shortcut();
+    if (ShortcutsInHints && !key.isEmpty())
+      hint += QStringLiteral(" [") + key.toString(QKeySequence::NativeText) + QStringLiteral("]");
+    A->setToolTip(hint);
+  }
+}
+
+}  // namespace
+
+void TMainForm::ApplyMenuState(QMenu* Menu, const TMenuState& State) {
+  if (Menu && State.All)
+    for (QAction* a : Menu->actions())
+      if (!a->isSeparator()) a->setEnabled(*State.All && !CommandPending(a));
+  for (const auto& [name, item] : State.Items)
+    if (QAction* a = NamedAction(this, name)) ApplyItem(a, item, ShortcutsInHints);
+}
+
+void TMainForm::UpdateMenu(const std::string& Name) {
+  ApplyMenuState(findChild<QMenu*>(QString::fromStdString(Name)), MenuState(Name, CommandFacts()));
+}
+
+void TMainForm::UpdateUndoMenus() { ApplyMenuState(nullptr, UndoMenuState(CommandFacts())); }
+
+void TMainForm::UpdateClipboardButtons() {
   const std::map<std::string, bool> states = CommandStates(CommandFacts());
+  for (const char* name : {"BtnCopier", "BtnCollerSel", "BtnCollerImg"})
+    if (QAction* a = NamedAction(this, name)) a->setEnabled(states.at(name) && !CommandPending(a));
+}
+
+void TMainForm::UpdateCommands() {
+  const TCommandFacts facts = CommandFacts();
+  ApplyMenuState(nullptr, UndoMenuState(facts));
+  const std::map<std::string, bool> states = CommandStates(facts);
   for (QAction* a : findChildren<QAction*>()) {
     auto it = states.find(a->objectName().toStdString());
-    if (it != states.end()) a->setEnabled(it->second);
+    if (it != states.end()) a->setEnabled(it->second && !CommandPending(a));
   }
+  // Sub-menus follow too, so that their items' shortcuts do; the top menus'
+  // titles stay enabled (their items are updated when they drop down).
+  const QList<QAction*> tops = menuBar()->actions();
   for (QMenu* m : findChildren<QMenu*>()) {
+    if (tops.contains(m->menuAction())) continue;
     auto it = states.find(m->objectName().toStdString());
-    if (it != states.end()) m->menuAction()->setEnabled(it->second);
+    if (it != states.end()) m->menuAction()->setEnabled(it->second && !CommandPending(m->menuAction()));
   }
   // The palette's tools follow the active document too.
   if (OutilsForm) OutilsForm->UpdateToolStates();
+}
+
+void TMainForm::BuildMenuStates() {
+  for (const std::string& name : UpdatedMenus())
+    if (QMenu* m = findChild<QMenu*>(QString::fromStdString(name)))
+      connect(m, &QMenu::aboutToShow, this, [this, name] { UpdateMenu(name); });
+  // Historiques, built with the history window, goes after Atténuer.
+  if (MenuEditionHistoriques) {
+    MenuEdition->removeAction(MenuEditionHistoriques);
+    MenuEdition->insertAction(MenuEditionRepeter, MenuEditionHistoriques);
+    MenuEditionHistoriques->setShortcut(QKeySequence(QStringLiteral("Shift+Z")));
+  }
+}
+
+// ---- The few commands of these menus that need nothing more ----------------
+
+void TMainForm::MenuFichierNClick(int Index) {
+  if (Index < 0 || Index >= int(RecentFiles.size())) return;
+  const std::string name = RecentFiles[size_t(Index)];
+  try {
+    OpenFile(name, true, true);
+  } catch (const std::exception& e) {
+    Ui().MessageBox(e.what(), MsgError, MsgBtnOk);
+  }
+}
+
+void TMainForm::MenuFichierFermerToutClick() {
+  // The active window first, then the others; stops at the first whose save
+  // question is cancelled. A closed window goes only when the event loop
+  // runs again, so it is remembered here.
+  std::vector<TNewImgForm*> closed;
+  auto open = [&closed](TNewImgForm* f) { return f && std::find(closed.begin(), closed.end(), f) == closed.end(); };
+  for (;;) {
+    TNewImgForm* form = ActiveDocumentForm();
+    if (!open(form)) {
+      form = nullptr;
+      for (TNewImgForm* f : DocumentList())
+        if (open(f)) {
+          form = f;
+          break;
+        }
+    }
+    if (!form || !CloseImageWindow(form, false)) return;
+    closed.push_back(form);
+  }
+}
+
+void TMainForm::MenuAproposBrindlewickClick() {
+  if (!AboutForm) AboutForm = new TAProposForm(this);
+  AboutForm->SetMode(1);
+  ShowModalDialog(AboutForm);
 }

@@ -535,6 +535,48 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // The facts the command-state rules read (MainCommandStates.cpp).
   TCommandFacts CommandFacts() const;
 
+  // ---- Command and menu states (MainCommandStates.cpp, items built in
+  // MainFormFrame.cpp) ------------------------------------------------------
+  // An action with this property set has no command yet: it stays disabled.
+  static constexpr const char* CommandPendingProperty = "commandPending";
+  static bool CommandPending(const QAction* Action);
+  // A tool button's menu item whose shortcut its hint shows.
+  static constexpr const char* HintShortcutProperty = "hintShortcutItem";
+  QMenu* MenuFichierRecents = nullptr;
+  std::array<QAction*, 12> MenuFichierRecentItems{};  // data: the index in RecentFiles
+  QAction* MenuFichierFermer = nullptr;
+  QAction* MenuFichierFermerTout = nullptr;
+  QAction* MenuEditionUndo = nullptr;
+  QAction* MenuEditionRedo = nullptr;
+  QAction* MenuAttenuer = nullptr;
+  QAction* MenuEditionRepeter = nullptr;
+  QMenu* MenuSelLissage = nullptr;  // data of its items: SelectionSmoothingTag
+  QAction* MenuAfficherGrille = nullptr;
+  QAction* MenuAfficherMagnGrille = nullptr;
+  QAction* MenuZoomAvant = nullptr;
+  QAction* MenuZoomArriere = nullptr;
+  QAction* MenuFenetreCascade = nullptr;
+  QAction* MenuFenetreReduire = nullptr;
+  QAction* MenuFenetreRestaure = nullptr;
+  QAction* BtnUndo = nullptr;  // tool-bar buttons; the hint names the step
+  QAction* BtnRedo = nullptr;
+  // Kind of the shape "Copier la forme" remembered; -1 none.
+  int RememberedShapeKind = -1;
+  bool ImageBrowserShown = false;
+  TAProposForm* AboutForm = nullptr;  // Help > About, created once
+  // Connects every updated menu's aboutToShow to its update and puts
+  // Historiques in its place.
+  void BuildMenuStates();
+  void UpdateUndoMenus();
+  void UpdateClipboardButtons();
+  // The update of one menu of UpdatedMenus(), applied to its items.
+  void UpdateMenu(const std::string& Name);
+  void ApplyMenuState(QMenu* Menu, const TMenuState& State);
+  bool RepeatOnRectangleAllowed() const;
+  void MenuFichierNClick(int Index);
+  void MenuFichierFermerToutClick();
+  void MenuAproposBrindlewickClick();
+
   // ---- The layer panel's popup (MainLayerCommands.cpp)
   QMenu* PopCalque = nullptr;
   QAction* PopCalqueDupliquer = nullptr;
