@@ -202,6 +202,17 @@ class TMainFormServices {
   // The layer page's undo step (layer options, kind 13) for the current
   // layer of the active document; consecutive changes merge into one.
   virtual void PushLayerOptionsUndo() {}
+
+  // Painting and click tools on the active document
+  // The main window's undo step of kind Kind (its undo kinds) with Caption
+  // for an operation on the current layer: the item pushed and the planes
+  // the kind names copied into OperationImage / OperationAlpha. False when
+  // refused (no document, no memory).
+  virtual bool PushToolUndo(int /*Kind*/, const std::string& /*Caption*/) { return false; }
+  // The pending selection-combination mode: 0 replace, 1 add, 2 subtract;
+  // EndSelectionCombineMode clears it (the mouse mode follows).
+  virtual int SelectionCombineMode() const { return 0; }
+  virtual void EndSelectionCombineMode() {}
 };
 
 // The installed implementation; nullptr removes it. Answers the previous one.

@@ -291,6 +291,18 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   std::function<void(bool Show)> BrushOutlineHook;
   void HideBrushCursor();
 
+  // ---- The tools at work on the view (MainToolWiring.cpp) ---------------
+  // The palette's predicates as the mouse mode and the cursors read them.
+  TToolState PaletteToolState() const;
+  // The rubber band: selections made, combined or painted; the line drawn.
+  void ImageSelection(TNewImgForm* Form, const TRect& R, int Option) override;
+  void ShowSelection() override;
+  void HideSelection() override;
+  bool PushToolUndo(int Kind, const std::string& Caption) override;
+  int SelectionCombineMode() const override { return SelectionKeyMode; }
+  void EndSelectionCombineMode() override;
+  int BandCombineMode = 0;  // SelectionKeyMode as the running band started
+
   // ---- The operation road (MainOperation.cpp) ---------------------------
   // No drag on the image and no tool dialog (zoom buttons: the zoom box is
   // not read-only); else a beep or the message of the open tool.

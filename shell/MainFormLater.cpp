@@ -42,6 +42,7 @@ void TMainForm::CreateToolPalette() {
   OutilsForm->SetDocking(Settings.ToolsAlignment);
   // The painting tools go behind the document windows' tool dispatch.
   PaintDispatch = InstallPaintToolDispatch(OutilsForm);
+  ToolStateSource = [this] { return PaletteToolState(); };
   connect(MenuAffichageOutils, &QAction::toggled, this, [this](bool On) {
     if (!OutilsForm || On == !OutilsForm->isHidden()) return;
     OutilsForm->setVisible(On);

@@ -1,9 +1,11 @@
 #include "document/paint/PaintDispatch.h"
 
+#include <QCheckBox>
 #include <QImage>
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstring>
 
 #include "controls/MyMsgDlg.h"
 #include "document/model/LayeredDocument.h"
@@ -26,9 +28,11 @@
 namespace {
 
 // The tip of a picture button: its picture made grey 24-bit with the white
-// border trimmed.
+// border trimmed. The picture at its own size, one pixel a pixel: the
+// icon's larger drawing for dense screens would double the tip.
 bool PictureTip(const QToolButton* Button, TBitmap& Tip) {
-  const QImage picture = Button->icon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_RGB888);
+  const QImage picture =
+      Button->icon().pixmap(Button->iconSize(), 1.0).toImage().convertToFormat(QImage::Format_RGB888);
   if (picture.isNull()) return false;
   TBitmap full(picture.width(), picture.height());
   for (int y = 0; y < picture.height(); ++y) {
@@ -71,6 +75,31 @@ TUndoBmpItem* PushClickUndo(TNewImgForm& Form, TLayerItem& Layer, uint8_t Mode, 
   return static_cast<TUndoBmpItem*>(Form.UndoList->Add(std::move(item)));
 }
 
+void FillLayerRect(TBitmap& Target, TRect R, TColor Colour) {
+  TCanvas& c = Target.Canvas();
+  c.Brush.Color = Colour;
+  c.Brush.Style = TBrushStyle::bsSolid;
+  c.FillRect(R);
+}
+
+// A and B (of one size) hold the same pixels in R.
+bool SameInRect(const TBitmap& A, const TBitmap& B, TRect R) {
+  if (A.Width() != B.Width() || A.Height() != B.Height() || A.Empty()) return false;
+  if (!IntersectRect(R, R, GraphicRect(A))) return true;
+  for (int y = R.Top; y < R.Bottom; ++y)
+    if (std::memcmp(A.ScanLine(y) + size_t(R.Left) * 3, B.ScanLine(y) + size_t(R.Left) * 3,
+                    size_t(R.Width()) * 3) != 0)
+      return false;
+  return true;
+}
+
+// A click tool that changed nothing takes back the undo step it pushed,
+// so the history shows no empty step.
+void WithdrawClickUndo(TNewImgForm& Form, const TUndoItem* Item) {
+  if (Item && Form.UndoList && Form.UndoList->GetItem(Form.UndoList->Count() - 1) == Item)
+    Form.UndoList->DeleteLast();
+}
+
 // The fill bucket's click at client point (X, Y).
 void FillClick(TOutilsForm& Palette, TNewImgForm& Form, bool Right, int X, int Y) {
   TMyImageLayered* view = Form.Image;
@@ -101,11 +130,21 @@ void FillClick(TOutilsForm& Palette, TNewImgForm& Form, bool Right, int X, int Y
   const int result = FillLayerAt(layer->Image, onAlpha ? &layer->Mask : nullptr, onAlpha, p, colour,
                                  Palette.FillTolerance(), Palette.FillOpacity(), rect,
                                  withPattern ? &pattern.Image : nullptr, withPattern ? &pattern.Mask : nullptr);
-  if (result != FloodFillRefused) {
+  // A fill that found nothing to change (the area has the colour already)
+  // is refused too: no step that undoes nothing.
+  const bool changed = result != FloodFillRefused &&
+                       (!SameInRect(layer->Image, savedImage, rect) ||
+                        (onAlpha && !SameInRect(layer->Mask, savedAlpha, rect)));
+  if (changed) {
     if (undo) undo->CaptureRegion(&savedImage, onAlpha ? &savedAlpha : nullptr, rect);
     ConfineToSelection(1);
     view->RepaintLayerRect(rect);
-    if (services) services->EndOperation();
+    if (services) {
+      services->EndOperation();
+      services->UpdateStatusAndCommands();
+    }
+  } else {
+    WithdrawClickUndo(Form, undo);
   }
   if (result == FloodFillStopped) ShowMessageBox(PartialFillText, MsgWarning, MsgBtnOk);
   EndProgress();
@@ -124,6 +163,9 @@ void MagicWandClick(TOutilsForm& Palette, TNewImgForm& Form, int X, int Y) {
     return;
   }
   BeginProgress("", true);
+  TMainFormServices* services = MainFormServices();
+  // The combination chosen with the modifier keys holds for this click.
+  const int mode = services ? services->SelectionCombineMode() : 0;
   TBitmap mask;
   const bool ok = MagicWandMask(layer->Image, layer->Mask.Empty() ? nullptr : &layer->Mask, p,
                                 Palette.MagicTolerance(), Palette.MagicColor(), mask);
@@ -132,8 +174,15 @@ void MagicWandClick(TOutilsForm& Palette, TNewImgForm& Form, int X, int Y) {
   if (Form.Selection) Form.Selection->Hide();
   if (ok) {
     TRect selected;
-    SetSelectionFromMask(mask, 0, selected);
-    if (!selected.IsEmpty() && Form.Selection) Form.Selection->Show();
+    SetSelectionFromMask(mask, mode, selected);
+    if (!selected.IsEmpty() && Form.Selection) {
+      if (services) services->ShowSelection();
+      if (!Form.Selection->Visible()) Form.Selection->Show();
+    }
+  }
+  if (services) {
+    services->EndSelectionCombineMode();
+    services->UpdateStatusAndCommands();
   }
   EndProgress();
 }
@@ -169,14 +218,63 @@ void DrawToolLine(TOutilsForm& Palette, TNewImgForm& Form, TRect R) {
   int grow = width + 1;
   if (arrows != 0) grow += width / 2 + 4;
   InflateRect(region, grow, grow);
-  if (IntersectRect(region, region, clip) && undo) {
+  if (!IntersectRect(region, region, clip)) {
+    // Nothing of the line lies in the operation rectangle.
+    WithdrawClickUndo(Form, undo);
+    return;
+  }
+  if (undo) {
     undo->CaptureRegion(&savedImage, onAlpha ? &savedAlpha : nullptr, region);
     ConfineToSelection(2);
     // The stored pixels show through what is left of the line's opacity.
     if (opacity < 100) undo->Fade(100 - opacity);
   }
   view->RepaintLayerRect(region);
-  if (services) services->EndOperation();
+  if (services) {
+    services->EndOperation();
+    services->UpdateStatusAndCommands();
+  }
+}
+
+void DrawSelectionShape(TOutilsForm& Palette, TNewImgForm& Form) {
+  TMainFormServices* services = MainFormServices();
+  TMyImageLayered* view = Form.Image;
+  if (!services || !view || !view->Document().CurrentLayer()) return;
+  const bool outline = Palette.CBContour->isChecked() && Palette.CBContour->isEnabled();
+  const bool fill = Palette.CBRemplir->isChecked() && Palette.CBRemplir->isEnabled();
+  if (!outline && !fill) return;
+  QString caption;
+  if (outline) caption = Palette.CBContour->text();
+  if (fill) caption += (caption.isEmpty() ? QString() : QStringLiteral("/")) + Palette.CBRemplir->text();
+  // The undo kind of an operation that paints inside the selection and may
+  // draw on alpha (the layer may grow to it).
+  constexpr int ukSelectionPaint = 10;
+  BeginProgress("", true);
+  struct TEnd {
+    ~TEnd() { EndProgress(); }
+  } end;
+  if (!services->PushToolUndo(ukSelectionPaint, caption.toStdString())) return;
+  TLayerItem* layer = view->Document().CurrentLayer();
+  const TBitmap* savedAlpha = services->OperationAlpha();
+  const bool onAlpha = savedAlpha && !savedAlpha->Empty() && !layer->Mask.Empty();
+  if (fill) {
+    TRect rect = services->GetOperationRect();
+    if (rect.IsEmpty()) rect = GraphicRect(layer->Image);
+    const TPattern32& pattern = GlobalPattern();
+    if (Palette.FillWithPattern() && !pattern.IsEmpty()) {
+      pattern.FillRectMasked(layer->Image, onAlpha ? &layer->Mask : nullptr, rect);
+    } else {
+      FillLayerRect(layer->Image, rect, Palette.GetToolColor(true));
+      if (onAlpha) FillLayerRect(layer->Mask, rect, clBlack);
+    }
+    // A hard edge under an outline, which covers it.
+    ConfineToSelection(outline ? 0 : 1);
+  }
+  if (outline)
+    StrokeSelection(Palette.GetToolColor(false), Palette.LineWidth(), services->SelectionSmoothing() != 0, "");
+  view->RepaintLayerRect(GraphicRect(layer->Image));
+  services->EndOperation();
+  services->UpdateStatusAndCommands();
 }
 
 bool StrokeOptionsFromPalette(const TOutilsForm& P, bool RightButton, TStrokeOptions& O) {
@@ -344,25 +442,36 @@ bool TPaintToolDispatch::ToolPaletteVisible() const { return next_ && next_->Too
 
 void TPaintToolDispatch::ToolMouseDown(TNewImgForm& Form, TMouseButton Button, TShiftState Shift, int X,
                                        int Y) {
-  TStrokeOptions options;
+  if (!Form.Image) {
+    if (next_) next_->ToolMouseDown(Form, Button, Shift, X, Y);
+    return;
+  }
+  // The first active tool gets the press: pipette, hand, magic wand, fill,
+  // then the stroke tools.
+  if (palette_->PipetteActive()) {
+    if (next_) next_->ToolMouseDown(Form, Button, Shift, X, Y);
+    return;
+  }
+  if (palette_->ScrollActive()) {
+    HandScrollDown(Form, X, Y);
+    return;
+  }
+  if (palette_->MagicWandActive()) {
+    if (Button == mbLeft) MagicWandClick(*palette_, Form, X, Y);
+    return;
+  }
+  if (palette_->FillToolActive()) {
+    FillClick(*palette_, Form, Button == mbRight, X, Y);
+    return;
+  }
   // Ctrl+click with the clone stamp sets its source.
-  if (palette_->CloneSourcePicking() && Form.Image) {
+  if (palette_->CloneSourcePicking()) {
     if (TLayerItem* layer = Form.Image->Document().CurrentLayer())
       engine_->SetCloneSource(layer->Serial, Form.Image->ClientToLayerPoint(TPoint{X, Y}));
     return;
   }
-  if (Form.Image && !palette_->ScrollActive() && palette_->FillToolActive()) {
-    FillClick(*palette_, Form, Button == mbRight, X, Y);
-    return;
-  }
-  if (Form.Image && palette_->MagicWandActive()) {
-    if (Button == mbLeft) MagicWandClick(*palette_, Form, X, Y);
-    return;
-  }
-  // The other click tools stay with the palette's dispatch.
-  const bool clickTool = palette_->PipetteActive() || palette_->ScrollActive() || palette_->MagicWandActive() ||
-                         palette_->FillToolActive();
-  if (clickTool || !Form.Image || !StrokeOptionsFromPalette(*palette_, Button == mbRight, options)) {
+  TStrokeOptions options;
+  if (!StrokeOptionsFromPalette(*palette_, Button == mbRight, options)) {
     if (next_) next_->ToolMouseDown(Form, Button, Shift, X, Y);
     return;
   }
@@ -385,6 +494,10 @@ void TPaintToolDispatch::ToolMouseDown(TNewImgForm& Form, TMouseButton Button, T
 }
 
 void TPaintToolDispatch::ToolMouseMove(TNewImgForm& Form, TShiftState Shift, int X, int Y) {
+  if (hand_.Active) {
+    if (hand_.Form == &Form) HandScrollMove(X, Y);
+    return;
+  }
   if ((engine_->Active() || engine_->ClonePreview()) && host_->Form == &Form && Form.Image) {
     if (Shift & (ssLeft | ssRight))
       engine_->MouseMove(Form.Image->ClientToLayerPoint(TPoint{X, Y}), (Shift & ssShift) != 0);
@@ -394,12 +507,43 @@ void TPaintToolDispatch::ToolMouseMove(TNewImgForm& Form, TShiftState Shift, int
 }
 
 void TPaintToolDispatch::ToolMouseUp(TNewImgForm& Form, TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (hand_.Active) {
+    HandScrollUp();
+    return;
+  }
   if ((engine_->Active() || engine_->ClonePreview()) && host_->Form == &Form) {
     engine_->MouseUp();
     SetStrokeInProgress(false);
+    // Save and the other commands follow the changed document at once.
+    if (TMainFormServices* services = MainFormServices()) services->UpdateStatusAndCommands();
     return;
   }
   if (next_) next_->ToolMouseUp(Form, Button, Shift, X, Y);
+}
+
+void TPaintToolDispatch::HandScrollDown(TNewImgForm& Form, int X, int Y) {
+  hand_.Active = true;
+  hand_.Form = &Form;
+  hand_.Step = HandStep(palette_->ScrollMode());
+  hand_.Last = SnapToStep(TPoint{X, Y}, hand_.Step);
+  hand_.Selection = Form.Selection && Form.Selection->Visible() ? Form.Selection : nullptr;
+  if (hand_.Selection) hand_.Selection->SuspendAnimation(true);
+}
+
+void TPaintToolDispatch::HandScrollMove(int X, int Y) {
+  if (!hand_.Active || !hand_.Form || !hand_.Form->Image) return;
+  const TPoint p = SnapToStep(TPoint{X, Y}, hand_.Step);
+  if (!HandShouldScroll(p, hand_.Last, hand_.Step)) return;
+  // The picture follows the mouse.
+  hand_.Form->Image->ScrollBy(hand_.Last.X - p.X, hand_.Last.Y - p.Y);
+  hand_.Last = p;
+}
+
+void TPaintToolDispatch::HandScrollUp() {
+  if (!hand_.Active) return;
+  if (hand_.Selection && hand_.Form && hand_.Form->Selection == hand_.Selection)
+    hand_.Selection->SuspendAnimation(false);
+  hand_ = THandState{};
 }
 
 bool TPaintToolDispatch::ToolKeyDown(TNewImgForm& Form, int& Key, TShiftState Shift) {

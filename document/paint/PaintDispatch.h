@@ -12,6 +12,7 @@
 
 class TOutilsForm;
 class TNewImgForm;
+class TSelectionControl;
 
 // The stroke options the palette's pages give for its active painting
 // tool; false when none of the stroke tools is active (or the advanced
@@ -22,6 +23,12 @@ bool StrokeOptionsFromPalette(const TOutilsForm& Palette, bool RightButton, TStr
 // the view's client coordinates; the line goes into the current layer in
 // one undo step, at the line's opacity.
 void DrawToolLine(TOutilsForm& Palette, TNewImgForm& Form, TRect R);
+
+// The end of a selection drag while "Contour" or "Remplir" is on: the new
+// selection (shown while this runs) is filled with the background colour
+// (or the fill pattern) and/or its outline stroked in the foreground colour
+// at the line width, in one undo step named after both.
+void DrawSelectionShape(TOutilsForm& Palette, TNewImgForm& Form);
 
 class TPaintToolDispatch : public TToolDispatch {
  public:
@@ -41,7 +48,22 @@ class TPaintToolDispatch : public TToolDispatch {
 
   TStrokeEngine& Engine() { return *engine_; }
 
+  // The hand tool: a press starts scrolling, moves scroll the view by the
+  // hand's step so the picture follows the mouse, the release ends it.
+  void HandScrollDown(TNewImgForm& Form, int X, int Y);
+  void HandScrollMove(int X, int Y);
+  void HandScrollUp();
+  bool HandScrolling() const { return hand_.Active; }
+
  private:
+  struct THandState {
+    bool Active = false;
+    TNewImgForm* Form = nullptr;
+    int Step = 8;
+    TPoint Last{};
+    TSelectionControl* Selection = nullptr;  // its ants wait while scrolling
+  };
+  THandState hand_;
   class THost;
   TOutilsForm* palette_;
   TToolDispatch* next_;

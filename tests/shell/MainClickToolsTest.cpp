@@ -5,7 +5,10 @@
 // pixels showing.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QMouseEvent>
+#include <QRadioButton>
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -17,12 +20,14 @@
 #include "controls/Spin2.h"
 #include "document/model/LayeredDocument.h"
 #include "document/paint/PaintDispatch.h"
+#include "document/selection/SelMask.h"
 #include "document/selection/SelectionControl.h"
 #include "document/tools/Outils.h"
 #include "document/undo/Undo.h"
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
 #include "platform/core/Folders.h"
+#include "platform/ui/InputState.h"
 #include "shell/MainForm.h"
 
 namespace {
@@ -35,6 +40,38 @@ TNewImgForm* OpenSplitPicture(TProgramFolder& Program, TMainForm& Form) {
   const std::string file = Program.path + "split.png";
   if (!picture.save(QString::fromStdString(file), "PNG") || !Form.OpenFile(file, true, false)) return nullptr;
   return ActiveDocumentForm();
+}
+
+// A left-button drag on the view from A to B (document pixels) in Steps moves.
+void DragOnView(TNewImgForm& Doc, TPoint A, TPoint B, int Steps = 8, Qt::MouseButton Button = Qt::LeftButton) {
+  QWidget* viewport = Doc.Image->viewport();
+  const TPoint a = Doc.Image->ImageToScreenPoint(A);
+  const TPoint b = Doc.Image->ImageToScreenPoint(B);
+  QTest::mouseMove(viewport, QPoint(a.X, a.Y));
+  QTest::mousePress(viewport, Button, Qt::NoModifier, QPoint(a.X, a.Y));
+  for (int i = 1; i <= Steps; ++i) {
+    // QTest's moves carry no button state: send the events Qt sends.
+    const QPoint p(a.X + (b.X - a.X) * i / Steps, a.Y + (b.Y - a.Y) * i / Steps);
+    QMouseEvent move(QEvent::MouseMove, p, viewport->mapToGlobal(p), Qt::NoButton, Button, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+  }
+  QTest::mouseRelease(viewport, Button, Qt::NoModifier, QPoint(b.X, b.Y));
+}
+
+void ClickOnView(TNewImgForm& Doc, TPoint P, Qt::MouseButton Button = Qt::LeftButton) {
+  const TPoint at = Doc.Image->ImageToScreenPoint(P);
+  QTest::mouseClick(Doc.Image->viewport(), Button, Qt::NoModifier, QPoint(at.X, at.Y));
+}
+
+// The main window large enough for the whole picture to show in the view.
+void ShowWholePicture(TMainForm& Form, TNewImgForm& Doc) {
+  Form.resize(1000, 760);
+  if (QMdiSubWindow* w = Doc.SubWindow()) w->showMaximized();
+  QApplication::processEvents();
+}
+
+void CloseDocuments() {
+  for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
 }
 
 void ExpectSameBytes(const TBitmap& A, const TBitmap& B) {
@@ -156,6 +193,348 @@ TEST(MainClickTools, ALineAtAnOpacityLetsTheRestOfTheEarlierPixelsShowAndUndoesT
     form.Undo();
     ExpectSameBytes(d.Layers[0].Image, before);
     for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
+  }
+}
+
+TEST(MainClickTools, ALineDraggedOnTheViewGoesIntoTheLayerInOneUndoStep) {
+  TProgramFolder program;
+  TMainForm form{{QStringLiteral("-noplugins")}};
+  TNewImgForm* doc = OpenSplitPicture(program, form);
+  ASSERT_NE(doc, nullptr);
+  form.show();
+  form.ShowToolPalette();
+  ASSERT_TRUE(OutilsForm);
+  OutilsForm->SetToolColor(0x0000FF, false);
+  OutilsForm->SELineWidth->SetValue(3);
+  OutilsForm->SELineOpacite->SetValue(100);
+  OutilsForm->CBLisserLigne->setChecked(false);
+  ASSERT_TRUE(OutilsForm->BtnLigne->isEnabled());
+  QTest::mouseClick(OutilsForm->BtnLigne, Qt::LeftButton);
+  ASSERT_TRUE(OutilsForm->LineToolActive());
+  ShowWholePicture(form, *doc);
+  EXPECT_EQ(doc->Image->SelectionMode, smLine) << "the line tool puts the view in line mode";
+  ASSERT_FALSE(form.MenuFichierEnregistrer->isEnabled());
+
+  TLayeredDocument& d = doc->Image->Document();
+  const TBitmap before = d.Layers[0].Image;
+  const int steps = doc->UndoList->Count();
+  DragOnView(*doc, TPoint{20, 40}, TPoint{80, 40});
+
+  const TBitmap& after = d.Layers[0].Image;
+  for (const int x : {20, 50, 79}) EXPECT_EQ(after.GetPixelColor(x, 40), TColor(0x0000FF)) << x;
+  EXPECT_EQ(after.GetPixelColor(50, 45), TColor(0xFFFFFF)) << "beside the line nothing changes";
+  EXPECT_EQ(after.GetPixelColor(150, 40), TColor(0xFFFFFF));
+  EXPECT_EQ(doc->UndoList->Count(), steps + 1) << "one undo step for the line";
+  EXPECT_FALSE(doc->Selection->Visible()) << "a line makes no selection";
+  EXPECT_TRUE(form.MenuFichierEnregistrer->isEnabled()) << "Save follows the change at once";
+
+  form.Undo();
+  ExpectSameBytes(d.Layers[0].Image, before);
+  CloseDocuments();
+}
+
+TEST(MainClickTools, AnOperationThatChangesNothingLeavesNoUndoStep) {
+  enum TWhat { LineOutsideTheSelection, RefusedFill, NothingToFill };
+  for (const TWhat what : {LineOutsideTheSelection, RefusedFill, NothingToFill}) {
+    SCOPED_TRACE(what == RefusedFill ? "refused fill" : what == NothingToFill ? "nothing to fill" : "line outside");
+    TProgramFolder program;
+    TMainForm form{{QStringLiteral("-noplugins")}};
+    TNewImgForm* doc = OpenSplitPicture(program, form);
+    ASSERT_NE(doc, nullptr);
+    form.show();
+    form.ShowToolPalette();
+    ASSERT_TRUE(OutilsForm);
+    ShowWholePicture(form, *doc);
+    TLayeredDocument& d = doc->Image->Document();
+    if (what == LineOutsideTheSelection) {
+      doc->Selection->SetSelRect(TRect{0, 0, 40, 40});
+      form.ShowSelection();
+      ASSERT_TRUE(doc->Selection->Visible());
+      QTest::mouseClick(OutilsForm->BtnLigne, Qt::LeftButton);
+    } else {
+      // An alpha plane that does not match the picture: the fill refuses.
+      if (what == RefusedFill) d.Layers[0].Mask = TBitmap(10, 10, TPixelFormat::pf24bit);
+      // White on white: the area has the colour already.
+      if (what == NothingToFill) OutilsForm->SetToolColor(0xFFFFFF, false);
+      QTest::mouseClick(OutilsForm->BtnRemplir, Qt::LeftButton);
+    }
+    const TBitmap before = d.Layers[0].Image;
+    const int steps = doc->UndoList->Count();
+    if (what == LineOutsideTheSelection)
+      DragOnView(*doc, TPoint{120, 100}, TPoint{180, 120});
+    else
+      ClickOnView(*doc, TPoint{30, 40});
+    EXPECT_EQ(doc->UndoList->Count(), steps);
+    ExpectSameBytes(d.Layers[0].Image, before);
+    CloseDocuments();
+  }
+}
+
+TEST(MainClickTools, TheMagicWandAddsToOrTakesFromTheSelectionWithTheCombineMode) {
+  struct TCase {
+    const char* Name;
+    bool FirstByColour;
+    TPoint Second;
+    int Mode;  // 1 add, 2 subtract
+    TRect Expected;
+    TPoint Selected, NotSelected;
+  };
+  const TCase cases[] = {
+      {"add the far side", false, TPoint{150, 40}, 1, TRect{0, 0, 200, 150}, TPoint{150, 40}, TPoint{100, 40}},
+      {"take the near side", true, TPoint{30, 40}, 2, TRect{105, 0, 200, 150}, TPoint{150, 40}, TPoint{30, 40}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TProgramFolder program;
+    TMainForm form{{QStringLiteral("-noplugins")}};
+    TNewImgForm* doc = OpenSplitPicture(program, form);
+    ASSERT_NE(doc, nullptr);
+    form.show();
+    form.ShowToolPalette();
+    ASSERT_TRUE(OutilsForm);
+    QTest::mouseClick(OutilsForm->BtnMagic, Qt::LeftButton);
+    ShowWholePicture(form, *doc);
+    ASSERT_TRUE(doc->Image->PointOnVisibleImage(doc->Image->ImageToScreenPoint(c.Second)));
+    OutilsForm->CBMagicCouleur->setChecked(c.FirstByColour);
+    ClickOnView(*doc, TPoint{30, 40});
+    ASSERT_TRUE(doc->Selection->Visible());
+    OutilsForm->CBMagicCouleur->setChecked(false);
+    // As Ctrl or Alt held over the view does.
+    form.SelectionKeyMode = c.Mode;
+    form.UpdateMouseMode();
+    ClickOnView(*doc, c.Second);
+    EXPECT_EQ(form.SelectionKeyMode, 0) << "the wand ends the combine mode";
+    ASSERT_TRUE(doc->Selection->Visible());
+    const TRect r = doc->Selection->SelRect();
+    EXPECT_EQ(r.Left, c.Expected.Left);
+    EXPECT_EQ(r.Top, c.Expected.Top);
+    EXPECT_EQ(r.Right, c.Expected.Right);
+    EXPECT_EQ(r.Bottom, c.Expected.Bottom);
+    auto mask = DocumentSelectionMask(false, false);
+    ASSERT_TRUE(mask);
+    EXPECT_EQ(mask->ScanLine(c.Selected.Y)[3 * c.Selected.X], 0) << "selected";
+    EXPECT_EQ(mask->ScanLine(c.NotSelected.Y)[3 * c.NotSelected.X], 255) << "not selected";
+    CloseDocuments();
+  }
+}
+
+TEST(MainClickTools, ThePipettePicksTheForegroundWithTheLeftButtonAndTheBackgroundWithTheRight) {
+  TProgramFolder program;
+  TMainForm form{{QStringLiteral("-noplugins")}};
+  TNewImgForm* doc = OpenSplitPicture(program, form);
+  ASSERT_NE(doc, nullptr);
+  form.show();
+  form.ShowToolPalette();
+  ASSERT_TRUE(OutilsForm);
+  OutilsForm->SetToolColor(0x0000FF, false);
+  OutilsForm->SetToolColor(0x00FF00, true);
+  QTest::mouseClick(OutilsForm->BtnPipette, Qt::LeftButton);
+  ASSERT_TRUE(OutilsForm->PipetteActive());
+  const TBitmap before = doc->Image->Document().Layers[0].Image;
+  ClickOnView(*doc, TPoint{100, 40}, Qt::LeftButton);
+  EXPECT_EQ(OutilsForm->GetToolColor(false), TColor(0x000000)) << "the bar's black";
+  EXPECT_EQ(OutilsForm->GetToolColor(true), TColor(0x00FF00));
+  ClickOnView(*doc, TPoint{30, 40}, Qt::RightButton);
+  EXPECT_EQ(OutilsForm->GetToolColor(true), TColor(0xFFFFFF));
+  EXPECT_EQ(OutilsForm->GetToolColor(false), TColor(0x000000));
+  ExpectSameBytes(doc->Image->Document().Layers[0].Image, before);
+  CloseDocuments();
+}
+
+TEST(MainClickTools, TheHandScrollsTheViewSoThePictureFollowsTheMouseInItsSteps) {
+  TProgramFolder program;
+  TMainForm form{{QStringLiteral("-noplugins")}};
+  TNewImgForm* doc = OpenSplitPicture(program, form);
+  ASSERT_NE(doc, nullptr);
+  form.show();
+  form.ShowToolPalette();
+  ASSERT_TRUE(OutilsForm);
+  TMyImageLayered* view = doc->Image;
+  view->SetZoom(8.0);
+  view->ScrollBy(400, 300);
+  QTest::mouseClick(OutilsForm->BtnScroll, Qt::LeftButton);
+  ASSERT_TRUE(OutilsForm->ScrollActive());
+  OutilsForm->RBScrollSacade->setChecked(true);
+  ASSERT_EQ(OutilsForm->ScrollMode(), 2);
+  const int x0 = view->ScrollX(), y0 = view->ScrollY();
+  ASSERT_GT(x0, 40);
+  ASSERT_GT(y0, 40);
+
+  QWidget* viewport = view->viewport();
+  auto moveTo = [&](QPoint p) {
+    QMouseEvent move(QEvent::MouseMove, p, viewport->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+  };
+  QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));  // snapped to 96
+  moveTo(QPoint(111, 100));  // 96 again
+  EXPECT_EQ(view->ScrollX(), x0) << "within one step nothing scrolls";
+  moveTo(QPoint(113, 100));  // 112: one step of 16, not more than it
+  EXPECT_EQ(view->ScrollX(), x0);
+  moveTo(QPoint(130, 100));  // 128: 32 from 96
+  EXPECT_EQ(view->ScrollX(), x0 - 32) << "the picture follows the mouse";
+  moveTo(QPoint(130, 60));  // y 48 from 96
+  EXPECT_EQ(view->ScrollY(), y0 + 48);
+  QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(130, 60));
+  moveTo(QPoint(200, 200));
+  EXPECT_EQ(view->ScrollX(), x0 - 32) << "the release ends the scrolling";
+  CloseDocuments();
+}
+
+TEST(MainClickTools, ContourAndRemplirPaintTheNewSelectionInOneUndoStepAndLeaveItHidden) {
+  struct TCase {
+    bool Contour, Remplir;
+    int Width;  // of the outline
+    const char* Caption;
+    TColor Inside, Edge;
+  };
+  const TColor fg = 0x0000FF, bg = 0x00FF00, white = 0xFFFFFF;
+  const TCase cases[] = {
+      {true, false, 1, "Contour", white, fg},
+      {false, true, 1, "Remplir", bg, bg},
+      {true, true, 1, "Contour/Remplir", bg, fg},
+      {true, true, 7, "Contour/Remplir", bg, fg},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Caption) + " " + std::to_string(c.Width));
+    TProgramFolder program;
+    TMainForm form{{QStringLiteral("-noplugins")}};
+    TNewImgForm* doc = OpenSplitPicture(program, form);
+    ASSERT_NE(doc, nullptr);
+    form.show();
+    form.ShowToolPalette();
+    ASSERT_TRUE(OutilsForm);
+    OutilsForm->SetToolColor(fg, false);
+    OutilsForm->SetToolColor(bg, true);
+    OutilsForm->SELineWidth->SetValue(c.Width);
+    ShowWholePicture(form, *doc);
+    OutilsForm->SelectTool(0);
+    ASSERT_TRUE(OutilsForm->SelectionToolActive());
+    OutilsForm->CBContour->setChecked(c.Contour);
+    OutilsForm->CBRemplir->setChecked(c.Remplir);
+    ASSERT_TRUE(OutilsForm->ShapeDrawingActive());
+    EXPECT_EQ(doc->Image->SelectionMode, smShape);
+
+    TLayeredDocument& d = doc->Image->Document();
+    const TBitmap before = d.Layers[0].Image;
+    const int steps = doc->UndoList->Count();
+    DragOnView(*doc, TPoint{20, 20}, TPoint{60, 50});
+    ASSERT_EQ(doc->UndoList->Count(), steps + 1) << "one undo step";
+    EXPECT_EQ(doc->UndoList->Current()->Caption, c.Caption);
+    EXPECT_FALSE(doc->Selection->Visible()) << "the shape is painted, not left selected";
+    const TRect r = doc->Selection->SelRect();
+    const TBitmap& after = d.Layers[0].Image;
+    EXPECT_EQ(after.GetPixelColor((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2), c.Inside);
+    EXPECT_EQ(after.GetPixelColor(r.Left, (r.Top + r.Bottom) / 2), c.Edge);
+    // The outline lies inside the shape, Width pixels wide.
+    EXPECT_EQ(after.GetPixelColor(r.Left + c.Width - 1, (r.Top + r.Bottom) / 2), c.Edge);
+    if (c.Width > 1) {
+      EXPECT_EQ(after.GetPixelColor(r.Left + c.Width, (r.Top + r.Bottom) / 2), c.Inside);
+    }
+    EXPECT_EQ(after.GetPixelColor(r.Left - 1, (r.Top + r.Bottom) / 2), white) << "outside nothing changes";
+    EXPECT_EQ(after.GetPixelColor(150, 100), white);
+
+    form.Undo();
+    ExpectSameBytes(d.Layers[0].Image, before);
+    CloseDocuments();
+  }
+}
+
+// With the fill tool, Ctrl held makes the press the pipette's and Space
+// the hand's: neither fills.
+TEST(MainClickTools, TheTemporaryPipetteAndHandTakeThePressBeforeTheFill) {
+  enum TKey { Ctrl, Space };
+  for (const TKey key : {Ctrl, Space}) {
+    SCOPED_TRACE(key == Ctrl ? "Ctrl" : "Space");
+    TProgramFolder program;
+    TMainForm form{{QStringLiteral("-noplugins")}};
+    TNewImgForm* doc = OpenSplitPicture(program, form);
+    ASSERT_NE(doc, nullptr);
+    form.show();
+    form.ShowToolPalette();
+    ASSERT_TRUE(OutilsForm);
+    ShowWholePicture(form, *doc);
+    OutilsForm->SetToolColor(0x0000FF, false);
+    QTest::mouseClick(OutilsForm->BtnRemplir, Qt::LeftButton);
+    TMyImageLayered* view = doc->Image;
+    view->SetZoom(4.0);
+    view->ScrollBy(200, 200);
+    const int x0 = view->ScrollX();
+    TFakeInputState input;
+    if (key == Ctrl)
+      input.SetModifiers(Qt::ControlModifier);
+    else
+      input.SetSpaceHeld(true);
+    ASSERT_TRUE(key == Ctrl ? OutilsForm->PipetteActive() : OutilsForm->ScrollActive());
+    const TBitmap before = view->Document().Layers[0].Image;
+    const int steps = doc->UndoList->Count();
+
+    QWidget* viewport = view->viewport();
+    const QPoint a(40, 40), b(80, 40);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, a);
+    QMouseEvent move(QEvent::MouseMove, b, viewport->mapToGlobal(b), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, b);
+
+    EXPECT_EQ(doc->UndoList->Count(), steps) << "nothing filled";
+    ExpectSameBytes(view->Document().Layers[0].Image, before);
+    if (key == Ctrl) {
+      EXPECT_EQ(OutilsForm->GetToolColor(false), TColor(0xFFFFFF)) << "the colour under the press";
+      EXPECT_EQ(view->ScrollX(), x0);
+    } else {
+      EXPECT_EQ(OutilsForm->GetToolColor(false), TColor(0x0000FF));
+      EXPECT_LT(view->ScrollX(), x0) << "the picture follows the mouse";
+    }
+    CloseDocuments();
+  }
+}
+
+// A band dragged with the selection tool replaces the selection, or with a
+// combine mode (Ctrl: add, Alt: subtract) is drawn into it; the mode ends
+// with the band.
+TEST(MainClickTools, ASelectionBandReplacesOrCombinesWithTheSelection) {
+  struct TCase {
+    const char* Name;
+    int Mode;
+    TPoint From, To;
+    std::vector<TPoint> Selected, NotSelected;
+  };
+  const TCase cases[] = {
+      {"replace", 0, {70, 70}, {120, 110}, {{80, 80}, {115, 105}}, {{30, 30}, {65, 65}}},
+      {"add", 1, {40, 40}, {100, 100}, {{30, 30}, {50, 50}, {90, 90}}, {{30, 90}, {110, 110}}},
+      {"subtract", 2, {40, 40}, {100, 100}, {{30, 30}, {50, 25}}, {{50, 50}, {90, 90}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TProgramFolder program;
+    TMainForm form{{QStringLiteral("-noplugins")}};
+    QImage picture(200, 150, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const std::string file = program.path + "white.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(file), "PNG"));
+    ASSERT_TRUE(form.OpenFile(file, true, false));
+    TNewImgForm* doc = ActiveDocumentForm();
+    ASSERT_NE(doc, nullptr);
+    form.show();
+    form.ShowToolPalette();
+    ASSERT_TRUE(OutilsForm);
+    ShowWholePicture(form, *doc);
+    OutilsForm->SelectTool(0);
+    doc->Selection->SetSelRect(TRect{20, 20, 60, 60});
+    form.ShowSelection();
+    form.SelectionKeyMode = c.Mode;
+    form.UpdateMouseMode();
+    const int steps = doc->UndoList->Count();
+
+    DragOnView(*doc, c.From, c.To);
+    EXPECT_EQ(form.SelectionKeyMode, 0);
+    ASSERT_TRUE(doc->Selection->Visible());
+    EXPECT_FALSE(doc->Selection->Passive());
+    auto mask = DocumentSelectionMask(false, false);
+    ASSERT_TRUE(mask);
+    for (const TPoint p : c.Selected) EXPECT_EQ(mask->ScanLine(p.Y)[3 * p.X], 0) << p.X << "," << p.Y;
+    for (const TPoint p : c.NotSelected) EXPECT_EQ(mask->ScanLine(p.Y)[3 * p.X], 255) << p.X << "," << p.Y;
+    EXPECT_EQ(doc->UndoList->Count(), steps) << "selecting is no undo step";
+    CloseDocuments();
   }
 }
 

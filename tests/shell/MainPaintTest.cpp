@@ -7,11 +7,15 @@
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
+#include <QSlider>
 #include <QTest>
+#include <QToolButton>
 #include <fstream>
 
 #include "ProgramFolder.h"
+#include "controls/Spin2.h"
 #include "document/model/LayeredDocument.h"
+#include "document/paint/StrokeEngine.h"
 #include "document/tools/Outils.h"
 #include "document/undo/Undo.h"
 #include "document/view/MyGraphic.h"
@@ -46,10 +50,13 @@ TEST(MainPaint, ABrushStrokeByMousePaintsAlongItsPathAndUndoRestoresEveryByte) {
   QWidget* viewport = doc->Image->viewport();
   const TPoint a = doc->Image->ImageToScreenPoint(TPoint{40, 75});
   const TPoint b = doc->Image->ImageToScreenPoint(TPoint{160, 75});
+  ASSERT_FALSE(form.MenuFichierEnregistrer->isEnabled()) << "an opened file is not modified";
   QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(a.X, a.Y));
   for (int i = 1; i <= 12; ++i)
     QTest::mouseMove(viewport, QPoint(a.X + (b.X - a.X) * i / 12, a.Y));
   QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(b.X, b.Y));
+
+  EXPECT_TRUE(form.MenuFichierEnregistrer->isEnabled()) << "Save follows the stroke at once";
 
   const TBitmap& after = d.Layers[0].Image;
   auto changed = [&](int x, int y) {
@@ -81,6 +88,77 @@ TEST(MainPaint, NothingCoversTheDockedPalettesToolButtons) {
     EXPECT_EQ(OutilsForm->childAt(centre), w) << w->objectName().toStdString();
   }
   EXPECT_GE(buttons, 15);
+}
+
+// Quick mouse moves far apart are joined by the line stepping: a one-pixel
+// tip leaves an unbroken line one pixel wide; a larger tip stamps at every
+// spacing + 1 pixels along the path.
+TEST(MainPaint, FastMovesAreJoinedStampByStampWithTheTipsSpacing) {
+  struct TCase {
+    const char* Tip;
+    int Radius;
+    int Step;  // between two stamps
+  };
+  for (const TCase c : {TCase{"ToolButton1", 0, 1}, TCase{"ToolButton6", 20, 4}, TCase{"ToolButton6", 30, 6}}) {
+    SCOPED_TRACE(std::string(c.Tip) + " " + std::to_string(c.Radius));
+    TProgramFolder program;
+    TMainForm form{{QStringLiteral("-noplugins")}};
+    QImage white(200, 150, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const std::string file = program.path + "white.png";
+    ASSERT_TRUE(white.save(QString::fromStdString(file), "PNG"));
+    ASSERT_TRUE(form.OpenFile(file, true, false));
+    TNewImgForm* doc = ActiveDocumentForm();
+    ASSERT_NE(doc, nullptr);
+    form.show();
+    form.ShowToolPalette();
+    ASSERT_TRUE(OutilsForm);
+    QTest::mouseClick(OutilsForm->BtnPinceau1, Qt::LeftButton);
+    auto* tip = OutilsForm->findChild<QToolButton*>(QString::fromLatin1(c.Tip));
+    ASSERT_TRUE(tip);
+    QTest::mouseClick(tip, Qt::LeftButton);
+    ASSERT_EQ(OutilsForm->BrushTipButton(), tip);
+    if (c.Radius > 0) OutilsForm->SERBrush->SetValue(c.Radius);
+    OutilsForm->TBDessin->setValue(10);
+
+    std::vector<TPoint> stamps;
+    SetStampHook([&](TStrokeTool, TPoint P) { stamps.push_back(P); });
+    // A few quick moves: along a row, then (for the one-pixel tip) askew.
+    std::vector<TPoint> points{{20, 70}, {57, 70}, {130, 70}, {176, 70}};
+    if (c.Step == 1) points = {{20, 70}, {70, 70}, {120, 72}, {150, 90}, {160, 110}};
+    QWidget* viewport = doc->Image->viewport();
+    auto client = [&](TPoint p) {
+      const TPoint q = doc->Image->ImageToScreenPoint(p);
+      return QPoint(q.X, q.Y);
+    };
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, client(points[0]));
+    for (size_t i = 1; i < points.size(); ++i) QTest::mouseMove(viewport, client(points[i]));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, client(points.back()));
+    SetStampHook(nullptr);
+
+    ASSERT_GE(stamps.size(), 2u);
+    EXPECT_EQ(stamps.front(), points.front());
+    EXPECT_EQ(stamps.back(), points.back());
+    for (size_t i = 1; i < stamps.size(); ++i) {
+      const int dx = std::abs(stamps[i].X - stamps[i - 1].X), dy = std::abs(stamps[i].Y - stamps[i - 1].Y);
+      if (c.Step == 1)
+        EXPECT_LE(std::max(dx, dy), 1) << "a gap after " << stamps[i - 1].X << "," << stamps[i - 1].Y;
+      else
+        EXPECT_EQ(dx, c.Step) << "after " << stamps[i - 1].X;
+    }
+    if (c.Step == 1) {
+      // Every stamp paints exactly its own pixel: the line is one pixel wide.
+      const TBitmap& after = doc->Image->Document().Layers[0].Image;
+      for (const TPoint p : stamps) EXPECT_EQ(after.GetPixelColor(p.X, p.Y), TColor(0x000000)) << p.X << "," << p.Y;
+      int painted = 0;
+      for (int y = 0; y < after.Height(); ++y)
+        for (int x = 0; x < after.Width(); ++x) painted += after.GetPixelColor(x, y) != TColor(0xFFFFFF);
+      std::sort(stamps.begin(), stamps.end(), [](TPoint a, TPoint b) { return a.Y != b.Y ? a.Y < b.Y : a.X < b.X; });
+      stamps.erase(std::unique(stamps.begin(), stamps.end()), stamps.end());
+      EXPECT_EQ(painted, int(stamps.size()));
+    }
+    for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
+  }
 }
 
 }  // namespace
