@@ -597,6 +597,12 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void BuildLayerPopup();
   void MenuCalqueDupliquerClick();
   void MenuCalqueSupprimerClick();
+  // The shape of new selections in every document window (the palette's
+  // selection bar; MainSelectionShape.cpp).
+  int NewSelectionShape = 0;  // a TMyShape
+  bool NewSelectionMultiLine = false;
+  void SetSelectionShape(int Shape, bool MultiLine) override;
+  void ApplySelectionShape(TNewImgForm* Form);
 
   // The mouse wheel (MainWheel.cpp).
   static constexpr int WheelScrollStep = 33;  // pixels a notch

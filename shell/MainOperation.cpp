@@ -337,8 +337,6 @@ void TMainForm::SetToolDialog(QWidget* Form) {
   if (Form) StatusPanels[2]->clear();
   RefreshImageCursor();
   if (DocumentsEnabledHook) DocumentsEnabledHook(Form == nullptr);
-  // The commands a tool dialog holds back come back when it goes.
-  UpdateCommands();
   if (!Form) setFocus();
 }
 

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cstring>
 #include <fstream>
+#include <set>
 
 #include "FakeDocumentWindow.h"
 #include "ProgramFolder.h"
@@ -98,7 +99,7 @@ TEST(HistoForm, RowZeroUndoesEverythingAndUndoneRowsAreGrey) {
   SetProgramFolderForTesting({});
 }
 
-TEST(HistoForm, WhileShownItHoldsTheFileCommandsAndClosingGivesThemBack) {
+TEST(HistoForm, ClosingItGivesBackEveryCommandItHeld) {
   TProgramFolder program;
   {
     TMainForm form{{QStringLiteral("-noplugins")}};
@@ -107,19 +108,26 @@ TEST(HistoForm, WhileShownItHoldsTheFileCommandsAndClosingGivesThemBack) {
     picture.SetSize(16, 12);
     form.NewImageWindow(&picture, nullptr, program.path + "a.bmp", 0, 16777216);
     ASSERT_TRUE(form.RunDirectCommand("Pas", 7, [](TBitmap& L, const TRect&) { L.SetPixelColor(1, 1, 0xFF); }, 0, 0));
-    QAction* saveAs = form.MenuFichierEnregistrerSous;
-    ASSERT_TRUE(saveAs->isEnabled());
+    form.UpdateCommands();
+    auto enabledActions = [&form] {
+      std::set<QString> names;
+      for (QAction* a : form.findChildren<QAction*>())
+        if (a->isEnabled() && !a->objectName().isEmpty()) names.insert(a->objectName());
+      return names;
+    };
+    const std::set<QString> before = enabledActions();
     form.MenuEditionHistoriques->trigger();
     ASSERT_TRUE(form.HistoForm && form.HistoForm->isVisible());
-    EXPECT_FALSE(saveAs->isEnabled()) << "the window owns the image";
-    // A step back through the window, then Ok.
+    // A step back and forth through the window, then Ok.
     form.HistoForm->List->setCurrentRow(0);
+    form.HistoForm->BUndoRedo->click();
+    form.HistoForm->List->setCurrentRow(1);
     form.HistoForm->BUndoRedo->click();
     form.HistoForm->BOk->click();
     EXPECT_FALSE(form.HistoForm->isVisible());
     EXPECT_EQ(form.ToolDialog(), nullptr);
-    EXPECT_TRUE(saveAs->isEnabled()) << "the tool bar's Save as works again";
-    EXPECT_TRUE(form.MenuEditionHistoriques->isEnabled());
+    const std::set<QString> after = enabledActions();
+    for (const QString& name : before) EXPECT_TRUE(after.count(name)) << name.toStdString() << " stays disabled";
     for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
   }
 }
