@@ -326,7 +326,9 @@ bool TMainForm::OpenFile(const std::string& FileName, bool NewWindow, bool AddTo
   auto temp = std::make_unique<TMyImageLayered>();
   try {
     TBitmap bitmap;
-    std::string name = FileName;
+    // The window, the recent list and the settings keep the name: a name
+    // relative to the folder the program started in means nothing later.
+    std::string name = AbsoluteFileName(FileName);
     LoadedColorCount = -1;
     if (OpenImageFile(name, bitmap, OpenFolder) > 0) {
       TakeLoadedColorCount(name, bitmap, temp->Document());

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QCursor>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -285,13 +286,17 @@ class AcceptanceTest : public ::testing::Test {
 };
 
 TEST_F(AcceptanceTest, APhotoEditedSavedInThreeFormatsAndReopenedFromTheRecentList) {
-  // ---- Start with five pictures on the command line, then five more by
-  // File > Ouvrir.
+  // ---- Start in the pictures' folder with five of them on the command
+  // line, by their names there; then five more by File > Ouvrir.
   QStringList arguments{QStringLiteral("-noplugins")};
   for (const char* n : {"photo.png", "turned.jpg", "four.gif", "scan.tif", "layers.zri"})
-    arguments << QString::fromStdString(pictures + n);
+    arguments << QString::fromLatin1(n);
+  const QString startFolder = QDir::currentPath();
+  QDir::setCurrent(QString::fromStdString(pictures));
   Start(arguments);
-  ASSERT_TRUE(PumpUntil([] { return DocumentList().size() == 5; })) << DocumentList().size();
+  const bool started = PumpUntil([] { return DocumentList().size() == 5; });
+  QDir::setCurrent(startFolder);
+  ASSERT_TRUE(started) << DocumentList().size();
   ExpectOpenAsPillowReadsThem(pictures);
 
   files.OpenAnswers = {{more + "photo.png", more + "turned.jpg", more + "four.gif", more + "scan.tif",
@@ -440,6 +445,8 @@ TEST_F(AcceptanceTest, APhotoEditedSavedInThreeFormatsAndReopenedFromTheRecentLi
     EXPECT_EQ(ini.ReadString("Files", "File1", ""), work + "session.jpg");
     EXPECT_EQ(ini.ReadString("Files", "File2", ""), work + "session.png");
     EXPECT_EQ(ini.ReadString("Files", "File3", ""), work + "session.zri");
+    // The command line's files by their whole names.
+    EXPECT_EQ(ini.ReadString("Files", "File9", ""), pictures + "layers.zri");
   }
 
   // ---- Start again and reopen the three files from Fichier's recent

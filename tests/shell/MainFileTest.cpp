@@ -98,6 +98,22 @@ TEST_F(MainFileTest, DropsOpenTwentyAndTheSameFileOnlyOnce) {
   EXPECT_EQ(ActiveDocumentForm()->FileName, names[4]);
 }
 
+TEST_F(MainFileTest, ARelativeNameOpensUnderItsAbsoluteName) {
+  // As the command line gives it: relative to the folder the program
+  // started in, which the next start need not share.
+  fs::create_directories(File("pics"));
+  WritePng(File("pics/a.png"), 6, 4);
+  const QString cwd = QDir::currentPath();
+  QDir::setCurrent(QString::fromStdString(program.path));
+  const bool opened = form.OpenFile("pics/./a.png", true, true);
+  QDir::setCurrent(cwd);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(ActiveDocumentForm()->FileName, File("pics/a.png"));
+  ASSERT_FALSE(form.RecentFiles.empty());
+  EXPECT_EQ(form.RecentFiles.front(), File("pics/a.png"));
+  EXPECT_EQ(form.OpenFolder, File("pics/"));
+}
+
 TEST_F(MainFileTest, OpenThroughTheDialogThenSaveAsPng) {
   WritePng(File("a.png"), 10, 4);
   files.OpenAnswers = {{File("a.png")}};
