@@ -213,6 +213,13 @@ class TMainFormServices {
   // EndSelectionCombineMode clears it (the mouse mode follows).
   virtual int SelectionCombineMode() const { return 0; }
   virtual void EndSelectionCombineMode() {}
+
+  // Painting strokes
+  // [Params] AutoExpandLayer: a stroke on a layer with alpha whose area
+  // reaches outside the layer first enlarges the layer to the document.
+  virtual bool AutoExpandLayerSetting() const { return true; }
+  // [Params] AlphaDraw: strokes paint into a layer's alpha mask too.
+  virtual bool AlphaDrawSetting() const { return true; }
 };
 
 // The installed implementation; nullptr removes it. Answers the previous one.

@@ -410,6 +410,9 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void PushLayerOptionsUndo() override;
   void PushTextLayerUndo();
   void PushLayerRenameUndo();
+  // Painting strokes
+  bool AutoExpandLayerSetting() const override { return Settings.AutoExpandLayer; }
+  bool AlphaDrawSetting() const override { return Settings.AlphaDraw; }
   std::string ImagePropertiesText();
   std::string FileAction(const std::string& Caption, const std::string& FileName, int Action);
   std::string NeighbourImageFile(const std::string& FileName, int Direction);

@@ -109,8 +109,10 @@ TPushUndoResult PushUndoItem(TLayeredDocument& Document, TUndoList& List, TLayer
         TRect needed = (Kind == 6 && Selection.Shown && !Selection.Inverted) ? Selection.Rect
                                                                               : DocumentRect(Document);
         needed = Intersection(needed, DocumentRect(Document));
+        // The selection decides only whether: an enlarged layer covers the
+        // whole document.
         if (mayEnlarge && ReachesOutside(needed, layer.GetBounds()))
-          item = std::make_unique<TUndoExpandLayer>(layer, Document, needed, rect);
+          item = std::make_unique<TUndoExpandLayer>(layer, Document, DocumentRect(Document), rect);
         else
           item = TUndoLayerItem::CreateRegion(layer, mode, rect);
         break;

@@ -14,6 +14,7 @@
 #include "pixel/OutlineDrawers.h"
 #include "pixel/RectUtils.h"
 #include "document/paint/PaintKernels.h"
+#include "document/paint/StrokeTools.h"
 #include "document/selection/SelMask.h"
 #include "document/selection/SelectionControl.h"
 #include "document/tools/Outils.h"
@@ -65,16 +66,6 @@ bool FullyTransparentAt(const TLayerItem& Layer, TPoint P) {
          a.ScanLine(P.Y)[size_t(P.X) * 3] == 255;
 }
 
-// One undo step over the whole layer region the click may touch, captured
-// once the pixels are known.
-TUndoBmpItem* PushClickUndo(TNewImgForm& Form, TLayerItem& Layer, uint8_t Mode, const QString& Caption) {
-  auto item = TUndoLayerItem::CreateRegion(Layer, Mode, TRect{});
-  item->LayerIndex = Form.Image->Document().CurrentLayerIndex;
-  item->Navigator = Form.LayerPanel;
-  item->Caption = Caption.toStdString();
-  return static_cast<TUndoBmpItem*>(Form.UndoList->Add(std::move(item)));
-}
-
 void FillLayerRect(TBitmap& Target, TRect R, TColor Colour) {
   TCanvas& c = Target.Canvas();
   c.Brush.Color = Colour;
@@ -95,9 +86,11 @@ bool SameInRect(const TBitmap& A, const TBitmap& B, TRect R) {
 
 // A click tool that changed nothing takes back the undo step it pushed,
 // so the history shows no empty step.
-void WithdrawClickUndo(TNewImgForm& Form, const TUndoItem* Item) {
-  if (Item && Form.UndoList && Form.UndoList->GetItem(Form.UndoList->Count() - 1) == Item)
-    Form.UndoList->DeleteLast();
+void WithdrawClickUndo(TNewImgForm& Form, TUndoItem* Item) {
+  if (!Item || !Form.UndoList || Form.UndoList->GetItem(Form.UndoList->Count() - 1) != Item) return;
+  // A layer enlarged for the step goes back to its size first.
+  if (auto* expand = dynamic_cast<TUndoExpandLayer*>(Item)) expand->ShrinkBack();
+  Form.UndoList->DeleteLast();
 }
 
 // The fill bucket's click at client point (X, Y).
@@ -105,23 +98,30 @@ void FillClick(TOutilsForm& Palette, TNewImgForm& Form, bool Right, int X, int Y
   TMyImageLayered* view = Form.Image;
   TLayerItem* layer = view ? view->Document().CurrentLayer() : nullptr;
   if (!layer || !Form.UndoList || !view->PointOnVisibleImage(TPoint{X, Y})) return;
-  const bool onAlpha = !layer->Mask.Empty();
+  TMainFormServices* services = MainFormServices();
+  const bool onAlpha = !layer->Mask.Empty() && (!services || services->AlphaDrawSetting());
   if (!onAlpha && !view->IsPointOnCurrentLayer(TPoint{X, Y})) {
     ShowMessageBox(NoPixelText, MsgWarning, MsgBtnOk);
     return;
   }
-  const TPoint p = view->ClientToLayerPoint(TPoint{X, Y});
-  TMainFormServices* services = MainFormServices();
-  TRect rect = services ? services->GetOperationRect() : TRect{};
-  if (rect.IsEmpty()) rect = Rect(0, 0, layer->Image.Width(), layer->Image.Height());
+  TPoint p = view->ClientToLayerPoint(TPoint{X, Y});
+  auto operationRect = [&] {
+    const TRect r = services ? services->GetOperationRect() : TRect{};
+    return r.IsEmpty() ? Rect(0, 0, layer->Image.Width(), layer->Image.Height()) : r;
+  };
+  TRect rect = operationRect();
   if (services && services->SelectionShown() && !rect.Contains(p)) return;
   if (!onAlpha && FullyTransparentAt(*layer, p)) {
     ShowMessageBox(NoPixelText, MsgWarning, MsgBtnOk);
     return;
   }
   BeginProgress("", true);
-  TUndoBmpItem* undo = PushClickUndo(Form, *layer, onAlpha ? umColourAndAlpha : umColour,
-                                     Palette.BtnRemplir->toolTip());
+  // Drawing on alpha, the step may first enlarge the layer to the document:
+  // the point and the rectangle are taken again after it.
+  TUndoBmpItem* undo = PushStrokeUndo(Form, onAlpha ? ukImageAndAlpha : ukImage,
+                                      Palette.BtnRemplir->toolTip().toStdString());
+  p = view->ClientToLayerPoint(TPoint{X, Y});
+  rect = operationRect();
   const TBitmap savedImage = layer->Image;
   const TBitmap savedAlpha = onAlpha ? layer->Mask : TBitmap{};
   const TColor colour = Palette.GetToolColor(Right);
@@ -193,9 +193,12 @@ void DrawToolLine(TOutilsForm& Palette, TNewImgForm& Form, TRect R) {
   TMyImageLayered* view = Form.Image;
   TLayerItem* layer = view ? view->Document().CurrentLayer() : nullptr;
   if (!layer || !Form.UndoList) return;
-  const bool onAlpha = !layer->Mask.Empty();
-  TUndoBmpItem* undo = PushClickUndo(Form, *layer, onAlpha ? umColourAndAlpha : umColour,
-                                     Palette.BtnLigne->toolTip());
+  TMainFormServices* services = MainFormServices();
+  const bool onAlpha = !layer->Mask.Empty() && (!services || services->AlphaDrawSetting());
+  // The layer may grow to the document for the step: the points are
+  // converted after it.
+  TUndoBmpItem* undo = PushStrokeUndo(Form, onAlpha ? ukImageAndAlpha : ukImage,
+                                      Palette.BtnLigne->toolTip().toStdString());
   const TPoint a = view->ClientToLayerPoint(R.TopLeft());
   const TPoint b = view->ClientToLayerPoint(TPoint{R.Right, R.Bottom});
   const int width = std::max(1, Palette.LineWidth());
@@ -203,7 +206,6 @@ void DrawToolLine(TOutilsForm& Palette, TNewImgForm& Form, TRect R) {
   const TColor fill = Palette.LineDuotone() && width > 1 ? Palette.GetToolColor(true) : edge;
   const int opacity = Palette.LineOpacity();
   const int arrows = Palette.LineArrows();
-  TMainFormServices* services = MainFormServices();
   TRect clip = services ? services->GetOperationRect() : TRect{};
   if (clip.IsEmpty()) clip = GraphicRect(layer->Image);
   const TBitmap savedImage = layer->Image;
@@ -282,9 +284,7 @@ bool StrokeOptionsFromPalette(const TOutilsForm& P, bool RightButton, TStrokeOpt
   O.Foreground = P.GetToolColor(false);
   O.Background = P.GetToolColor(true);
   if (P.BrushToolActive()) {
-    // The advanced brush's brush-set tips come with the brush sets' stroke
-    // options; until then it paints nothing.
-    if (P.AdvancedBrushActive()) return false;
+    if (P.AdvancedBrushActive()) return AdvancedBrushOptions(P, RightButton, O);
     O.Tool = P.EraserActive() ? TStrokeTool::Eraser : TStrokeTool::Brush;
     const int mode = P.DrawingMode();  // 0 colour, 1 rainbow, 2 pastel, 3 charcoal, 4 3D
     const bool threeD = mode == 4 && O.Tool == TStrokeTool::Brush;
@@ -315,6 +315,7 @@ bool StrokeOptionsFromPalette(const TOutilsForm& P, bool RightButton, TStrokeOpt
       O.Texture = TBitmap(O.Tip.Width(), O.Tip.Height());
       Make3DTexture(O.Texture, RightButton ? O.Background : O.Foreground);
     }
+    PreparePaperTexture(mode, O);
     return true;
   }
   if (P.BlurToolActive()) {
@@ -337,6 +338,7 @@ bool StrokeOptionsFromPalette(const TOutilsForm& P, bool RightButton, TStrokeOpt
     O.Rainbow = P.AirbrushRainbow();
     return true;
   }
+  if (P.PatternCloneToolActive()) return PatternCloneOptions(P, O);
   if (P.CloneToolActive() && !P.PatternCloneToolActive()) {
     O.Tool = TStrokeTool::Clone;
     O.Radius = P.CloneRadius();
@@ -386,17 +388,15 @@ class TPaintToolDispatch::THost : public TStrokeHost {
     }
     return guard_ ? guard_.get() : nullptr;
   }
-  TUndoBmpItem* PushUndo(int Kind, TBitmap*, TBitmap*) override {
+  TUndoBmpItem* PushUndo(int Kind, TBitmap* Image, TBitmap* Mask) override {
+    return PushNamedUndo(Kind, Image, Mask, std::string());
+  }
+  TUndoBmpItem* PushNamedUndo(int Kind, TBitmap*, TBitmap*, const std::string& Caption) override {
     guardAsked_ = false;
     guard_.reset();
-    TLayerItem* layer = Layer();
-    if (!layer || !Form->UndoList) return nullptr;
-    const uint8_t mode = Kind == ukAlphaOnly ? umAlpha : Kind == ukImageAndAlpha ? umColourAndAlpha : umColour;
-    auto item = TUndoLayerItem::CreateRegion(*layer, mode, TRect{});
-    item->LayerIndex = Form->Image->Document().CurrentLayerIndex;
-    item->Navigator = Form->LayerPanel;
-    return static_cast<TUndoBmpItem*>(Form->UndoList->Add(std::move(item)));
+    return Form ? PushStrokeUndo(*Form, Kind, Caption) : nullptr;
   }
+  void XorCloneCross(uint64_t Serial, TPoint Point) override { XorCloneCrossOfLayer(Serial, Point); }
   void RepaintLayerRect(TRect R) override {
     if (Form && Form->Image) Form->Image->RepaintLayerRect(R);
   }
@@ -478,6 +478,8 @@ void TPaintToolDispatch::ToolMouseDown(TNewImgForm& Form, TMouseButton Button, T
   TLayerItem* layer = Form.Image->Document().CurrentLayer();
   if (!layer || layer->Kind != lkBitmap || layer->Locked || !layer->Visible) return;
   host_->Form = &Form;
+  options.Caption = StrokeCaption(*palette_, options.Tool);
+  SyncStrokeState(*palette_, *engine_, Form, options);
   const TPoint p = Form.Image->ClientToLayerPoint(TPoint{X, Y});
   if (!engine_->MouseDown(options, p, (Shift & ssShift) != 0, Button == mbRight)) return;
   SetStrokeInProgress(true);

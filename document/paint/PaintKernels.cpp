@@ -5,6 +5,7 @@
 
 #include "pixel/ArtisticFilters.h"
 #include "pixel/Blurs.h"
+#include "pixel/Convolution.h"
 #include "pixel/ColorUtils.h"
 #include "pixel/Distortions.h"
 #include "pixel/Gradients.h"
@@ -145,6 +146,26 @@ void Make3DTexture(TBitmap& Bitmap, TColor Color) {
   DrawDiagonalGradient(Bitmap, clWhite, Color, 6, true, all);
   DrawDiagonalGradient(Bitmap, clBlack, Color, 8, true, all);
   GaussianBlur(&Bitmap, all, 2);
+}
+
+void MakePaperTexture(TBitmap& Bitmap, bool Charcoal, bool ReseedFromClock) {
+  const int side = Charcoal ? 32 : 96;
+  Bitmap = TBitmap(side, side, TPixelFormat::pf24bit);
+  for (int y = 0; y < side; ++y) {
+    uint8_t* row = Bitmap.ScanLine(y);
+    for (int x = 0; x < side; ++x) {
+      // A fixed hash of the position: about one pixel in three is paper.
+      uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ (Charcoal ? 0x9E3779B9u : 0u);
+      h ^= h >> 13;
+      h *= 0x5BD1E995u;
+      h ^= h >> 15;
+      std::fill_n(row + 3 * x, 3, uint8_t(h % 3 == 0 ? 255 : 0));
+    }
+  }
+  const TRect all = Rect(0, 0, side, side);
+  if (Charcoal) BlendRectWithColor24(Bitmap, clBlack, 22, all);
+  ScatterPixels24(Bitmap, 1, 0, all, ReseedFromClock);
+  SmoothRect24(&Bitmap, 100, all);
 }
 
 void StampColor(const TBitmap& Tip, TColor Color, TBitmap& Dst, TBitmap* DstAlpha, int Left, int Top,

@@ -64,6 +64,13 @@ void MakeBrushTip(TBitmap& Bitmap, int Kind, int Radius);
 // then a Gaussian blur of radius 2.
 void Make3DTexture(TBitmap& Bitmap, TColor Color);
 
+// The paper grain of the drawing modes "Pastel" (96 x 96) and "Fusain"
+// (32 x 32, Charcoal): a fixed black-and-white grain (black = paint), for
+// charcoal moved 22 % toward black, then scattered by one pixel (the
+// program-wide generator, reseeded from the clock unless ReseedFromClock
+// is false) and smoothed at 100 %.
+void MakePaperTexture(TBitmap& Bitmap, bool Charcoal, bool ReseedFromClock = true);
+
 // ---- Stamps -----------------------------------------------------------------
 
 // Color (clNone: the next rainbow colour) painted through the whole Tip

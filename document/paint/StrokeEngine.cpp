@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "document/paint/PaintKernels.h"
@@ -43,7 +44,29 @@ void RestoreOutside(TBitmap& Live, const TBitmap& Saved, const TBitmap& Mask, TR
 
 constexpr int kRepeatIntervals[] = {537, 333, 177, 88, 37};
 
+// The engine that follows the undo and redo of enlargements that moved its
+// clone source (one at a time: the program has one).
+TStrokeEngine* gShiftEngine = nullptr;
+
+TRect Span(TPoint A, TPoint B) {
+  return Rect(std::min(A.X, B.X), std::min(A.Y, B.Y), std::max(A.X, B.X) + 1, std::max(A.Y, B.Y) + 1);
+}
+
 }  // namespace
+
+void BrushSetStrokeRules(int TipW, int TipH, int Position, int Step, bool Fade, bool ThreeD,
+                         TStrokeOptions& Options) {
+  Options.Pressure = PressureFromPosition(Position);
+  if (ThreeD) {
+    Options.Spacing = 0;
+    Options.FadeStep = Fade ? 1 : 0;
+    return;
+  }
+  Options.Spacing = int(std::nearbyint(std::max(TipW, TipH) * Step / 10.0));
+  // The slider starts at 1; a position of 0 would divide by nothing.
+  Options.FadeStep =
+      Fade ? std::max(int(std::nearbyint(Options.Spacing * 7.77 / std::max(Position, 1))), 1) : 0;
+}
 
 int PressureFromPosition(int Position) {
   static constexpr int table[] = {3, 5, 7, 10, 15, 22, 33, 50, 70};
@@ -81,14 +104,58 @@ void TStrokeEngine::SetCloneSource(uint64_t Serial, TPoint Point) {
   cloneOffsetSet_ = false;
 }
 
-TStrokeEngine::TStrokeEngine(TStrokeHost& Host) : host_(Host) {}
-TStrokeEngine::~TStrokeEngine() = default;
+TStrokeEngine::TStrokeEngine(TStrokeHost& Host) : host_(Host) {
+  gShiftEngine = this;
+  OnShiftCloneSource = [](const TUndoExpandLayer& Item, bool Redo) {
+    if (gShiftEngine) gShiftEngine->ShiftCloneSource(Item.GetShift(), Redo);
+  };
+}
+
+TStrokeEngine::~TStrokeEngine() {
+  if (gShiftEngine != this) return;
+  gShiftEngine = nullptr;
+  OnShiftCloneSource = nullptr;
+}
+
+void TStrokeEngine::ShiftCloneSource(TPoint Shift, bool Redo) {
+  const int k = Redo ? 1 : -1;
+  sourcePoint_ = {sourcePoint_.X + k * Shift.X, sourcePoint_.Y + k * Shift.Y};
+}
+
+void TStrokeEngine::ShowCross(TPoint P) {
+  if (options_.Tool != TStrokeTool::Clone || options_.CloneFixed || crossShown_) return;
+  crossPoint_ = {P.X + strokeSource_.X, P.Y + strokeSource_.Y};
+  host_.XorCloneCross(sourceSerial_, crossPoint_);
+  crossShown_ = true;
+}
+
+void TStrokeEngine::HideCross() {
+  if (!crossShown_) return;
+  crossShown_ = false;
+  host_.XorCloneCross(sourceSerial_, crossPoint_);
+}
+
+void TStrokeEngine::FollowEnlargement(TPoint Shift, TPoint& P) {
+  P = {P.X + Shift.X, P.Y + Shift.Y};
+  last_ = {last_.X + Shift.X, last_.Y + Shift.Y};
+  if (options_.Tool != TStrokeTool::Clone) return;
+  if (sourceSerial_ == destinationSerial_) {
+    // The source's pixels moved with the layer's.
+    sourcePoint_ = {sourcePoint_.X + Shift.X, sourcePoint_.Y + Shift.Y};
+    if (options_.CloneFixed) strokeSource_ = sourcePoint_;
+    if (undo_) undo_->SetParam(upCloneSourceMoved, 1);
+  } else if (!options_.CloneFixed) {
+    cloneOffset_ = {cloneOffset_.X - Shift.X, cloneOffset_.Y - Shift.Y};
+    strokeSource_ = cloneOffset_;
+  }
+}
 
 bool TStrokeEngine::MouseDown(const TStrokeOptions& Options, TPoint P, bool Shift, bool Right) {
   const TStrokeTool tool = Options.Tool;
   if (tool == TStrokeTool::Airbrush && active_) return false;
   const bool brushFamily = tool == TStrokeTool::Brush || tool == TStrokeTool::Eraser;
   if (brushFamily && Options.Tip.Empty()) return false;
+  if (tool == TStrokeTool::PatternClone && !Given(Options.Pattern)) return false;
   TBitmap* image = host_.LayerImage();
   if (!Given(image)) return false;
   TBitmap* alpha = host_.LayerAlpha();
@@ -122,7 +189,9 @@ bool TStrokeEngine::MouseDown(const TStrokeOptions& Options, TPoint P, bool Shif
     if (Right) {
       options_ = Options;
       clonePreview_ = true;
+      axisLock_ = 0;
       last_ = lastStamp_ = P;
+      ShowCross(P);
       return true;
     }
     clonePreview_ = false;
@@ -134,7 +203,7 @@ bool TStrokeEngine::MouseDown(const TStrokeOptions& Options, TPoint P, bool Shif
   // on the alpha alone; the other tools on the image, and on the alpha when
   // they draw on it.
   int kind = ukImage;
-  const bool onAlpha = alpha != nullptr && host_.DrawOnAlpha();
+  const bool onAlpha = alpha != nullptr && Options.AlphaDraw && host_.DrawOnAlpha();
   target_ = image;
   targetAlpha_ = nullptr;
   switch (tool) {
@@ -155,6 +224,7 @@ bool TStrokeEngine::MouseDown(const TStrokeOptions& Options, TPoint P, bool Shif
     case TStrokeTool::Smudge:
     case TStrokeTool::Airbrush:
     case TStrokeTool::Clone:
+    case TStrokeTool::PatternClone:
       kind = onAlpha ? ukImageAndAlpha : ukImage;
       if (onAlpha) targetAlpha_ = alpha;
       if (tool == TStrokeTool::Airbrush)
@@ -168,7 +238,10 @@ bool TStrokeEngine::MouseDown(const TStrokeOptions& Options, TPoint P, bool Shif
   }
   TBitmap* undoImage = kind == ukAlphaOnly ? nullptr : image;
   TBitmap* undoAlpha = kind == ukImage ? nullptr : alpha;
-  undo_ = host_.PushUndo(kind, undoImage, undoAlpha);
+  undo_ = host_.PushNamedUndo(kind, undoImage, undoAlpha, Options.Caption);
+  // An enlarged layer: the points are taken again in its new coordinates.
+  if (const auto* expand = dynamic_cast<const TUndoExpandLayer*>(undo_); expand && expand->Expanded())
+    FollowEnlargement(expand->GetShift(), P);
   // The saved copies keep their buffers between strokes.
   savedHasImage_ = undoImage != nullptr;
   savedHasAlpha_ = undoAlpha != nullptr;
@@ -204,6 +277,20 @@ bool TStrokeEngine::MouseDown(const TStrokeOptions& Options, TPoint P, bool Shif
     sampleMask_ = sameLayer ? (savedHasAlpha_ ? &savedAlpha_ : alpha) : sourceMask;
     options_.Spacing = options_.CloneFixed ? 0 : SpacingFromSize(options_.Radius);
   }
+  if (tool == TStrokeTool::PatternClone) {
+    if (options_.CloneFixed) {
+      halfW_ = (options_.Pattern->Width() - 1) / 2;
+      halfH_ = (options_.Pattern->Height() - 1) / 2;
+    } else {
+      halfW_ = halfH_ = options_.Radius;
+    }
+    options_.Spacing = options_.CloneFixed ? 0 : SpacingFromSize(std::max(halfW_, halfH_));
+    dirty_ = Rect(P.X, P.Y, P.X, P.Y);
+    last_ = lastStamp_ = P;
+    StampAt(P);
+    Repaint(Rect(P.X - halfW_, P.Y - halfH_, P.X + halfW_ + 2, P.Y + halfH_ + 2));
+    return true;
+  }
   halfW_ = halfH_ = options_.Radius;
   dirty_ = Rect(P.X, P.Y, P.X, P.Y);
   last_ = lastStamp_ = P;
@@ -211,6 +298,7 @@ bool TStrokeEngine::MouseDown(const TStrokeOptions& Options, TPoint P, bool Shif
     StampAt(P);
     Repaint(Around(P, halfW_, halfH_));
   }
+  ShowCross(P);
   return true;
 }
 
@@ -238,6 +326,14 @@ void TStrokeEngine::StampAt(TPoint P) {
       const TPoint d = o.CloneFixed ? TPoint{strokeSource_.X - P.X, strokeSource_.Y - P.Y} : strokeSource_;
       CloneStamp(*sample_, sampleMask_, *target_, targetAlpha_, P.X, P.Y, o.Radius, d.X, d.Y, pressure_, clip_,
                  o.ClonePrecise);
+      break;
+    }
+    case TStrokeTool::PatternClone: {
+      const TBitmap* mask = Given(o.PatternMask) ? o.PatternMask : nullptr;
+      if (o.CloneFixed)
+        StampBitmap(*o.Pattern, mask, *target_, targetAlpha_, P.X - halfW_, P.Y - halfH_, clip_, pressure_);
+      else
+        PatternStamp(*o.Pattern, mask, *target_, targetAlpha_, P.X, P.Y, halfW_, pressure_, clip_, o.ClonePrecise);
       break;
     }
     case TStrokeTool::ArtBrush:
@@ -320,11 +416,31 @@ void TStrokeEngine::FinishSelectionGuard(TRect Dirty) {
   host_.RepaintLayerRect(r);
 }
 
+// The clone stamp's move: the cross follows the mouse, and during a stroke
+// the stamps fill the segment.
+void TStrokeEngine::CloneMove(TPoint P, bool Shift) {
+  if (P == last_) return;
+  if (Shift) LockStrokeAxis(axisLock_, P.X, P.Y, last_.Y, last_.X);
+  HideCross();
+  if (active_) {
+    for (const TPoint q : StrokeSegmentPoints(last_, P)) {
+      if (WithinSpacing(q, lastStamp_, options_.Spacing)) continue;
+      StampAt(q);
+      lastStamp_ = q;
+    }
+    TRect r = Span(last_, P);
+    InflateRect(r, halfW_ + 1, halfH_ + 1);
+    Repaint(r);
+    Grow(P);
+  } else {
+    last_ = P;
+  }
+  ShowCross(P);
+}
+
 void TStrokeEngine::MouseMove(TPoint P, bool Shift) {
   if (clonePreview_) {
-    if (P == last_) return;
-    if (Shift) LockStrokeAxis(axisLock_, P.X, P.Y, last_.Y, last_.X);
-    last_ = P;
+    CloneMove(P, Shift);
     return;
   }
   if (!active_) return;
@@ -356,7 +472,8 @@ void TStrokeEngine::MouseMove(TPoint P, bool Shift) {
       Repaint(Around(P, halfW_, halfH_));
       Grow(P);
       return;
-    case TStrokeTool::Clone: {
+    case TStrokeTool::Clone: CloneMove(P, Shift); return;
+    case TStrokeTool::PatternClone: {
       if (P == last_) return;
       if (Shift) LockStrokeAxis(axisLock_, P.X, P.Y, last_.Y, last_.X);
       for (const TPoint q : StrokeSegmentPoints(last_, P)) {
@@ -364,9 +481,8 @@ void TStrokeEngine::MouseMove(TPoint P, bool Shift) {
         StampAt(q);
         lastStamp_ = q;
       }
-      TRect r = Rect(std::min(last_.X, P.X), std::min(last_.Y, P.Y), std::max(last_.X, P.X) + 1,
-                     std::max(last_.Y, P.Y) + 1);
-      InflateRect(r, halfW_ + 1, halfH_ + 1);
+      TRect r = Span(last_, P);
+      InflateRect(r, halfW_ + 2, halfH_ + 2);
       Repaint(r);
       Grow(P);
       return;
@@ -383,10 +499,12 @@ void TStrokeEngine::MouseMove(TPoint P, bool Shift) {
 
 void TStrokeEngine::MouseUp() {
   if (options_.Tool == TStrokeTool::Airbrush) StopRepeat();
+  HideCross();
   clonePreview_ = false;
   if (!active_) return;
   active_ = false;
-  const bool brushFamily = options_.Tool == TStrokeTool::Brush || options_.Tool == TStrokeTool::Eraser;
+  const bool brushFamily = options_.Tool == TStrokeTool::Brush || options_.Tool == TStrokeTool::Eraser ||
+                           options_.Tool == TStrokeTool::PatternClone;
   TRect r = Rect(dirty_.Left, dirty_.Top, dirty_.Right + 1, dirty_.Bottom + 1);
   if (brushFamily) InflateRect(r, halfW_ + 2, halfH_ + 2);
   else InflateRect(r, options_.Radius + 1, options_.Radius + 1);

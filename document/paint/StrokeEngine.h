@@ -46,7 +46,7 @@ constexpr bool WithinSpacing(TPoint P, TPoint LastStamp, int Spacing) noexcept {
 
 // ---- Tools and options ----------------------------------------------------
 
-enum class TStrokeTool { Brush, Eraser, Blur, Smudge, Airbrush, ArtBrush, Clone };
+enum class TStrokeTool { Brush, Eraser, Blur, Smudge, Airbrush, ArtBrush, Clone, PatternClone };
 
 // Undo kinds of the strokes: 4 the layer image, 5 its alpha only, 6 both.
 constexpr int ukImage = 4, ukAlphaOnly = 5, ukImageAndAlpha = 6;
@@ -71,9 +71,27 @@ struct TStrokeOptions {
   // "Précis" (full strength out to the radius).
   bool CloneFixed = false;
   bool ClonePrecise = false;
+  // Pattern clone: the fill pattern's picture and mask (nullptr or empty:
+  // none), not owned; "Fixe" stamps the whole picture, else the pattern
+  // tiled from the layer's origin through a round brush of Radius.
+  const TBitmap* Pattern = nullptr;
+  const TBitmap* PatternMask = nullptr;
   TColor Foreground = clBlack;
   TColor Background = clWhite;
+  // The undo step's name (the tool button's hint).
+  std::string Caption;
+  // [Params] AlphaDraw: paint merges into a layer's alpha mask (off: the
+  // colour plane alone, an image-only undo step).
+  bool AlphaDraw = true;
 };
+
+// The advanced brush's stroke values for a brush-set tip of TipW x TipH:
+// Pressure from the pressure slider's Position; in 3D mode no spacing and,
+// with Fade ("Atténuer"), a fade step of 1; otherwise Spacing
+// Round(max(TipW, TipH) x Step / 10) and, with Fade, a fade step of
+// max(Round(Spacing x 7.77 / Position), 1).
+void BrushSetStrokeRules(int TipW, int TipH, int Position, int Step, bool Fade, bool ThreeD,
+                         TStrokeOptions& Options);
 
 // What the engine needs of the document.
 class TStrokeHost {
@@ -97,6 +115,13 @@ class TStrokeHost {
   // may be nullptr); the engine captures its region at the stroke's end.
   // nullptr: no undo step (the stroke still paints).
   virtual TUndoBmpItem* PushUndo(int Kind, TBitmap* Image, TBitmap* Mask) = 0;
+  // The same, named Caption (the history's name), which is what the engine
+  // calls. The item may be a layer enlargement (TUndoExpandLayer): the layer
+  // has grown before the first stamp and the engine moves its points by the
+  // shift.
+  virtual TUndoBmpItem* PushNamedUndo(int Kind, TBitmap* Image, TBitmap* Mask, const std::string& /*Caption*/) {
+    return PushUndo(Kind, Image, Mask);
+  }
   virtual void RepaintLayerRect(TRect /*Rect*/) {}
   virtual void EndOperation() {}
   // The current layer's serial number (TLayerItem::Serial; 0: none).
@@ -106,6 +131,9 @@ class TStrokeHost {
   virtual bool FindLayer(uint64_t /*Serial*/, TBitmap*& /*Image*/, TBitmap*& /*Mask*/) { return false; }
   // An information message (OK button).
   virtual void ShowMessage(const std::string& /*Text*/) {}
+  // Draws by exclusive or the clone source's cross at Point of the layer
+  // with Serial, in the view that shows it; the same call again erases it.
+  virtual void XorCloneCross(uint64_t /*Serial*/, TPoint /*Point*/) {}
 };
 
 // The message of a clone stroke without a usable source.
@@ -141,6 +169,15 @@ class TStrokeEngine {
   bool ClonePreview() const { return clonePreview_; }
   // Where the stamps read: the source point with "Fixe", else the offset.
   TPoint CloneStrokeSource() const { return strokeSource_; }
+  // The clone source: its layer's serial number and the point in it.
+  uint64_t CloneSourceSerial() const { return sourceSerial_; }
+  TPoint CloneSourcePoint() const { return sourcePoint_; }
+  // Undo (Redo false) or redo of a layer enlargement that moved the source:
+  // the source point follows the layer's pixels back (or forward) by Shift.
+  void ShiftCloneSource(TPoint Shift, bool Redo);
+  // The cross is on the screen, at Point of the source layer.
+  bool CloneCrossShown() const { return crossShown_; }
+  TPoint CloneCrossPoint() const { return crossPoint_; }
   // A new tool, tip or brush: Shift+click starts a new stroke.
   void ForgetLastBrushPoint() { hasLastBrushPoint_ = false; }
   TRect DirtyRect() const { return dirty_; }
@@ -162,6 +199,11 @@ class TStrokeEngine {
   void Repaint(TRect R);
   void Grow(TPoint P);
   void FinishSelectionGuard(TRect Dirty);
+  void CloneMove(TPoint P, bool Shift);
+  void ShowCross(TPoint P);
+  void HideCross();
+  // A layer enlarged by the undo step moved its pixels by Shift.
+  void FollowEnlargement(TPoint Shift, TPoint& P);
 
   TStrokeHost& host_;
   TStrokeOptions options_;
@@ -184,6 +226,8 @@ class TStrokeEngine {
   uint64_t sourceSerial_ = 0, destinationSerial_ = 0;
   TPoint sourcePoint_{}, cloneOffset_{}, strokeSource_{};
   bool cloneOffsetSet_ = false, clonePreview_ = false;
+  bool crossShown_ = false;
+  TPoint crossPoint_{};
   const TBitmap* sample_ = nullptr;
   const TBitmap* sampleMask_ = nullptr;
   std::unique_ptr<TClockTimer> timer_;

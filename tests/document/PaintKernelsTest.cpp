@@ -274,6 +274,46 @@ TEST(PaintKernels, BrushTips) {
   }
 }
 
+// The paper grains: grey pictures of their sizes, the same for one seed,
+// painting through them leaves the paper showing here and there; charcoal
+// paints darker than pastel.
+TEST(PaintKernels, PaperTextures) {
+  double means[2] = {0, 0};
+  for (const bool charcoal : {false, true}) {
+    SCOPED_TRACE(charcoal ? "charcoal" : "pastel");
+    SetRandSeed(5);
+    TBitmap t;
+    MakePaperTexture(t, charcoal, false);
+    const int side = charcoal ? 32 : 96;
+    ASSERT_EQ(t.Width(), side);
+    ASSERT_EQ(t.Height(), side);
+    SetRandSeed(5);
+    TBitmap again;
+    MakePaperTexture(again, charcoal, false);
+    EXPECT_TRUE(SameBytes(t, again));
+    int lo = 255, hi = 0;
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
+        const uint8_t* p = Px(t, x, y);
+        ASSERT_TRUE(p[0] == p[1] && p[1] == p[2]);
+        lo = std::min<int>(lo, p[0]);
+        hi = std::max<int>(hi, p[0]);
+      }
+    EXPECT_LT(lo, 60);
+    EXPECT_GT(hi, 150);
+    // Black through a full square tip and the grain onto white.
+    TBitmap tip = Flat(40, 40, 0), dst = Flat(40, 40, 255);
+    StampColor(tip, clBlack, dst, nullptr, 0, 0, 100, kAll, &t);
+    long sum = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x) sum += Px(dst, x, y)[0];
+    means[charcoal] = sum / 1600.0;
+    EXPECT_GT(means[charcoal], 10);
+    EXPECT_LT(means[charcoal], 200);
+  }
+  EXPECT_LT(means[1], means[0]);
+}
+
 TEST(PaintKernels, TwoToneColours) {
   struct Case {
     TColor fg, bg, dark, light;

@@ -50,6 +50,13 @@ class TBitmapHost : public TStrokeHost {
     return item;
   }
   void EndOperation() override { ++ended; }
+  // The layer is its own clone source (serial 7).
+  uint64_t CurrentLayerSerial() override { return 7; }
+  bool FindLayer(uint64_t Serial, TBitmap*& Image, TBitmap*& Mask) override {
+    Image = &image;
+    Mask = &alpha;
+    return Serial == 7;
+  }
 
   TBitmap image, alpha, guard;
   TUndoList undo{50};
@@ -235,8 +242,16 @@ TEST(StrokeEngine, RoundToolPointRules) {
 // for byte, and redoing it gives the painted layer back.
 TEST(StrokeEngine, EveryStrokeUndoesExactly) {
   std::mt19937 rng(2024);
-  const TStrokeTool tools[] = {TStrokeTool::Brush, TStrokeTool::Eraser,   TStrokeTool::Blur,
-                               TStrokeTool::Smudge, TStrokeTool::Airbrush, TStrokeTool::ArtBrush};
+  const TStrokeTool tools[] = {TStrokeTool::Brush,    TStrokeTool::Eraser,   TStrokeTool::Blur,
+                               TStrokeTool::Smudge,   TStrokeTool::Airbrush, TStrokeTool::ArtBrush,
+                               TStrokeTool::Clone,    TStrokeTool::PatternClone};
+  const TBitmap pattern = Noise(9, 6, 77);
+  TBitmap patternMask = Noise(9, 6, 78);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 9; ++x) {
+      uint8_t* p = patternMask.ScanLine(y) + x * 3;
+      p[1] = p[2] = p[0];
+    }
   for (const bool withAlpha : {false, true})
     for (const TStrokeTool tool : tools)
       for (int round = 0; round < 3; ++round) {
@@ -257,9 +272,20 @@ TEST(StrokeEngine, EveryStrokeUndoesExactly) {
         o.ArtMode = int(rng() % ArtBrushModeCount);
         o.Dispersion = int(rng() % 3);
         o.Rainbow = rng() % 2;
+        o.CloneFixed = rng() % 2;
+        o.ClonePrecise = rng() % 2;
+        o.Pattern = &pattern;
+        o.PatternMask = rng() % 2 ? &patternMask : nullptr;
+        if (round == 1) {
+          // An advanced brush's tip: any grey picture, not square.
+          o.Tip = Noise(int(rng() % 9) + 1, int(rng() % 9) + 1, rng());
+          o.FadeStep = int(rng() % 20);
+        }
+        engine.SetCloneSource(7, {int(rng() % 64), int(rng() % 48)});
         const TBitmap image0 = host.image, alpha0 = host.alpha;
         TPoint p{int(rng() % 80) - 8, int(rng() % 60) - 6};
-        ASSERT_TRUE(engine.MouseDown(o, p, false, rng() % 2));
+        // (The clone's right button only moves its cross.)
+        ASSERT_TRUE(engine.MouseDown(o, p, false, tool != TStrokeTool::Clone && rng() % 2));
         for (int k = 0; k < 6; ++k) {
           p = {p.X + int(rng() % 21) - 10, p.Y + int(rng() % 21) - 10};
           engine.MouseMove(p, rng() % 4 == 0);
@@ -318,6 +344,20 @@ TEST(StrokeEngine, EraserAndUndoKinds) {
     engine.MouseUp();
     EXPECT_EQ(host.kinds, std::vector<int>{ukImageAndAlpha});
     EXPECT_EQ(host.image.GetPixelColor(15, 15), RGB(9, 8, 7));
+  }
+  {
+    // With [Params] AlphaDraw off the brush leaves the alpha alone and
+    // records the image only.
+    TBitmapHost host(Flat(30, 30, 40), Flat(30, 30, 255));
+    TStrokeEngine engine(host);
+    TStrokeOptions o = BrushOptions(3, 0);
+    MakeBrushTip(o.Tip, 0, 3);
+    o.AlphaDraw = false;
+    engine.MouseDown(o, {15, 15}, false, false);
+    engine.MouseUp();
+    EXPECT_EQ(host.kinds, std::vector<int>{ukImage});
+    EXPECT_EQ(host.alpha.ScanLine(15)[15 * 3], 255);
+    EXPECT_EQ(host.image.GetPixelColor(15, 15), clRed);
   }
 }
 
@@ -541,6 +581,140 @@ TEST(StrokeEngine, SelectionEdgeSoftenedAtTheEnd) {
       SCOPED_TRACE(testing::Message() << int(tool) << " " << smooth);
       run(tool, smooth);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The advanced brush's rules from its tip's size and the brush page.
+TEST(StrokeRules, BrushSetPressureSpacingAndFading) {
+  struct Case {
+    int w, h, position, step;
+    bool fade, threeD;
+    int pressure, spacing, fadeStep;
+  };
+  const Case cases[] = {
+      {21, 15, 5, 3, true, false, 15, 6, 9},     // 6.3 -> 6; 6 x 7.77 / 5 = 9.3 -> 9
+      {15, 21, 5, 3, false, false, 15, 6, 0},    // the larger side; no fading
+      {25, 9, 10, 1, true, false, 100, 2, 2},    // 2.5 goes to the even 2; 1.55 -> 2
+      {35, 9, 10, 1, true, false, 100, 4, 3},    // 3.5 goes to the even 4
+      {40, 40, 9, 0, true, false, 70, 0, 1},     // no spacing still fades by 1
+      {40, 40, 9, 7, true, true, 70, 0, 1},      // 3D: no spacing, fading by 1
+      {40, 40, 1, 7, false, true, 3, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " position " << c.position << " step " << c.step);
+    TStrokeOptions o;
+    BrushSetStrokeRules(c.w, c.h, c.position, c.step, c.fade, c.threeD, o);
+    EXPECT_EQ(o.Pressure, c.pressure);
+    EXPECT_EQ(o.Spacing, c.spacing);
+    EXPECT_EQ(o.FadeStep, c.fadeStep);
+  }
+}
+
+TStrokeOptions PatternOptions(const TBitmap& Pattern, const TBitmap* Mask, bool Fixed, int Radius) {
+  TStrokeOptions o;
+  o.Tool = TStrokeTool::PatternClone;
+  o.Pattern = &Pattern;
+  o.PatternMask = Mask;
+  o.CloneFixed = Fixed;
+  o.ClonePrecise = true;
+  o.Radius = Radius;
+  o.Caption = "Outil Tampon de clonage";
+  return o;
+}
+
+// "Fixe" stamps the whole pattern picture about each point; otherwise the
+// pattern, tiled from the layer's origin, is painted through a round brush.
+TEST(PatternCloneStroke, FixedStampsThePictureElseTheTiledPattern) {
+  const TBitmap pattern = Noise(7, 5, 11);
+  {
+    TBitmapHost host(Flat(40, 30, 0), TBitmap());
+    TStrokeEngine engine(host);
+    TStampRecorder rec;
+    ASSERT_TRUE(engine.MouseDown(PatternOptions(pattern, nullptr, true, 9), {10, 10}, false, false));
+    engine.MouseMove({12, 10}, false);
+    engine.MouseUp();
+    // No spacing with "Fixe", but a repeated point gets no second stamp.
+    EXPECT_EQ(rec.points, (Points{{10, 10}, {11, 10}, {12, 10}}));
+    // The last stamp's picture, top-left (12 - 3, 10 - 2).
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 7; ++x)
+        ASSERT_EQ(host.image.GetPixelColor(9 + x, 8 + y), pattern.GetPixelColor(x, y)) << x << ", " << y;
+    EXPECT_EQ(host.image.GetPixelColor(20, 10), clBlack);
+    ASSERT_EQ(host.undo.Count(), 1);
+    host.undo.Undo();
+    EXPECT_TRUE(SameBytes(host.image, Flat(40, 30, 0)));
+  }
+  {
+    TBitmapHost host(Flat(40, 30, 0), TBitmap());
+    TStrokeEngine engine(host);
+    TStampRecorder rec;
+    ASSERT_TRUE(engine.MouseDown(PatternOptions(pattern, nullptr, false, 10), {20, 15}, false, false));
+    engine.MouseMove({23, 15}, false);  // spacing 1 from the radius: every other point
+    engine.MouseUp();
+    EXPECT_EQ(rec.points, (Points{{20, 15}, {22, 15}}));
+    for (int y = 8; y <= 22; ++y)
+      for (int x = 15; x <= 25; ++x)
+        ASSERT_EQ(host.image.GetPixelColor(x, y), pattern.GetPixelColor(x % 7, y % 5)) << x << ", " << y;
+  }
+  {
+    // Through the pattern's mask: 255 paints nothing, 0 everything.
+    TBitmap mask = Flat(7, 5, 0);
+    for (int y = 0; y < 5; ++y) std::fill_n(mask.ScanLine(y), 9, uint8_t(255));  // columns 0..2 masked
+    TBitmapHost host(Flat(40, 30, 0), TBitmap());
+    TStrokeEngine engine(host);
+    ASSERT_TRUE(engine.MouseDown(PatternOptions(pattern, &mask, false, 10), {20, 15}, false, false));
+    engine.MouseUp();
+    EXPECT_EQ(host.image.GetPixelColor(21, 15), clBlack);                    // 21 mod 7 = 0
+    EXPECT_EQ(host.image.GetPixelColor(24, 15), pattern.GetPixelColor(3, 0));  // 24 mod 7 = 3
+  }
+  {
+    // No pattern: no stroke, no undo step.
+    TBitmapHost host(Flat(40, 30, 0), TBitmap());
+    TStrokeEngine engine(host);
+    const TBitmap none;
+    EXPECT_FALSE(engine.MouseDown(PatternOptions(none, nullptr, false, 10), {20, 15}, false, false));
+    EXPECT_EQ(host.undo.Count(), 0);
+  }
+}
+
+// The cross shows where the stamps read: drawn at the press, moved with the
+// mouse (erased where it was, drawn where it goes), erased at the release;
+// never with "Fixe".
+TEST(CloneStroke, TheCrossFollowsTheSourceAndEndsErased) {
+  struct THost : TLayersHost {
+    void XorCloneCross(uint64_t Serial, TPoint P) override { crosses.push_back({Serial, P}); }
+    std::vector<std::pair<uint64_t, TPoint>> crosses;
+  };
+  THost host;
+  TLayerItem& src = host.AddLayer(Noise(60, 60, 3));
+  host.AddLayer(Flat(60, 60, 0));
+  host.current = 1;
+  TStrokeEngine engine(host);
+  engine.SetCloneSource(src.Serial, {10, 12});
+  ASSERT_TRUE(engine.MouseDown(CloneOptions(false), {30, 30}, false, false));  // offset (-20, -18)
+  EXPECT_TRUE(engine.CloneCrossShown());
+  engine.MouseMove({35, 31}, false);
+  engine.MouseUp();
+  EXPECT_FALSE(engine.CloneCrossShown());
+  using C = std::pair<uint64_t, TPoint>;
+  EXPECT_EQ(host.crosses, (std::vector<C>{{src.Serial, {10, 12}}, {src.Serial, {10, 12}}, {src.Serial, {15, 13}},
+                                           {src.Serial, {15, 13}}}));
+  // The right-button preview moves the cross too.
+  host.crosses.clear();
+  ASSERT_TRUE(engine.MouseDown(CloneOptions(false), {40, 40}, false, true));
+  engine.MouseMove({41, 40}, false);
+  engine.MouseUp();
+  EXPECT_EQ(host.crosses, (std::vector<C>{{src.Serial, {20, 22}}, {src.Serial, {20, 22}}, {src.Serial, {21, 22}},
+                                           {src.Serial, {21, 22}}}));
+  // "Fixe": no cross at all.
+  host.crosses.clear();
+  ASSERT_TRUE(engine.MouseDown(CloneOptions(true), {40, 40}, false, false));
+  engine.MouseMove({45, 40}, false);
+  engine.MouseUp();
+  EXPECT_TRUE(host.crosses.empty());
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "document/undo/Undo.h"
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
+#include "document/window/LayerNavigator.h"
 #include "platform/core/Folders.h"
 #include "platform/ui/InputState.h"
 #include "shell/MainForm.h"
@@ -304,6 +305,7 @@ TEST(MainClickTools, TheMagicWandAddsToOrTakesFromTheSelectionWithTheCombineMode
     form.UpdateMouseMode();
     ClickOnView(*doc, c.Second);
     EXPECT_EQ(form.SelectionKeyMode, 0) << "the wand ends the combine mode";
+    EXPECT_EQ(doc->Image->SelectionMode, smNone) << "a drag with the wand draws no band";
     ASSERT_TRUE(doc->Selection->Visible());
     const TRect r = doc->Selection->SelRect();
     EXPECT_EQ(r.Left, c.Expected.Left);
@@ -536,6 +538,48 @@ TEST(MainClickTools, ASelectionBandReplacesOrCombinesWithTheSelection) {
     EXPECT_EQ(doc->UndoList->Count(), steps) << "selecting is no undo step";
     CloseDocuments();
   }
+}
+
+// Drawing on alpha, a fill clicked beside a small layer first enlarges the
+// layer to the document, in the same undo step; Undo gives the old size,
+// place and bytes back.
+TEST(MainClickTools, AFillOnAlphaBesideASmallLayerEnlargesItInOneUndoStep) {
+  TProgramFolder program;
+  TMainForm form{{QStringLiteral("-noplugins")}};
+  TNewImgForm* doc = OpenSplitPicture(program, form);
+  ASSERT_NE(doc, nullptr);
+  form.show();
+  form.ShowToolPalette();
+  ASSERT_TRUE(OutilsForm);
+  ShowWholePicture(form, *doc);
+  TBitmap image(40, 30, TPixelFormat::pf24bit), mask(40, 30, TPixelFormat::pf24bit);
+  for (int y = 0; y < 30; ++y) {
+    std::fill_n(image.ScanLine(y), 3 * 40, uint8_t(0x80));
+    std::fill_n(mask.ScanLine(y), 3 * 40, uint8_t(0));  // opaque
+  }
+  doc->LayerPanel->AddImageLayer(&image, &mask, "#1", 100, {10, 10});
+  TLayeredDocument& d = doc->Image->Document();
+  ASSERT_EQ(d.CurrentLayerIndex, 1);
+  TLayerItem& layer = *d.CurrentLayer();
+  ASSERT_EQ(layer.GetBounds(), (TRect{10, 10, 50, 40}));
+  const TBitmap image0 = layer.Image, mask0 = layer.Mask;
+  OutilsForm->SetToolColor(0x0000FF, false);
+  QTest::mouseClick(OutilsForm->BtnRemplir, Qt::LeftButton);
+  ASSERT_TRUE(OutilsForm->FillToolActive());
+  const int steps = doc->UndoList->Count();
+
+  ClickOnView(*doc, TPoint{150, 100});
+  ASSERT_EQ(doc->UndoList->Count(), steps + 1);
+  EXPECT_EQ(layer.GetBounds(), (TRect{0, 0, 200, 150})) << "the layer covers the document";
+  EXPECT_EQ(layer.Image.GetPixelColor(150, 100), TColor(0x0000FF)) << "filled under the click";
+  EXPECT_EQ(layer.Mask.ScanLine(100)[3 * 150], 0) << "and made opaque";
+  EXPECT_EQ(layer.Image.GetPixelColor(20, 20), TColor(0x808080)) << "the old content stays in place";
+
+  form.Undo();
+  EXPECT_EQ(layer.GetBounds(), (TRect{10, 10, 50, 40}));
+  ExpectSameBytes(layer.Image, image0);
+  ExpectSameBytes(layer.Mask, mask0);
+  CloseDocuments();
 }
 
 }  // namespace

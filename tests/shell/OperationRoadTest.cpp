@@ -129,6 +129,15 @@ TEST(OperationRoad, AStrokeReachingOutsideTheLayerEnlargesIt) {
   const TPushUndoResult p = plain.Push(6, {}, TPushUndoOptions{true, true, false, false});
   EXPECT_EQ(dynamic_cast<TUndoExpandLayer*>(p.Item), nullptr);
   EXPECT_EQ(plain.Doc.Layers[1].GetBounds(), (TRect{5, 6, 15, 14}));
+  // A selection reaching out of the layer enlarges it to the whole
+  // document, one inside it not at all.
+  for (const bool inside : {false, true}) {
+    RoadDocument s;
+    s.Doc.Layers[1].EnsureMask(false);
+    const TRect sel = inside ? TRect{6, 7, 12, 12} : TRect{2, 7, 12, 12};
+    s.Push(6, Ellipse(sel), TPushUndoOptions{true, true, false, true});
+    EXPECT_EQ(s.Doc.Layers[1].GetBounds(), inside ? (TRect{5, 6, 15, 14}) : (TRect{0, 0, 40, 30}));
+  }
 }
 
 TEST(OperationRoad, ACaptureWithoutMemoryIsWithdrawn) {
