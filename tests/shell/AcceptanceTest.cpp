@@ -391,6 +391,7 @@ TEST_F(AcceptanceTest, APhotoEditedSavedInThreeFormatsAndReopenedFromTheRecentLi
   THistoForm& histo = *form->HistoForm;
   ASSERT_TRUE(histo.isVisible());
   ASSERT_EQ(histo.List->count(), 4) << "<Aucun>, the new layer, the stroke, the fill";
+  for (int row = 0; row < 4; ++row) EXPECT_FALSE(histo.List->item(row)->text().isEmpty()) << "row " << row;
   auto clickRow = [&](int Row) {
     QTest::mouseClick(histo.List->viewport(), Qt::LeftButton, Qt::NoModifier,
                       histo.List->visualItemRect(histo.List->item(Row)).center());
