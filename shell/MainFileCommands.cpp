@@ -340,6 +340,8 @@ bool TMainForm::OpenFile(const std::string& FileName, bool NewWindow, bool AddTo
       } else {
         form = ::ActiveDocumentForm();
         if (layered) form->Image->AssignLayered(temp.get());
+        // A 32-bit picture brings its alpha as the layer's mask.
+        else if (bitmap.PixelFormat() == TPixelFormat::pf32bit) form->LayerPanel->SetSingleLayer32(bitmap, "#0");
         else form->LayerPanel->SetSingleLayer(&bitmap, nullptr, "#0");
         form->Image->Document().ColorCount = LoadedColorCount;
         form->SetFileName(name);

@@ -114,6 +114,23 @@ TEST_F(MainFileTest, ARelativeNameOpensUnderItsAbsoluteName) {
   EXPECT_EQ(form.OpenFolder, File("pics/"));
 }
 
+TEST_F(MainFileTest, APictureOpenedIntoTheActiveWindowKeepsItsAlpha) {
+  // As the folder commands open the next file in the same window.
+  WritePng(File("plain.png"), 12, 8);
+  WritePng(File("alpha.png"), 12, 8, true);
+  ASSERT_TRUE(form.OpenFile(File("plain.png"), true, true));
+  EXPECT_FALSE(form.ImageHasAlpha(false));
+  form.ReplacingDocument = true;
+  const bool opened = form.OpenFile(File("alpha.png"), false, false);
+  form.ReplacingDocument = false;
+  ASSERT_TRUE(opened);
+  ASSERT_EQ(DocumentList().size(), 1u);
+  EXPECT_EQ(ActiveDocumentForm()->FileName, File("alpha.png"));
+  ASSERT_TRUE(form.ImageHasAlpha(false));
+  // Alpha 100 in the top-left quarter: the mask holds 255 - 100.
+  EXPECT_EQ(Doc().Layers[0].Mask.ScanLine(1)[3], 155);
+}
+
 TEST_F(MainFileTest, OpenThroughTheDialogThenSaveAsPng) {
   WritePng(File("a.png"), 10, 4);
   files.OpenAnswers = {{File("a.png")}};
