@@ -133,6 +133,8 @@ void TMainForm::BuildFileCommands() {
       QStringLiteral("MenuFichierEnregistrerDansItem"));
   ToolBar1->insertAction(MenuFichierEnregistrerSous, MenuFichierEnregistrer);
 
+  BuildLayerPopup();
+
   MenuEditionHistoriques = MenuEdition->addAction(QStringLiteral("&Historiques..."));
   MenuEditionHistoriques->setObjectName(QStringLiteral("MenuEditionHistoriques"));
   connect(MenuEditionHistoriques, &QAction::triggered, this, [this] { MenuEditionHistoriquesClick(); });
@@ -326,7 +328,9 @@ bool TMainForm::OpenFile(const std::string& FileName, bool NewWindow, bool AddTo
   auto temp = std::make_unique<TMyImageLayered>();
   try {
     TBitmap bitmap;
-    std::string name = FileName;
+    // The window, the recent list and the settings keep the name: a name
+    // relative to the folder the program started in means nothing later.
+    std::string name = AbsoluteFileName(FileName);
     LoadedColorCount = -1;
     if (OpenImageFile(name, bitmap, OpenFolder) > 0) {
       TakeLoadedColorCount(name, bitmap, temp->Document());
@@ -338,6 +342,8 @@ bool TMainForm::OpenFile(const std::string& FileName, bool NewWindow, bool AddTo
       } else {
         form = ::ActiveDocumentForm();
         if (layered) form->Image->AssignLayered(temp.get());
+        // A 32-bit picture brings its alpha as the layer's mask.
+        else if (bitmap.PixelFormat() == TPixelFormat::pf32bit) form->LayerPanel->SetSingleLayer32(bitmap, "#0");
         else form->LayerPanel->SetSingleLayer(&bitmap, nullptr, "#0");
         form->Image->Document().ColorCount = LoadedColorCount;
         form->SetFileName(name);

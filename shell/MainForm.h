@@ -652,6 +652,21 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void MenuFichierFermerToutClick();
   void MenuAproposBrindlewickClick();
 
+  // ---- The layer panel's popup (MainLayerCommands.cpp)
+  QMenu* PopCalque = nullptr;
+  QAction* PopCalqueDupliquer = nullptr;
+  QAction* PopCalqueSupprimer = nullptr;
+  QMenu* LayerPanelPopupMenu() override { return PopCalque; }
+  void BuildLayerPopup();
+  void MenuCalqueDupliquerClick();
+  void MenuCalqueSupprimerClick();
+  // The shape of new selections in every document window (the palette's
+  // selection bar; MainSelectionShape.cpp).
+  int NewSelectionShape = 0;  // a TMyShape
+  bool NewSelectionMultiLine = false;
+  void SetSelectionShape(int Shape, bool MultiLine) override;
+  void ApplySelectionShape(TNewImgForm* Form);
+
   // The mouse wheel (MainWheel.cpp).
   static constexpr int WheelScrollStep = 33;  // pixels a notch
   // True only during a zoom step the wheel started.

@@ -244,6 +244,7 @@ TNewImgForm* TMainForm::NewImageWindow(const TBitmap* Bitmap, const TMyImageLaye
     });
   });
   InstallWheelHandler(form->Image);
+  ApplySelectionShape(form);
   form->ActivateDocument();
   DocumentActivated(form, true);
   if (EdiZoom && EdiZoom->count() > 0) EdiZoom->setCurrentIndex(0);

@@ -140,6 +140,12 @@ TNewImgForm::TNewImgForm(QMdiArea* Area, bool Maximised, bool FitZoom, int Color
   connect(LayerPanel, &TLayerNavigator::OnDblClick, this, &TNewImgForm::PanelDblClick);
   connect(LayerPanel, &TLayerNavigator::OnChangeLayerIndex, this, &TNewImgForm::PanelChangeLayerIndex);
   connect(LayerPanel, &TLayerNavigator::OnMouseDown, this, [this] { PanelMouseDown(); });
+  // The main window's PopCalque is the panel's popup.
+  LayerPanel->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(LayerPanel, &QWidget::customContextMenuRequested, this, [this](const QPoint& At) {
+    TMainFormServices* s = Services();
+    if (QMenu* menu = s ? s->LayerPanelPopupMenu() : nullptr) menu->popup(LayerPanel->mapToGlobal(At));
+  });
   ApplyPanelLook(look.VistaLook);
   ApplyThumbnailSize();
 

@@ -2,11 +2,14 @@
 // test's own making.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <cstring>
 #include <fstream>
+#include <set>
 
 #include "FakeDocumentWindow.h"
 #include "ProgramFolder.h"
@@ -15,6 +18,7 @@
 #include "document/selection/SelectionControl.h"
 #include "document/undo/Undo.h"
 #include "document/view/MyGraphic.h"
+#include "document/window/ImgForm.h"
 #include "pixel/TestBitmaps.h"
 #include "platform/core/Folders.h"
 #include "shell/HistoForm.h"
@@ -93,6 +97,39 @@ TEST(HistoForm, RowZeroUndoesEverythingAndUndoneRowsAreGrey) {
     form.SetActiveDocument({});
   }
   SetProgramFolderForTesting({});
+}
+
+TEST(HistoForm, ClosingItGivesBackEveryCommandItHeld) {
+  TProgramFolder program;
+  {
+    TMainForm form{{QStringLiteral("-noplugins")}};
+    TBitmap picture;
+    picture.SetPixelFormat(TPixelFormat::pf24bit);
+    picture.SetSize(16, 12);
+    form.NewImageWindow(&picture, nullptr, program.path + "a.bmp", 0, 16777216);
+    ASSERT_TRUE(form.RunDirectCommand("Pas", 7, [](TBitmap& L, const TRect&) { L.SetPixelColor(1, 1, 0xFF); }, 0, 0));
+    form.UpdateCommands();
+    auto enabledActions = [&form] {
+      std::set<QString> names;
+      for (QAction* a : form.findChildren<QAction*>())
+        if (a->isEnabled() && !a->objectName().isEmpty()) names.insert(a->objectName());
+      return names;
+    };
+    const std::set<QString> before = enabledActions();
+    form.MenuEditionHistoriques->trigger();
+    ASSERT_TRUE(form.HistoForm && form.HistoForm->isVisible());
+    // A step back and forth through the window, then Ok.
+    form.HistoForm->List->setCurrentRow(0);
+    form.HistoForm->BUndoRedo->click();
+    form.HistoForm->List->setCurrentRow(1);
+    form.HistoForm->BUndoRedo->click();
+    form.HistoForm->BOk->click();
+    EXPECT_FALSE(form.HistoForm->isVisible());
+    EXPECT_EQ(form.ToolDialog(), nullptr);
+    const std::set<QString> after = enabledActions();
+    for (const QString& name : before) EXPECT_TRUE(after.count(name)) << name.toStdString() << " stays disabled";
+    for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
+  }
 }
 
 }  // namespace

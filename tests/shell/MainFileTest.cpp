@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "FakeImageFileUi.h"
 #include "ProgramFolder.h"
 #include "controls/MyMsgDlg.h"
 #include "document/model/LayeredDocument.h"
@@ -40,31 +41,6 @@ bool Have(const std::string& Check) { return std::system((Check + " >/dev/null 2
 bool HavePillow() { return Have("/usr/bin/python3 -c 'import PIL'"); }
 bool HaveExiftool() { return Have("command -v exiftool"); }
 std::string Python(const std::string& Script) { return Capture("/usr/bin/python3 -c \"" + Script + "\""); }
-
-// Answers the picture dialogs from a script and records what they were given.
-class TFakeImageFileUi : public TImageFileUi {
- public:
-  std::vector<std::vector<std::string>> OpenAnswers;
-  std::vector<std::string> SaveAnswers;
-  std::vector<std::string> ProposedNames, Errors;
-  bool OpenPictureDialog(TFileDialogRequest&, std::vector<std::string>& Files) override {
-    if (OpenAnswers.empty()) return false;
-    Files = OpenAnswers.front();
-    OpenAnswers.erase(OpenAnswers.begin());
-    return true;
-  }
-  bool SaveImageDialog(TFileDialogRequest& Request, std::string& FileName) override {
-    ProposedNames.push_back(Request.FileName);
-    if (SaveAnswers.empty()) return false;
-    FileName = SaveAnswers.front();
-    SaveAnswers.erase(SaveAnswers.begin());
-    return true;
-  }
-  bool SaveFileDialog(TFileDialogRequest& Request, std::string& FileName) override {
-    return SaveImageDialog(Request, FileName);
-  }
-  void ShowError(const std::string& Message) override { Errors.push_back(Message); }
-};
 
 // Left half red, right half blue.
 void WritePng(const std::string& Name, int W, int H, bool Alpha = false) {
@@ -120,6 +96,39 @@ TEST_F(MainFileTest, DropsOpenTwentyAndTheSameFileOnlyOnce) {
   ASSERT_EQ(program.ui.Messages.size(), 2u);
   EXPECT_NE(program.ui.Messages[0].Msg.find("en cours d'édition"), std::string::npos);
   EXPECT_EQ(ActiveDocumentForm()->FileName, names[4]);
+}
+
+TEST_F(MainFileTest, ARelativeNameOpensUnderItsAbsoluteName) {
+  // As the command line gives it: relative to the folder the program
+  // started in, which the next start need not share.
+  fs::create_directories(File("pics"));
+  WritePng(File("pics/a.png"), 6, 4);
+  const QString cwd = QDir::currentPath();
+  QDir::setCurrent(QString::fromStdString(program.path));
+  const bool opened = form.OpenFile("pics/./a.png", true, true);
+  QDir::setCurrent(cwd);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(ActiveDocumentForm()->FileName, File("pics/a.png"));
+  ASSERT_FALSE(form.RecentFiles.empty());
+  EXPECT_EQ(form.RecentFiles.front(), File("pics/a.png"));
+  EXPECT_EQ(form.OpenFolder, File("pics/"));
+}
+
+TEST_F(MainFileTest, APictureOpenedIntoTheActiveWindowKeepsItsAlpha) {
+  // As the folder commands open the next file in the same window.
+  WritePng(File("plain.png"), 12, 8);
+  WritePng(File("alpha.png"), 12, 8, true);
+  ASSERT_TRUE(form.OpenFile(File("plain.png"), true, true));
+  EXPECT_FALSE(form.ImageHasAlpha(false));
+  form.ReplacingDocument = true;
+  const bool opened = form.OpenFile(File("alpha.png"), false, false);
+  form.ReplacingDocument = false;
+  ASSERT_TRUE(opened);
+  ASSERT_EQ(DocumentList().size(), 1u);
+  EXPECT_EQ(ActiveDocumentForm()->FileName, File("alpha.png"));
+  ASSERT_TRUE(form.ImageHasAlpha(false));
+  // Alpha 100 in the top-left quarter: the mask holds 255 - 100.
+  EXPECT_EQ(Doc().Layers[0].Mask.ScanLine(1)[3], 155);
 }
 
 TEST_F(MainFileTest, OpenThroughTheDialogThenSaveAsPng) {
