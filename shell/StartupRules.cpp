@@ -3,6 +3,10 @@
 
 #include <filesystem>
 #include <system_error>
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include "controls/FoncUtils.h"
 
@@ -68,4 +72,19 @@ TDataFolders ResolveDataFolders(const std::string& ProgramFolder) {
   d.Paths = folder("Paths", base);
   d.PluginsAllowed = !d.Plugins.empty();
   return d;
+}
+
+bool InstallQtFrenchTranslation() {
+  // Made once, kept for the program's life: the application holds it.
+  static QTranslator* translator = nullptr;
+  if (translator) return true;
+  auto* t = new QTranslator(QCoreApplication::instance());
+  if (!t->load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"), QStringLiteral("_"),
+               QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete t;
+    return false;
+  }
+  QCoreApplication::installTranslator(t);
+  translator = t;
+  return true;
 }

@@ -35,3 +35,8 @@ struct TDataFolders {
 // one is ProgramFolder, except Plugins (empty, plug-ins off) and 8BF
 // (the Plugins folder, which may be empty).
 TDataFolders ResolveDataFolders(const std::string& ProgramFolder);
+
+// The program speaks French: Qt's own dialogs (the file dialogs' buttons
+// and labels) follow when Qt's French translation is installed. False when
+// it is not there; the dialogs then stay in Qt's English.
+bool InstallQtFrenchTranslation();

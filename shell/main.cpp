@@ -6,12 +6,14 @@
 #include "controls/DlgEx.h"
 #include "platform/ui/SystemColors.h"
 #include "shell/MainForm.h"
+#include "shell/StartupRules.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Brindlewick"));
   ApplyDesktopPalette(QApplication::palette());
   QApplication::setPalette(PaletteFromSysColors());
+  InstallQtFrenchTranslation();
   int result = 0;
   try {
     QStringList arguments = QApplication::arguments();

@@ -1,6 +1,8 @@
 // The command line, the settings location and the data folders.
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
@@ -100,4 +102,14 @@ TEST(CommandLine, DataFoldersFallBack) {
   EXPECT_TRUE(d.PluginsAllowed);
   fs::create_directory(p + "8BF");
   EXPECT_EQ(ResolveDataFolders(p).Filters8bf, p + "8BF/");
+}
+
+// Qt's own dialogs speak French with the program once Qt's translation is
+// there (the install script brings it).
+TEST(CommandLine, QtDialogsSpeakFrench) {
+  if (!InstallQtFrenchTranslation()) GTEST_SKIP() << "Qt's French translation is not installed";
+  EXPECT_TRUE(InstallQtFrenchTranslation()) << "a second call keeps the first translator";
+  QDialogButtonBox box(QDialogButtonBox::Open | QDialogButtonBox::Cancel);
+  EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove('&'), QStringLiteral("Annuler"));
+  EXPECT_EQ(box.button(QDialogButtonBox::Open)->text().remove('&'), QStringLiteral("Ouvrir"));
 }
