@@ -618,5 +618,24 @@ void NewBitmap24(TBitmap& Bitmap, int Width, int Height, TColor Color) {
   Bitmap.SetTransparent(false);
   Bitmap.SetPixelFormat(TPixelFormat::pf24bit);
   Bitmap.Canvas().Brush.Color = Color;
-  Bitmap.SetSize(Width, Height);
+  if (int64_t(std::max(Width, 0)) * std::max(Height, 0) < (int64_t(1) << 20)) {
+    Bitmap.SetSize(Width, Height);
+    return;
+  }
+  // A photo-sized bitmap: its rows (the same bytes SetSize writes, padding
+  // zero) are filled on the pool, which also spreads the first touch of its
+  // fresh memory over the threads.
+  const TColor rgb = ColorToRGB(Bitmap.Canvas().Brush.Color);
+  Bitmap.SetSizeUnfilled(Width, Height);
+  const size_t stride = static_cast<size_t>(Bitmap.Stride());
+  std::vector<uint8_t> pattern(stride, 0);
+  for (int x = 0; x < Width; ++x) {
+    pattern[3 * size_t(x)] = static_cast<uint8_t>(GetBValue(rgb));
+    pattern[3 * size_t(x) + 1] = static_cast<uint8_t>(GetGValue(rgb));
+    pattern[3 * size_t(x) + 2] = static_cast<uint8_t>(GetRValue(rgb));
+  }
+  ParallelRows(0, Height, MinRowsPerBand(Width), [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) std::memcpy(Bitmap.ScanLine(y), pattern.data(), stride);
+  });
+  Bitmap.Changed();
 }

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "controls/FoncUtils.h"
 #include "controls/MyMsgDlg.h"
@@ -338,7 +339,8 @@ bool TMainForm::OpenFile(const std::string& FileName, bool NewWindow, bool AddTo
       const bool layered = temp->Document().Layers.Count() > 0;
       TNewImgForm* form = nullptr;
       if (NewWindow || !::ActiveDocumentForm()) {
-        form = NewDocumentWindow(layered ? temp.get() : nullptr, layered ? nullptr : &bitmap, name, LoadedColorCount);
+        form = layered ? NewDocumentWindow(temp.get(), nullptr, name, LoadedColorCount)
+                       : NewDocumentWindow(std::move(bitmap), name, LoadedColorCount);
       } else {
         form = ::ActiveDocumentForm();
         if (layered) form->Image->AssignLayered(temp.get());
@@ -404,6 +406,11 @@ bool TMainForm::OpenFile(const std::string& FileName, bool NewWindow, bool AddTo
 TNewImgForm* TMainForm::NewDocumentWindow(const TMyImageLayered* Layered, const TBitmap* Bitmap,
                                           const std::string& FileName, int ColorCount) {
   return NewImageWindow(Bitmap, Layered, FileName, FileName.empty() ? 1 : 0, ColorCount);
+}
+
+// The opened picture moves into the new window's layer: no copy of it.
+TNewImgForm* TMainForm::NewDocumentWindow(TBitmap&& Bitmap, const std::string& FileName, int ColorCount) {
+  return NewImageWindow(std::move(Bitmap), FileName, FileName.empty() ? 1 : 0, ColorCount);
 }
 
 // ---- Save ------------------------------------------------------------------

@@ -443,6 +443,8 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   TNewImgForm* NewImageWindow(const TBitmap* Bitmap, const TMyImageLayered* Layered, const std::string& FileName,
                               int NewKind, int ColorCount);
   TLayerNavigatorFacade* NewImageWindow(const TBitmap& Image, const std::string& Title, int Colours) override;
+  // The same for a single picture whose pixels the new layer takes.
+  TNewImgForm* NewImageWindow(TBitmap&& Bitmap, const std::string& FileName, int NewKind, int ColorCount);
   // Another picture in the active window (revert, open into it).
   void ReplaceActiveImage(const TLayeredDocument& Layered, const std::string& FileName);
   int LastLoadedColorCount = 16777216;
@@ -515,6 +517,10 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void FileHookHandler(TPersistent* Graphic, const std::string& FileName, int Stage, bool& Allow);
   TNewImgForm* NewDocumentWindow(const TMyImageLayered* Layered, const TBitmap* Bitmap, const std::string& FileName,
                                  int ColorCount);
+  TNewImgForm* NewDocumentWindow(TBitmap&& Bitmap, const std::string& FileName, int ColorCount);
+  // What every new document window gets once made: the close handler, the
+  // wheel, the activation and the zoom box.
+  TNewImgForm* WireImageWindow(TNewImgForm* Form);
   void MenuFichierEnregistrerClick();
   void MenuFichierEnregistrerSousClick();
   void MenuEnregistrerDansClick(int Tag);

@@ -17,6 +17,7 @@
 #include "pixel/Pixel24.h"
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <utility>
 #include "shell/MainForm.h"
 #include "controls/MyMsgDlg.h"
 #include "shell/UiServices.h"
@@ -235,6 +236,18 @@ TNewImgForm* TMainForm::NewImageWindow(const TBitmap* Bitmap, const TMyImageLaye
   const bool maximised = DecideOpenMaximised();
   auto* form = new TNewImgForm(MdiArea, maximised, true, ColorCount, NewKind != 0, FileName, Layered, Bitmap);
   MdiArea->setUpdatesEnabled(true);
+  return WireImageWindow(form);
+}
+
+TNewImgForm* TMainForm::NewImageWindow(TBitmap&& Bitmap, const std::string& FileName, int NewKind, int ColorCount) {
+  MdiArea->setUpdatesEnabled(false);
+  const bool maximised = DecideOpenMaximised();
+  auto* form = new TNewImgForm(MdiArea, maximised, true, ColorCount, NewKind != 0, FileName, std::move(Bitmap));
+  MdiArea->setUpdatesEnabled(true);
+  return WireImageWindow(form);
+}
+
+TNewImgForm* TMainForm::WireImageWindow(TNewImgForm* form) {
   connect(form, &QObject::destroyed, this, [this, form] {
     if (activeDocument_.Form == form) SetActiveDocument(TDocumentRefs{});
     // Not now: the window may be going down with the main window's children.

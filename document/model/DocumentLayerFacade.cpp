@@ -10,6 +10,11 @@ void TDocumentLayerFacade::SetSingleLayer(const TBitmap* Image, const TBitmap* M
   SyncCurrentLayer();
 }
 
+void TDocumentLayerFacade::SetSingleLayer(TBitmap&& Image, const std::string& Name) {
+  document_.NewFromBitmap(std::move(Image), Name);
+  SyncCurrentLayer();
+}
+
 void TDocumentLayerFacade::SetSingleLayer32(const TBitmap& Bitmap32, const std::string& Name) {
   document_.NewFromBitmapWithAlpha(Bitmap32, Name);
   SyncCurrentLayer();

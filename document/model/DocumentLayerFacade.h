@@ -15,6 +15,8 @@ class TDocumentLayerFacade : public TLayerNavigatorFacade {
 
   void SetSingleLayer(const TBitmap* Image, const TBitmap* Mask, const std::string& Name) override;
   void SetSingleLayer32(const TBitmap& Bitmap32, const std::string& Name) override;
+  // Takes Image's pixels (no mask) instead of copying them.
+  void SetSingleLayer(TBitmap&& Image, const std::string& Name);
   void InsertBackground(const TBitmap* Image, const TBitmap* Mask, const std::string& Name,
                         bool AutoTransparent) override;
   int AddImageLayer(const TBitmap* Image, const TBitmap* Mask, const std::string& Name, int Opacity,

@@ -57,6 +57,17 @@ void TLayeredDocument::NewFromBitmap(const TBitmap* Image, const TBitmap* Mask, 
   FitPictureToBackground();
 }
 
+void TLayeredDocument::NewFromBitmap(TBitmap&& Image, const std::string& Name) {
+  Layers.Clear();
+  const int index = AddBitmapLayer(nullptr, nullptr, Name, 100, TPoint{0, 0});
+  TBitmap& image = Layers[index].Image;
+  image = std::move(Image);
+  image.Changed();  // as Assign reports it
+  image.SetPixelFormat(TPixelFormat::pf24bit);
+  HookBackground();
+  FitPictureToBackground();
+}
+
 void TLayeredDocument::NewFromBitmapWithAlpha(const TBitmap& Bitmap, const std::string& Name) {
   Layers.Clear();
   const int index = AddBitmapLayer(nullptr, nullptr, Name, 100, TPoint{0, 0});

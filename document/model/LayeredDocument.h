@@ -54,6 +54,9 @@ class TLayeredDocument : public TPersistent, public TPictureDocument {
 
   // Building documents and layers.
   void NewFromBitmap(const TBitmap* Image, const TBitmap* Mask, const std::string& Name);
+  // The same without a mask, taking Image's pixels instead of copying them
+  // (Image is left empty).
+  void NewFromBitmap(TBitmap&& Image, const std::string& Name);
   void NewFromBitmapWithAlpha(const TBitmap& Bitmap, const std::string& Name);
   int AddBitmapLayer(const TBitmap* Image, const TBitmap* Mask, const std::string& Name, int Opacity,
                      TPoint Offset);

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "controls/FoncUtils.h"
 #include "controls/MyBevel.h"
@@ -70,6 +71,16 @@ TNewImgForm* ActiveDocumentForm() { return activeDocument; }
 
 TNewImgForm::TNewImgForm(QMdiArea* Area, bool Maximised, bool FitZoom, int ColorCount, bool NoFileFlag,
                          const std::string& FileNameValue, const TMyImageLayered* Layered, const TBitmap* Bitmap)
+    : TNewImgForm(Area, Maximised, FitZoom, ColorCount, NoFileFlag, FileNameValue, Layered, Bitmap, nullptr) {}
+
+TNewImgForm::TNewImgForm(QMdiArea* Area, bool Maximised, bool FitZoom, int ColorCount, bool NoFileFlag,
+                         const std::string& FileNameValue, TBitmap&& Bitmap)
+    : TNewImgForm(Area, Maximised, FitZoom, ColorCount, NoFileFlag, FileNameValue, nullptr, &Bitmap, &Bitmap) {}
+
+// Movable, when given, is Bitmap and may give its pixels to the layer.
+TNewImgForm::TNewImgForm(QMdiArea* Area, bool Maximised, bool FitZoom, int ColorCount, bool NoFileFlag,
+                         const std::string& FileNameValue, const TMyImageLayered* Layered, const TBitmap* Bitmap,
+                         TBitmap* Movable)
     : QWidget(nullptr), area_(Area) {
   Creating = true;
   setFocusPolicy(Qt::StrongFocus);
@@ -160,7 +171,8 @@ TNewImgForm::TNewImgForm(QMdiArea* Area, bool Maximised, bool FitZoom, int Color
   } else {
     // Not "Bitmap ? *Bitmap : TBitmap(1, 1)": that makes a copy of the
     // whole picture before the layer takes its own.
-    if (Bitmap) LoadSingleBitmap(*Bitmap);
+    if (Movable) LoadSingleBitmap(std::move(*Movable));
+    else if (Bitmap) LoadSingleBitmap(*Bitmap);
     else LoadSingleBitmap(TBitmap(1, 1));
   }
 
@@ -204,6 +216,11 @@ TNewImgForm::~TNewImgForm() {
 void TNewImgForm::LoadSingleBitmap(const TBitmap& Bitmap) {
   if (Bitmap.PixelFormat() == TPixelFormat::pf32bit) LayerPanel->SetSingleLayer32(Bitmap, "#0");
   else LayerPanel->SetSingleLayer(&Bitmap, nullptr, "#0");
+}
+
+void TNewImgForm::LoadSingleBitmap(TBitmap&& Bitmap) {
+  if (Bitmap.PixelFormat() == TPixelFormat::pf32bit) LayerPanel->SetSingleLayer32(Bitmap, "#0");
+  else LayerPanel->SetSingleLayer(std::move(Bitmap), "#0");
 }
 
 std::string TNewImgForm::Caption() const { return windowTitle().toStdString(); }

@@ -70,6 +70,10 @@ class TNewImgForm : public QWidget {
   // both are missing). An empty FileName makes the document untitled.
   TNewImgForm(QMdiArea* Area, bool Maximised, bool FitZoom, int ColorCount, bool NoFile,
               const std::string& FileName, const TMyImageLayered* Layered, const TBitmap* Bitmap);
+  // The same with Bitmap as the single background, its pixels taken instead
+  // of copied (Bitmap is left empty unless it is 32-bit).
+  TNewImgForm(QMdiArea* Area, bool Maximised, bool FitZoom, int ColorCount, bool NoFile,
+              const std::string& FileName, TBitmap&& Bitmap);
   ~TNewImgForm() override;
 
   // ---- Parts ----
@@ -173,7 +177,11 @@ class TNewImgForm : public QWidget {
   void resizeEvent(QResizeEvent* Event) override;
 
  private:
+  TNewImgForm(QMdiArea* Area, bool Maximised, bool FitZoom, int ColorCount, bool NoFile,
+              const std::string& FileName, const TMyImageLayered* Layered, const TBitmap* Bitmap,
+              TBitmap* Movable);
   void LoadSingleBitmap(const TBitmap& Bitmap);
+  void LoadSingleBitmap(TBitmap&& Bitmap);
   void DeactivateOthers();
   void AddWindowMenuItem(const std::string& Caption);
   void RemoveWindowMenuItem();

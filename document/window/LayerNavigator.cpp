@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "controls/MyMenu.h"
 #include "controls/PrevNextBtn.h"
@@ -198,6 +199,15 @@ TLayeredDocument& TLayerNavigator::Document() { return view_.Document(); }
 
 void TLayerNavigator::SetSingleLayer(const TBitmap* Image, const TBitmap* Mask, const std::string& Name) {
   docSide_.SetSingleLayer(Image, Mask, Name);
+  SingleLayerSet();
+}
+
+void TLayerNavigator::SetSingleLayer(TBitmap&& Image, const std::string& Name) {
+  docSide_.SetSingleLayer(std::move(Image), Name);
+  SingleLayerSet();
+}
+
+void TLayerNavigator::SingleLayerSet() {
   thumbnails_.clear();
   SelectedIndex = -1;
   // Not "Count() > 0 ? Image : TBitmap()": that copies the whole layer.

@@ -51,6 +51,8 @@ class TLayerNavigator : public QWidget, public TLayerNavigatorFacade {
   TLayeredDocument& Document() override;
   void SetSingleLayer(const TBitmap* Image, const TBitmap* Mask, const std::string& Name) override;
   void SetSingleLayer32(const TBitmap& Bitmap32, const std::string& Name) override;
+  // Takes Image's pixels (no mask) instead of copying them.
+  void SetSingleLayer(TBitmap&& Image, const std::string& Name);
   void InsertBackground(const TBitmap* Image, const TBitmap* Mask, const std::string& Name,
                         bool AutoTransparent) override;
   int AddImageLayer(const TBitmap* Image, const TBitmap* Mask, const std::string& Name, int Opacity,
@@ -174,6 +176,8 @@ class TLayerNavigator : public QWidget, public TLayerNavigatorFacade {
   void ComputeListSize();
   void DrawMarker(TBitmap& Target);
   void AfterAdd(int Previous, int Index);
+  // The panel's side of a new single layer: its thumbnail and the selection.
+  void SingleLayerSet();
 
   TMyImageLayered& view_;
   TDocumentLayerFacade docSide_;

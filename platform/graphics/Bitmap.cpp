@@ -262,8 +262,8 @@ namespace {
 // A copy of a pixel buffer in two plain passes (zero fill, then memcpy): the
 // vector's own copy goes byte by byte through the allocator, at half the
 // speed on a photo-sized picture.
-TPixelBuffer CopyOfPixels(const TPixelBuffer& Source) {
-  TPixelBuffer copy(Source.size());
+TBitmapPixels CopyOfPixels(const TBitmapPixels& Source) {
+  TBitmapPixels copy(Source.size());  // not zeroed: all of it is copied over
   if (!Source.empty()) std::memcpy(copy.data(), Source.data(), Source.size());
   return copy;
 }
@@ -327,7 +327,7 @@ void TBitmap::Allocate(int width, int height, TPixelFormat format) {
   CheckBitmapSize(width, height, bpp);
   const int64_t stride = BytesPerScanline(width, bpp);
   const int64_t bytes = (width == 0 || height == 0) ? 0 : stride * height;
-  TPixelBuffer pixels(static_cast<size_t>(bytes), 0);
+  TBitmapPixels pixels(static_cast<size_t>(bytes), 0);
   pixels_ = std::move(pixels);
   width_ = width;
   height_ = height;
@@ -345,7 +345,8 @@ void TBitmap::SetSize(int width, int height) {
 
   // Build the new buffer aside so a failed allocation leaves the bitmap whole.
   const int64_t stride = BytesPerScanline(width, bpp);
-  TPixelBuffer pixels(static_cast<size_t>(width && height ? stride * height : 0));
+  // Not zeroed: every row is written whole below.
+  TBitmapPixels pixels(static_cast<size_t>(width && height ? stride * height : 0));
   TPalette palette = palette_;
   if (IsPaletted(format_) && palette.Empty()) palette = DefaultPaletteFor(format_);
   if (!pixels.empty()) {
@@ -375,6 +376,20 @@ void TBitmap::SetSize(int width, int height) {
   Changed();
 }
 
+void TBitmap::SetSizeUnfilled(int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  const int bpp = BitsPerPixel();
+  CheckBitmapSize(width, height, bpp);
+  const int64_t stride = BytesPerScanline(width, bpp);
+  TBitmapPixels pixels(static_cast<size_t>(width && height ? stride * height : 0));
+  if (IsPaletted(format_) && palette_.Empty()) palette_ = DefaultPaletteFor(format_);
+  pixels_ = std::move(pixels);
+  width_ = width;
+  height_ = height;
+  stride_ = stride;
+}
+
 void TBitmap::SetPixelFormat(TPixelFormat format) {
   format = Normalised(format);
   if (format == format_) return;
@@ -386,7 +401,8 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
   const int srcBpp = BitsPerPixel(), dstBpp = ::BitsPerPixel(format);
   const int64_t stride = BytesPerScanline(width_, dstBpp);
   CheckBitmapSize(width_, height_, dstBpp);
-  TPixelBuffer pixels(static_cast<size_t>(pixels_.empty() ? 0 : stride * height_));
+  // Zeroed: packed formats add their pixels' bits into the rows.
+  TBitmapPixels pixels(static_cast<size_t>(pixels_.empty() ? 0 : stride * height_), 0);
   if (!pixels.empty()) {
     // Between palette formats that share the palette, indices copy exactly.
     const bool sameIndices = IsPaletted(format_) && IsPaletted(format) && target == palette_;
@@ -498,7 +514,7 @@ void TBitmap::Assign(const TBitmap& source) {
     // stays, so no fresh memory is zeroed and touched again.
     if (!pixels_.empty()) std::memcpy(pixels_.data(), source.pixels_.data(), pixels_.size());
   } else {
-    TPixelBuffer pixels = CopyOfPixels(source.pixels_);  // may throw: leave *this whole
+    TBitmapPixels pixels = CopyOfPixels(source.pixels_);  // may throw: leave *this whole
     pixels_ = std::move(pixels);
   }
   width_ = source.width_;
@@ -514,7 +530,7 @@ void TBitmap::Assign(const TBitmap& source) {
 }
 
 void TBitmap::Clear() {
-  TPixelBuffer().swap(pixels_);
+  TBitmapPixels().swap(pixels_);
   width_ = 0;
   height_ = 0;
   stride_ = 0;

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Types.h"
@@ -45,6 +47,26 @@ struct TPixelAllocator {
 };
 using TPixelBuffer = std::vector<uint8_t, TPixelAllocator>;
 
+// A bitmap's own buffer: the same allocator, but a buffer made by size alone
+// is not zeroed first. Every bitmap routine that makes one either writes all
+// of it or asks for zeros, so a fresh photo-sized bitmap is written once, not
+// twice.
+struct TBitmapPixelAllocator : TPixelAllocator {
+  template <class U>
+  struct rebind {
+    using other = TBitmapPixelAllocator;  // byte buffers only
+  };
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using TBitmapPixels = std::vector<uint8_t, TBitmapPixelAllocator>;
+
 class TBitmap {
  public:
   // The largest bitmap accepted: 2^28 pixels (16384 x 16384) and 2 GiB of
@@ -73,6 +95,11 @@ class TBitmap {
   void SetSize(int width, int height);
   void SetWidth(int width) { SetSize(width, height_); }
   void SetHeight(int height) { SetSize(width_, height); }
+  // A fresh buffer of the size whose bytes are left as the allocator gives
+  // them, for a caller that writes every row (padding included) before
+  // anything reads it: nothing kept, nothing filled, no change reported.
+  // Photo-sized buffers are then first touched by that caller's writes.
+  void SetSizeUnfilled(int width, int height);
 
   // Converts the pixels: up exactly; down to 15/16 bits by dropping low bits,
   // to 1/4/8 bits by the nearest entry of the bitmap's palette (or, when it
@@ -140,7 +167,7 @@ class TBitmap {
   int height_ = 0;
   TPixelFormat format_ = TPixelFormat::pf24bit;
   int64_t stride_ = 0;
-  TPixelBuffer pixels_;
+  TBitmapPixels pixels_;
   TPalette palette_;
   bool transparent_ = false;
   TColor transparentColor_ = clDefault;

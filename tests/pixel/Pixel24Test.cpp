@@ -502,6 +502,50 @@ TEST(Pixel24Test, NewBitmap24) {
   EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf24bit);
 }
 
+// Photo-sized bitmaps are filled on the pool over an unzeroed buffer: the
+// bytes (row padding included), the format, the flags and the change
+// notices must be those of the plain SetSize fill, on a fresh bitmap and on
+// one that held other pixels.
+TEST(Pixel24Test, NewBitmap24LargeMatchesPlainFill) {
+  struct Case {
+    int w, h;
+    TColor colour;
+  };
+  for (const Case c : {Case{1025, 1023, RGB(10, 200, 30)}, Case{2000, 1000, clWhite}, Case{1201, 900, clHighlight},
+                       Case{1024, 1024, clBlack}}) {
+    for (int reuse = 0; reuse < 2; ++reuse) {
+      SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + (reuse ? ", reused" : ", fresh"));
+      const auto start = [&] {
+        TBitmap b = reuse ? RandomBitmap(c.w / 2, c.h, 5u) : TBitmap();
+        if (reuse) b.SetTransparent(true);
+        return b;
+      };
+      // The steps of the plain fill, one by one.
+      TBitmap expected = start();
+      int expectedChanges = 0;
+      expected.OnChange = [&](TBitmap&) { ++expectedChanges; };
+      expected.Clear();
+      expected.SetTransparent(false);
+      expected.SetPixelFormat(TPixelFormat::pf24bit);
+      expected.Canvas().Brush.Color = c.colour;
+      expected.SetSize(c.w, c.h);
+
+      TBitmap b = start();
+      int changes = 0;
+      b.OnChange = [&](TBitmap&) { ++changes; };
+      NewBitmap24(b, c.w, c.h, c.colour);
+      EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf24bit);
+      EXPECT_FALSE(b.Transparent());
+      ASSERT_EQ(b.Width(), c.w);
+      ASSERT_EQ(b.Height(), c.h);
+      ASSERT_EQ(b.Stride(), expected.Stride());
+      ASSERT_EQ(b.ImageSize(), expected.ImageSize());
+      EXPECT_EQ(std::memcmp(b.Bits(), expected.Bits(), size_t(b.ImageSize())), 0);
+      EXPECT_EQ(changes, expectedChanges);
+    }
+  }
+}
+
 TEST(Pixel24Test, AssignBitmap24CopiesPixelsAndTransparency) {
   std::mt19937 rng(3);
   TBitmap src = RandomBitmap(7, 5, rng);

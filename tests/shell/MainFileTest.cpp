@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -210,6 +211,44 @@ TEST_F(MainFileTest, TwoLayersProposeZriAndAlphaAsJpegAsks) {
   delete ActiveDocumentForm()->SubWindow();
   ASSERT_TRUE(form.OpenFile(File("x.zri"), true, true));
   EXPECT_EQ(Doc().Layers.Count(), 2);
+}
+
+// The opened picture moves into the window's layer instead of being copied:
+// the layer holds exactly the bytes the reader gives (made 24-bit), in a new
+// window and in the active one, with the same colour count either way.
+TEST_F(MainFileTest, OpenedPictureIsTheReadersBytes) {
+  const std::string png = File("halves.png"), indexed = File("indexed.png"), jpg = File("halves.jpg");
+  WritePng(png, 37, 23);
+  QImage im(QString::fromStdString(png));
+  ASSERT_TRUE(im.convertToFormat(QImage::Format_Indexed8).save(QString::fromStdString(indexed), "PNG"));
+  ASSERT_TRUE(im.save(QString::fromStdString(jpg), "JPG", 90));
+  for (const std::string& file : {png, indexed, jpg}) {
+    int colours = 0;
+    for (const bool newWindow : {true, false}) {
+      SCOPED_TRACE(file + (newWindow ? ", new window" : ", active window"));
+      std::string name = file;
+      TBitmap expected;
+      ASSERT_GT(OpenImageFile(name, expected, std::string()), 0);
+      expected.SetPixelFormat(TPixelFormat::pf24bit);
+      // Opening a file already open is refused: close it first.
+      if (newWindow) {
+        for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
+      } else if (ActiveDocumentForm()) {
+        ActiveDocumentForm()->SetFileName(File("elsewhere.png"));
+      }
+      ASSERT_TRUE(form.OpenFile(TMainForm::AbsoluteFileName(file), newWindow, false));
+      ASSERT_EQ(Doc().Layers.Count(), 1);
+      const TBitmap& bg = Doc().Layers[0].Image;
+      EXPECT_EQ(bg.PixelFormat(), TPixelFormat::pf24bit);
+      ASSERT_EQ(bg.Width(), expected.Width());
+      ASSERT_EQ(bg.Height(), expected.Height());
+      ASSERT_EQ(bg.ImageSize(), expected.ImageSize());
+      EXPECT_EQ(std::memcmp(bg.Bits(), expected.Bits(), size_t(bg.ImageSize())), 0);
+      EXPECT_EQ(Doc().Picture.Width(), expected.Width());
+      if (newWindow) colours = Doc().ColorCount;
+      else EXPECT_EQ(Doc().ColorCount, colours);
+    }
+  }
 }
 
 TEST_F(MainFileTest, JpegOrientationOpensTurnedAndIsKeptOnSave) {
