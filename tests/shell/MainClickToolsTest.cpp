@@ -235,9 +235,14 @@ TEST(MainClickTools, ALineDraggedOnTheViewGoesIntoTheLayerInOneUndoStep) {
 }
 
 TEST(MainClickTools, AnOperationThatChangesNothingLeavesNoUndoStep) {
-  enum TWhat { LineOutsideTheSelection, RefusedFill, NothingToFill };
-  for (const TWhat what : {LineOutsideTheSelection, RefusedFill, NothingToFill}) {
-    SCOPED_TRACE(what == RefusedFill ? "refused fill" : what == NothingToFill ? "nothing to fill" : "line outside");
+  // In the ellipse's box, the line still misses the ellipse itself.
+  enum TWhat { LineOutsideTheSelection, LineInTheEllipsesCorner, RefusedFill, NothingToFill };
+  for (const TWhat what : {LineOutsideTheSelection, LineInTheEllipsesCorner, RefusedFill, NothingToFill}) {
+    SCOPED_TRACE(what == RefusedFill           ? "refused fill"
+                 : what == NothingToFill       ? "nothing to fill"
+                 : what == LineInTheEllipsesCorner ? "line in the ellipse's corner"
+                                               : "line outside");
+    const bool line = what == LineOutsideTheSelection || what == LineInTheEllipsesCorner;
     TProgramFolder program;
     TMainForm form{{QStringLiteral("-noplugins")}};
     TNewImgForm* doc = OpenSplitPicture(program, form);
@@ -247,8 +252,9 @@ TEST(MainClickTools, AnOperationThatChangesNothingLeavesNoUndoStep) {
     ASSERT_TRUE(OutilsForm);
     ShowWholePicture(form, *doc);
     TLayeredDocument& d = doc->Image->Document();
-    if (what == LineOutsideTheSelection) {
-      doc->Selection->SetSelRect(TRect{0, 0, 40, 40});
+    if (line) {
+      if (what == LineInTheEllipsesCorner) doc->Selection->SetShape(ssEllipse);
+      doc->Selection->SetSelRect(what == LineInTheEllipsesCorner ? TRect{0, 0, 80, 80} : TRect{0, 0, 40, 40});
       form.ShowSelection();
       ASSERT_TRUE(doc->Selection->Visible());
       QTest::mouseClick(OutilsForm->BtnLigne, Qt::LeftButton);
@@ -263,6 +269,8 @@ TEST(MainClickTools, AnOperationThatChangesNothingLeavesNoUndoStep) {
     const int steps = doc->UndoList->Count();
     if (what == LineOutsideTheSelection)
       DragOnView(*doc, TPoint{120, 100}, TPoint{180, 120});
+    else if (what == LineInTheEllipsesCorner)
+      DragOnView(*doc, TPoint{68, 3}, TPoint{77, 12});
     else
       ClickOnView(*doc, TPoint{30, 40});
     EXPECT_EQ(doc->UndoList->Count(), steps);
