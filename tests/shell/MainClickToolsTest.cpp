@@ -591,3 +591,29 @@ TEST(MainClickTools, AFillOnAlphaBesideASmallLayerEnlargesItInOneUndoStep) {
 }
 
 }  // namespace
+
+TEST(MainClickTools, ALinesBandLeavesNoTraceOnTheViewAtAFractionalZoom) {
+  TProgramFolder program;
+  TMainForm form{{QStringLiteral("-noplugins")}};
+  TNewImgForm* doc = OpenSplitPicture(program, form);
+  ASSERT_NE(doc, nullptr);
+  form.show();
+  form.ShowToolPalette();
+  ASSERT_TRUE(OutilsForm);
+  ShowWholePicture(form, *doc);
+  // A band one screen pixel wide: its corners round a pixel past its ends.
+  doc->Image->SetZoom(0.686);
+  doc->Image->UpdateScrollExtent();
+  QApplication::processEvents();
+  QTest::mouseClick(OutilsForm->BtnLigne, Qt::LeftButton);
+  QWidget* viewport = doc->Image->viewport();
+  for (const auto& [a, b] : {std::pair{TPoint{10, 140}, TPoint{180, 20}}, std::pair{TPoint{190, 130}, TPoint{15, 10}}}) {
+    SCOPED_TRACE(a.X);
+    DragOnView(*doc, a, b, 10);
+    const QImage shown = viewport->grab().toImage();
+    doc->Image->InvalidateView();
+    QApplication::processEvents();
+    EXPECT_EQ(shown, viewport->grab().toImage()) << "the view shows the picture and nothing of the band";
+  }
+  CloseDocuments();
+}
