@@ -291,6 +291,9 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // window shows it); called with Show false to hide it.
   std::function<void(bool Show)> BrushOutlineHook;
   void HideBrushCursor();
+  // The pointer left the view: the outline goes until it comes back (a
+  // hide that is not forced).
+  void LeaveBrushCursor();
 
   // ---- The tools at work on the view (MainToolWiring.cpp) ---------------
   // The palette's predicates as the mouse mode and the cursors read them.

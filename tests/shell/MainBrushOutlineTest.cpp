@@ -1,7 +1,7 @@
 // The brush outline on a real main window, offscreen: a painting tool hides
 // the pointer over the picture, so the document window must draw the
-// brush's outline where the pointer is, and take it off again to the pixel
-// when another tool is chosen.
+// brush's outline where the pointer is, follow the pointer off the view and
+// back, and take it off again to the pixel when another tool is chosen.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -67,6 +67,17 @@ TEST(MainBrushOutline, APaintingToolShowsTheOutlineUnderThePointerAndAnotherTool
     EXPECT_EQ(viewport->cursor().shape(), Qt::BlankCursor) << "the outline stands in for the pointer";
     EXPECT_TRUE(doc->BrushCursor->Shown);
     EXPECT_NE(viewport->grab().toImage(), plain) << "the outline is drawn on the view";
+
+    // Off to the palette and back: the outline follows the pointer.
+    const QPoint off(5, 5);
+    input.SetCursorPosIn(OutilsForm, off);
+    QMouseEvent away(QEvent::MouseMove, off, OutilsForm->mapToGlobal(off), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(OutilsForm, &away);
+    EXPECT_FALSE(doc->BrushCursor->Shown) << "off the view";
+    EXPECT_EQ(viewport->grab().toImage(), plain);
+    input.SetCursorPosIn(viewport, p);
+    moveOverPicture();
+    EXPECT_TRUE(doc->BrushCursor->Shown) << "back over the picture";
 
     QTest::mouseClick(OutilsForm->BtnRemplir, Qt::LeftButton);
     EXPECT_FALSE(doc->BrushCursor->Shown);
