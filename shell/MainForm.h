@@ -669,6 +669,9 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   bool MouseWheelStep(bool Down, QPoint Global);
   // One step of the zoom box's levels; false at the end.
   bool ZoomStep(bool In);
+  // The zoom box's choice (index 0 "<Auto>"): the view takes the level and
+  // the window is fitted round the picture (kept as it is with Ctrl held).
+  void ApplyZoom();
 
  protected:
   void dragEnterEvent(QDragEnterEvent* Event) override;

@@ -589,6 +589,8 @@ void TMainForm::BuildToolBars() {
                         "600%", "800%", "1200%", "1600%"})
     EdiZoom->addItem(QString::fromLatin1(z));
   EdiZoom->setFixedWidth(73);
+  // Only the user's choice: the zoom steps set the box themselves.
+  connect(EdiZoom, &QComboBox::activated, this, [this] { ApplyZoom(); });
   ToolBar1->addSeparator();
   ToolBar1->addWidget(EdiZoom);
   ToolBar2 = bar("ToolBar2", QStringLiteral("Affichage"));
