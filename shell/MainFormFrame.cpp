@@ -17,6 +17,7 @@
 #include <iterator>
 #include <utility>
 
+#include "document/selection/SelectionControl.h"
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
 #include "shell/MainForm.h"
@@ -229,7 +230,18 @@ void TMainForm::BuildMenus() {
   LaterSub(MenuImage, "MenuPluginImage", U("Module externe"), {});
 
   // Selection.
-  Later(MenuSelection, "MenuSelSelection", U("Afficher la sélection"), QKeySequence(QStringLiteral("Ctrl+D")));
+  // The selection hidden, or shown again where it was.
+  QAction* showSelection =
+      Item(MenuSelection, "MenuSelSelection", U("Afficher la sélection"), QKeySequence(QStringLiteral("Ctrl+D")));
+  connect(showSelection, &QAction::triggered, this, [this, showSelection] {
+    TSelectionControl* sel = ActiveSelection();
+    if (!CanRunCommand(showSelection) || !sel) return;
+    if (sel->Visible())
+      HideSelection();
+    else
+      ShowSelection();
+    UpdateCommands();
+  });
   Later(MenuSelection, "MenuSelTout", U("Tout sélectionner"), QKeySequence(QStringLiteral("Ctrl+A")));
   Later(MenuSelection, "MenuSelCalque", U("Sélectionner le calque"), QKeySequence(QStringLiteral("Ctrl+Shift+A")));
   MenuSelection->addSeparator();

@@ -5,6 +5,7 @@
 // pixels showing.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QMouseEvent>
@@ -614,6 +615,36 @@ TEST(MainClickTools, ALinesBandLeavesNoTraceOnTheViewAtAFractionalZoom) {
     doc->Image->InvalidateView();
     QApplication::processEvents();
     EXPECT_EQ(shown, viewport->grab().toImage()) << "the view shows the picture and nothing of the band";
+  }
+  CloseDocuments();
+}
+
+TEST(MainClickTools, ShowSelectionHidesTheBandsSelectionAndShowsItAgainWhereItWas) {
+  TProgramFolder program;
+  TMainForm form{{QStringLiteral("-noplugins")}};
+  TNewImgForm* doc = OpenSplitPicture(program, form);
+  ASSERT_NE(doc, nullptr);
+  form.show();
+  form.ShowToolPalette();
+  ASSERT_TRUE(OutilsForm);
+  ShowWholePicture(form, *doc);
+  QAction* item = form.findChild<QAction*>(QStringLiteral("MenuSelSelection"));
+  ASSERT_NE(item, nullptr);
+  DragOnView(*doc, TPoint{20, 30}, TPoint{120, 100});
+  ASSERT_TRUE(doc->Selection->Visible());
+  const TRect made = doc->Selection->SelRect();
+  struct TStep {
+    bool Shown;
+    const char* Caption;  // of the item afterwards
+  };
+  for (const TStep s : {TStep{false, "Afficher la sélection"}, TStep{true, "Masquer la sélection"}}) {
+    SCOPED_TRACE(s.Caption);
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    form.UpdateMenu("MenuSelection");  // as the menu does when it opens
+    EXPECT_EQ(doc->Selection->Visible(), s.Shown);
+    EXPECT_EQ(doc->Selection->SelRect(), made);
+    EXPECT_EQ(item->text().toStdString(), s.Caption);
   }
   CloseDocuments();
 }
