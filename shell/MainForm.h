@@ -301,6 +301,8 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // The rubber band: selections made, combined or painted; the line drawn.
   void ImageSelection(TNewImgForm* Form, const TRect& R, int Option) override;
   void ShowSelection() override;
+  // The palette's shape bar: the shape of new selections on the active view.
+  void SetSelectionShape(int Shape, bool MultiLine) override;
   void HideSelection() override;
   bool PushToolUndo(int Kind, const std::string& Caption) override;
   int SelectionCombineMode() const override { return SelectionKeyMode; }

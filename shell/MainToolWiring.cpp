@@ -56,6 +56,14 @@ void TMainForm::ShowSelection() {
   ShowRectStatus(sel->SelRect());
 }
 
+void TMainForm::SetSelectionShape(int Shape, bool MultiLine) {
+  TMyImageLayered* view = ActiveDocument().View;
+  if (!view) return;
+  view->SetSelShape(TMyShape(Shape));
+  view->MultiLine = MultiLine;
+  RefreshImageCursor();
+}
+
 void TMainForm::HideSelection() {
   TSelectionControl* sel = ActiveDocument().Selection;
   if (!sel) return;

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <fstream>
 
 #include "ProgramFolder.h"
@@ -647,4 +648,35 @@ TEST(MainClickTools, ShowSelectionHidesTheBandsSelectionAndShowsItAgainWhereItWa
     EXPECT_EQ(item->text().toStdString(), s.Caption);
   }
   CloseDocuments();
+}
+
+TEST(MainClickTools, TheShapeBarGivesTheBandsSelectionItsShape) {
+  struct TCase {
+    const char* Button;
+    TMyShape Shape;
+    bool CornerPainted;  // with "Remplir", just inside the band's corner
+  };
+  for (const TCase c : {TCase{"TB0", ssRect, true}, TCase{"TB1", ssEllipse, false}, TCase{"TB3", ssLosange, false}}) {
+    SCOPED_TRACE(c.Button);
+    TProgramFolder program;
+    TMainForm form{{QStringLiteral("-noplugins")}};
+    TNewImgForm* doc = OpenSplitPicture(program, form);
+    ASSERT_NE(doc, nullptr);
+    form.show();
+    form.ShowToolPalette();
+    ASSERT_TRUE(OutilsForm);
+    ShowWholePicture(form, *doc);
+    auto* button = OutilsForm->findChild<QToolButton*>(QString::fromLatin1(c.Button));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    const TColor red = 0x0000FF;
+    OutilsForm->SetToolColor(red, true);
+    OutilsForm->CBRemplir->setChecked(true);
+    DragOnView(*doc, TPoint{10, 10}, TPoint{81, 81});
+    EXPECT_EQ(doc->Selection->Shape(), c.Shape);
+    const TBitmap& after = doc->Image->Document().Layers[0].Image;
+    EXPECT_EQ(after.GetPixelColor(45, 45), red) << "the middle is filled";
+    EXPECT_EQ(after.GetPixelColor(12, 12) == red, c.CornerPainted);
+    CloseDocuments();
+  }
 }
