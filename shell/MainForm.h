@@ -291,6 +291,9 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // window shows it); called with Show false to hide it.
   std::function<void(bool Show)> BrushOutlineHook;
   void HideBrushCursor();
+  // The pointer left the view: the outline goes until it comes back (a
+  // hide that is not forced).
+  void LeaveBrushCursor();
 
   // ---- The tools at work on the view (MainToolWiring.cpp) ---------------
   // The palette's predicates as the mouse mode and the cursors read them.
@@ -687,6 +690,9 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   bool MouseWheelStep(bool Down, QPoint Global);
   // One step of the zoom box's levels; false at the end.
   bool ZoomStep(bool In);
+  // The zoom box's choice (index 0 "<Auto>"): the view takes the level and
+  // the window is fitted round the picture (kept as it is with Ctrl held).
+  void ApplyZoom();
 
  protected:
   void dragEnterEvent(QDragEnterEvent* Event) override;

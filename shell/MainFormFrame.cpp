@@ -17,6 +17,7 @@
 #include <iterator>
 #include <utility>
 
+#include "document/selection/SelectionControl.h"
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
 #include "shell/MainForm.h"
@@ -229,7 +230,18 @@ void TMainForm::BuildMenus() {
   LaterSub(MenuImage, "MenuPluginImage", U("Module externe"), {});
 
   // Selection.
-  Later(MenuSelection, "MenuSelSelection", U("Afficher la sélection"), QKeySequence(QStringLiteral("Ctrl+D")));
+  // The selection hidden, or shown again where it was.
+  QAction* showSelection =
+      Item(MenuSelection, "MenuSelSelection", U("Afficher la sélection"), QKeySequence(QStringLiteral("Ctrl+D")));
+  connect(showSelection, &QAction::triggered, this, [this, showSelection] {
+    TSelectionControl* sel = ActiveSelection();
+    if (!CanRunCommand(showSelection) || !sel) return;
+    if (sel->Visible())
+      HideSelection();
+    else
+      ShowSelection();
+    UpdateCommands();
+  });
   Later(MenuSelection, "MenuSelTout", U("Tout sélectionner"), QKeySequence(QStringLiteral("Ctrl+A")));
   Later(MenuSelection, "MenuSelCalque", U("Sélectionner le calque"), QKeySequence(QStringLiteral("Ctrl+Shift+A")));
   MenuSelection->addSeparator();
@@ -589,6 +601,8 @@ void TMainForm::BuildToolBars() {
                         "600%", "800%", "1200%", "1600%"})
     EdiZoom->addItem(QString::fromLatin1(z));
   EdiZoom->setFixedWidth(73);
+  // Only the user's choice: the zoom steps set the box themselves.
+  connect(EdiZoom, &QComboBox::activated, this, [this] { ApplyZoom(); });
   ToolBar1->addSeparator();
   ToolBar1->addWidget(EdiZoom);
   ToolBar2 = bar("ToolBar2", QStringLiteral("Affichage"));

@@ -13,6 +13,7 @@
 #include "controls/DlgEx.h"
 #include "dialogs/ImageFileUi.h"
 #include "document/tools/Outils.h"
+#include "document/view/CurEx.h"
 #include "document/window/ImgForm.h"
 #include "formats/BmpOE2.h"
 #include "controls/MyMsgDlg.h"
@@ -43,6 +44,17 @@ void TMainForm::CreateToolPalette() {
   // The painting tools go behind the document windows' tool dispatch.
   PaintDispatch = InstallPaintToolDispatch(OutilsForm);
   ToolStateSource = [this] { return PaletteToolState(); };
+  // The painting tools hide the pointer over the picture: the active
+  // document window draws the brush's outline in its place.
+  if (!BrushOutlineHook)
+    BrushOutlineHook = [](bool Show) {
+      TNewImgForm* f = ActiveDocumentForm();
+      if (!f || !f->BrushCursor) return;
+      if (Show)
+        f->BrushCursor->Show(true);
+      else
+        f->BrushCursor->Hide(true);
+    };
   connect(MenuAffichageOutils, &QAction::toggled, this, [this](bool On) {
     if (!OutilsForm || On == !OutilsForm->isHidden()) return;
     OutilsForm->setVisible(On);

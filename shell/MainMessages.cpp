@@ -85,7 +85,7 @@ bool TMainForm::AppMessage(QObject* Receiver, QEvent* Event) {
       if (!mouseOverView_) {
         ClearPointerStatus();
         if (!DragInProgress() && SelectionKeyMode != 0) SetSelectionKeyMode(0);
-        HideBrushCursor();
+        LeaveBrushCursor();
       } else {
         const bool foreground = QGuiApplication::applicationState() == Qt::ApplicationActive;
         if (foreground != ForegroundFlag) {

@@ -11,6 +11,7 @@
 #include "document/model/LayeredDocument.h"
 #include "document/selection/SelectionControl.h"
 #include "document/undo/Undo.h"
+#include "document/view/CurEx.h"
 #include "document/window/ImgForm.h"
 #include "document/window/LayerNavigator.h"
 #include "document/selection/SelMask.h"
@@ -213,6 +214,11 @@ void TMainForm::RefreshImageCursor() {
 
 void TMainForm::HideBrushCursor() {
   if (BrushOutlineHook) BrushOutlineHook(false);
+}
+
+void TMainForm::LeaveBrushCursor() {
+  TNewImgForm* f = ActiveDocumentForm();
+  if (f && f->BrushCursor && ActiveDocument().View == f->Image) f->BrushCursor->Hide(false);
 }
 
 void TMainForm::UpdateMouseMode() {

@@ -12,6 +12,8 @@
 #include "document/paths/PathControl.h"
 #include "document/view/DeformControl.h"
 #include "document/view/MyGraphic.h"
+#include "document/window/ImgForm.h"
+#include "platform/ui/InputState.h"
 #include "shell/MainForm.h"
 
 namespace {
@@ -125,4 +127,32 @@ bool TMainForm::ZoomStep(bool In) {
   if (DistortionControl) DistortionControl->UpdateBounds();
   if (PathTool) PathTool->UpdateBounds();
   return true;
+}
+
+void TMainForm::ApplyZoom() {
+  TNewImgForm* form = ActiveDocumentForm();
+  TMyImageLayered* view = ActiveImage();
+  if (!form || !view || form->Image != view || !EdiZoom || ZoomBoxReadOnly) return;
+  const int index = EdiZoom->currentIndex();
+  if (index < 0 || index >= int(ZoomFactors.size())) return;
+  HideBrushCursor();
+  view->SuspendPaint(true);
+  const TRect visible = view->ScreenToImageRect(view->GetVisibleImageRect());
+  const bool fit = index == 0;
+  // Ctrl keeps the window where and as large as it is.
+  const bool force = !InputState().Modifiers().testFlag(Qt::ControlModifier);
+  if (!fit) view->SetZoom(ZoomFactors[size_t(index)]);
+  form->ZoomFitted = fit;
+  form->PlaceWindow(0, fit, force, force && fit, form->IsMaximised());
+  view->UpdateScrollExtent();
+  TSelectionControl* sel = ActiveSelection();
+  if (sel && SelectionAvailable()) sel->UpdateBounds();
+  if (!fit) view->CenterOnRect(view->ImageToScreenRect(sel && sel->Visible() ? sel->SelRect() : visible));
+  view->SuspendPaint(false);
+  UpdateStatusBar();
+  UpdateCommands();
+  if (DistortionControl) DistortionControl->UpdateBounds();
+  if (PathTool) PathTool->UpdateBounds();
+  form->setFocus();
+  RefreshImageCursor();
 }

@@ -228,6 +228,12 @@ void DrawToolLine(TOutilsForm& Palette, TNewImgForm& Form, TRect R) {
   if (undo) {
     undo->CaptureRegion(&savedImage, onAlpha ? &savedAlpha : nullptr, region);
     ConfineToSelection(2);
+    // Across the box of a shaped selection the line may still miss the
+    // shape: no step that undoes nothing.
+    if (SameInRect(layer->Image, savedImage, region) && (!onAlpha || SameInRect(layer->Mask, savedAlpha, region))) {
+      WithdrawClickUndo(Form, undo);
+      return;
+    }
     // The stored pixels show through what is left of the line's opacity.
     if (opacity < 100) undo->Fade(100 - opacity);
   }

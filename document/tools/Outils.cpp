@@ -279,11 +279,12 @@ void TOutilsForm::ToolBtnClick(QAbstractButton* Button) {
   }
   ShowLayerBoundsInAllDocuments(Button == BtnLayer && services && services->LayerBoundsSetting());
   GiveFocusBack();
+  // The outline that the cursor update puts up takes the new tool's size.
+  UpdateBrushCursorInfo();
   if (services) {
     if (ToolPaletteDocument().ToolFacts().ImageOpen) services->UpdateMouseModeAndCursors();
     services->UpdateStatusBar();
   }
-  UpdateBrushCursorInfo();
 }
 
 void TOutilsForm::UpdateToolStates() { UpdateToolStates(ToolPaletteDocument().ToolFacts()); }

@@ -372,7 +372,9 @@ bool TMyImage::IsNearFirstPoint(int X, int Y) const {
 
 void TMyImage::RepaintBandArea(TRect R) {
   R = NormalizeRect(R);
-  const int g = CurrentShape() == ssLineWidth ? ScreenLineWidth : 1;
+  // A thin line's band reaches a pixel past its ends (its corners round
+  // outwards and the outline's last pixel is drawn).
+  const int g = CurrentShape() == ssLineWidth ? ScreenLineWidth + 1 : 1;
   InflateRect(R, g, g);
   RepaintRect(R);
 }

@@ -5,6 +5,7 @@
 // pixels showing.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QMouseEvent>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <fstream>
 
 #include "ProgramFolder.h"
@@ -235,9 +237,14 @@ TEST(MainClickTools, ALineDraggedOnTheViewGoesIntoTheLayerInOneUndoStep) {
 }
 
 TEST(MainClickTools, AnOperationThatChangesNothingLeavesNoUndoStep) {
-  enum TWhat { LineOutsideTheSelection, RefusedFill, NothingToFill };
-  for (const TWhat what : {LineOutsideTheSelection, RefusedFill, NothingToFill}) {
-    SCOPED_TRACE(what == RefusedFill ? "refused fill" : what == NothingToFill ? "nothing to fill" : "line outside");
+  // In the ellipse's box, the line still misses the ellipse itself.
+  enum TWhat { LineOutsideTheSelection, LineInTheEllipsesCorner, RefusedFill, NothingToFill };
+  for (const TWhat what : {LineOutsideTheSelection, LineInTheEllipsesCorner, RefusedFill, NothingToFill}) {
+    SCOPED_TRACE(what == RefusedFill           ? "refused fill"
+                 : what == NothingToFill       ? "nothing to fill"
+                 : what == LineInTheEllipsesCorner ? "line in the ellipse's corner"
+                                               : "line outside");
+    const bool line = what == LineOutsideTheSelection || what == LineInTheEllipsesCorner;
     TProgramFolder program;
     TMainForm form{{QStringLiteral("-noplugins")}};
     TNewImgForm* doc = OpenSplitPicture(program, form);
@@ -247,8 +254,9 @@ TEST(MainClickTools, AnOperationThatChangesNothingLeavesNoUndoStep) {
     ASSERT_TRUE(OutilsForm);
     ShowWholePicture(form, *doc);
     TLayeredDocument& d = doc->Image->Document();
-    if (what == LineOutsideTheSelection) {
-      doc->Selection->SetSelRect(TRect{0, 0, 40, 40});
+    if (line) {
+      if (what == LineInTheEllipsesCorner) doc->Selection->SetShape(ssEllipse);
+      doc->Selection->SetSelRect(what == LineInTheEllipsesCorner ? TRect{0, 0, 80, 80} : TRect{0, 0, 40, 40});
       form.ShowSelection();
       ASSERT_TRUE(doc->Selection->Visible());
       QTest::mouseClick(OutilsForm->BtnLigne, Qt::LeftButton);
@@ -263,6 +271,8 @@ TEST(MainClickTools, AnOperationThatChangesNothingLeavesNoUndoStep) {
     const int steps = doc->UndoList->Count();
     if (what == LineOutsideTheSelection)
       DragOnView(*doc, TPoint{120, 100}, TPoint{180, 120});
+    else if (what == LineInTheEllipsesCorner)
+      DragOnView(*doc, TPoint{68, 3}, TPoint{77, 12});
     else
       ClickOnView(*doc, TPoint{30, 40});
     EXPECT_EQ(doc->UndoList->Count(), steps);
@@ -583,3 +593,90 @@ TEST(MainClickTools, AFillOnAlphaBesideASmallLayerEnlargesItInOneUndoStep) {
 }
 
 }  // namespace
+
+TEST(MainClickTools, ALinesBandLeavesNoTraceOnTheViewAtAFractionalZoom) {
+  TProgramFolder program;
+  TMainForm form{{QStringLiteral("-noplugins")}};
+  TNewImgForm* doc = OpenSplitPicture(program, form);
+  ASSERT_NE(doc, nullptr);
+  form.show();
+  form.ShowToolPalette();
+  ASSERT_TRUE(OutilsForm);
+  ShowWholePicture(form, *doc);
+  // A band one screen pixel wide: its corners round a pixel past its ends.
+  doc->Image->SetZoom(0.686);
+  doc->Image->UpdateScrollExtent();
+  QApplication::processEvents();
+  QTest::mouseClick(OutilsForm->BtnLigne, Qt::LeftButton);
+  QWidget* viewport = doc->Image->viewport();
+  for (const auto& [a, b] : {std::pair{TPoint{10, 140}, TPoint{180, 20}}, std::pair{TPoint{190, 130}, TPoint{15, 10}}}) {
+    SCOPED_TRACE(a.X);
+    DragOnView(*doc, a, b, 10);
+    const QImage shown = viewport->grab().toImage();
+    doc->Image->InvalidateView();
+    QApplication::processEvents();
+    EXPECT_EQ(shown, viewport->grab().toImage()) << "the view shows the picture and nothing of the band";
+  }
+  CloseDocuments();
+}
+
+TEST(MainClickTools, ShowSelectionHidesTheBandsSelectionAndShowsItAgainWhereItWas) {
+  TProgramFolder program;
+  TMainForm form{{QStringLiteral("-noplugins")}};
+  TNewImgForm* doc = OpenSplitPicture(program, form);
+  ASSERT_NE(doc, nullptr);
+  form.show();
+  form.ShowToolPalette();
+  ASSERT_TRUE(OutilsForm);
+  ShowWholePicture(form, *doc);
+  QAction* item = form.findChild<QAction*>(QStringLiteral("MenuSelSelection"));
+  ASSERT_NE(item, nullptr);
+  DragOnView(*doc, TPoint{20, 30}, TPoint{120, 100});
+  ASSERT_TRUE(doc->Selection->Visible());
+  const TRect made = doc->Selection->SelRect();
+  struct TStep {
+    bool Shown;
+    const char* Caption;  // of the item afterwards
+  };
+  for (const TStep s : {TStep{false, "Afficher la sélection"}, TStep{true, "Masquer la sélection"}}) {
+    SCOPED_TRACE(s.Caption);
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    form.UpdateMenu("MenuSelection");  // as the menu does when it opens
+    EXPECT_EQ(doc->Selection->Visible(), s.Shown);
+    EXPECT_EQ(doc->Selection->SelRect(), made);
+    EXPECT_EQ(item->text().toStdString(), s.Caption);
+  }
+  CloseDocuments();
+}
+
+TEST(MainClickTools, TheShapeBarGivesTheBandsSelectionItsShape) {
+  struct TCase {
+    const char* Button;
+    TMyShape Shape;
+    bool CornerPainted;  // with "Remplir", just inside the band's corner
+  };
+  for (const TCase c : {TCase{"TB0", ssRect, true}, TCase{"TB1", ssEllipse, false}, TCase{"TB3", ssLosange, false}}) {
+    SCOPED_TRACE(c.Button);
+    TProgramFolder program;
+    TMainForm form{{QStringLiteral("-noplugins")}};
+    TNewImgForm* doc = OpenSplitPicture(program, form);
+    ASSERT_NE(doc, nullptr);
+    form.show();
+    form.ShowToolPalette();
+    ASSERT_TRUE(OutilsForm);
+    ShowWholePicture(form, *doc);
+    auto* button = OutilsForm->findChild<QToolButton*>(QString::fromLatin1(c.Button));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    const TColor red = 0x0000FF;
+    OutilsForm->SetToolColor(red, true);
+    OutilsForm->CBRemplir->setChecked(true);
+    DragOnView(*doc, TPoint{10, 10}, TPoint{81, 81});
+    EXPECT_EQ(doc->Selection->Shape(), c.Shape);
+    const TBitmap& after = doc->Image->Document().Layers[0].Image;
+    EXPECT_EQ(after.GetPixelColor(45, 45), red) << "the middle is filled";
+    EXPECT_EQ(after.GetPixelColor(12, 12) == red, c.CornerPainted);
+    CloseDocuments();
+  }
+}

@@ -84,8 +84,9 @@ TEST(MainMessages, CtrlAndAltOverTheImageSwitchTheSelectionKeyMode) {
     EXPECT_EQ(d.Panel(0), "Prêt");
   }
 
-  // Leaving the image ends the mode, empties the pointer panel and hides
-  // the brush outline.
+  // Leaving the image ends the mode and empties the pointer panel; the
+  // brush outline goes without a forced hide, so it comes back with the
+  // pointer.
   SendKey(client, QEvent::KeyPress, Qt::Key_Control);
   ASSERT_EQ(d.form.SelectionKeyMode, 1);
   d.form.ShowPointerStatus(4, 5);
@@ -93,7 +94,7 @@ TEST(MainMessages, CtrlAndAltOverTheImageSwitchTheSelectionKeyMode) {
   MoveMouse(&d.doc.Form, QPoint(180, 140));
   EXPECT_EQ(d.form.SelectionKeyMode, 0);
   EXPECT_EQ(d.Panel(2), "");
-  EXPECT_EQ(d.outline, std::vector<bool>{false});
+  EXPECT_TRUE(d.outline.empty());
   SendKey(client, QEvent::KeyRelease, Qt::Key_Control);
 
   // Off the image, without a shown selection or without a selecting tool,
