@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QMouseEvent>
 #include <QRadioButton>
 #include <QImage>
 #include <QMdiSubWindow>
@@ -18,7 +17,7 @@
 #include <QToolButton>
 #include <fstream>
 
-#include "ProgramFolder.h"
+#include "MainWindowDriving.h"
 #include "controls/Spin2.h"
 #include "document/model/LayeredDocument.h"
 #include "document/paint/PaintDispatch.h"
@@ -35,53 +34,12 @@
 
 namespace {
 
-// A white 200 x 150 picture split by a black bar at x 95..104.
-TNewImgForm* OpenSplitPicture(TProgramFolder& Program, TMainForm& Form) {
-  QImage picture(200, 150, QImage::Format_RGB32);
-  picture.fill(Qt::white);
+// A white 200 x 150 picture split by a black bar at x 95..104, open in the
+// shown window with its palette: null on failure.
+TNewImgForm* ShowSplitPicture(TProgramFolder& Program, TMainForm& Form) {
+  QImage picture = PlainPicture(200, 150);
   QPainter(&picture).fillRect(95, 0, 10, 150, Qt::black);
-  const std::string file = Program.path + "split.png";
-  if (!picture.save(QString::fromStdString(file), "PNG") || !Form.OpenFile(file, true, false)) return nullptr;
-  return ActiveDocumentForm();
-}
-
-// A left-button drag on the view from A to B (document pixels) in Steps moves.
-void DragOnView(TNewImgForm& Doc, TPoint A, TPoint B, int Steps = 8, Qt::MouseButton Button = Qt::LeftButton) {
-  QWidget* viewport = Doc.Image->viewport();
-  const TPoint a = Doc.Image->ImageToScreenPoint(A);
-  const TPoint b = Doc.Image->ImageToScreenPoint(B);
-  QTest::mouseMove(viewport, QPoint(a.X, a.Y));
-  QTest::mousePress(viewport, Button, Qt::NoModifier, QPoint(a.X, a.Y));
-  for (int i = 1; i <= Steps; ++i) {
-    // QTest's moves carry no button state: send the events Qt sends.
-    const QPoint p(a.X + (b.X - a.X) * i / Steps, a.Y + (b.Y - a.Y) * i / Steps);
-    QMouseEvent move(QEvent::MouseMove, p, viewport->mapToGlobal(p), Qt::NoButton, Button, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &move);
-  }
-  QTest::mouseRelease(viewport, Button, Qt::NoModifier, QPoint(b.X, b.Y));
-}
-
-void ClickOnView(TNewImgForm& Doc, TPoint P, Qt::MouseButton Button = Qt::LeftButton) {
-  const TPoint at = Doc.Image->ImageToScreenPoint(P);
-  QTest::mouseClick(Doc.Image->viewport(), Button, Qt::NoModifier, QPoint(at.X, at.Y));
-}
-
-// The main window large enough for the whole picture to show in the view.
-void ShowWholePicture(TMainForm& Form, TNewImgForm& Doc) {
-  Form.resize(1000, 760);
-  if (QMdiSubWindow* w = Doc.SubWindow()) w->showMaximized();
-  QApplication::processEvents();
-}
-
-void CloseDocuments() {
-  for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
-}
-
-void ExpectSameBytes(const TBitmap& A, const TBitmap& B) {
-  ASSERT_EQ(A.Width(), B.Width());
-  ASSERT_EQ(A.Height(), B.Height());
-  for (int y = 0; y < A.Height(); ++y)
-    ASSERT_EQ(0, std::memcmp(A.ScanLine(y), B.ScanLine(y), 3 * size_t(A.Width()))) << "row " << y;
+  return OpenAndShow(Program, Form, picture, "split.png");
 }
 
 TEST(MainClickTools, TheFillBucketFillsTheClickedAreaWithTheButtonsColourAndUndoesToTheByte) {
@@ -94,11 +52,8 @@ TEST(MainClickTools, TheFillBucketFillsTheClickedAreaWithTheButtonsColourAndUndo
     SCOPED_TRACE(c.Button == Qt::LeftButton ? "left" : "right");
     TProgramFolder program;
     TMainForm form{{QStringLiteral("-noplugins")}};
-    TNewImgForm* doc = OpenSplitPicture(program, form);
+    TNewImgForm* doc = ShowSplitPicture(program, form);
     ASSERT_NE(doc, nullptr);
-    form.show();
-    form.ShowToolPalette();
-    ASSERT_TRUE(OutilsForm);
     OutilsForm->SetToolColor(foreground, false);
     OutilsForm->SetToolColor(background, true);
     ASSERT_TRUE(OutilsForm->BtnRemplir->isEnabled());
@@ -108,8 +63,7 @@ TEST(MainClickTools, TheFillBucketFillsTheClickedAreaWithTheButtonsColourAndUndo
     TLayeredDocument& d = doc->Image->Document();
     const TBitmap before = d.Layers[0].Image;
     const TUndoItem* last = doc->UndoList->Current();
-    const TPoint at = doc->Image->ImageToScreenPoint(TPoint{30, 40});
-    QTest::mouseClick(doc->Image->viewport(), c.Button, Qt::NoModifier, QPoint(at.X, at.Y));
+    ClickOnView(*doc, TPoint{30, 40}, c.Button);
 
     const TBitmap& after = d.Layers[0].Image;
     EXPECT_EQ(after.GetPixelColor(0, 0), c.Expected) << "the clicked area is filled";
@@ -120,7 +74,7 @@ TEST(MainClickTools, TheFillBucketFillsTheClickedAreaWithTheButtonsColourAndUndo
 
     form.Undo();
     ExpectSameBytes(d.Layers[0].Image, before);
-    for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
+    CloseDocuments();
   }
 }
 
@@ -133,22 +87,18 @@ TEST(MainClickTools, TheMagicWandSelectsTheConnectedAreaOrEveryMatchingPixel) {
     SCOPED_TRACE(c.ByColour ? "Couleur" : "connected");
     TProgramFolder program;
     TMainForm form{{QStringLiteral("-noplugins")}};
-    TNewImgForm* doc = OpenSplitPicture(program, form);
+    TNewImgForm* doc = ShowSplitPicture(program, form);
     ASSERT_NE(doc, nullptr);
-    form.show();
-    form.ShowToolPalette();
-    ASSERT_TRUE(OutilsForm);
     QTest::mouseClick(OutilsForm->BtnMagic, Qt::LeftButton);
     ASSERT_TRUE(OutilsForm->MagicWandActive());
     OutilsForm->CBMagicCouleur->setChecked(c.ByColour);
 
     const TBitmap before = doc->Image->Document().Layers[0].Image;
-    const TPoint at = doc->Image->ImageToScreenPoint(TPoint{30, 40});
     // The right button does nothing with the wand.
-    QTest::mouseClick(doc->Image->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(at.X, at.Y));
+    ClickOnView(*doc, TPoint{30, 40}, Qt::RightButton);
     ASSERT_TRUE(doc->Selection);
     EXPECT_FALSE(doc->Selection->Visible());
-    QTest::mouseClick(doc->Image->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(at.X, at.Y));
+    ClickOnView(*doc, TPoint{30, 40});
     EXPECT_TRUE(doc->Selection->Visible());
     const TRect r = doc->Selection->SelRect();
     EXPECT_EQ(r.Left, c.Expected.Left);
@@ -156,7 +106,7 @@ TEST(MainClickTools, TheMagicWandSelectsTheConnectedAreaOrEveryMatchingPixel) {
     EXPECT_EQ(r.Right, c.Expected.Right);
     EXPECT_EQ(r.Bottom, c.Expected.Bottom);
     ExpectSameBytes(doc->Image->Document().Layers[0].Image, before);
-    for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
+    CloseDocuments();
   }
 }
 
@@ -169,11 +119,8 @@ TEST(MainClickTools, ALineAtAnOpacityLetsTheRestOfTheEarlierPixelsShowAndUndoesT
     SCOPED_TRACE(c.Opacity);
     TProgramFolder program;
     TMainForm form{{QStringLiteral("-noplugins")}};
-    TNewImgForm* doc = OpenSplitPicture(program, form);
+    TNewImgForm* doc = ShowSplitPicture(program, form);
     ASSERT_NE(doc, nullptr);
-    form.show();
-    form.ShowToolPalette();
-    ASSERT_TRUE(OutilsForm);
     OutilsForm->SetToolColor(0x000000, false);
     OutilsForm->SELineWidth->SetValue(5);
     OutilsForm->SELineOpacite->SetValue(c.Opacity);
@@ -195,18 +142,15 @@ TEST(MainClickTools, ALineAtAnOpacityLetsTheRestOfTheEarlierPixelsShowAndUndoesT
 
     form.Undo();
     ExpectSameBytes(d.Layers[0].Image, before);
-    for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
+    CloseDocuments();
   }
 }
 
 TEST(MainClickTools, ALineDraggedOnTheViewGoesIntoTheLayerInOneUndoStep) {
   TProgramFolder program;
   TMainForm form{{QStringLiteral("-noplugins")}};
-  TNewImgForm* doc = OpenSplitPicture(program, form);
+  TNewImgForm* doc = ShowSplitPicture(program, form);
   ASSERT_NE(doc, nullptr);
-  form.show();
-  form.ShowToolPalette();
-  ASSERT_TRUE(OutilsForm);
   OutilsForm->SetToolColor(0x0000FF, false);
   OutilsForm->SELineWidth->SetValue(3);
   OutilsForm->SELineOpacite->SetValue(100);
@@ -247,11 +191,8 @@ TEST(MainClickTools, AnOperationThatChangesNothingLeavesNoUndoStep) {
     const bool line = what == LineOutsideTheSelection || what == LineInTheEllipsesCorner;
     TProgramFolder program;
     TMainForm form{{QStringLiteral("-noplugins")}};
-    TNewImgForm* doc = OpenSplitPicture(program, form);
+    TNewImgForm* doc = ShowSplitPicture(program, form);
     ASSERT_NE(doc, nullptr);
-    form.show();
-    form.ShowToolPalette();
-    ASSERT_TRUE(OutilsForm);
     ShowWholePicture(form, *doc);
     TLayeredDocument& d = doc->Image->Document();
     if (line) {
@@ -298,11 +239,8 @@ TEST(MainClickTools, TheMagicWandAddsToOrTakesFromTheSelectionWithTheCombineMode
     SCOPED_TRACE(c.Name);
     TProgramFolder program;
     TMainForm form{{QStringLiteral("-noplugins")}};
-    TNewImgForm* doc = OpenSplitPicture(program, form);
+    TNewImgForm* doc = ShowSplitPicture(program, form);
     ASSERT_NE(doc, nullptr);
-    form.show();
-    form.ShowToolPalette();
-    ASSERT_TRUE(OutilsForm);
     QTest::mouseClick(OutilsForm->BtnMagic, Qt::LeftButton);
     ShowWholePicture(form, *doc);
     ASSERT_TRUE(doc->Image->PointOnVisibleImage(doc->Image->ImageToScreenPoint(c.Second)));
@@ -333,11 +271,8 @@ TEST(MainClickTools, TheMagicWandAddsToOrTakesFromTheSelectionWithTheCombineMode
 TEST(MainClickTools, ThePipettePicksTheForegroundWithTheLeftButtonAndTheBackgroundWithTheRight) {
   TProgramFolder program;
   TMainForm form{{QStringLiteral("-noplugins")}};
-  TNewImgForm* doc = OpenSplitPicture(program, form);
+  TNewImgForm* doc = ShowSplitPicture(program, form);
   ASSERT_NE(doc, nullptr);
-  form.show();
-  form.ShowToolPalette();
-  ASSERT_TRUE(OutilsForm);
   OutilsForm->SetToolColor(0x0000FF, false);
   OutilsForm->SetToolColor(0x00FF00, true);
   QTest::mouseClick(OutilsForm->BtnPipette, Qt::LeftButton);
@@ -356,11 +291,8 @@ TEST(MainClickTools, ThePipettePicksTheForegroundWithTheLeftButtonAndTheBackgrou
 TEST(MainClickTools, TheHandScrollsTheViewSoThePictureFollowsTheMouseInItsSteps) {
   TProgramFolder program;
   TMainForm form{{QStringLiteral("-noplugins")}};
-  TNewImgForm* doc = OpenSplitPicture(program, form);
+  TNewImgForm* doc = ShowSplitPicture(program, form);
   ASSERT_NE(doc, nullptr);
-  form.show();
-  form.ShowToolPalette();
-  ASSERT_TRUE(OutilsForm);
   TMyImageLayered* view = doc->Image;
   view->SetZoom(8.0);
   view->ScrollBy(400, 300);
@@ -373,10 +305,7 @@ TEST(MainClickTools, TheHandScrollsTheViewSoThePictureFollowsTheMouseInItsSteps)
   ASSERT_GT(y0, 40);
 
   QWidget* viewport = view->viewport();
-  auto moveTo = [&](QPoint p) {
-    QMouseEvent move(QEvent::MouseMove, p, viewport->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &move);
-  };
+  auto moveTo = [&](QPoint p) { MoveWith(viewport, p); };
   QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));  // snapped to 96
   moveTo(QPoint(111, 100));  // 96 again
   EXPECT_EQ(view->ScrollX(), x0) << "within one step nothing scrolls";
@@ -410,11 +339,8 @@ TEST(MainClickTools, ContourAndRemplirPaintTheNewSelectionInOneUndoStepAndLeaveI
     SCOPED_TRACE(std::string(c.Caption) + " " + std::to_string(c.Width));
     TProgramFolder program;
     TMainForm form{{QStringLiteral("-noplugins")}};
-    TNewImgForm* doc = OpenSplitPicture(program, form);
+    TNewImgForm* doc = ShowSplitPicture(program, form);
     ASSERT_NE(doc, nullptr);
-    form.show();
-    form.ShowToolPalette();
-    ASSERT_TRUE(OutilsForm);
     OutilsForm->SetToolColor(fg, false);
     OutilsForm->SetToolColor(bg, true);
     OutilsForm->SELineWidth->SetValue(c.Width);
@@ -459,11 +385,8 @@ TEST(MainClickTools, TheTemporaryPipetteAndHandTakeThePressBeforeTheFill) {
     SCOPED_TRACE(key == Ctrl ? "Ctrl" : "Space");
     TProgramFolder program;
     TMainForm form{{QStringLiteral("-noplugins")}};
-    TNewImgForm* doc = OpenSplitPicture(program, form);
+    TNewImgForm* doc = ShowSplitPicture(program, form);
     ASSERT_NE(doc, nullptr);
-    form.show();
-    form.ShowToolPalette();
-    ASSERT_TRUE(OutilsForm);
     ShowWholePicture(form, *doc);
     OutilsForm->SetToolColor(0x0000FF, false);
     QTest::mouseClick(OutilsForm->BtnRemplir, Qt::LeftButton);
@@ -482,10 +405,7 @@ TEST(MainClickTools, TheTemporaryPipetteAndHandTakeThePressBeforeTheFill) {
 
     QWidget* viewport = view->viewport();
     const QPoint a(40, 40), b(80, 40);
-    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, a);
-    QMouseEvent move(QEvent::MouseMove, b, viewport->mapToGlobal(b), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &move);
-    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, b);
+    DragThrough(viewport, {a, b}, TMoves::Holding);
 
     EXPECT_EQ(doc->UndoList->Count(), steps) << "nothing filled";
     ExpectSameBytes(view->Document().Layers[0].Image, before);
@@ -519,16 +439,8 @@ TEST(MainClickTools, ASelectionBandReplacesOrCombinesWithTheSelection) {
     SCOPED_TRACE(c.Name);
     TProgramFolder program;
     TMainForm form{{QStringLiteral("-noplugins")}};
-    QImage picture(200, 150, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    const std::string file = program.path + "white.png";
-    ASSERT_TRUE(picture.save(QString::fromStdString(file), "PNG"));
-    ASSERT_TRUE(form.OpenFile(file, true, false));
-    TNewImgForm* doc = ActiveDocumentForm();
+    TNewImgForm* doc = OpenAndShow(program, form, PlainPicture(200, 150));
     ASSERT_NE(doc, nullptr);
-    form.show();
-    form.ShowToolPalette();
-    ASSERT_TRUE(OutilsForm);
     ShowWholePicture(form, *doc);
     OutilsForm->SelectTool(0);
     doc->Selection->SetSelRect(TRect{20, 20, 60, 60});
@@ -556,11 +468,8 @@ TEST(MainClickTools, ASelectionBandReplacesOrCombinesWithTheSelection) {
 TEST(MainClickTools, AFillOnAlphaBesideASmallLayerEnlargesItInOneUndoStep) {
   TProgramFolder program;
   TMainForm form{{QStringLiteral("-noplugins")}};
-  TNewImgForm* doc = OpenSplitPicture(program, form);
+  TNewImgForm* doc = ShowSplitPicture(program, form);
   ASSERT_NE(doc, nullptr);
-  form.show();
-  form.ShowToolPalette();
-  ASSERT_TRUE(OutilsForm);
   ShowWholePicture(form, *doc);
   TBitmap image(40, 30, TPixelFormat::pf24bit), mask(40, 30, TPixelFormat::pf24bit);
   for (int y = 0; y < 30; ++y) {
@@ -597,11 +506,8 @@ TEST(MainClickTools, AFillOnAlphaBesideASmallLayerEnlargesItInOneUndoStep) {
 TEST(MainClickTools, ALinesBandLeavesNoTraceOnTheViewAtAFractionalZoom) {
   TProgramFolder program;
   TMainForm form{{QStringLiteral("-noplugins")}};
-  TNewImgForm* doc = OpenSplitPicture(program, form);
+  TNewImgForm* doc = ShowSplitPicture(program, form);
   ASSERT_NE(doc, nullptr);
-  form.show();
-  form.ShowToolPalette();
-  ASSERT_TRUE(OutilsForm);
   ShowWholePicture(form, *doc);
   // A band one screen pixel wide: its corners round a pixel past its ends.
   doc->Image->SetZoom(0.686);
@@ -623,11 +529,8 @@ TEST(MainClickTools, ALinesBandLeavesNoTraceOnTheViewAtAFractionalZoom) {
 TEST(MainClickTools, ShowSelectionHidesTheBandsSelectionAndShowsItAgainWhereItWas) {
   TProgramFolder program;
   TMainForm form{{QStringLiteral("-noplugins")}};
-  TNewImgForm* doc = OpenSplitPicture(program, form);
+  TNewImgForm* doc = ShowSplitPicture(program, form);
   ASSERT_NE(doc, nullptr);
-  form.show();
-  form.ShowToolPalette();
-  ASSERT_TRUE(OutilsForm);
   ShowWholePicture(form, *doc);
   QAction* item = form.findChild<QAction*>(QStringLiteral("MenuSelSelection"));
   ASSERT_NE(item, nullptr);
@@ -660,11 +563,8 @@ TEST(MainClickTools, TheShapeBarGivesTheBandsSelectionItsShape) {
     SCOPED_TRACE(c.Button);
     TProgramFolder program;
     TMainForm form{{QStringLiteral("-noplugins")}};
-    TNewImgForm* doc = OpenSplitPicture(program, form);
+    TNewImgForm* doc = ShowSplitPicture(program, form);
     ASSERT_NE(doc, nullptr);
-    form.show();
-    form.ShowToolPalette();
-    ASSERT_TRUE(OutilsForm);
     ShowWholePicture(form, *doc);
     auto* button = OutilsForm->findChild<QToolButton*>(QString::fromLatin1(c.Button));
     ASSERT_NE(button, nullptr);
