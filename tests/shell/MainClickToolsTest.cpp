@@ -34,12 +34,11 @@
 
 namespace {
 
-// A white 200 x 150 picture split by a black bar at x 95..104, open in the
-// shown window with its palette: null on failure.
-TNewImgForm* ShowSplitPicture(TProgramFolder& Program, TMainForm& Form) {
+// A white 200 x 150 picture split by a black bar at x 95..104.
+QImage SplitPicture() {
   QImage picture = PlainPicture(200, 150);
   QPainter(&picture).fillRect(95, 0, 10, 150, Qt::black);
-  return OpenAndShow(Program, Form, picture, "split.png");
+  return picture;
 }
 
 TEST(MainClickTools, TheFillBucketFillsTheClickedAreaWithTheButtonsColourAndUndoesToTheByte) {
@@ -50,9 +49,8 @@ TEST(MainClickTools, TheFillBucketFillsTheClickedAreaWithTheButtonsColourAndUndo
   const TColor foreground = 0x0000FF, background = 0x00FF00;  // red, green (BGR)
   for (const TCase c : {TCase{Qt::LeftButton, foreground}, TCase{Qt::RightButton, background}}) {
     SCOPED_TRACE(c.Button == Qt::LeftButton ? "left" : "right");
-    TProgramFolder program;
-    TMainForm form{{QStringLiteral("-noplugins")}};
-    TNewImgForm* doc = ShowSplitPicture(program, form);
+    TPictureWindow window(SplitPicture(), "split.png");
+    auto& [program, form, doc] = window;
     ASSERT_NE(doc, nullptr);
     OutilsForm->SetToolColor(foreground, false);
     OutilsForm->SetToolColor(background, true);
@@ -74,7 +72,6 @@ TEST(MainClickTools, TheFillBucketFillsTheClickedAreaWithTheButtonsColourAndUndo
 
     form.Undo();
     ExpectSameBytes(d.Layers[0].Image, before);
-    CloseDocuments();
   }
 }
 
@@ -85,9 +82,8 @@ TEST(MainClickTools, TheMagicWandSelectsTheConnectedAreaOrEveryMatchingPixel) {
   };
   for (const TCase c : {TCase{false, TRect{0, 0, 95, 150}}, TCase{true, TRect{0, 0, 200, 150}}}) {
     SCOPED_TRACE(c.ByColour ? "Couleur" : "connected");
-    TProgramFolder program;
-    TMainForm form{{QStringLiteral("-noplugins")}};
-    TNewImgForm* doc = ShowSplitPicture(program, form);
+    TPictureWindow window(SplitPicture(), "split.png");
+    auto& [program, form, doc] = window;
     ASSERT_NE(doc, nullptr);
     QTest::mouseClick(OutilsForm->BtnMagic, Qt::LeftButton);
     ASSERT_TRUE(OutilsForm->MagicWandActive());
@@ -106,7 +102,6 @@ TEST(MainClickTools, TheMagicWandSelectsTheConnectedAreaOrEveryMatchingPixel) {
     EXPECT_EQ(r.Right, c.Expected.Right);
     EXPECT_EQ(r.Bottom, c.Expected.Bottom);
     ExpectSameBytes(doc->Image->Document().Layers[0].Image, before);
-    CloseDocuments();
   }
 }
 
@@ -117,9 +112,8 @@ TEST(MainClickTools, ALineAtAnOpacityLetsTheRestOfTheEarlierPixelsShowAndUndoesT
   };
   for (const TCase c : {TCase{100, 0}, TCase{40, 153}}) {
     SCOPED_TRACE(c.Opacity);
-    TProgramFolder program;
-    TMainForm form{{QStringLiteral("-noplugins")}};
-    TNewImgForm* doc = ShowSplitPicture(program, form);
+    TPictureWindow window(SplitPicture(), "split.png");
+    auto& [program, form, doc] = window;
     ASSERT_NE(doc, nullptr);
     OutilsForm->SetToolColor(0x000000, false);
     OutilsForm->SELineWidth->SetValue(5);
@@ -142,14 +136,12 @@ TEST(MainClickTools, ALineAtAnOpacityLetsTheRestOfTheEarlierPixelsShowAndUndoesT
 
     form.Undo();
     ExpectSameBytes(d.Layers[0].Image, before);
-    CloseDocuments();
   }
 }
 
 TEST(MainClickTools, ALineDraggedOnTheViewGoesIntoTheLayerInOneUndoStep) {
-  TProgramFolder program;
-  TMainForm form{{QStringLiteral("-noplugins")}};
-  TNewImgForm* doc = ShowSplitPicture(program, form);
+  TPictureWindow window(SplitPicture(), "split.png");
+  auto& [program, form, doc] = window;
   ASSERT_NE(doc, nullptr);
   OutilsForm->SetToolColor(0x0000FF, false);
   OutilsForm->SELineWidth->SetValue(3);
@@ -177,7 +169,6 @@ TEST(MainClickTools, ALineDraggedOnTheViewGoesIntoTheLayerInOneUndoStep) {
 
   form.Undo();
   ExpectSameBytes(d.Layers[0].Image, before);
-  CloseDocuments();
 }
 
 TEST(MainClickTools, AnOperationThatChangesNothingLeavesNoUndoStep) {
@@ -189,9 +180,8 @@ TEST(MainClickTools, AnOperationThatChangesNothingLeavesNoUndoStep) {
                  : what == LineInTheEllipsesCorner ? "line in the ellipse's corner"
                                                : "line outside");
     const bool line = what == LineOutsideTheSelection || what == LineInTheEllipsesCorner;
-    TProgramFolder program;
-    TMainForm form{{QStringLiteral("-noplugins")}};
-    TNewImgForm* doc = ShowSplitPicture(program, form);
+    TPictureWindow window(SplitPicture(), "split.png");
+    auto& [program, form, doc] = window;
     ASSERT_NE(doc, nullptr);
     ShowWholePicture(form, *doc);
     TLayeredDocument& d = doc->Image->Document();
@@ -218,7 +208,6 @@ TEST(MainClickTools, AnOperationThatChangesNothingLeavesNoUndoStep) {
       ClickOnView(*doc, TPoint{30, 40});
     EXPECT_EQ(doc->UndoList->Count(), steps);
     ExpectSameBytes(d.Layers[0].Image, before);
-    CloseDocuments();
   }
 }
 
@@ -237,9 +226,8 @@ TEST(MainClickTools, TheMagicWandAddsToOrTakesFromTheSelectionWithTheCombineMode
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    TProgramFolder program;
-    TMainForm form{{QStringLiteral("-noplugins")}};
-    TNewImgForm* doc = ShowSplitPicture(program, form);
+    TPictureWindow window(SplitPicture(), "split.png");
+    auto& [program, form, doc] = window;
     ASSERT_NE(doc, nullptr);
     QTest::mouseClick(OutilsForm->BtnMagic, Qt::LeftButton);
     ShowWholePicture(form, *doc);
@@ -264,14 +252,12 @@ TEST(MainClickTools, TheMagicWandAddsToOrTakesFromTheSelectionWithTheCombineMode
     ASSERT_TRUE(mask);
     EXPECT_EQ(mask->ScanLine(c.Selected.Y)[3 * c.Selected.X], 0) << "selected";
     EXPECT_EQ(mask->ScanLine(c.NotSelected.Y)[3 * c.NotSelected.X], 255) << "not selected";
-    CloseDocuments();
   }
 }
 
 TEST(MainClickTools, ThePipettePicksTheForegroundWithTheLeftButtonAndTheBackgroundWithTheRight) {
-  TProgramFolder program;
-  TMainForm form{{QStringLiteral("-noplugins")}};
-  TNewImgForm* doc = ShowSplitPicture(program, form);
+  TPictureWindow window(SplitPicture(), "split.png");
+  auto& [program, form, doc] = window;
   ASSERT_NE(doc, nullptr);
   OutilsForm->SetToolColor(0x0000FF, false);
   OutilsForm->SetToolColor(0x00FF00, true);
@@ -285,13 +271,11 @@ TEST(MainClickTools, ThePipettePicksTheForegroundWithTheLeftButtonAndTheBackgrou
   EXPECT_EQ(OutilsForm->GetToolColor(true), TColor(0xFFFFFF));
   EXPECT_EQ(OutilsForm->GetToolColor(false), TColor(0x000000));
   ExpectSameBytes(doc->Image->Document().Layers[0].Image, before);
-  CloseDocuments();
 }
 
 TEST(MainClickTools, TheHandScrollsTheViewSoThePictureFollowsTheMouseInItsSteps) {
-  TProgramFolder program;
-  TMainForm form{{QStringLiteral("-noplugins")}};
-  TNewImgForm* doc = ShowSplitPicture(program, form);
+  TPictureWindow window(SplitPicture(), "split.png");
+  auto& [program, form, doc] = window;
   ASSERT_NE(doc, nullptr);
   TMyImageLayered* view = doc->Image;
   view->SetZoom(8.0);
@@ -318,7 +302,6 @@ TEST(MainClickTools, TheHandScrollsTheViewSoThePictureFollowsTheMouseInItsSteps)
   QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(130, 60));
   moveTo(QPoint(200, 200));
   EXPECT_EQ(view->ScrollX(), x0 - 32) << "the release ends the scrolling";
-  CloseDocuments();
 }
 
 TEST(MainClickTools, ContourAndRemplirPaintTheNewSelectionInOneUndoStepAndLeaveItHidden) {
@@ -337,9 +320,8 @@ TEST(MainClickTools, ContourAndRemplirPaintTheNewSelectionInOneUndoStepAndLeaveI
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Caption) + " " + std::to_string(c.Width));
-    TProgramFolder program;
-    TMainForm form{{QStringLiteral("-noplugins")}};
-    TNewImgForm* doc = ShowSplitPicture(program, form);
+    TPictureWindow window(SplitPicture(), "split.png");
+    auto& [program, form, doc] = window;
     ASSERT_NE(doc, nullptr);
     OutilsForm->SetToolColor(fg, false);
     OutilsForm->SetToolColor(bg, true);
@@ -373,7 +355,6 @@ TEST(MainClickTools, ContourAndRemplirPaintTheNewSelectionInOneUndoStepAndLeaveI
 
     form.Undo();
     ExpectSameBytes(d.Layers[0].Image, before);
-    CloseDocuments();
   }
 }
 
@@ -383,9 +364,8 @@ TEST(MainClickTools, TheTemporaryPipetteAndHandTakeThePressBeforeTheFill) {
   enum TKey { Ctrl, Space };
   for (const TKey key : {Ctrl, Space}) {
     SCOPED_TRACE(key == Ctrl ? "Ctrl" : "Space");
-    TProgramFolder program;
-    TMainForm form{{QStringLiteral("-noplugins")}};
-    TNewImgForm* doc = ShowSplitPicture(program, form);
+    TPictureWindow window(SplitPicture(), "split.png");
+    auto& [program, form, doc] = window;
     ASSERT_NE(doc, nullptr);
     ShowWholePicture(form, *doc);
     OutilsForm->SetToolColor(0x0000FF, false);
@@ -416,7 +396,6 @@ TEST(MainClickTools, TheTemporaryPipetteAndHandTakeThePressBeforeTheFill) {
       EXPECT_EQ(OutilsForm->GetToolColor(false), TColor(0x0000FF));
       EXPECT_LT(view->ScrollX(), x0) << "the picture follows the mouse";
     }
-    CloseDocuments();
   }
 }
 
@@ -437,9 +416,8 @@ TEST(MainClickTools, ASelectionBandReplacesOrCombinesWithTheSelection) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    TProgramFolder program;
-    TMainForm form{{QStringLiteral("-noplugins")}};
-    TNewImgForm* doc = OpenAndShow(program, form, PlainPicture(200, 150));
+    TPictureWindow window(PlainPicture(200, 150));
+    auto& [program, form, doc] = window;
     ASSERT_NE(doc, nullptr);
     ShowWholePicture(form, *doc);
     OutilsForm->SelectTool(0);
@@ -458,7 +436,6 @@ TEST(MainClickTools, ASelectionBandReplacesOrCombinesWithTheSelection) {
     for (const TPoint p : c.Selected) EXPECT_EQ(mask->ScanLine(p.Y)[3 * p.X], 0) << p.X << "," << p.Y;
     for (const TPoint p : c.NotSelected) EXPECT_EQ(mask->ScanLine(p.Y)[3 * p.X], 255) << p.X << "," << p.Y;
     EXPECT_EQ(doc->UndoList->Count(), steps) << "selecting is no undo step";
-    CloseDocuments();
   }
 }
 
@@ -466,9 +443,8 @@ TEST(MainClickTools, ASelectionBandReplacesOrCombinesWithTheSelection) {
 // layer to the document, in the same undo step; Undo gives the old size,
 // place and bytes back.
 TEST(MainClickTools, AFillOnAlphaBesideASmallLayerEnlargesItInOneUndoStep) {
-  TProgramFolder program;
-  TMainForm form{{QStringLiteral("-noplugins")}};
-  TNewImgForm* doc = ShowSplitPicture(program, form);
+  TPictureWindow window(SplitPicture(), "split.png");
+  auto& [program, form, doc] = window;
   ASSERT_NE(doc, nullptr);
   ShowWholePicture(form, *doc);
   TBitmap image(40, 30, TPixelFormat::pf24bit), mask(40, 30, TPixelFormat::pf24bit);
@@ -498,15 +474,13 @@ TEST(MainClickTools, AFillOnAlphaBesideASmallLayerEnlargesItInOneUndoStep) {
   EXPECT_EQ(layer.GetBounds(), (TRect{10, 10, 50, 40}));
   ExpectSameBytes(layer.Image, image0);
   ExpectSameBytes(layer.Mask, mask0);
-  CloseDocuments();
 }
 
 }  // namespace
 
 TEST(MainClickTools, ALinesBandLeavesNoTraceOnTheViewAtAFractionalZoom) {
-  TProgramFolder program;
-  TMainForm form{{QStringLiteral("-noplugins")}};
-  TNewImgForm* doc = ShowSplitPicture(program, form);
+  TPictureWindow window(SplitPicture(), "split.png");
+  auto& [program, form, doc] = window;
   ASSERT_NE(doc, nullptr);
   ShowWholePicture(form, *doc);
   // A band one screen pixel wide: its corners round a pixel past its ends.
@@ -523,13 +497,11 @@ TEST(MainClickTools, ALinesBandLeavesNoTraceOnTheViewAtAFractionalZoom) {
     QApplication::processEvents();
     EXPECT_EQ(shown, viewport->grab().toImage()) << "the view shows the picture and nothing of the band";
   }
-  CloseDocuments();
 }
 
 TEST(MainClickTools, ShowSelectionHidesTheBandsSelectionAndShowsItAgainWhereItWas) {
-  TProgramFolder program;
-  TMainForm form{{QStringLiteral("-noplugins")}};
-  TNewImgForm* doc = ShowSplitPicture(program, form);
+  TPictureWindow window(SplitPicture(), "split.png");
+  auto& [program, form, doc] = window;
   ASSERT_NE(doc, nullptr);
   ShowWholePicture(form, *doc);
   QAction* item = form.findChild<QAction*>(QStringLiteral("MenuSelSelection"));
@@ -550,7 +522,6 @@ TEST(MainClickTools, ShowSelectionHidesTheBandsSelectionAndShowsItAgainWhereItWa
     EXPECT_EQ(doc->Selection->SelRect(), made);
     EXPECT_EQ(item->text().toStdString(), s.Caption);
   }
-  CloseDocuments();
 }
 
 TEST(MainClickTools, TheShapeBarGivesTheBandsSelectionItsShape) {
@@ -561,9 +532,8 @@ TEST(MainClickTools, TheShapeBarGivesTheBandsSelectionItsShape) {
   };
   for (const TCase c : {TCase{"TB0", ssRect, true}, TCase{"TB1", ssEllipse, false}, TCase{"TB3", ssLosange, false}}) {
     SCOPED_TRACE(c.Button);
-    TProgramFolder program;
-    TMainForm form{{QStringLiteral("-noplugins")}};
-    TNewImgForm* doc = ShowSplitPicture(program, form);
+    TPictureWindow window(SplitPicture(), "split.png");
+    auto& [program, form, doc] = window;
     ASSERT_NE(doc, nullptr);
     ShowWholePicture(form, *doc);
     auto* button = OutilsForm->findChild<QToolButton*>(QString::fromLatin1(c.Button));
@@ -577,6 +547,5 @@ TEST(MainClickTools, TheShapeBarGivesTheBandsSelectionItsShape) {
     const TBitmap& after = doc->Image->Document().Layers[0].Image;
     EXPECT_EQ(after.GetPixelColor(45, 45), red) << "the middle is filled";
     EXPECT_EQ(after.GetPixelColor(12, 12) == red, c.CornerPainted);
-    CloseDocuments();
   }
 }

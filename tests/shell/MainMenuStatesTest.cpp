@@ -161,9 +161,8 @@ TEST(MainMenuStates, RecentCloseAllAndWindowCommands) {
 }
 
 TEST(MainMenuStates, ABrushStrokeByMouseNamesTheUndoItem) {
-  TProgramFolder program;
-  TMainForm form({QStringLiteral("-noplugins")});
-  TNewImgForm* doc = OpenAndShow(program, form, PlainPicture(120, 80));
+  TPictureWindow window(PlainPicture(120, 80));
+  auto& [program, form, doc] = window;
   ASSERT_NE(doc, nullptr);
   QTest::mouseClick(OutilsForm->BtnPinceau1, Qt::LeftButton);
   DragThrough(doc->Image->viewport(), LineOnView(*doc, TPoint{20, 40}, TPoint{100, 40}, 8), TMoves::QTestMoves);
@@ -183,7 +182,6 @@ TEST(MainMenuStates, ABrushStrokeByMouseNamesTheUndoItem) {
   Open(form.MenuEdition);
   EXPECT_EQ(form.MenuEditionUndo->text(), QString::fromUtf8("Défaire"));
   EXPECT_EQ(form.MenuEditionRedo->text(), step.isEmpty() ? redoHint : QStringLiteral("Refaire ") + step);
-  CloseDocuments();
 }
 
 }  // namespace

@@ -26,9 +26,8 @@
 namespace {
 
 TEST(MainPaint, ABrushStrokeByMousePaintsAlongItsPathAndUndoRestoresEveryByte) {
-  TProgramFolder program;
-  TMainForm form{{QStringLiteral("-noplugins")}};
-  TNewImgForm* doc = OpenAndShow(program, form, PlainPicture(200, 150));
+  TPictureWindow window(PlainPicture(200, 150));
+  auto& [program, form, doc] = window;
   ASSERT_NE(doc, nullptr);
   // The brush is chosen by clicking its button, as a user does: the open
   // document must have enabled it.
@@ -53,7 +52,6 @@ TEST(MainPaint, ABrushStrokeByMousePaintsAlongItsPathAndUndoRestoresEveryByte) {
 
   form.Undo();
   ExpectSameBytes(d.Layers[0].Image, before);
-  CloseDocuments();
 }
 
 TEST(MainPaint, NothingCoversTheDockedPalettesToolButtons) {
@@ -83,9 +81,8 @@ TEST(MainPaint, FastMovesAreJoinedStampByStampWithTheTipsSpacing) {
   };
   for (const TCase c : {TCase{"ToolButton1", 0, 1}, TCase{"ToolButton6", 20, 4}, TCase{"ToolButton6", 30, 6}}) {
     SCOPED_TRACE(std::string(c.Tip) + " " + std::to_string(c.Radius));
-    TProgramFolder program;
-    TMainForm form{{QStringLiteral("-noplugins")}};
-    TNewImgForm* doc = OpenAndShow(program, form, PlainPicture(200, 150));
+    TPictureWindow window(PlainPicture(200, 150));
+    auto& [program, form, doc] = window;
     ASSERT_NE(doc, nullptr);
     QTest::mouseClick(OutilsForm->BtnPinceau1, Qt::LeftButton);
     auto* tip = OutilsForm->findChild<QToolButton*>(QString::fromLatin1(c.Tip));
@@ -126,7 +123,6 @@ TEST(MainPaint, FastMovesAreJoinedStampByStampWithTheTipsSpacing) {
       stamps.erase(std::unique(stamps.begin(), stamps.end()), stamps.end());
       EXPECT_EQ(painted, int(stamps.size()));
     }
-    CloseDocuments();
   }
 }
 

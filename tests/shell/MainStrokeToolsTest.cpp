@@ -88,9 +88,8 @@ TEST(MainStrokeTools, TheAdvancedBrushAndThePatternClonePaintAndUndo) {
   for (const TCase c : {TCase{tnBrush, false, "Outil Pinceau"}, TCase{tnAdvancedBrush, false, "Outil Pinceau avancé"},
                         TCase{tnClone, true, "Outil Tampon de clonage"}}) {
     SCOPED_TRACE(c.Caption);
-    TProgramFolder program;
-    TMainForm form{{QStringLiteral("-noplugins")}};
-    TNewImgForm* doc = OpenAndShow(program, form, PlainPicture(200, 150));
+    TPictureWindow window(PlainPicture(200, 150));
+    auto& [program, form, doc] = window;
     ASSERT_NE(doc, nullptr);
     QTest::mouseClick(OutilsForm->ToolButton(c.Tool), Qt::LeftButton);
     ASSERT_EQ(OutilsForm->ActiveToolNumber(), c.Tool);
@@ -116,7 +115,6 @@ TEST(MainStrokeTools, TheAdvancedBrushAndThePatternClonePaintAndUndo) {
     form.Undo();
     ExpectSameBytes(d.Layers[0].Image, before);
     GlobalPattern().Image.Clear();
-    CloseDocuments();
   }
 }
 

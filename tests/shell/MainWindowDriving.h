@@ -73,6 +73,18 @@ inline void CloseDocuments() {
   for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
 }
 
+// A main window of its own program folder showing Picture and the tool
+// palette (doc null on failure); its documents close with it. Tests take
+// its parts by name: auto& [program, form, doc] = window;
+struct TPictureWindow {
+  TProgramFolder program;
+  TMainForm form{{QStringLiteral("-noplugins")}};
+  TNewImgForm* doc;
+  explicit TPictureWindow(const QImage& Picture, const std::string& Name = "white.png")
+      : doc(OpenAndShow(program, form, Picture, Name)) {}
+  ~TPictureWindow() { CloseDocuments(); }
+};
+
 inline void ExpectSameBytes(const TBitmap& A, const TBitmap& B) {
   ASSERT_EQ(A.Width(), B.Width());
   ASSERT_EQ(A.Height(), B.Height());
