@@ -41,6 +41,14 @@ QImage SplitPicture() {
   return picture;
 }
 
+// Each edge apart, so a failure names the edge.
+void ExpectEdges(const TRect& R, const TRect& Expected) {
+  EXPECT_EQ(R.Left, Expected.Left);
+  EXPECT_EQ(R.Top, Expected.Top);
+  EXPECT_EQ(R.Right, Expected.Right);
+  EXPECT_EQ(R.Bottom, Expected.Bottom);
+}
+
 TEST(MainClickTools, TheFillBucketFillsTheClickedAreaWithTheButtonsColourAndUndoesToTheByte) {
   struct TCase {
     Qt::MouseButton Button;
@@ -96,11 +104,7 @@ TEST(MainClickTools, TheMagicWandSelectsTheConnectedAreaOrEveryMatchingPixel) {
     EXPECT_FALSE(doc->Selection->Visible());
     ClickOnView(*doc, TPoint{30, 40});
     EXPECT_TRUE(doc->Selection->Visible());
-    const TRect r = doc->Selection->SelRect();
-    EXPECT_EQ(r.Left, c.Expected.Left);
-    EXPECT_EQ(r.Top, c.Expected.Top);
-    EXPECT_EQ(r.Right, c.Expected.Right);
-    EXPECT_EQ(r.Bottom, c.Expected.Bottom);
+    ExpectEdges(doc->Selection->SelRect(), c.Expected);
     ExpectSameBytes(doc->Image->Document().Layers[0].Image, before);
   }
 }
@@ -243,11 +247,7 @@ TEST(MainClickTools, TheMagicWandAddsToOrTakesFromTheSelectionWithTheCombineMode
     EXPECT_EQ(form.SelectionKeyMode, 0) << "the wand ends the combine mode";
     EXPECT_EQ(doc->Image->SelectionMode, smNone) << "a drag with the wand draws no band";
     ASSERT_TRUE(doc->Selection->Visible());
-    const TRect r = doc->Selection->SelRect();
-    EXPECT_EQ(r.Left, c.Expected.Left);
-    EXPECT_EQ(r.Top, c.Expected.Top);
-    EXPECT_EQ(r.Right, c.Expected.Right);
-    EXPECT_EQ(r.Bottom, c.Expected.Bottom);
+    ExpectEdges(doc->Selection->SelRect(), c.Expected);
     auto mask = DocumentSelectionMask(false, false);
     ASSERT_TRUE(mask);
     EXPECT_EQ(mask->ScanLine(c.Selected.Y)[3 * c.Selected.X], 0) << "selected";
