@@ -26,7 +26,7 @@
 #include <memory>
 
 #include "FakeImageFileUi.h"
-#include "ProgramFolder.h"
+#include "MainWindowDriving.h"
 #include "controls/MyMsgDlg.h"
 #include "document/model/LayeredDocument.h"
 #include "document/selection/SelectionControl.h"
@@ -180,23 +180,6 @@ TNewImgForm* DocumentOf(const std::string& FileName) {
   return nullptr;
 }
 
-// A drag with the left button on the view, from one picture point to
-// another, in steps (none: a click).
-void DragOnView(TNewImgForm* Doc, TPoint From, TPoint To, int Steps) {
-  QWidget* viewport = Doc->Image->viewport();
-  const TPoint a = Doc->Image->ImageToScreenPoint(From);
-  const TPoint b = Doc->Image->ImageToScreenPoint(To);
-  // The pointer moves with the events, as the window system has it.
-  auto at = [viewport](QPoint P) {
-    QCursor::setPos(viewport->mapToGlobal(P));
-    return P;
-  };
-  QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at(QPoint(a.X, a.Y)));
-  for (int i = 1; i <= Steps; ++i)
-    QTest::mouseMove(viewport, at(QPoint(a.X + (b.X - a.X) * i / Steps, a.Y + (b.Y - a.Y) * i / Steps)));
-  QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at(QPoint(b.X, b.Y)));
-}
-
 // The ellipse inscribed in R, grown by Margin pixels: does the pixel's
 // centre lie inside?
 bool InEllipse(const TRect& R, int X, int Y, double Margin) {
@@ -347,7 +330,7 @@ TEST_F(AcceptanceTest, APhotoEditedSavedInThreeFormatsAndReopenedFromTheRecentLi
   QWidget* ellipse = OutilsForm->findChild<QWidget*>(QStringLiteral("TB1"));
   ASSERT_NE(ellipse, nullptr);
   QTest::mouseClick(ellipse, Qt::LeftButton);
-  DragOnView(photo, TPoint{20, 15}, TPoint{120, 75}, 8);
+  DragThrough(photo->Image->viewport(), LineOnView(*photo, TPoint{20, 15}, TPoint{120, 75}, 8), TMoves::PointerFollows);
   ASSERT_TRUE(photo->Selection->Visible());
   ASSERT_EQ(photo->Selection->Shape(), ssEllipse);
   const TRect oval = photo->Selection->SelRect();
@@ -360,7 +343,7 @@ TEST_F(AcceptanceTest, APhotoEditedSavedInThreeFormatsAndReopenedFromTheRecentLi
   OutilsForm->SetToolColor(0x000000, false);
   ASSERT_TRUE(OutilsForm->BtnPinceau1->isEnabled());
   QTest::mouseClick(OutilsForm->BtnPinceau1, Qt::LeftButton);
-  DragOnView(photo, TPoint{2, 45}, TPoint{150, 45}, 24);
+  DragThrough(photo->Image->viewport(), LineOnView(*photo, TPoint{2, 45}, TPoint{150, 45}, 24), TMoves::PointerFollows);
   TBitmap& layer = doc.Layers[1].Image;
   auto expectOnlyInsideChanged = [&](const TBitmap& Before, const char* What) {
     int outsideChanged = 0;
@@ -378,7 +361,7 @@ TEST_F(AcceptanceTest, APhotoEditedSavedInThreeFormatsAndReopenedFromTheRecentLi
   // ---- The bucket fills the sky inside the ellipse, above the stroke.
   OutilsForm->SetToolColor(0x0000FF, false);  // red
   QTest::mouseClick(OutilsForm->BtnRemplir, Qt::LeftButton);
-  DragOnView(photo, TPoint{70, 25}, TPoint{70, 25}, 0);
+  DragThrough(photo->Image->viewport(), {OnView(*photo, TPoint{70, 25})}, TMoves::PointerFollows);  // a click
   EXPECT_EQ(layer.GetPixelColor(70, 25), TColor(0x0000FF));
   EXPECT_EQ(layer.GetPixelColor(70, 20), TColor(0x0000FF));
   expectOnlyInsideChanged(opened, "the fill");

@@ -12,7 +12,7 @@
 #include <set>
 
 #include "FakeDocumentWindow.h"
-#include "ProgramFolder.h"
+#include "MainWindowDriving.h"
 #include "document/model/DocumentLayerFacade.h"
 #include "document/model/LayeredDocument.h"
 #include "document/selection/SelectionControl.h"
@@ -128,7 +128,7 @@ TEST(HistoForm, ClosingItGivesBackEveryCommandItHeld) {
     EXPECT_EQ(form.ToolDialog(), nullptr);
     const std::set<QString> after = enabledActions();
     for (const QString& name : before) EXPECT_TRUE(after.count(name)) << name.toStdString() << " stays disabled";
-    for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
+    CloseDocuments();
   }
 }
 

@@ -6,10 +6,9 @@
 
 #include <QImage>
 #include <QMdiSubWindow>
-#include <QMouseEvent>
 #include <QTest>
 
-#include "ProgramFolder.h"
+#include "MainWindowDriving.h"
 #include "document/tools/Outils.h"
 #include "document/view/CurEx.h"
 #include "document/view/MyGraphic.h"
@@ -33,28 +32,14 @@ TEST(MainBrushOutline, APaintingToolShowsTheOutlineUnderThePointerAndAnotherTool
   TProgramFolder program;
   TFakeInputState input;
   TMainForm form{{QStringLiteral("-noplugins")}};
-  QImage grey(200, 150, QImage::Format_RGB32);
-  grey.fill(QColor(90, 120, 150));
-  const std::string file = program.path + "grey.png";
-  ASSERT_TRUE(grey.save(QString::fromStdString(file), "PNG"));
-  ASSERT_TRUE(form.OpenFile(file, true, false));
-  TNewImgForm* doc = ActiveDocumentForm();
+  TNewImgForm* doc = OpenAndShow(program, form, PlainPicture(200, 150, QColor(90, 120, 150)), "grey.png");
   ASSERT_NE(doc, nullptr);
-  form.resize(1000, 760);
-  form.show();
-  form.ShowToolPalette();
-  ASSERT_TRUE(OutilsForm);
-  if (QMdiSubWindow* w = doc->SubWindow()) w->showMaximized();
-  QApplication::processEvents();
+  ShowWholePicture(form, *doc);
 
   QWidget* viewport = doc->Image->viewport();
-  const TPoint at = doc->Image->ImageToScreenPoint(TPoint{100, 75});
-  const QPoint p(at.X, at.Y);
+  const QPoint p = OnView(*doc, TPoint{100, 75});
   input.SetCursorPosIn(viewport, p);
-  auto moveOverPicture = [&] {
-    QMouseEvent move(QEvent::MouseMove, p, viewport->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &move);
-  };
+  auto moveOverPicture = [&] { MoveWith(viewport, p, Qt::NoButton); };
   QTest::mouseClick(OutilsForm->BtnRemplir, Qt::LeftButton);
   moveOverPicture();
   const QImage plain = viewport->grab().toImage();
@@ -71,8 +56,7 @@ TEST(MainBrushOutline, APaintingToolShowsTheOutlineUnderThePointerAndAnotherTool
     // Off to the palette and back: the outline follows the pointer.
     const QPoint off(5, 5);
     input.SetCursorPosIn(OutilsForm, off);
-    QMouseEvent away(QEvent::MouseMove, off, OutilsForm->mapToGlobal(off), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(OutilsForm, &away);
+    MoveWith(OutilsForm.data(), off, Qt::NoButton);
     EXPECT_FALSE(doc->BrushCursor->Shown) << "off the view";
     EXPECT_EQ(viewport->grab().toImage(), plain);
     input.SetCursorPosIn(viewport, p);
@@ -83,7 +67,7 @@ TEST(MainBrushOutline, APaintingToolShowsTheOutlineUnderThePointerAndAnotherTool
     EXPECT_FALSE(doc->BrushCursor->Shown);
     EXPECT_EQ(viewport->grab().toImage(), plain) << "no trace of the outline is left";
   }
-  for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
+  CloseDocuments();
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QMouseEvent>
 #include <QRadioButton>
 #include <QImage>
 #include <QMdiSubWindow>
@@ -18,7 +17,7 @@
 #include <QToolButton>
 #include <fstream>
 
-#include "ProgramFolder.h"
+#include "MainWindowDriving.h"
 #include "controls/Spin2.h"
 #include "document/model/LayeredDocument.h"
 #include "document/paint/PaintDispatch.h"
@@ -36,52 +35,18 @@
 namespace {
 
 // A white 200 x 150 picture split by a black bar at x 95..104.
-TNewImgForm* OpenSplitPicture(TProgramFolder& Program, TMainForm& Form) {
-  QImage picture(200, 150, QImage::Format_RGB32);
-  picture.fill(Qt::white);
+QImage SplitPicture() {
+  QImage picture = PlainPicture(200, 150);
   QPainter(&picture).fillRect(95, 0, 10, 150, Qt::black);
-  const std::string file = Program.path + "split.png";
-  if (!picture.save(QString::fromStdString(file), "PNG") || !Form.OpenFile(file, true, false)) return nullptr;
-  return ActiveDocumentForm();
+  return picture;
 }
 
-// A left-button drag on the view from A to B (document pixels) in Steps moves.
-void DragOnView(TNewImgForm& Doc, TPoint A, TPoint B, int Steps = 8, Qt::MouseButton Button = Qt::LeftButton) {
-  QWidget* viewport = Doc.Image->viewport();
-  const TPoint a = Doc.Image->ImageToScreenPoint(A);
-  const TPoint b = Doc.Image->ImageToScreenPoint(B);
-  QTest::mouseMove(viewport, QPoint(a.X, a.Y));
-  QTest::mousePress(viewport, Button, Qt::NoModifier, QPoint(a.X, a.Y));
-  for (int i = 1; i <= Steps; ++i) {
-    // QTest's moves carry no button state: send the events Qt sends.
-    const QPoint p(a.X + (b.X - a.X) * i / Steps, a.Y + (b.Y - a.Y) * i / Steps);
-    QMouseEvent move(QEvent::MouseMove, p, viewport->mapToGlobal(p), Qt::NoButton, Button, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &move);
-  }
-  QTest::mouseRelease(viewport, Button, Qt::NoModifier, QPoint(b.X, b.Y));
-}
-
-void ClickOnView(TNewImgForm& Doc, TPoint P, Qt::MouseButton Button = Qt::LeftButton) {
-  const TPoint at = Doc.Image->ImageToScreenPoint(P);
-  QTest::mouseClick(Doc.Image->viewport(), Button, Qt::NoModifier, QPoint(at.X, at.Y));
-}
-
-// The main window large enough for the whole picture to show in the view.
-void ShowWholePicture(TMainForm& Form, TNewImgForm& Doc) {
-  Form.resize(1000, 760);
-  if (QMdiSubWindow* w = Doc.SubWindow()) w->showMaximized();
-  QApplication::processEvents();
-}
-
-void CloseDocuments() {
-  for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
-}
-
-void ExpectSameBytes(const TBitmap& A, const TBitmap& B) {
-  ASSERT_EQ(A.Width(), B.Width());
-  ASSERT_EQ(A.Height(), B.Height());
-  for (int y = 0; y < A.Height(); ++y)
-    ASSERT_EQ(0, std::memcmp(A.ScanLine(y), B.ScanLine(y), 3 * size_t(A.Width()))) << "row " << y;
+// Each edge apart, so a failure names the edge.
+void ExpectEdges(const TRect& R, const TRect& Expected) {
+  EXPECT_EQ(R.Left, Expected.Left);
+  EXPECT_EQ(R.Top, Expected.Top);
+  EXPECT_EQ(R.Right, Expected.Right);
+  EXPECT_EQ(R.Bottom, Expected.Bottom);
 }
 
 TEST(MainClickTools, TheFillBucketFillsTheClickedAreaWithTheButtonsColourAndUndoesToTheByte) {
@@ -92,13 +57,9 @@ TEST(MainClickTools, TheFillBucketFillsTheClickedAreaWithTheButtonsColourAndUndo
   const TColor foreground = 0x0000FF, background = 0x00FF00;  // red, green (BGR)
   for (const TCase c : {TCase{Qt::LeftButton, foreground}, TCase{Qt::RightButton, background}}) {
     SCOPED_TRACE(c.Button == Qt::LeftButton ? "left" : "right");
-    TProgramFolder program;
-    TMainForm form{{QStringLiteral("-noplugins")}};
-    TNewImgForm* doc = OpenSplitPicture(program, form);
+    TPictureWindow window(SplitPicture(), "split.png");
+    auto& [program, form, doc] = window;
     ASSERT_NE(doc, nullptr);
-    form.show();
-    form.ShowToolPalette();
-    ASSERT_TRUE(OutilsForm);
     OutilsForm->SetToolColor(foreground, false);
     OutilsForm->SetToolColor(background, true);
     ASSERT_TRUE(OutilsForm->BtnRemplir->isEnabled());
@@ -108,8 +69,7 @@ TEST(MainClickTools, TheFillBucketFillsTheClickedAreaWithTheButtonsColourAndUndo
     TLayeredDocument& d = doc->Image->Document();
     const TBitmap before = d.Layers[0].Image;
     const TUndoItem* last = doc->UndoList->Current();
-    const TPoint at = doc->Image->ImageToScreenPoint(TPoint{30, 40});
-    QTest::mouseClick(doc->Image->viewport(), c.Button, Qt::NoModifier, QPoint(at.X, at.Y));
+    ClickOnView(*doc, TPoint{30, 40}, c.Button);
 
     const TBitmap& after = d.Layers[0].Image;
     EXPECT_EQ(after.GetPixelColor(0, 0), c.Expected) << "the clicked area is filled";
@@ -120,7 +80,6 @@ TEST(MainClickTools, TheFillBucketFillsTheClickedAreaWithTheButtonsColourAndUndo
 
     form.Undo();
     ExpectSameBytes(d.Layers[0].Image, before);
-    for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
   }
 }
 
@@ -131,32 +90,22 @@ TEST(MainClickTools, TheMagicWandSelectsTheConnectedAreaOrEveryMatchingPixel) {
   };
   for (const TCase c : {TCase{false, TRect{0, 0, 95, 150}}, TCase{true, TRect{0, 0, 200, 150}}}) {
     SCOPED_TRACE(c.ByColour ? "Couleur" : "connected");
-    TProgramFolder program;
-    TMainForm form{{QStringLiteral("-noplugins")}};
-    TNewImgForm* doc = OpenSplitPicture(program, form);
+    TPictureWindow window(SplitPicture(), "split.png");
+    auto& [program, form, doc] = window;
     ASSERT_NE(doc, nullptr);
-    form.show();
-    form.ShowToolPalette();
-    ASSERT_TRUE(OutilsForm);
     QTest::mouseClick(OutilsForm->BtnMagic, Qt::LeftButton);
     ASSERT_TRUE(OutilsForm->MagicWandActive());
     OutilsForm->CBMagicCouleur->setChecked(c.ByColour);
 
     const TBitmap before = doc->Image->Document().Layers[0].Image;
-    const TPoint at = doc->Image->ImageToScreenPoint(TPoint{30, 40});
     // The right button does nothing with the wand.
-    QTest::mouseClick(doc->Image->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(at.X, at.Y));
+    ClickOnView(*doc, TPoint{30, 40}, Qt::RightButton);
     ASSERT_TRUE(doc->Selection);
     EXPECT_FALSE(doc->Selection->Visible());
-    QTest::mouseClick(doc->Image->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(at.X, at.Y));
+    ClickOnView(*doc, TPoint{30, 40});
     EXPECT_TRUE(doc->Selection->Visible());
-    const TRect r = doc->Selection->SelRect();
-    EXPECT_EQ(r.Left, c.Expected.Left);
-    EXPECT_EQ(r.Top, c.Expected.Top);
-    EXPECT_EQ(r.Right, c.Expected.Right);
-    EXPECT_EQ(r.Bottom, c.Expected.Bottom);
+    ExpectEdges(doc->Selection->SelRect(), c.Expected);
     ExpectSameBytes(doc->Image->Document().Layers[0].Image, before);
-    for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
   }
 }
 
@@ -167,13 +116,9 @@ TEST(MainClickTools, ALineAtAnOpacityLetsTheRestOfTheEarlierPixelsShowAndUndoesT
   };
   for (const TCase c : {TCase{100, 0}, TCase{40, 153}}) {
     SCOPED_TRACE(c.Opacity);
-    TProgramFolder program;
-    TMainForm form{{QStringLiteral("-noplugins")}};
-    TNewImgForm* doc = OpenSplitPicture(program, form);
+    TPictureWindow window(SplitPicture(), "split.png");
+    auto& [program, form, doc] = window;
     ASSERT_NE(doc, nullptr);
-    form.show();
-    form.ShowToolPalette();
-    ASSERT_TRUE(OutilsForm);
     OutilsForm->SetToolColor(0x000000, false);
     OutilsForm->SELineWidth->SetValue(5);
     OutilsForm->SELineOpacite->SetValue(c.Opacity);
@@ -195,18 +140,13 @@ TEST(MainClickTools, ALineAtAnOpacityLetsTheRestOfTheEarlierPixelsShowAndUndoesT
 
     form.Undo();
     ExpectSameBytes(d.Layers[0].Image, before);
-    for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
   }
 }
 
 TEST(MainClickTools, ALineDraggedOnTheViewGoesIntoTheLayerInOneUndoStep) {
-  TProgramFolder program;
-  TMainForm form{{QStringLiteral("-noplugins")}};
-  TNewImgForm* doc = OpenSplitPicture(program, form);
+  TPictureWindow window(SplitPicture(), "split.png");
+  auto& [program, form, doc] = window;
   ASSERT_NE(doc, nullptr);
-  form.show();
-  form.ShowToolPalette();
-  ASSERT_TRUE(OutilsForm);
   OutilsForm->SetToolColor(0x0000FF, false);
   OutilsForm->SELineWidth->SetValue(3);
   OutilsForm->SELineOpacite->SetValue(100);
@@ -233,7 +173,6 @@ TEST(MainClickTools, ALineDraggedOnTheViewGoesIntoTheLayerInOneUndoStep) {
 
   form.Undo();
   ExpectSameBytes(d.Layers[0].Image, before);
-  CloseDocuments();
 }
 
 TEST(MainClickTools, AnOperationThatChangesNothingLeavesNoUndoStep) {
@@ -245,13 +184,9 @@ TEST(MainClickTools, AnOperationThatChangesNothingLeavesNoUndoStep) {
                  : what == LineInTheEllipsesCorner ? "line in the ellipse's corner"
                                                : "line outside");
     const bool line = what == LineOutsideTheSelection || what == LineInTheEllipsesCorner;
-    TProgramFolder program;
-    TMainForm form{{QStringLiteral("-noplugins")}};
-    TNewImgForm* doc = OpenSplitPicture(program, form);
+    TPictureWindow window(SplitPicture(), "split.png");
+    auto& [program, form, doc] = window;
     ASSERT_NE(doc, nullptr);
-    form.show();
-    form.ShowToolPalette();
-    ASSERT_TRUE(OutilsForm);
     ShowWholePicture(form, *doc);
     TLayeredDocument& d = doc->Image->Document();
     if (line) {
@@ -277,7 +212,6 @@ TEST(MainClickTools, AnOperationThatChangesNothingLeavesNoUndoStep) {
       ClickOnView(*doc, TPoint{30, 40});
     EXPECT_EQ(doc->UndoList->Count(), steps);
     ExpectSameBytes(d.Layers[0].Image, before);
-    CloseDocuments();
   }
 }
 
@@ -296,13 +230,9 @@ TEST(MainClickTools, TheMagicWandAddsToOrTakesFromTheSelectionWithTheCombineMode
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    TProgramFolder program;
-    TMainForm form{{QStringLiteral("-noplugins")}};
-    TNewImgForm* doc = OpenSplitPicture(program, form);
+    TPictureWindow window(SplitPicture(), "split.png");
+    auto& [program, form, doc] = window;
     ASSERT_NE(doc, nullptr);
-    form.show();
-    form.ShowToolPalette();
-    ASSERT_TRUE(OutilsForm);
     QTest::mouseClick(OutilsForm->BtnMagic, Qt::LeftButton);
     ShowWholePicture(form, *doc);
     ASSERT_TRUE(doc->Image->PointOnVisibleImage(doc->Image->ImageToScreenPoint(c.Second)));
@@ -317,27 +247,18 @@ TEST(MainClickTools, TheMagicWandAddsToOrTakesFromTheSelectionWithTheCombineMode
     EXPECT_EQ(form.SelectionKeyMode, 0) << "the wand ends the combine mode";
     EXPECT_EQ(doc->Image->SelectionMode, smNone) << "a drag with the wand draws no band";
     ASSERT_TRUE(doc->Selection->Visible());
-    const TRect r = doc->Selection->SelRect();
-    EXPECT_EQ(r.Left, c.Expected.Left);
-    EXPECT_EQ(r.Top, c.Expected.Top);
-    EXPECT_EQ(r.Right, c.Expected.Right);
-    EXPECT_EQ(r.Bottom, c.Expected.Bottom);
+    ExpectEdges(doc->Selection->SelRect(), c.Expected);
     auto mask = DocumentSelectionMask(false, false);
     ASSERT_TRUE(mask);
     EXPECT_EQ(mask->ScanLine(c.Selected.Y)[3 * c.Selected.X], 0) << "selected";
     EXPECT_EQ(mask->ScanLine(c.NotSelected.Y)[3 * c.NotSelected.X], 255) << "not selected";
-    CloseDocuments();
   }
 }
 
 TEST(MainClickTools, ThePipettePicksTheForegroundWithTheLeftButtonAndTheBackgroundWithTheRight) {
-  TProgramFolder program;
-  TMainForm form{{QStringLiteral("-noplugins")}};
-  TNewImgForm* doc = OpenSplitPicture(program, form);
+  TPictureWindow window(SplitPicture(), "split.png");
+  auto& [program, form, doc] = window;
   ASSERT_NE(doc, nullptr);
-  form.show();
-  form.ShowToolPalette();
-  ASSERT_TRUE(OutilsForm);
   OutilsForm->SetToolColor(0x0000FF, false);
   OutilsForm->SetToolColor(0x00FF00, true);
   QTest::mouseClick(OutilsForm->BtnPipette, Qt::LeftButton);
@@ -350,17 +271,12 @@ TEST(MainClickTools, ThePipettePicksTheForegroundWithTheLeftButtonAndTheBackgrou
   EXPECT_EQ(OutilsForm->GetToolColor(true), TColor(0xFFFFFF));
   EXPECT_EQ(OutilsForm->GetToolColor(false), TColor(0x000000));
   ExpectSameBytes(doc->Image->Document().Layers[0].Image, before);
-  CloseDocuments();
 }
 
 TEST(MainClickTools, TheHandScrollsTheViewSoThePictureFollowsTheMouseInItsSteps) {
-  TProgramFolder program;
-  TMainForm form{{QStringLiteral("-noplugins")}};
-  TNewImgForm* doc = OpenSplitPicture(program, form);
+  TPictureWindow window(SplitPicture(), "split.png");
+  auto& [program, form, doc] = window;
   ASSERT_NE(doc, nullptr);
-  form.show();
-  form.ShowToolPalette();
-  ASSERT_TRUE(OutilsForm);
   TMyImageLayered* view = doc->Image;
   view->SetZoom(8.0);
   view->ScrollBy(400, 300);
@@ -373,10 +289,7 @@ TEST(MainClickTools, TheHandScrollsTheViewSoThePictureFollowsTheMouseInItsSteps)
   ASSERT_GT(y0, 40);
 
   QWidget* viewport = view->viewport();
-  auto moveTo = [&](QPoint p) {
-    QMouseEvent move(QEvent::MouseMove, p, viewport->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &move);
-  };
+  auto moveTo = [&](QPoint p) { MoveWith(viewport, p); };
   QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));  // snapped to 96
   moveTo(QPoint(111, 100));  // 96 again
   EXPECT_EQ(view->ScrollX(), x0) << "within one step nothing scrolls";
@@ -389,7 +302,6 @@ TEST(MainClickTools, TheHandScrollsTheViewSoThePictureFollowsTheMouseInItsSteps)
   QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(130, 60));
   moveTo(QPoint(200, 200));
   EXPECT_EQ(view->ScrollX(), x0 - 32) << "the release ends the scrolling";
-  CloseDocuments();
 }
 
 TEST(MainClickTools, ContourAndRemplirPaintTheNewSelectionInOneUndoStepAndLeaveItHidden) {
@@ -408,13 +320,9 @@ TEST(MainClickTools, ContourAndRemplirPaintTheNewSelectionInOneUndoStepAndLeaveI
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Caption) + " " + std::to_string(c.Width));
-    TProgramFolder program;
-    TMainForm form{{QStringLiteral("-noplugins")}};
-    TNewImgForm* doc = OpenSplitPicture(program, form);
+    TPictureWindow window(SplitPicture(), "split.png");
+    auto& [program, form, doc] = window;
     ASSERT_NE(doc, nullptr);
-    form.show();
-    form.ShowToolPalette();
-    ASSERT_TRUE(OutilsForm);
     OutilsForm->SetToolColor(fg, false);
     OutilsForm->SetToolColor(bg, true);
     OutilsForm->SELineWidth->SetValue(c.Width);
@@ -447,7 +355,6 @@ TEST(MainClickTools, ContourAndRemplirPaintTheNewSelectionInOneUndoStepAndLeaveI
 
     form.Undo();
     ExpectSameBytes(d.Layers[0].Image, before);
-    CloseDocuments();
   }
 }
 
@@ -457,13 +364,9 @@ TEST(MainClickTools, TheTemporaryPipetteAndHandTakeThePressBeforeTheFill) {
   enum TKey { Ctrl, Space };
   for (const TKey key : {Ctrl, Space}) {
     SCOPED_TRACE(key == Ctrl ? "Ctrl" : "Space");
-    TProgramFolder program;
-    TMainForm form{{QStringLiteral("-noplugins")}};
-    TNewImgForm* doc = OpenSplitPicture(program, form);
+    TPictureWindow window(SplitPicture(), "split.png");
+    auto& [program, form, doc] = window;
     ASSERT_NE(doc, nullptr);
-    form.show();
-    form.ShowToolPalette();
-    ASSERT_TRUE(OutilsForm);
     ShowWholePicture(form, *doc);
     OutilsForm->SetToolColor(0x0000FF, false);
     QTest::mouseClick(OutilsForm->BtnRemplir, Qt::LeftButton);
@@ -482,10 +385,7 @@ TEST(MainClickTools, TheTemporaryPipetteAndHandTakeThePressBeforeTheFill) {
 
     QWidget* viewport = view->viewport();
     const QPoint a(40, 40), b(80, 40);
-    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, a);
-    QMouseEvent move(QEvent::MouseMove, b, viewport->mapToGlobal(b), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &move);
-    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, b);
+    DragThrough(viewport, {a, b}, TMoves::Holding);
 
     EXPECT_EQ(doc->UndoList->Count(), steps) << "nothing filled";
     ExpectSameBytes(view->Document().Layers[0].Image, before);
@@ -496,7 +396,6 @@ TEST(MainClickTools, TheTemporaryPipetteAndHandTakeThePressBeforeTheFill) {
       EXPECT_EQ(OutilsForm->GetToolColor(false), TColor(0x0000FF));
       EXPECT_LT(view->ScrollX(), x0) << "the picture follows the mouse";
     }
-    CloseDocuments();
   }
 }
 
@@ -517,18 +416,9 @@ TEST(MainClickTools, ASelectionBandReplacesOrCombinesWithTheSelection) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    TProgramFolder program;
-    TMainForm form{{QStringLiteral("-noplugins")}};
-    QImage picture(200, 150, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    const std::string file = program.path + "white.png";
-    ASSERT_TRUE(picture.save(QString::fromStdString(file), "PNG"));
-    ASSERT_TRUE(form.OpenFile(file, true, false));
-    TNewImgForm* doc = ActiveDocumentForm();
+    TPictureWindow window(PlainPicture(200, 150));
+    auto& [program, form, doc] = window;
     ASSERT_NE(doc, nullptr);
-    form.show();
-    form.ShowToolPalette();
-    ASSERT_TRUE(OutilsForm);
     ShowWholePicture(form, *doc);
     OutilsForm->SelectTool(0);
     doc->Selection->SetSelRect(TRect{20, 20, 60, 60});
@@ -546,7 +436,6 @@ TEST(MainClickTools, ASelectionBandReplacesOrCombinesWithTheSelection) {
     for (const TPoint p : c.Selected) EXPECT_EQ(mask->ScanLine(p.Y)[3 * p.X], 0) << p.X << "," << p.Y;
     for (const TPoint p : c.NotSelected) EXPECT_EQ(mask->ScanLine(p.Y)[3 * p.X], 255) << p.X << "," << p.Y;
     EXPECT_EQ(doc->UndoList->Count(), steps) << "selecting is no undo step";
-    CloseDocuments();
   }
 }
 
@@ -554,13 +443,9 @@ TEST(MainClickTools, ASelectionBandReplacesOrCombinesWithTheSelection) {
 // layer to the document, in the same undo step; Undo gives the old size,
 // place and bytes back.
 TEST(MainClickTools, AFillOnAlphaBesideASmallLayerEnlargesItInOneUndoStep) {
-  TProgramFolder program;
-  TMainForm form{{QStringLiteral("-noplugins")}};
-  TNewImgForm* doc = OpenSplitPicture(program, form);
+  TPictureWindow window(SplitPicture(), "split.png");
+  auto& [program, form, doc] = window;
   ASSERT_NE(doc, nullptr);
-  form.show();
-  form.ShowToolPalette();
-  ASSERT_TRUE(OutilsForm);
   ShowWholePicture(form, *doc);
   TBitmap image(40, 30, TPixelFormat::pf24bit), mask(40, 30, TPixelFormat::pf24bit);
   for (int y = 0; y < 30; ++y) {
@@ -589,19 +474,14 @@ TEST(MainClickTools, AFillOnAlphaBesideASmallLayerEnlargesItInOneUndoStep) {
   EXPECT_EQ(layer.GetBounds(), (TRect{10, 10, 50, 40}));
   ExpectSameBytes(layer.Image, image0);
   ExpectSameBytes(layer.Mask, mask0);
-  CloseDocuments();
 }
 
 }  // namespace
 
 TEST(MainClickTools, ALinesBandLeavesNoTraceOnTheViewAtAFractionalZoom) {
-  TProgramFolder program;
-  TMainForm form{{QStringLiteral("-noplugins")}};
-  TNewImgForm* doc = OpenSplitPicture(program, form);
+  TPictureWindow window(SplitPicture(), "split.png");
+  auto& [program, form, doc] = window;
   ASSERT_NE(doc, nullptr);
-  form.show();
-  form.ShowToolPalette();
-  ASSERT_TRUE(OutilsForm);
   ShowWholePicture(form, *doc);
   // A band one screen pixel wide: its corners round a pixel past its ends.
   doc->Image->SetZoom(0.686);
@@ -617,17 +497,12 @@ TEST(MainClickTools, ALinesBandLeavesNoTraceOnTheViewAtAFractionalZoom) {
     QApplication::processEvents();
     EXPECT_EQ(shown, viewport->grab().toImage()) << "the view shows the picture and nothing of the band";
   }
-  CloseDocuments();
 }
 
 TEST(MainClickTools, ShowSelectionHidesTheBandsSelectionAndShowsItAgainWhereItWas) {
-  TProgramFolder program;
-  TMainForm form{{QStringLiteral("-noplugins")}};
-  TNewImgForm* doc = OpenSplitPicture(program, form);
+  TPictureWindow window(SplitPicture(), "split.png");
+  auto& [program, form, doc] = window;
   ASSERT_NE(doc, nullptr);
-  form.show();
-  form.ShowToolPalette();
-  ASSERT_TRUE(OutilsForm);
   ShowWholePicture(form, *doc);
   QAction* item = form.findChild<QAction*>(QStringLiteral("MenuSelSelection"));
   ASSERT_NE(item, nullptr);
@@ -647,7 +522,6 @@ TEST(MainClickTools, ShowSelectionHidesTheBandsSelectionAndShowsItAgainWhereItWa
     EXPECT_EQ(doc->Selection->SelRect(), made);
     EXPECT_EQ(item->text().toStdString(), s.Caption);
   }
-  CloseDocuments();
 }
 
 TEST(MainClickTools, TheShapeBarGivesTheBandsSelectionItsShape) {
@@ -658,13 +532,9 @@ TEST(MainClickTools, TheShapeBarGivesTheBandsSelectionItsShape) {
   };
   for (const TCase c : {TCase{"TB0", ssRect, true}, TCase{"TB1", ssEllipse, false}, TCase{"TB3", ssLosange, false}}) {
     SCOPED_TRACE(c.Button);
-    TProgramFolder program;
-    TMainForm form{{QStringLiteral("-noplugins")}};
-    TNewImgForm* doc = OpenSplitPicture(program, form);
+    TPictureWindow window(SplitPicture(), "split.png");
+    auto& [program, form, doc] = window;
     ASSERT_NE(doc, nullptr);
-    form.show();
-    form.ShowToolPalette();
-    ASSERT_TRUE(OutilsForm);
     ShowWholePicture(form, *doc);
     auto* button = OutilsForm->findChild<QToolButton*>(QString::fromLatin1(c.Button));
     ASSERT_NE(button, nullptr);
@@ -677,6 +547,5 @@ TEST(MainClickTools, TheShapeBarGivesTheBandsSelectionItsShape) {
     const TBitmap& after = doc->Image->Document().Layers[0].Image;
     EXPECT_EQ(after.GetPixelColor(45, 45), red) << "the middle is filled";
     EXPECT_EQ(after.GetPixelColor(12, 12) == red, c.CornerPainted);
-    CloseDocuments();
   }
 }

@@ -14,7 +14,7 @@
 #include <fstream>
 
 #include "FakeImageFileUi.h"
-#include "ProgramFolder.h"
+#include "MainWindowDriving.h"
 #include "controls/MyMsgDlg.h"
 #include "document/model/LayeredDocument.h"
 #include "document/view/MyGraphic.h"
@@ -67,7 +67,7 @@ class MainFileTest : public ::testing::Test {
   // The window installs the Qt dialogs; the test's answer instead.
   void SetUp() override { SetImageFileUi(&files); }
   void TearDown() override {
-    for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
+    CloseDocuments();
     SetImageFileUi(nullptr);
   }
   TLayeredDocument& Doc() { return ActiveDocumentForm()->Image->Document(); }
@@ -232,7 +232,7 @@ TEST_F(MainFileTest, OpenedPictureIsTheReadersBytes) {
       expected.SetPixelFormat(TPixelFormat::pf24bit);
       // Opening a file already open is refused: close it first.
       if (newWindow) {
-        for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
+        CloseDocuments();
       } else if (ActiveDocumentForm()) {
         ActiveDocumentForm()->SetFileName(File("elsewhere.png"));
       }

@@ -11,7 +11,7 @@
 #include <QMdiSubWindow>
 #include <QTest>
 
-#include "ProgramFolder.h"
+#include "MainWindowDriving.h"
 #include "controls/MyMsgDlg.h"
 #include "document/selection/SelectionControl.h"
 #include "document/tools/Outils.h"
@@ -161,25 +161,11 @@ TEST(MainMenuStates, RecentCloseAllAndWindowCommands) {
 }
 
 TEST(MainMenuStates, ABrushStrokeByMouseNamesTheUndoItem) {
-  TProgramFolder program;
-  TMainForm form({QStringLiteral("-noplugins")});
-  QImage white(120, 80, QImage::Format_RGB32);
-  white.fill(Qt::white);
-  const std::string file = program.path + "white.png";
-  ASSERT_TRUE(white.save(QString::fromStdString(file), "PNG"));
-  ASSERT_TRUE(form.OpenFile(file, true, false));
-  TNewImgForm* doc = ActiveDocumentForm();
+  TPictureWindow window(PlainPicture(120, 80));
+  auto& [program, form, doc] = window;
   ASSERT_NE(doc, nullptr);
-  form.show();
-  form.ShowToolPalette();
-  ASSERT_TRUE(OutilsForm);
   QTest::mouseClick(OutilsForm->BtnPinceau1, Qt::LeftButton);
-  QWidget* viewport = doc->Image->viewport();
-  const TPoint a = doc->Image->ImageToScreenPoint(TPoint{20, 40});
-  const TPoint b = doc->Image->ImageToScreenPoint(TPoint{100, 40});
-  QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(a.X, a.Y));
-  for (int i = 1; i <= 8; ++i) QTest::mouseMove(viewport, QPoint(a.X + (b.X - a.X) * i / 8, a.Y));
-  QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(b.X, b.Y));
+  DragThrough(doc->Image->viewport(), LineOnView(*doc, TPoint{20, 40}, TPoint{100, 40}, 8), TMoves::QTestMoves);
   ASSERT_NE(doc->UndoList->Current(), nullptr);
   // The step's name (the tool's hint); a step without one shows the word alone.
   const QString step = QString::fromStdString(doc->UndoList->Current()->Caption);
@@ -196,7 +182,6 @@ TEST(MainMenuStates, ABrushStrokeByMouseNamesTheUndoItem) {
   Open(form.MenuEdition);
   EXPECT_EQ(form.MenuEditionUndo->text(), QString::fromUtf8("Défaire"));
   EXPECT_EQ(form.MenuEditionRedo->text(), step.isEmpty() ? redoHint : QStringLiteral("Refaire ") + step);
-  for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
 }
 
 }  // namespace

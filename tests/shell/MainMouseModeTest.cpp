@@ -8,7 +8,7 @@
 #include <QMdiSubWindow>
 #include <QTest>
 
-#include "ProgramFolder.h"
+#include "MainWindowDriving.h"
 #include "document/selection/SelectionControl.h"
 #include "document/tools/Outils.h"
 #include "document/undo/Undo.h"
@@ -21,16 +21,11 @@ namespace {
 TEST(MainMouseMode, ThePalettesToolSetsTheViewsModeAndABucketClickInsideTheSelectionFills) {
   TProgramFolder program;
   TMainForm form{{QStringLiteral("-noplugins")}};
-  QImage grey(120, 90, QImage::Format_RGB32);
-  grey.fill(QColor(200, 200, 200));
-  const std::string file = program.path + "grey.png";
-  ASSERT_TRUE(grey.save(QString::fromStdString(file), "PNG"));
-  ASSERT_TRUE(form.OpenFile(file, true, false));
-  TNewImgForm* doc = ActiveDocumentForm();
+  TNewImgForm* doc = OpenPicture(program, form, PlainPicture(120, 90, QColor(200, 200, 200)), "grey.png");
+  ASSERT_NE(doc, nullptr);
   form.show();
   doc->SubWindow()->showMaximized();
-  form.ShowToolPalette();
-  ASSERT_TRUE(OutilsForm);
+  ASSERT_TRUE(ShowWithPalette(form));
 
   struct TCase {
     const char* Button;
@@ -53,48 +48,35 @@ TEST(MainMouseMode, ThePalettesToolSetsTheViewsModeAndABucketClickInsideTheSelec
   OutilsForm->SetToolColor(0x0000FF, false);
   QTest::mouseClick(OutilsForm->BtnRemplir, Qt::LeftButton);
   const TUndoItem* before = doc->UndoList->Current();
-  const TPoint at = doc->Image->ImageToScreenPoint(TPoint{50, 40});
-  QTest::mouseClick(doc->Image->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(at.X, at.Y));
+  ClickOnView(*doc, TPoint{50, 40});
   const TBitmap& layer = doc->Image->Document().Layers[0].Image;
   EXPECT_NE(doc->UndoList->Current(), before) << "the click filled, in one undo step";
   EXPECT_EQ(layer.GetPixelColor(50, 40), TColor(0x0000FF));
   EXPECT_EQ(layer.GetPixelColor(10, 10), TColor(0xC8C8C8)) << "outside the selection";
   EXPECT_EQ(doc->Selection->SelRect().Left, 20) << "the selection did not move";
-  for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
+  CloseDocuments();
 }
 
 TEST(MainMouseMode, TheSelectionBarsShapeIsTheShapeDraggedInEveryWindow) {
   TProgramFolder program;
   TMainForm form{{QStringLiteral("-noplugins")}};
-  QImage grey(120, 90, QImage::Format_RGB32);
-  grey.fill(QColor(200, 200, 200));
-  const std::string a = program.path + "a.png", b = program.path + "b.png";
-  ASSERT_TRUE(grey.save(QString::fromStdString(a), "PNG") && grey.save(QString::fromStdString(b), "PNG"));
-  ASSERT_TRUE(form.OpenFile(a, true, false));
-  form.show();
-  form.ShowToolPalette();
-  ASSERT_TRUE(OutilsForm);
+  const QImage grey = PlainPicture(120, 90, QColor(200, 200, 200));
+  ASSERT_TRUE(OpenPicture(program, form, grey, "a.png"));
+  ASSERT_TRUE(ShowWithPalette(form));
   QTest::mouseClick(OutilsForm->BtnSel, Qt::LeftButton);
   QTest::mouseClick(OutilsForm->findChild<QWidget*>(QStringLiteral("TB1")), Qt::LeftButton);  // "Ellipse"
   // A window opened afterwards draws the ellipse too.
-  ASSERT_TRUE(form.OpenFile(b, true, false));
-  TNewImgForm* doc = ActiveDocumentForm();
-  ASSERT_EQ(doc->FileName, b);
+  TNewImgForm* doc = OpenPicture(program, form, grey, "b.png");
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(doc->FileName, program.path + "b.png");
   doc->SubWindow()->showMaximized();
 
-  QWidget* viewport = doc->Image->viewport();
-  auto at = [&](TPoint P) {
-    const TPoint s = doc->Image->ImageToScreenPoint(P);
-    QCursor::setPos(viewport->mapToGlobal(QPoint(s.X, s.Y)));
-    return QPoint(s.X, s.Y);
-  };
-  QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at(TPoint{10, 10}));
-  QTest::mouseMove(viewport, at(TPoint{40, 30}));
-  QTest::mouseMove(viewport, at(TPoint{70, 50}));
-  QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at(TPoint{70, 50}));
+  DragThrough(doc->Image->viewport(),
+              {OnView(*doc, TPoint{10, 10}), OnView(*doc, TPoint{40, 30}), OnView(*doc, TPoint{70, 50})},
+              TMoves::PointerFollows);
   ASSERT_TRUE(doc->Selection->Visible());
   EXPECT_EQ(doc->Selection->Shape(), ssEllipse);
-  for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
+  CloseDocuments();
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <QToolButton>
 #include <fstream>
 
-#include "ProgramFolder.h"
+#include "MainWindowDriving.h"
 #include "controls/Spin2.h"
 #include "document/model/LayeredDocument.h"
 #include "document/paint/StrokeEngine.h"
@@ -26,19 +26,9 @@
 namespace {
 
 TEST(MainPaint, ABrushStrokeByMousePaintsAlongItsPathAndUndoRestoresEveryByte) {
-  TProgramFolder program;
-  TMainForm form{{QStringLiteral("-noplugins")}};
-  QImage white(200, 150, QImage::Format_RGB32);
-  white.fill(Qt::white);
-  const std::string file = program.path + "white.png";
-  ASSERT_TRUE(white.save(QString::fromStdString(file), "PNG"));
-  ASSERT_TRUE(form.OpenFile(file, true, false));
-  TNewImgForm* doc = ActiveDocumentForm();
+  TPictureWindow window(PlainPicture(200, 150));
+  auto& [program, form, doc] = window;
   ASSERT_NE(doc, nullptr);
-
-  form.show();
-  form.ShowToolPalette();
-  ASSERT_TRUE(OutilsForm);
   // The brush is chosen by clicking its button, as a user does: the open
   // document must have enabled it.
   ASSERT_TRUE(OutilsForm->BtnPinceau1->isEnabled());
@@ -47,14 +37,8 @@ TEST(MainPaint, ABrushStrokeByMousePaintsAlongItsPathAndUndoRestoresEveryByte) {
 
   TLayeredDocument& d = doc->Image->Document();
   const TBitmap before = d.Layers[0].Image;
-  QWidget* viewport = doc->Image->viewport();
-  const TPoint a = doc->Image->ImageToScreenPoint(TPoint{40, 75});
-  const TPoint b = doc->Image->ImageToScreenPoint(TPoint{160, 75});
   ASSERT_FALSE(form.MenuFichierEnregistrer->isEnabled()) << "an opened file is not modified";
-  QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(a.X, a.Y));
-  for (int i = 1; i <= 12; ++i)
-    QTest::mouseMove(viewport, QPoint(a.X + (b.X - a.X) * i / 12, a.Y));
-  QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(b.X, b.Y));
+  DragThrough(doc->Image->viewport(), LineOnView(*doc, TPoint{40, 75}, TPoint{160, 75}, 12), TMoves::QTestMoves);
 
   EXPECT_TRUE(form.MenuFichierEnregistrer->isEnabled()) << "Save follows the stroke at once";
 
@@ -67,17 +51,13 @@ TEST(MainPaint, ABrushStrokeByMousePaintsAlongItsPathAndUndoRestoresEveryByte) {
   ASSERT_NE(doc->UndoList->Current(), nullptr) << "one undo step for the stroke";
 
   form.Undo();
-  for (int y = 0; y < before.Height(); ++y)
-    ASSERT_EQ(0, std::memcmp(d.Layers[0].Image.ScanLine(y), before.ScanLine(y), 3 * before.Width())) << y;
-  for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
+  ExpectSameBytes(d.Layers[0].Image, before);
 }
 
 TEST(MainPaint, NothingCoversTheDockedPalettesToolButtons) {
   TProgramFolder program;
   TMainForm form{{QStringLiteral("-noplugins")}};
-  form.show();
-  form.ShowToolPalette();
-  ASSERT_TRUE(OutilsForm);
+  ASSERT_TRUE(ShowWithPalette(form));
   int buttons = 0;
   for (QWidget* w : OutilsForm->findChildren<QWidget*>()) {
     if (!w->objectName().startsWith(QLatin1String("Btn")) || !w->isVisible() ||
@@ -101,18 +81,9 @@ TEST(MainPaint, FastMovesAreJoinedStampByStampWithTheTipsSpacing) {
   };
   for (const TCase c : {TCase{"ToolButton1", 0, 1}, TCase{"ToolButton6", 20, 4}, TCase{"ToolButton6", 30, 6}}) {
     SCOPED_TRACE(std::string(c.Tip) + " " + std::to_string(c.Radius));
-    TProgramFolder program;
-    TMainForm form{{QStringLiteral("-noplugins")}};
-    QImage white(200, 150, QImage::Format_RGB32);
-    white.fill(Qt::white);
-    const std::string file = program.path + "white.png";
-    ASSERT_TRUE(white.save(QString::fromStdString(file), "PNG"));
-    ASSERT_TRUE(form.OpenFile(file, true, false));
-    TNewImgForm* doc = ActiveDocumentForm();
+    TPictureWindow window(PlainPicture(200, 150));
+    auto& [program, form, doc] = window;
     ASSERT_NE(doc, nullptr);
-    form.show();
-    form.ShowToolPalette();
-    ASSERT_TRUE(OutilsForm);
     QTest::mouseClick(OutilsForm->BtnPinceau1, Qt::LeftButton);
     auto* tip = OutilsForm->findChild<QToolButton*>(QString::fromLatin1(c.Tip));
     ASSERT_TRUE(tip);
@@ -126,14 +97,9 @@ TEST(MainPaint, FastMovesAreJoinedStampByStampWithTheTipsSpacing) {
     // A few quick moves: along a row, then (for the one-pixel tip) askew.
     std::vector<TPoint> points{{20, 70}, {57, 70}, {130, 70}, {176, 70}};
     if (c.Step == 1) points = {{20, 70}, {70, 70}, {120, 72}, {150, 90}, {160, 110}};
-    QWidget* viewport = doc->Image->viewport();
-    auto client = [&](TPoint p) {
-      const TPoint q = doc->Image->ImageToScreenPoint(p);
-      return QPoint(q.X, q.Y);
-    };
-    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, client(points[0]));
-    for (size_t i = 1; i < points.size(); ++i) QTest::mouseMove(viewport, client(points[i]));
-    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, client(points.back()));
+    std::vector<QPoint> path;
+    for (const TPoint p : points) path.push_back(OnView(*doc, p));
+    DragThrough(doc->Image->viewport(), path, TMoves::QTestMoves);
     SetStampHook(nullptr);
 
     ASSERT_GE(stamps.size(), 2u);
@@ -157,7 +123,6 @@ TEST(MainPaint, FastMovesAreJoinedStampByStampWithTheTipsSpacing) {
       stamps.erase(std::unique(stamps.begin(), stamps.end()), stamps.end());
       EXPECT_EQ(painted, int(stamps.size()));
     }
-    for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
   }
 }
 

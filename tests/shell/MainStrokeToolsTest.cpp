@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ProgramFolder.h"
+#include "MainWindowDriving.h"
 #include "controls/MyMsgDlg.h"
 #include "document/model/LayeredDocument.h"
 #include "document/paint/StrokeEngine.h"
@@ -31,20 +31,12 @@ namespace {
 TEST(MainStrokeTools, TheCloneStampNeedsALiveSource) {
   TProgramFolder program;
   TMainForm form{{QStringLiteral("-noplugins")}};
-  QImage white(120, 90, QImage::Format_RGB32), red(120, 90, QImage::Format_RGB32);
-  white.fill(Qt::white);
-  red.fill(Qt::red);
-  const std::string whiteFile = program.path + "white.png", redFile = program.path + "red.png";
-  ASSERT_TRUE(white.save(QString::fromStdString(whiteFile), "PNG"));
-  ASSERT_TRUE(red.save(QString::fromStdString(redFile), "PNG"));
-  ASSERT_TRUE(form.OpenFile(whiteFile, true, false));
-  TNewImgForm* target = ActiveDocumentForm();
-  ASSERT_TRUE(form.OpenFile(redFile, true, false));
-  TNewImgForm* source = ActiveDocumentForm();
+  TNewImgForm* target = OpenPicture(program, form, PlainPicture(120, 90), "white.png");
+  ASSERT_TRUE(target);
+  TNewImgForm* source = OpenPicture(program, form, PlainPicture(120, 90, Qt::red), "red.png");
+  ASSERT_TRUE(source);
   ASSERT_NE(target, source);
-  form.show();
-  form.ShowToolPalette();
-  ASSERT_TRUE(OutilsForm);
+  ASSERT_TRUE(ShowWithPalette(form));
   QTest::mouseClick(OutilsForm->BtnTampon, Qt::LeftButton);
   ASSERT_EQ(OutilsForm->ActiveToolNumber(), tnClone);
 
@@ -54,10 +46,7 @@ TEST(MainStrokeTools, TheCloneStampNeedsALiveSource) {
     return mrOk;
   });
   TFakeInputState input;
-  const auto click = [](TNewImgForm* Doc, TPoint P) {
-    const TPoint c = Doc->Image->ImageToScreenPoint(P);
-    QTest::mouseClick(Doc->Image->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(c.X, c.Y));
-  };
+  const auto click = [](TNewImgForm* Doc, TPoint P) { ClickOnView(*Doc, P); };
   // Ctrl+click sets the source in the red picture, which is then closed.
   input.SetModifiers(Qt::ControlModifier);
   click(source, TPoint{60, 45});
@@ -84,7 +73,7 @@ TEST(MainStrokeTools, TheCloneStampNeedsALiveSource) {
   EXPECT_EQ(target->UndoList->Current()->Caption, "Outil Tampon de clonage");
   EXPECT_NE(layer.GetPixelColor(80, 60), clWhite) << "the spot's neighbourhood reached the stroke";
   SetMessageBoxRunner(previous);
-  for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
+  CloseDocuments();
 }
 
 // The brush, the advanced brush (a brush of the list) and the pattern clone
@@ -99,17 +88,9 @@ TEST(MainStrokeTools, TheAdvancedBrushAndThePatternClonePaintAndUndo) {
   for (const TCase c : {TCase{tnBrush, false, "Outil Pinceau"}, TCase{tnAdvancedBrush, false, "Outil Pinceau avancé"},
                         TCase{tnClone, true, "Outil Tampon de clonage"}}) {
     SCOPED_TRACE(c.Caption);
-    TProgramFolder program;
-    TMainForm form{{QStringLiteral("-noplugins")}};
-    QImage white(200, 150, QImage::Format_RGB32);
-    white.fill(Qt::white);
-    const std::string file = program.path + "white.png";
-    ASSERT_TRUE(white.save(QString::fromStdString(file), "PNG"));
-    ASSERT_TRUE(form.OpenFile(file, true, false));
-    TNewImgForm* doc = ActiveDocumentForm();
-    form.show();
-    form.ShowToolPalette();
-    ASSERT_TRUE(OutilsForm);
+    TPictureWindow window(PlainPicture(200, 150));
+    auto& [program, form, doc] = window;
+    ASSERT_NE(doc, nullptr);
     QTest::mouseClick(OutilsForm->ToolButton(c.Tool), Qt::LeftButton);
     ASSERT_EQ(OutilsForm->ActiveToolNumber(), c.Tool);
     if (c.Pattern) {
@@ -122,12 +103,7 @@ TEST(MainStrokeTools, TheAdvancedBrushAndThePatternClonePaintAndUndo) {
     TLayeredDocument& d = doc->Image->Document();
     const TBitmap before = d.Layers[0].Image;
     const int steps = doc->UndoList->Count();
-    QWidget* viewport = doc->Image->viewport();
-    const TPoint a = doc->Image->ImageToScreenPoint(TPoint{40, 75});
-    const TPoint b = doc->Image->ImageToScreenPoint(TPoint{160, 75});
-    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(a.X, a.Y));
-    for (int i = 1; i <= 12; ++i) QTest::mouseMove(viewport, QPoint(a.X + (b.X - a.X) * i / 12, a.Y));
-    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(b.X, b.Y));
+    DragThrough(doc->Image->viewport(), LineOnView(*doc, TPoint{40, 75}, TPoint{160, 75}, 12), TMoves::QTestMoves);
     const TBitmap& after = d.Layers[0].Image;
     EXPECT_NE(after.GetPixelColor(100, 75), clWhite) << "the middle of the drag is painted";
     EXPECT_EQ(after.GetPixelColor(100, 5), clWhite) << "far from it nothing changes";
@@ -137,10 +113,8 @@ TEST(MainStrokeTools, TheAdvancedBrushAndThePatternClonePaintAndUndo) {
     ASSERT_EQ(doc->UndoList->Count(), steps + 1);
     EXPECT_EQ(doc->UndoList->Current()->Caption, c.Caption);
     form.Undo();
-    for (int y = 0; y < before.Height(); ++y)
-      ASSERT_EQ(0, std::memcmp(d.Layers[0].Image.ScanLine(y), before.ScanLine(y), 3 * before.Width())) << y;
+    ExpectSameBytes(d.Layers[0].Image, before);
     GlobalPattern().Image.Clear();
-    for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
   }
 }
 

@@ -1,0 +1,152 @@
+// Driving a real main window from a test: a picture opened from the test's
+// program folder, the window and the tool palette shown, the mouse on the
+// document's view. Helpers that can fail say why with ADD_FAILURE and
+// answer null or false, so the caller asserts.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QImage>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QTest>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ProgramFolder.h"
+#include "document/tools/Outils.h"
+#include "document/view/MyGraphic.h"
+#include "document/window/ImgForm.h"
+#include "shell/MainForm.h"
+
+// A picture of one colour.
+inline QImage PlainPicture(int W, int H, QColor Colour = Qt::white) {
+  QImage picture(W, H, QImage::Format_RGB32);
+  picture.fill(Colour);
+  return picture;
+}
+
+// Saves Picture as the PNG Name in the program folder and opens it: the
+// document window, or null.
+inline TNewImgForm* OpenPicture(TProgramFolder& Program, TMainForm& Form, const QImage& Picture,
+                                const std::string& Name = "white.png") {
+  const std::string file = Program.path + Name;
+  if (!Picture.save(QString::fromStdString(file), "PNG")) {
+    ADD_FAILURE() << "cannot write " << file;
+    return nullptr;
+  }
+  if (!Form.OpenFile(file, true, false)) {
+    ADD_FAILURE() << "cannot open " << file;
+    return nullptr;
+  }
+  TNewImgForm* doc = ActiveDocumentForm();
+  if (!doc) ADD_FAILURE() << "no active document after opening " << file;
+  return doc;
+}
+
+// Shows the window and its tool palette: false when the palette is missing.
+inline bool ShowWithPalette(TMainForm& Form) {
+  Form.show();
+  Form.ShowToolPalette();
+  if (!OutilsForm) ADD_FAILURE() << "no tool palette";
+  return bool(OutilsForm);
+}
+
+// OpenPicture, then ShowWithPalette: the document window, or null.
+inline TNewImgForm* OpenAndShow(TProgramFolder& Program, TMainForm& Form, const QImage& Picture,
+                                const std::string& Name = "white.png") {
+  TNewImgForm* doc = OpenPicture(Program, Form, Picture, Name);
+  return doc && ShowWithPalette(Form) ? doc : nullptr;
+}
+
+// The main window large enough for the whole picture to show in the view.
+inline void ShowWholePicture(TMainForm& Form, TNewImgForm& Doc) {
+  Form.resize(1000, 760);
+  if (QMdiSubWindow* w = Doc.SubWindow()) w->showMaximized();
+  QApplication::processEvents();
+}
+
+inline void CloseDocuments() {
+  for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
+}
+
+// A main window of its own program folder showing Picture and the tool
+// palette (doc null on failure); its documents close with it. Tests take
+// its parts by name: auto& [program, form, doc] = window;
+struct TPictureWindow {
+  TProgramFolder program;
+  TMainForm form{{QStringLiteral("-noplugins")}};
+  TNewImgForm* doc;
+  explicit TPictureWindow(const QImage& Picture, const std::string& Name = "white.png")
+      : doc(OpenAndShow(program, form, Picture, Name)) {}
+  ~TPictureWindow() { CloseDocuments(); }
+};
+
+inline void ExpectSameBytes(const TBitmap& A, const TBitmap& B) {
+  ASSERT_EQ(A.Width(), B.Width());
+  ASSERT_EQ(A.Height(), B.Height());
+  for (int y = 0; y < A.Height(); ++y)
+    ASSERT_EQ(0, std::memcmp(A.ScanLine(y), B.ScanLine(y), 3 * size_t(A.Width()))) << "row " << y;
+}
+
+// A document pixel's place on the view's viewport.
+inline QPoint OnView(TNewImgForm& Doc, TPoint P) {
+  const TPoint s = Doc.Image->ImageToScreenPoint(P);
+  return QPoint(s.X, s.Y);
+}
+
+// The points from A to B (document pixels) on the viewport, in Steps even
+// steps after A; no steps: A alone.
+inline std::vector<QPoint> LineOnView(TNewImgForm& Doc, TPoint A, TPoint B, int Steps) {
+  const QPoint a = OnView(Doc, A), b = OnView(Doc, B);
+  std::vector<QPoint> path{a};
+  for (int i = 1; i <= Steps; ++i)
+    path.push_back(QPoint(a.x() + (b.x() - a.x()) * i / Steps, a.y() + (b.y() - a.y()) * i / Steps));
+  return path;
+}
+
+// A move with the Held buttons down (none: a hover). QTest's moves carry no
+// button state: this is the event Qt sends.
+inline void MoveWith(QWidget* W, QPoint P, Qt::MouseButtons Held = Qt::LeftButton) {
+  QMouseEvent move(QEvent::MouseMove, P, W->mapToGlobal(P), Qt::NoButton, Held, Qt::NoModifier);
+  QApplication::sendEvent(W, &move);
+}
+
+// How the moves of a drag reach the widget.
+enum class TMoves {
+  QTestMoves,      // QTest::mouseMove
+  Holding,         // MoveWith, the button held
+  PointerFollows,  // QTest::mouseMove, the pointer moved along as the window system has it
+};
+
+// Press at the path's first point, a move to each later one, release at the last.
+inline void DragThrough(QWidget* W, const std::vector<QPoint>& Path, TMoves Moves,
+                        Qt::MouseButton Button = Qt::LeftButton) {
+  const auto at = [&](QPoint P) {
+    if (Moves == TMoves::PointerFollows) QCursor::setPos(W->mapToGlobal(P));
+    return P;
+  };
+  QTest::mousePress(W, Button, Qt::NoModifier, at(Path.front()));
+  for (size_t i = 1; i < Path.size(); ++i) {
+    if (Moves == TMoves::Holding)
+      MoveWith(W, Path[i], Button);
+    else
+      QTest::mouseMove(W, at(Path[i]));
+  }
+  QTest::mouseRelease(W, Button, Qt::NoModifier, at(Path.back()));
+}
+
+// A drag on the view from A to B (document pixels) in Steps moves with the
+// button held, after the pointer came over A.
+inline void DragOnView(TNewImgForm& Doc, TPoint A, TPoint B, int Steps = 8, Qt::MouseButton Button = Qt::LeftButton) {
+  QWidget* viewport = Doc.Image->viewport();
+  QTest::mouseMove(viewport, OnView(Doc, A));
+  DragThrough(viewport, LineOnView(Doc, A, B, Steps), TMoves::Holding, Button);
+}
+
+inline void ClickOnView(TNewImgForm& Doc, TPoint P, Qt::MouseButton Button = Qt::LeftButton) {
+  QTest::mouseClick(Doc.Image->viewport(), Button, Qt::NoModifier, OnView(Doc, P));
+}
