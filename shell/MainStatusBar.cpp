@@ -161,8 +161,10 @@ void TMainForm::ShowRectStatus(const TRect& R) {
 }
 
 void TMainForm::ShowLayerBoundsStatus() {
-  // Only with the layer tool or the layer bounds shown on the view.
-  if (!HasActiveImage() || !(Settings.LayerBounds || CurrentToolState().LayerToolActive)) return;
+  // Only with the layer tool or the layer bounds drawn on the view. The
+  // setting alone draws nothing: the layer panel's first paint reports its
+  // current layer, and the file name must stay.
+  if (!HasActiveImage() || !(CurrentToolState().LayerToolActive || ActiveImage()->ShowLayerOutline())) return;
   TLayeredDocument& doc = ActiveImage()->Document();
   TLayerItem* layer = doc.CurrentLayer();
   if (!layer) return;

@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -358,7 +359,12 @@ bool TNewImgForm::eventFilter(QObject* Watched, QEvent* Event) {
       if (FormCloseQuery()) FormClose();
       return true;
     }
-    if (Event->type() == QEvent::WindowStateChange && DocumentWindowLook.VistaLook) LayoutControls(IsMaximised());
+    if (Event->type() == QEvent::WindowStateChange) {
+      if (DocumentWindowLook.VistaLook) LayoutControls(IsMaximised());
+      // Maximised or restored: the new size is set after this event, and
+      // the child may be hidden meanwhile.
+      QTimer::singleShot(0, this, [this] { RefitAutoZoom(); });
+    }
     if (Event->type() == QEvent::ContextMenu) {
       // A right click on the title bar: the picture's menu.
       TMainFormServices* s = Services();
@@ -432,7 +438,16 @@ void TNewImgForm::SetClientSize(int W, int H) {
   subWindow_->resize(std::max(MinWidth, W + frame.width()), std::max(MinHeight, H + frame.height()));
 }
 
+namespace {
+struct TPlacing {
+  int& Depth;
+  explicit TPlacing(int& D) : Depth(D) { ++Depth; }
+  ~TPlacing() { --Depth; }
+};
+}  // namespace
+
 void TNewImgForm::PlaceWindow(int Index, bool FitZoom, bool Resize, bool Move, bool Maximised) {
+  TPlacing placing(placing_);
   Image->SuspendPaint(true);
   if (Maximised && subWindow_) subWindow_->showMaximized();
   if (!IsMaximised() && !IsMinimised()) CascadePlace(Index, Move, Resize);
@@ -443,6 +458,7 @@ void TNewImgForm::PlaceWindow(int Index, bool FitZoom, bool Resize, bool Move, b
 
 void TNewImgForm::CascadePlace(int Index, bool Move, bool Resize) {
   if (!subWindow_) return;
+  TPlacing placing(placing_);
   if (Move) subWindow_->move(Index * 12 + 3, Index * 12 + 3);
   if (Resize) {
     const QSize client = MdiClientSize();
@@ -453,6 +469,7 @@ void TNewImgForm::CascadePlace(int Index, bool Move, bool Resize) {
 }
 
 void TNewImgForm::FitToImage(bool FitZoom, bool ShrinkWindow) {
+  TPlacing placing(placing_);
   const bool maximised = IsMaximised();
   if (FitZoom) {
     ZoomFitted = true;
@@ -465,6 +482,7 @@ void TNewImgForm::FitToImage(bool FitZoom, bool ShrinkWindow) {
     // A small picture is shown at 100 %.
     if (Image->Zoom() > 1) Image->SetZoom(1);
     Selection->UpdateBounds();
+    fittedSize_ = size();
   }
   if (maximised || !ShrinkWindow) return;
   const TRect r = Image->GetImageRect();
@@ -476,6 +494,7 @@ void TNewImgForm::FitToImage(bool FitZoom, bool ShrinkWindow) {
   // The window only shrinks.
   SetClientSize(std::min(W, width()), std::min(H, height()));
   LayoutControls(IsMaximised());
+  fittedSize_ = size();
 }
 
 int TNewImgForm::PanelWidth() const { return LayerPanel && !LayerPanel->isHidden() ? LayerPanel->width() : 0; }
@@ -519,6 +538,17 @@ void TNewImgForm::LayoutControls(bool Maximised) {
 void TNewImgForm::resizeEvent(QResizeEvent* Event) {
   QWidget::resizeEvent(Event);
   LayoutControls(layoutMaximised_);
+  // The user stretched the window. A hidden one is being laid out, not
+  // resized by anyone.
+  if (isVisible()) RefitAutoZoom();
+}
+
+void TNewImgForm::RefitAutoZoom() {
+  // A window in automatic zoom keeps its picture fitted to its size.
+  if (!ZoomFitted || placing_ != 0 || IsMinimised() || size() == fittedSize_) return;
+  Image->SuspendPaint(true);
+  FitToImage(true, false);
+  Image->SuspendPaint(false);
 }
 
 void TNewImgForm::ApplyPanelLook(bool VistaLook) {
@@ -698,7 +728,9 @@ void TNewImgForm::SelectionChange(TSelOption Option) {
       break;
     case soChanging:
     case soChanged:
-      s->ShowRectStatus(Selection->SelRect());
+      // A hidden selection has no rectangle to show: setting it before it is
+      // shown leaves the status bar to its other texts.
+      if (Selection->Visible()) s->ShowRectStatus(Selection->SelRect());
       if (Option == soChanged) s->EndQuickAdjustChain();
       break;
     default:

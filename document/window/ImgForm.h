@@ -186,6 +186,9 @@ class TNewImgForm : public QWidget {
   void AddWindowMenuItem(const std::string& Caption);
   void RemoveWindowMenuItem();
   QSize MdiClientSize() const;
+  // Fits the zoom again when the window is in automatic zoom and its size
+  // changed since the last fit.
+  void RefitAutoZoom();
   // The size of this form (the MDI child's client area).
   void SetClientSize(int W, int H);
 
@@ -197,6 +200,11 @@ class TNewImgForm : public QWidget {
   bool dragging_ = false;
   bool keyStep_ = false;
   bool layoutMaximised_ = false;
+  // Set while the window places or fits itself, so its own resizes do not
+  // fit the zoom a second time.
+  int placing_ = 0;
+  // This form's size when the zoom was last fitted.
+  QSize fittedSize_;
 };
 
 // ---- The open document windows ----

@@ -1,7 +1,10 @@
 // The status bar's texts and the progress display of a multi-pass run.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <QTemporaryDir>
 #include <fstream>
@@ -10,8 +13,10 @@
 #include "FakeDocumentWindow.h"
 #include "ProgramFolder.h"
 #include "document/paths/PathControl.h"
+#include "document/selection/SelectionControl.h"
 #include "document/tools/Outils.h"
 #include "document/view/DeformControl.h"
+#include "document/window/ImgForm.h"
 #include "pixel/Progress.h"
 #include "platform/core/Folders.h"
 #include "shell/MainForm.h"
@@ -116,12 +121,15 @@ TEST(MainStatusBar, RectanglePanelFollowsTheSelectionTheEditToolsAndTheLayerTool
     EXPECT_EQ(panel3(), "plage.png");
     // A layer chosen on the panel shows its bounds only while they are shown
     // on the view (or with the layer tool).
+    // The setting alone draws no bounds.
+    form.Settings.LayerBounds = true;
     for (const bool shown : {false, true}) {
-      form.Settings.LayerBounds = shown;
+      doc.View->SetShowLayerOutline(shown);
       form.ShowLayerBoundsStatus();
       EXPECT_EQ(form.StatusPanels[3]->text().toStdString(), shown ? "5:7 => 14:12 (L=10  H=6)" : "plage.png");
       EXPECT_EQ(panel3(), "plage.png");
     }
+    doc.View->SetShowLayerOutline(false);
     form.Settings.LayerBounds = false;
     layerTool = true;
     EXPECT_EQ(panel3(), "5:7 => 14:12 (L=10  H=6)");
@@ -213,6 +221,39 @@ TEST(MainStatusBar, ProgressBarFillsThePercentOfPanelZero) {
     EXPECT_EQ(at(0.25), plain);
     EXPECT_EQ(panel->text().toStdString(), "Flou gaussien...");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Opening a picture with no selection shown leaves its file name in panel
+// 3, not a rectangle no one drew.
+TEST(MainStatusBar, AnOpenedPictureShowsItsFileNameAtOnce) {
+  TProgramFolder program;
+  TMainForm form{{QStringLiteral("-noplugins")}};
+  form.resize(1000, 760);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QImage picture(800, 600, QImage::Format_RGB32);
+  picture.fill(QColor(40, 90, 160));
+  const std::string file = program.path + "plage.png";
+  ASSERT_TRUE(picture.save(QString::fromStdString(file), "PNG"));
+  ASSERT_TRUE(form.OpenFile(file, true, false));
+  EXPECT_EQ(form.StatusPanels[3]->text().toStdString(), "plage.png");
+  QApplication::processEvents();
+  EXPECT_EQ(form.StatusPanels[3]->text().toStdString(), "plage.png");
+  // Nor does a rectangle given to the selection before it is shown.
+  TNewImgForm* doc = ActiveDocumentForm();
+  ASSERT_NE(doc, nullptr);
+  doc->Selection->SetSelRect(TRect{10, 20, 50, 50});
+  QApplication::processEvents();
+  EXPECT_EQ(form.StatusPanels[3]->text().toStdString(), "plage.png");
+  form.ShowSelection();
+  EXPECT_EQ(form.StatusPanels[3]->text().toStdString(), "10:20 => 49:49 (L=40  H=30  L/H=1.333)");
+  form.HideSelection();
+  EXPECT_EQ(form.StatusPanels[3]->text().toStdString(), "plage.png");
+  for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
 }
 
 }  // namespace

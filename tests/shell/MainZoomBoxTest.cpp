@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
 
@@ -48,6 +49,62 @@ TEST(MainZoomBox, ThePickedLevelZoomsTheViewAndAutoFitsThePictureAgain) {
     }
     EXPECT_EQ(form.EdiZoom->currentIndex(), c.Index) << "the box keeps the choice";
   }
+  for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
+}
+
+// A window at "<Auto>" keeps its picture fitted when the user maximises,
+// restores or stretches it; a window at a chosen level keeps that level.
+TEST(MainZoomBox, AnAutoZoomWindowRefitsWhenMaximisedRestoredOrResized) {
+  TProgramFolder program;
+  TMainForm form{{QStringLiteral("-noplugins")}};
+  QImage picture(1600, 1200, QImage::Format_RGB32);
+  picture.fill(QColor(40, 90, 160));
+  const std::string file = program.path + "big.png";
+  ASSERT_TRUE(picture.save(QString::fromStdString(file), "PNG"));
+  form.resize(1000, 760);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(form.OpenFile(file, true, false));
+  TNewImgForm* doc = ActiveDocumentForm();
+  ASSERT_NE(doc, nullptr);
+  QMdiSubWindow* window = doc->SubWindow();
+  ASSERT_NE(window, nullptr);
+  QApplication::processEvents();
+  // The zoom a fresh fit gives at the window's present size.
+  const auto fitted = [&] {
+    const double was = doc->Image->Zoom();
+    doc->FitToImage(true, false);
+    const double z = doc->Image->Zoom();
+    doc->Image->SetZoom(was);
+    return z;
+  };
+  const double opened = doc->Image->Zoom();
+  ASSERT_LT(opened, 1.0);
+
+  window->showMaximized();
+  QApplication::processEvents();
+  ASSERT_TRUE(doc->IsMaximised());
+  EXPECT_NE(doc->Image->Zoom(), opened) << "the maximised window is another size";
+  EXPECT_DOUBLE_EQ(doc->Image->Zoom(), fitted());
+
+  window->showNormal();
+  QApplication::processEvents();
+  EXPECT_DOUBLE_EQ(doc->Image->Zoom(), fitted());
+  const double normal = doc->Image->Zoom();
+
+  window->resize(window->width() / 2, window->height() / 2);
+  QApplication::processEvents();
+  EXPECT_LT(doc->Image->Zoom(), normal);
+  EXPECT_DOUBLE_EQ(doc->Image->Zoom(), fitted());
+
+  // At a level the user picked, maximising keeps it.
+  form.EdiZoom->setCurrentIndex(4);
+  emit form.EdiZoom->activated(4);
+  QApplication::processEvents();
+  ASSERT_DOUBLE_EQ(doc->Image->Zoom(), 0.5);
+  window->showMaximized();
+  QApplication::processEvents();
+  EXPECT_DOUBLE_EQ(doc->Image->Zoom(), 0.5);
   for (TNewImgForm* f : std::vector<TNewImgForm*>(DocumentList())) delete f->SubWindow();
 }
 
