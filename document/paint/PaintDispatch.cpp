@@ -411,17 +411,11 @@ class TPaintToolDispatch::THost : public TStrokeHost {
     return l ? l->Serial : 0;
   }
   bool FindLayer(uint64_t Serial, TBitmap*& Image, TBitmap*& Mask) override {
-    for (TNewImgForm* form : DocumentList()) {
-      if (!form || !form->Image) continue;
-      TLayeredDocument& doc = form->Image->Document();
-      for (int i = 0; i < doc.Layers.Count(); ++i)
-        if (doc.Layers[i].Serial == Serial) {
-          Image = &doc.Layers[i].Image;
-          Mask = &doc.Layers[i].Mask;
-          return true;
-        }
-    }
-    return false;
+    TLayerItem* l = OpenLayerWithSerial(Serial);
+    if (!l) return false;
+    Image = &l->Image;
+    Mask = &l->Mask;
+    return true;
   }
   void ShowMessage(const std::string& Text) override { ShowMessageBox(Text, MsgInformation, MsgBtnOk); }
   void EndOperation() override {

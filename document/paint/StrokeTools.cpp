@@ -180,19 +180,27 @@ void XorCloneCrossOfLayer(uint64_t Serial, TPoint Point) {
     if (gCross.View) XorCloneCross(*gCross.View, gCross.Client);
     return;
   }
+  TNewImgForm* form = nullptr;
+  const TLayerItem* layer = OpenLayerWithSerial(Serial, &form);
+  if (!layer) return;
+  const TPoint o = layer->Offset;
+  gCross.View = form->Image;
+  gCross.Client = form->Image->ImageToScreenPoint(TPoint{Point.X + o.X, Point.Y + o.Y});
+  gCross.Shown = true;
+  gCross.OffForDrawing = false;
+  FollowDrawingsOf(form->Image);
+  XorCloneCross(*form->Image, gCross.Client);
+}
+
+TLayerItem* OpenLayerWithSerial(uint64_t Serial, TNewImgForm** Form) {
   for (TNewImgForm* form : DocumentList()) {
     if (!form || !form->Image) continue;
     TLayeredDocument& doc = form->Image->Document();
     for (int i = 0; i < doc.Layers.Count(); ++i)
       if (doc.Layers[i].Serial == Serial) {
-        const TPoint o = doc.Layers[i].Offset;
-        gCross.View = form->Image;
-        gCross.Client = form->Image->ImageToScreenPoint(TPoint{Point.X + o.X, Point.Y + o.Y});
-        gCross.Shown = true;
-        gCross.OffForDrawing = false;
-        FollowDrawingsOf(form->Image);
-        XorCloneCross(*form->Image, gCross.Client);
-        return;
+        if (Form) *Form = form;
+        return &doc.Layers[i];
       }
   }
+  return nullptr;
 }

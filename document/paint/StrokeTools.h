@@ -11,6 +11,7 @@
 #include "document/paint/StrokeEngine.h"
 #include "platform/core/Types.h"
 
+class TLayerItem;
 class TMyCustomImage;
 class TNewImgForm;
 class TOutilsForm;
@@ -56,6 +57,10 @@ TUndoBmpItem* PushStrokeUndo(TNewImgForm& Form, int Kind, const std::string& Cap
 // 17 pixels and a vertical one of 17 through it, no pixel drawn twice, so a
 // second call gives the surface back byte for byte.
 void XorCloneCross(TMyCustomImage& View, TPoint Client);
+// The layer with Serial in the open documents, and the window that holds
+// it; null when it is gone.
+TLayerItem* OpenLayerWithSerial(uint64_t Serial, TNewImgForm** Form = nullptr);
+
 // The same at Point of the layer with Serial, in the open document that
 // holds it (nothing when it is gone); the next call erases it where it was
 // drawn. While it is shown, every picture drawing of that view keeps it.
