@@ -20,6 +20,7 @@
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
 #include "formats/BmpOE2.h"
+#include "formats/JpegTestSupport.h"
 #include "platform/core/Folders.h"
 #include "shell/MainForm.h"
 
@@ -27,20 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Capture(const std::string& Command) {
-  std::string out;
-  FILE* f = popen((Command + " 2>/dev/null").c_str(), "r");
-  if (!f) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  pclose(f);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
-bool Have(const std::string& Check) { return std::system((Check + " >/dev/null 2>&1").c_str()) == 0; }
-bool HavePillow() { return Have("/usr/bin/python3 -c 'import PIL'"); }
-bool HaveExiftool() { return Have("command -v exiftool"); }
+using jpegtest::Capture;
+using jpegtest::HaveExiftool;
+using jpegtest::HavePillow;
 std::string Python(const std::string& Script) { return Capture("/usr/bin/python3 -c \"" + Script + "\""); }
 
 // Left half red, right half blue.
