@@ -263,7 +263,7 @@ TOpenPictureDialog::TOpenPictureDialog(QWidget* Owner) : TOpenDialogBlend(Owner)
   SetDefaultDialogFont(font);
   PicturePanel->setFont(font);
 
-  PreviewCheck = new QCheckBox(Q(GetOdPreview), PicturePanel);
+  PreviewCheck = new QCheckBox(Q(GetDlgPicturePreview), PicturePanel);
   PreviewCheck->setObjectName(QStringLiteral("PreviewCheck"));
   PreviewCheck->setChecked(OptionsOE.ShowPreview);
   connect(PreviewCheck, &QCheckBox::toggled, this, [this] {
@@ -272,7 +272,7 @@ TOpenPictureDialog::TOpenPictureDialog(QWidget* Owner) : TOpenDialogBlend(Owner)
   PaintBox = new TPreviewPaintBox(PicturePanel, &PreviewBitmap);
   InfoLabel = new QLabel(PicturePanel);
   InfoLabel->setObjectName(QStringLiteral("InfoLabel"));
-  SetPlainLabelText(InfoLabel, Q(GetOdPictureProperties));
+  SetPlainLabelText(InfoLabel, Q(PictureDialogProperties));
   QFont bold = InfoLabel->font();
   bold.setBold(true);
   InfoLabel->setFont(bold);
@@ -440,12 +440,12 @@ std::string TOpenPictureDialog::PreviewInfoText(bool Loaded) const {
   const std::string& name = result_.FileName;
   const std::string cr = "\r";
   std::string text;
-  text += FormatTwoNumbers(GetOdPixelSize, result_.LoadedWidth, result_.LoadedHeight) + cr;
+  text += FormatTwoNumbers(GetDlgPictureFmt, result_.LoadedWidth, result_.LoadedHeight) + cr;
 
   const std::string ext = LowerFileExt(name);
   std::string kind;
   if (IsGifFileName(name))
-    kind = result_.MultiFrame ? GetOdAnimatedGif : "8 bits";
+    kind = result_.MultiFrame ? PictureInfoAnimatedGif : "8 bits";
   else if (ext == ".ico")
     kind = GetFltIconFile;
   else if (ext == ".wmf" || ext == ".emf")
@@ -467,8 +467,8 @@ std::string TOpenPictureDialog::PreviewInfoText(bool Loaded) const {
   text += kind + cr;
 
   if (OptionsOE.NewDialogs && !result_.MultiFrame) {
-    if (PreviewTransparency == 1) text += GetOdTransparency + cr;
-    if (PreviewTransparency == 2) text += GetOdAlphaChannel + cr;
+    if (PreviewTransparency == 1) text += PictureInfoTransparency + cr;
+    if (PreviewTransparency == 2) text += PictureInfoRgba + cr;
   }
   text += FormatByteSize(GetFileSizeBytes(name), false) + cr;
   const QDateTime modified = QFileInfo(Q(name)).lastModified();
