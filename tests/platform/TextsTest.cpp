@@ -454,8 +454,9 @@ TEST(Texts, SignaturesFollowTheBuiltInFormats) {
       {"GetTrFmtImageProperties", "sssdssss"}, {"GetTrStaReady", ""}, {"DerivedAmountPercentFormat", "d"}};
   for (const auto& [name, signature] : samples) EXPECT_EQ(FindTextKey(name)->Signature, signature) << name;
   for (const TTextKeyInfo& info : TextKeyTable())
-    if (StartsWith(info.Name, "GetTrFmt") && std::string(info.Name) != "GetTrFmtFileDate")
+    if (StartsWith(info.Name, "GetTrFmt") && std::string(info.Name) != "GetTrFmtFileDate") {
       EXPECT_FALSE(std::string(info.Signature).empty()) << info.Name;
+    }
 }
 
 TEST(Texts, ResetRestoresEveryTextAndTheFlags) {
@@ -465,7 +466,9 @@ TEST(Texts, ResetRestoresEveryTextAndTheFlags) {
   LanguagePrintUnit = 1;
   ResetTextsForTesting();
   for (const TTextKeyInfo& info : TextKeyTable())
-    if (info.Variable) EXPECT_EQ(*info.Variable, info.BuiltIn) << info.Name;
+    if (info.Variable) {
+      EXPECT_EQ(*info.Variable, info.BuiltIn) << info.Name;
+    }
   EXPECT_FALSE(TranslationLoaded);
   EXPECT_EQ(LanguagePrintUnit, 0);
   EXPECT_EQ(GetTrStaReady, "Prêt");
