@@ -24,6 +24,7 @@
 #include "platform/ui/BitmapImage.h"
 #include "platform/ui/ControlUtils.h"
 #include "platform/ui/SystemColors.h"
+#include "platform/core/TextFormat.h"
 
 int DialogAlpha = 255;
 bool RememberOpenDialogView = false;
@@ -62,21 +63,9 @@ void ApplyCommon(QFileDialog& Dialog, const TFileDialogSettings& S, QStringList&
   }
 }
 
-// "%dx%d pixels" filled without printf: the format may come from a
+// "%dx%d pixels" through the typed formatter: the format may come from a
 // language library.
-std::string FormatTwoNumbers(const std::string& Format, int A, int B) {
-  std::string out;
-  int used = 0;
-  for (size_t i = 0; i < Format.size(); ++i) {
-    if (Format[i] == '%' && i + 1 < Format.size() && Format[i + 1] == 'd' && used < 2) {
-      out += std::to_string(used++ == 0 ? A : B);
-      ++i;
-    } else {
-      out += Format[i];
-    }
-  }
-  return out;
-}
+std::string FormatTwoNumbers(const std::string& Format, int A, int B) { return FormatText(Format, A, B); }
 
 int FilterIndexOf(const QFileDialog& Dialog) {
   const int i = int(Dialog.nameFilters().indexOf(Dialog.selectedNameFilter()));
