@@ -8,7 +8,7 @@
 
 namespace {
 
-struct TextFormatTest : ::testing::Test {
+struct TextFormatRules : ::testing::Test {
   void SetUp() override {
     ResetTextsForTesting();
     ResetTextFormatForTesting();
@@ -18,7 +18,7 @@ struct TextFormatTest : ::testing::Test {
 
 }  // namespace
 
-TEST_F(TextFormatTest, TheBuiltInFormatsGiveTheirFrenchTexts) {
+TEST_F(TextFormatRules, TheBuiltInFormatsGiveTheirFrenchTexts) {
   SetTextDecimalSeparator(',');
   struct Row {
     std::string Got, Want;
@@ -49,7 +49,7 @@ TEST_F(TextFormatTest, TheBuiltInFormatsGiveTheirFrenchTexts) {
   for (const Row& r : rows) EXPECT_EQ(r.Got, r.Want);
 }
 
-TEST_F(TextFormatTest, EveryFormatOfTheListTakesArgumentsOfItsSignature) {
+TEST_F(TextFormatRules, EveryFormatOfTheListTakesArgumentsOfItsSignature) {
   for (const TTextKeyInfo& info : TextKeyTable()) {
     if (!info.Variable || !*info.Signature) continue;
     std::vector<TTextArg> args;
@@ -64,7 +64,7 @@ TEST_F(TextFormatTest, EveryFormatOfTheListTakesArgumentsOfItsSignature) {
   }
 }
 
-TEST_F(TextFormatTest, MismatchedMissingAndUnknownPlaceholdersShowAsWritten) {
+TEST_F(TextFormatRules, MismatchedMissingAndUnknownPlaceholdersShowAsWritten) {
   struct Row {
     std::string Got, Want;
   };
@@ -90,7 +90,7 @@ TEST_F(TextFormatTest, MismatchedMissingAndUnknownPlaceholdersShowAsWritten) {
   EXPECT_EQ(FormatText(GetTrDlgMain1, "photo.png"), "Image changed.");
 }
 
-TEST_F(TextFormatTest, TheDecimalSeparatorIsTheInstalledOne) {
+TEST_F(TextFormatRules, TheDecimalSeparatorIsTheInstalledOne) {
   EXPECT_EQ(FormatText("%.2f %f", 1.255, 3.0), "1.25 3.00");  // binary 1.255 is below the half
   SetTextDecimalSeparator(',');
   EXPECT_EQ(TextDecimalSeparator(), ',');
@@ -100,7 +100,7 @@ TEST_F(TextFormatTest, TheDecimalSeparatorIsTheInstalledOne) {
   EXPECT_EQ(FormatText("%f", 1.5), "1.50");
 }
 
-TEST_F(TextFormatTest, LongFormatsAndCaptionsWithPercentSigns) {
+TEST_F(TextFormatRules, LongFormatsAndCaptionsWithPercentSigns) {
   std::string format(2000, 'a');
   format += "%d";
   EXPECT_EQ(FormatText(format, 42), std::string(2000, 'a') + "42");
@@ -110,7 +110,7 @@ TEST_F(TextFormatTest, LongFormatsAndCaptionsWithPercentSigns) {
   EXPECT_EQ(FormatText(EscapePercent(caption) + " : %d", 5), "Bruit 100%s : 5");
 }
 
-TEST_F(TextFormatTest, RandomFormatsAndArgumentsNeverFault) {
+TEST_F(TextFormatRules, RandomFormatsAgainstRandomArgumentListsNeverFault) {
   std::mt19937 rng(1234);
   const char alphabet[] = "%%%ddsf.0123456789nxX \r\"";
   for (int round = 0; round < 5000; ++round) {
