@@ -101,7 +101,7 @@ TEST(FormTexts, MarkupInATextShowsAsWritten) {
 TEST(TextLocale, QtShortPatternsConvertedGiveQtsOwnText) {
   const QDateTime when(QDate(2009, 3, 7), QTime(14, 5, 9));
   const TDateTimeParts parts{2009, 3, 7, 14, 5, 9, 0};
-  for (const QLocale locale : {QLocale(QLocale::French, QLocale::France), QLocale(QLocale::English, QLocale::UnitedStates),
+  for (const QLocale& locale : {QLocale(QLocale::French, QLocale::France), QLocale(QLocale::English, QLocale::UnitedStates),
                                QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Hungarian, QLocale::Hungary)}) {
     const TDateFormatLocale names = DateFormatLocaleOf(locale);
     // Fixed patterns of each ordering, and the locale's own.

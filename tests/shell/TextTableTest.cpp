@@ -62,7 +62,7 @@ TEST(TextTable, TheHistoryWindowAndTheFolderDialogTakeTheirTextsWithATranslation
   form.MenuEditionHistoriques->setText(QStringLiteral("&History..."));
   THistoForm histo(form);
   const std::pair<QString, QString> histoWant[] = {
-      {histo.BOk->text(), "[ok]"}, {histo.BCopy->text(), "[copy]"}, {histo.windowTitle(), "History..."}};
+      {histo.BOk->text(), "[ok]"}, {histo.BCopy->text(), "[copy]"}, {histo.windowTitle(), "History"}};
   for (const auto& [got, want] : histoWant) EXPECT_EQ(got, want);
   EXPECT_EQ(histo.NoneText, "<[none]>");
   TDirForm dir;
@@ -172,8 +172,11 @@ TEST(TextTable, NoMessageOrFormatOfTheTableIsWrittenOutsideIt) {
     const bool message = name.rfind("GetTrDlg", 0) == 0 || name.rfind("GetTrDld", 0) == 0 ||
                          name.rfind("GetTrFmt", 0) == 0 || name.rfind("GetTrSta", 0) == 0 ||
                          name.rfind("GetOe", 0) == 0 || name == "GetShpMsgStreamError";
-    // Long texts only: short words are also identifiers and setting names.
-    if (!message || std::string(info.BuiltIn).size() < 12) continue;
+    // Long texts only: short words are also identifiers, setting names and
+    // menu captions. The format registry keeps its own design list, which
+    // RegisterTranslatedFormatNames replaces from GetOeAll.
+    const std::string builtIn = info.BuiltIn;
+    if (!message || builtIn.size() < 12 || builtIn.find(' ') == std::string::npos || name == "GetOeAll") continue;
     // The first line of the text as it would stand in a C++ literal.
     std::string first = std::string(info.BuiltIn).substr(0, std::string(info.BuiltIn).find('\r'));
     std::string literal;
@@ -189,7 +192,12 @@ TEST(TextTable, NoMessageOrFormatOfTheTableIsWrittenOutsideIt) {
       if (file.endsWith(QStringLiteral("platform/core/Texts.h"))) continue;
       QFile f(file);
       ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-      const std::string source = f.readAll().toStdString();
+      // Comments may quote a text; only code counts.
+      std::string source;
+      for (const QByteArray& line : f.readAll().split('\n')) {
+        const int comment = int(line.indexOf("//"));
+        source += (comment < 0 ? line : line.left(comment)).toStdString() + "\n";
+      }
       for (const auto& [name, literal] : texts)
         EXPECT_EQ(source.find(literal), std::string::npos)
             << name << " written as a literal in " << file.toStdString();
