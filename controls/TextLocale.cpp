@@ -10,8 +10,9 @@ TDateFormatLocale DateFormatLocaleOf(const QLocale& Locale) {
   out.LongDateFormat = DatePatternFromQt(Locale.dateFormat(QLocale::LongFormat).toStdString());
   out.ShortTimeFormat = DatePatternFromQt(Locale.timeFormat(QLocale::ShortFormat).toStdString());
   out.LongTimeFormat = DatePatternFromQt(Locale.timeFormat(QLocale::LongFormat).toStdString());
-  out.TimeAMString = Locale.amText().toStdString();
-  out.TimePMString = Locale.pmText().toStdString();
+  // Qt's "AP" (the locale's patterns use it) writes the am/pm text in capitals.
+  out.TimeAMString = Locale.amText().toUpper().toStdString();
+  out.TimePMString = Locale.pmText().toUpper().toStdString();
   for (int m = 1; m <= 12; ++m) {
     out.ShortMonthNames[m - 1] = Locale.monthName(m, QLocale::ShortFormat).toStdString();
     out.LongMonthNames[m - 1] = Locale.monthName(m, QLocale::LongFormat).toStdString();
