@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -103,8 +104,10 @@ TEST(TextTable, ThePaletteTakesItsWordsFromTheTableWithATranslation) {
   for (QMenu* popup : {palette.PopDessin, palette.PopArt, palette.PopLayerMode, palette.PopFileBrush}) {
     const auto& words = PalettePopupWords(popup->objectName().toLatin1().constData());
     ASSERT_FALSE(words.empty()) << popup->objectName().toStdString();
-    for (size_t i = 0; i < words.size(); ++i)
-      if (words[i]) EXPECT_EQ(popup->actions()[int(i)]->text(), Q(*words[i])) << popup->objectName().toStdString();
+    for (size_t i = 0; i < words.size(); ++i) {
+      if (!words[i]) continue;
+      EXPECT_EQ(popup->actions()[int(i)]->text(), Q(*words[i])) << popup->objectName().toStdString();
+    }
   }
   EXPECT_EQ(palette.PopDessin->actions()[4]->text(), QStringLiteral("3D"));  // no word of its own
 }
@@ -136,26 +139,32 @@ TEST(TextTable, ChangedTextsShowWhereTheUserMeetsThem) {
   EXPECT_EQ(form.StatusPanels[0]->text(), QStringLiteral("Au repos"));
   EXPECT_EQ(d.Layers[0].GetDisplayName(), "Arrière-plan");
 
+  // The document window's boxes: their texts, answered No (the save question).
+  std::vector<std::string> boxes;
+  const TMessageBoxRunner previous = SetMessageBoxRunner([&boxes](TMsgDlgForm& Box) {
+    boxes.push_back(Box.LblMsg->text().toStdString());
+    return mrNo;
+  });
+
   // The bucket off the small current layer has nothing to fill.
   TBitmap small(6, 6);
   d.AddBitmapLayer(&small, nullptr, "Calque 1", 100, TPoint{2, 2});
   d.SetCurrentLayerIndex(1);
   QTest::mouseClick(OutilsForm->BtnRemplir, Qt::LeftButton);
-  const size_t before = program.ui.Messages.size();
   ClickOnView(*doc, TPoint{40, 30});
-  ASSERT_EQ(program.ui.Messages.size(), before + 1);
-  EXPECT_EQ(program.ui.Messages.back().Msg, "Rien à peindre ici.");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes.back(), "Rien à peindre ici.");
 
-  // Painting on the background, then closing: the save question names the file.
+  // Painting on the background, then closing: the save question names the
+  // file (the box breaks the line at the "\r").
   d.SetCurrentLayerIndex(0);
   ClickOnView(*doc, TPoint{40, 30});
   ASSERT_TRUE(doc->IsModified());
-  program.ui.MessageAnswers = {mrNo};
   doc->SubWindow()->close();
   QApplication::processEvents();
-  ASSERT_FALSE(program.ui.Messages.empty());
-  EXPECT_EQ(program.ui.Messages.back().Msg,
-            "Changée : white.png.\rEnregistrer les modifications avant de continuer ?");
+  SetMessageBoxRunner(previous);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes.back(), "Changée : white.png.\nEnregistrer les modifications avant de continuer ?");
 
   // The colour pickers' custom entry.
   TColorEdit edit;
@@ -165,7 +174,9 @@ TEST(TextTable, ChangedTextsShowWhereTheUserMeetsThem) {
 // The messages and formats of the text table are read from their variables,
 // never written again as literals in the sources.
 TEST(TextTable, NoMessageOrFormatOfTheTableIsWrittenOutsideIt) {
-  const QString root = QStringLiteral(BRW_TEST_DATA_DIR "/../..");
+  // The sources beside this test: tests/shell/ is two folders down.
+  const QString root = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../..");
+  int files = 0;
   std::vector<std::pair<std::string, std::string>> texts;
   for (const TTextKeyInfo& info : TextKeyTable()) {
     const std::string name = info.Name;
@@ -192,6 +203,7 @@ TEST(TextTable, NoMessageOrFormatOfTheTableIsWrittenOutsideIt) {
       if (file.endsWith(QStringLiteral("platform/core/Texts.h"))) continue;
       QFile f(file);
       ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      ++files;
       // Comments may quote a text; only code counts.
       std::string source;
       for (const QByteArray& line : f.readAll().split('\n')) {
@@ -203,4 +215,5 @@ TEST(TextTable, NoMessageOrFormatOfTheTableIsWrittenOutsideIt) {
             << name << " written as a literal in " << file.toStdString();
     }
   }
+  EXPECT_GT(files, 300);  // the sources were found
 }
