@@ -80,6 +80,7 @@ void TMainForm::BuildFileDialogCommands() {
     if (ToolBar1 && MenuFichierOuvrir) ToolBar1->insertAction(MenuFichierOuvrir, MenuFichierNouveau);
   }
   BuildToolsCommands();
+  BuildWindowCommands();
 }
 
 void TMainForm::MenuFichierNouveauClick() {

@@ -718,6 +718,11 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // Tag 0 first, 1 previous, 2 next, 3 last image of the folder.
   void MenuNaviguerClick(int Tag);
   void MenuAideInfosClick();
+  // The zoom items and tilings (MainWindowCommands.cpp).
+  void BuildWindowCommands();
+  void ZoomBoxCommand(QAction* Item, int Index);
+  // Horizontal: strips one above the other; else side by side.
+  void TileDocuments(bool Horizontal);
 
  protected:
   void dragEnterEvent(QDragEnterEvent* Event) override;
@@ -728,6 +733,9 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   bool progressShown_ = false;
   int wheelRemainder_ = 0;
 };
+
+// Count strips that fill Area exactly without overlapping.
+std::vector<QRect> TileRects(const QRect& Area, int Count, bool Horizontal);
 
 // The main window of the running program (nullptr before and after).
 TMainForm* MainForm();
