@@ -6,6 +6,8 @@
 // "Sans titre N".
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -16,6 +18,7 @@
 #include "MainWindowDriving.h"
 #include "dialogs/files/New.h"
 #include "dialogs/files/SaveOp.h"
+#include "controls/ColorEditor.h"
 #include "controls/Spin2.h"
 #include "document/model/LayeredDocument.h"
 #include "document/view/MyGraphic.h"
@@ -77,15 +80,20 @@ TEST_F(MainFileDialogsTest, EachOptionReachesTheFile) {
   };
   ASSERT_EQ(Save("q.jpg"), 1);
   EXPECT_EQ(options.Pages.back(), 0);
-  if (Have("identify")) EXPECT_EQ(Capture("identify -format %Q '" + File("q.jpg") + "'"), "75");
-  if (Have("exiftool"))
+  if (Have("identify")) {
+    EXPECT_EQ(Capture("identify -format %Q '" + File("q.jpg") + "'"), "75");
+  }
+  if (Have("exiftool")) {
     EXPECT_NE(Capture("exiftool -s3 -EncodingProcess '" + File("q.jpg") + "'").find("Progressive"),
               std::string::npos);
+  }
 
   options.Set = [](TSaveOptionsValues& v) { v.PngInterlaced = true; };
   ASSERT_EQ(Save("i.png"), 1);
   EXPECT_EQ(options.Pages.back(), 1);
-  if (Have("pngcheck")) EXPECT_NE(Capture("pngcheck -v '" + File("i.png") + "'").find("interlaced"), std::string::npos);
+  if (Have("pngcheck")) {
+    EXPECT_NE(Capture("pngcheck -v '" + File("i.png") + "'").find("interlaced"), std::string::npos);
+  }
 
   // "Aucun": every row's filter byte is 0.
   options.Set = [](TSaveOptionsValues& v) {
@@ -132,10 +140,11 @@ TEST_F(MainFileDialogsTest, EachOptionReachesTheFile) {
   options.Set = [](TSaveOptionsValues& v) { v.GifInterlace = true; };
   ASSERT_EQ(Save("g.gif"), 1);
   EXPECT_EQ(options.Pages.back(), 2);
-  if (jpegtest::HavePillow())
+  if (jpegtest::HavePillow()) {
     EXPECT_EQ(Capture("/usr/bin/python3 -c \"from PIL import Image;print(Image.open('" + File("g.gif") +
                       "').info.get('interlace'))\""),
               "1");
+  }
 
   // Cancel: nothing written.
   options.Answer = false;
@@ -152,7 +161,9 @@ TEST_F(FixedJpegQualityTest, TheSettingIsTheQualityAndNothingIsAsked) {
   ASSERT_TRUE(OpenPicture(program, form, Detailed(64, 48), "d.png"));
   ASSERT_EQ(Save("fixed.jpg"), 1);
   EXPECT_TRUE(options.Pages.empty());
-  if (Have("identify")) EXPECT_EQ(Capture("identify -format %Q '" + File("fixed.jpg") + "'"), "75");
+  if (Have("identify")) {
+    EXPECT_EQ(Capture("identify -format %Q '" + File("fixed.jpg") + "'"), "75");
+  }
 }
 
 TEST_F(MainFileDialogsTest, TheDialogAsksDuringAJpegSaveWithItsPreview) {
@@ -173,7 +184,9 @@ TEST_F(MainFileDialogsTest, TheDialogAsksDuringAJpegSaveWithItsPreview) {
   ASSERT_EQ(Save("dlg.jpg"), 1);
   EXPECT_TRUE(shown);
   EXPECT_FALSE(doc->Image->ShowPictureOnly);
-  if (Have("identify")) EXPECT_EQ(Capture("identify -format %Q '" + File("dlg.jpg") + "'"), "75");
+  if (Have("identify")) {
+    EXPECT_EQ(Capture("identify -format %Q '" + File("dlg.jpg") + "'"), "75");
+  }
   // Cancel this time: no file.
   QTimer::singleShot(0, &form, [&] { form.SaveOpForm->BAnnuler->click(); });
   EXPECT_EQ(Save("no.jpg"), 0);
