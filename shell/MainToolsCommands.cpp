@@ -38,6 +38,8 @@ QAction* TMainForm::WireCommand(const char* Name, std::function<void(QAction*)> 
   QAction* a = findChild<QAction*>(QString::fromLatin1(Name));
   if (!a) return nullptr;
   a->setProperty(CommandPendingProperty, false);
+  // Enabled from now on unless a state rule of its menu says otherwise.
+  a->setEnabled(true);
   connect(a, &QAction::triggered, this, [a, Handler] { Handler(a); });
   if (QMenu* m = a->menu()) m->menuAction()->setProperty(CommandPendingProperty, false);
   return a;

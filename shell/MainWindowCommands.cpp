@@ -56,6 +56,8 @@ void TMainForm::TileDocuments(bool Horizontal) {
   for (TNewImgForm* f : DocumentList())
     if (!f->IsMinimised()) f->ZoomFitted = true;
   FitAllDocumentZooms();
+  // Fitting the zoom may shrink a window round its picture: the tile stays.
+  for (size_t i = 0; i < windows.size(); ++i) windows[i]->setGeometry(rects[i]);
   area->setUpdatesEnabled(true);
   if (HasActiveImage() && EdiZoom) EdiZoom->setCurrentIndex(ZoomBoxAuto);
   UpdateStatusBar();

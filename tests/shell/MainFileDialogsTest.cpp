@@ -140,10 +140,14 @@ TEST_F(MainFileDialogsTest, EachOptionReachesTheFile) {
   options.Set = [](TSaveOptionsValues& v) { v.GifInterlace = true; };
   ASSERT_EQ(Save("g.gif"), 1);
   EXPECT_EQ(options.Pages.back(), 2);
-  if (jpegtest::HavePillow()) {
-    EXPECT_EQ(Capture("/usr/bin/python3 -c \"from PIL import Image;print(Image.open('" + File("g.gif") +
-                      "').info.get('interlace'))\""),
-              "1");
+  // The image descriptor's interlace flag (bit 6 of its packed byte).
+  {
+    std::ifstream gif(File("g.gif"), std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(gif)), {});
+    const size_t at = b.find(',', 13);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_GT(b.size(), at + 9);
+    EXPECT_TRUE(uint8_t(b[at + 9]) & 0x40);
   }
 
   // Cancel: nothing written.
@@ -205,7 +209,7 @@ TEST_F(MainFileDialogsTest, NewImageOpensUntitledDocumentsOfTheChosenSize) {
   EXPECT_EQ(doc->Image->Document().Layers[0].Image.Width(), 1654);
   EXPECT_EQ(doc->Image->Document().Layers[0].Image.Height(), 2339);
   EXPECT_DOUBLE_EQ(doc->Image->Document().ResolutionX, 200);
-  EXPECT_TRUE(doc->FileName.empty());
+  EXPECT_TRUE(doc->NoFile);
 
   // Transparent: a white layer whose mask makes every pixel transparent.
   form.MenuFichierNouveau->trigger();

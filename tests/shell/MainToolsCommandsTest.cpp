@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QPushButton>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 
@@ -73,8 +75,17 @@ TEST_F(MainToolsCommandsTest, FolderStepsInTheSameWindow) {
   EXPECT_EQ(DocumentList().size(), 1u);
   // Edited, and Cancel at the save question: the window stays as it is.
   Edit();
-  program.ui.MessageAnswers = {mrCancel};
+  // The document window asks with the program's own box: Cancel it.
+  int asked = 0;
+  const auto previous = MessageBoxShowHook;
+  MessageBoxShowHook = [&asked, previous](QWidget* Box) {
+    if (previous) previous(Box);
+    ++asked;
+    QTimer::singleShot(0, Box, [Box] { static_cast<TMsgDlgForm*>(Box)->BtnCancel->click(); });
+  };
   form.MenuNaviguerClick(0);
+  MessageBoxShowHook = previous;
+  EXPECT_EQ(asked, 1);
   EXPECT_EQ(ActiveDocumentForm()->FileName, File("b.png"));
   EXPECT_EQ(FirstByte(), 0);
 }

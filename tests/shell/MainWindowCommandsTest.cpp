@@ -38,7 +38,7 @@ TEST(MainWindowCommands, TilesAndZoomItems) {
   TMainForm form{{QStringLiteral("-noplugins")}};
   form.resize(1000, 760);
   form.show();
-  for (const char* n : {"a.png", "b.png", "c.png", "d.png"}) ASSERT_TRUE(OpenPicture(program, form, PlainPicture(300, 200), n));
+  for (const char* n : {"a.png", "b.png", "c.png", "d.png"}) ASSERT_TRUE(OpenPicture(program, form, PlainPicture(1400, 1000), n));
   DocumentList()[3]->SubWindow()->showMinimized();
   QAction* vertical = form.findChild<QAction*>(QStringLiteral("MenuFenetreMosaiqueV"));
   ASSERT_TRUE(vertical);
