@@ -694,6 +694,36 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // the window is fitted round the picture (kept as it is with Ctrl held).
   void ApplyZoom();
 
+  // The File menu's dialogs (MainFileDialogs.cpp): the save options, the
+  // new image.
+  class TSaveOpForm* SaveOpForm = nullptr;
+  // Asks the save-options dialog for Page, filled from the document saved.
+  bool AskSaveOptionsDialog(int Page, TSaveOptionsValues& Values);
+  // The image kind of the TIFF page for the picture saved under FileName.
+  int SavedTiffKind(const std::string& FileName);
+  class TNewForm* NewForm = nullptr;
+  QAction* MenuFichierNouveau = nullptr;
+  void BuildFileDialogCommands();
+  void MenuFichierNouveauClick();
+  // Opens "Sans titre N" as the new-image dialog asks.
+  TNewImgForm* NewImageFromRequest(const struct TNewImageRequest& Request);
+  // An item built as pending, now with its handler (MainToolsCommands.cpp).
+  QAction* WireCommand(const char* Name, std::function<void(QAction*)> Handler);
+  // "Rétablir", the image manager, the folder steps and Help.
+  QAction* MenuFichierRetablir = nullptr;
+  bool SlideshowLoop = false;  // the full-screen view's "Boucler"
+  void BuildToolsCommands();
+  void MenuFichierRetablirClick();
+  void MenuGestionImageClick(QAction* Item);
+  // Tag 0 first, 1 previous, 2 next, 3 last image of the folder.
+  void MenuNaviguerClick(int Tag);
+  void MenuAideInfosClick();
+  // The zoom items and tilings (MainWindowCommands.cpp).
+  void BuildWindowCommands();
+  void ZoomBoxCommand(QAction* Item, int Index);
+  // Horizontal: strips one above the other; else side by side.
+  void TileDocuments(bool Horizontal);
+
  protected:
   void dragEnterEvent(QDragEnterEvent* Event) override;
   void dropEvent(QDropEvent* Event) override;
@@ -703,6 +733,9 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   bool progressShown_ = false;
   int wheelRemainder_ = 0;
 };
+
+// Count strips that fill Area exactly without overlapping.
+std::vector<QRect> TileRects(const QRect& Area, int Count, bool Horizontal);
 
 // The main window of the running program (nullptr before and after).
 TMainForm* MainForm();
