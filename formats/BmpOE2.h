@@ -44,6 +44,7 @@ struct TOptionsOE {
   bool TargaRle = true;
   bool KeepDate = false;   // the saved file gets the date of SourceFile
   bool ReadLayer = true;   // a .zri read as a flat picture takes its first layer; false: header only
+  bool ExifRotation = true;  // opening and the open dialog's preview turn a picture by its EXIF orientation
 };
 extern TOptionsOE OptionsOE;
 

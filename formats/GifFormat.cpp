@@ -69,13 +69,9 @@ void FillGifForSave(TGIFImage& Gif, const TBitmap& Bitmap) {
   Gif.Clear();
   const bool transparent = Bitmap.PixelFormat() == TPixelFormat::pf32bit || Bitmap.Transparent();
   switch (Bitmap.PixelFormat()) {
-    case TPixelFormat::pf1bit: {
-      TBitmap rgb(Bitmap);
-      rgb.SetPixelFormat(TPixelFormat::pf24bit);
-      Gif.ReductionMode = TReductionMode::BlackWhite;
-      Gif.AddFrame(rgb);
-      break;
-    }
+    // A palette bitmap goes out with its own colours: a two-colour picture
+    // need not be black and white.
+    case TPixelFormat::pf1bit:
     case TPixelFormat::pf4bit:
       Gif.AddFrame(Bitmap);
       break;

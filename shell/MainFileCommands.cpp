@@ -242,15 +242,7 @@ void TMainForm::ApplyExifRotation(const std::string& FileName, TBitmap& Bitmap) 
   LoadedOrientation = 0;
   if (!Settings.ExifRotation) return;
   LoadedOrientation = ReadExifOrientation(FileName);
-  switch (LoadedOrientation) {
-    case 3:
-      Rotate90(Bitmap, true);
-      Rotate90(Bitmap, true);
-      break;
-    case 6: Rotate90(Bitmap, true); break;
-    case 8: Rotate90(Bitmap, false); break;
-    default: break;
-  }
+  ApplyExifOrientation(LoadedOrientation, Bitmap);
 }
 
 void TMainForm::MetadataRead(TimgData& Data, bool HasExif) {

@@ -694,6 +694,13 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // the window is fitted round the picture (kept as it is with Ctrl held).
   void ApplyZoom();
 
+  // Frame defects a new user met (MainNewUserFixes.cpp): the layer panels'
+  // thumbnail mode, the frame placed with its title bar on the screen.
+  // Checks the item of Index (0..3) alone; every layer panel takes its mode.
+  void MenuAffichageMiniatureClick(int Index);
+  // Places the whole window, frame included, on R (the outer rectangle).
+  void PlaceFrame(const TRect& R);
+
  protected:
   void dragEnterEvent(QDragEnterEvent* Event) override;
   void dropEvent(QDropEvent* Event) override;
@@ -706,3 +713,7 @@ class TMainForm : public QMainWindow, public TMainFormServices {
 
 // The main window of the running program (nullptr before and after).
 TMainForm* MainForm();
+
+// The folder the program was started in, with its trailing "/": the open
+// folder until the user has opened a file.
+std::string StartFolder();

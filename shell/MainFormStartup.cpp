@@ -89,7 +89,7 @@ void TMainForm::FormCreate() {
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
 
-  OpenFolder = ProgramFolder;
+  OpenFolder = StartFolder();
   ResolveDataFolders();
 
   LoadTranslationLibrary();

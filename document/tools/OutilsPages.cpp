@@ -506,7 +506,10 @@ void TOutilsForm::UpdateLayerPage() {
   CBLocked->setChecked(has && f.Locked);
   EdiLayerMode->SetItemIndex(has ? std::clamp(f.BlendMode, 0, BlendModeCount - 1) : 0);
   CBVisible->setChecked(!has || f.Visible);
-  SELayerAlpha->SetValue(has ? f.Opacity : 100);
+  // A field that already means the layer's opacity keeps its text: while
+  // the user types "50", the "5" (read as the minimum) must stay a "5".
+  const int opacity = has ? f.Opacity : 100;
+  if (SELayerAlpha->text().isEmpty() || SELayerAlpha->Value() != opacity) SELayerAlpha->SetValue(opacity);
   const bool lockedOrHidden = f.Locked || !f.Visible;
   const bool mode = has && !f.IsBackground && !lockedOrHidden && f.Kind != 2;
   EdiLayerMode->setEnabled(mode);
@@ -533,9 +536,12 @@ void TOutilsForm::CBVisibleClick() {
   if (updatingLayerPage_) return;
   TLayerPageFacts f;
   TToolPaletteDocument& doc = ToolPaletteDocument();
-  if (!doc.CurrentLayerFacts(f) || f.Visible == CBVisible->isChecked()) return;
+  // The value is read before the undo step: pushing it refreshes the
+  // command states and with them this page, from the unchanged layer.
+  const bool checked = CBVisible->isChecked();
+  if (!doc.CurrentLayerFacts(f) || f.Visible == checked) return;
   doc.PushLayerOptionsUndo();
-  doc.SetLayerVisible(CBVisible->isChecked());
+  doc.SetLayerVisible(checked);
   if (TMainFormServices* services = MainFormServices()) {
     services->UpdateCommandStates();
     services->UpdateStatusBar();
@@ -546,9 +552,10 @@ void TOutilsForm::CBLockedClick() {
   if (updatingLayerPage_) return;
   TLayerPageFacts f;
   TToolPaletteDocument& doc = ToolPaletteDocument();
-  if (!doc.CurrentLayerFacts(f) || f.Locked == CBLocked->isChecked()) return;
+  const bool checked = CBLocked->isChecked();
+  if (!doc.CurrentLayerFacts(f) || f.Locked == checked) return;
   doc.PushLayerOptionsUndo();
-  doc.SetLayerLocked(CBLocked->isChecked());
+  doc.SetLayerLocked(checked);
   if (TMainFormServices* services = MainFormServices()) services->UpdateCommandStates();
 }
 
