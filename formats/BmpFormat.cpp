@@ -7,6 +7,7 @@
 #include "formats/FileRoutines.h"
 #include "platform/core/Numbers.h"
 #include "platform/core/Stream.h"
+#include "platform/core/Texts.h"
 
 namespace {
 bool IsBmpContent(const uint8_t* Head, size_t Size) {
@@ -18,6 +19,12 @@ bool IsBmpContent(const uint8_t* Head, size_t Size) {
          header == 108 || header == 124;
 }
 }  // namespace
+
+void TBmpGraphic::LoadFromStream(TStream& Stream) {
+  bool incomplete = false;
+  Bitmap.LoadFromStream(Stream, &incomplete);
+  if (incomplete) ReportLoadWarning(GetMsgIncompleteFile);
+}
 
 const TGraphicClassInfo TBitmapClass{"TBitmap", &CreateGraphicOf<TBmpGraphic>, IsBmpContent};
 

@@ -48,6 +48,12 @@ struct TOptionsOE {
 };
 extern TOptionsOE OptionsOE;
 
+// A reader that kept what it could decode of a cut or damaged file says so
+// with the text to show (the first text of a file stands); every open starts
+// without one. Per thread: the open dialog's preview decodes on its own.
+void ReportLoadWarning(const std::string& Text);
+const std::string& LoadWarning();
+
 // Stages of the file hook.
 constexpr int fhBeforeRead = 0, fhAfterRead = 1, fhBeforeWrite = 2, fhAfterWrite = 3, fhError = 4;
 

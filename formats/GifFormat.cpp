@@ -8,6 +8,7 @@
 #include "formats/BmpOE2.h"
 #include "formats/ColorReduction.h"
 #include "formats/FileRoutines.h"
+#include "formats/GifRows.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace {
@@ -106,6 +107,14 @@ namespace {
 
 void LoadGif(TGraphic& graphic, const std::filesystem::path& fileName) {
   auto& g = dynamic_cast<TGifGraphic&>(graphic);
+  // A cut file keeps the rows its data holds; the user is told once.
+  g.Gif.OnCodecWarning = [](void*, int, const std::string& Message) {
+    if (Message == GifPrematureEndText) ReportLoadWarning(Message);
+  };
+  struct TUnhook {
+    TGIFImage& gif;
+    ~TUnhook() { gif.OnCodecWarning = nullptr; }
+  } unhook{g.Gif};
   g.Gif.LoadFromFile(fileName);
   // Only frames with pixels count: a trailing comment is not a second image.
   OptionsOE.MultiFrame = g.Gif.ImageCount() > 1;

@@ -52,6 +52,7 @@ extern const char* const PngCannotAssignChunkText;   // CopyFrom across chunk cl
 extern const char* const PngAddCriticalChunkText;    // a critical or duplicate chunk
 extern const char* const PngAddToInvalidImageText;   // no IHDR or no IEND
 extern const char* const PngNoSuchPaletteEntryText;  // ReadPixel past the PLTE
+extern const char* const PngCrcErrorText;            // a critical chunk fails its CRC
 
 // "data error (-3)" and the other texts of the zlib result codes.
 std::string ZlibCodeText(int code);

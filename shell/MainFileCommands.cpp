@@ -326,6 +326,8 @@ bool TMainForm::OpenFile(const std::string& FileName, bool NewWindow, bool AddTo
     std::string name = AbsoluteFileName(FileName);
     LoadedColorCount = -1;
     if (OpenImageFile(name, bitmap, OpenFolder) > 0) {
+      // A cut or damaged file opens with what could be decoded of it.
+      const std::string damaged = LoadWarning();
       TakeLoadedColorCount(name, bitmap, temp->Document());
       ApplyExifRotation(name, bitmap);
       const bool layered = temp->Document().Layers.Count() > 0;
@@ -383,6 +385,7 @@ bool TMainForm::OpenFile(const std::string& FileName, bool NewWindow, bool AddTo
       UpdateCommands();
       UpdateStatusBar();
       done = true;
+      if (!damaged.empty()) Ui().MessageBox(damaged, MsgWarning, MsgBtnOk);
     }
   } catch (const std::exception& e) {
     Ui().MessageBox(e.what(), MsgError, MsgBtnOk);

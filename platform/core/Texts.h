@@ -72,7 +72,9 @@
   TEXT(FormatNameTiff, "TIFF")             \
   TEXT(FormatNameSelection, "Brindlewick Sélection") \
   TEXT(FormatNameLayered, "Brindlewick Image") \
-  TEXT(FormatNamePath, "Brindlewick Tracé vectoriel")
+  TEXT(FormatNamePath, "Brindlewick Tracé vectoriel") \
+  /* added for damaged files */ \
+  TEXT(GetMsgIncompleteFile, "Le fichier est incomplet ou endommagé : seule la partie lisible de l'image a été chargée.")
 
 #define BRW_DECLARE_TEXT(key, builtin) extern std::string key;
 BRW_TRANSLATABLE_TEXTS(BRW_DECLARE_TEXT)
