@@ -1093,10 +1093,59 @@ void TPNGObject::ApplyPalette(const TPalette& palette, bool copyToColorTable) {
   header.SetImagePalette(palette);
 }
 
+bool Utf8ToLatin1(const std::string& Utf8, std::string& Latin1) {
+  std::string out;
+  out.reserve(Utf8.size());
+  for (size_t i = 0; i < Utf8.size(); ++i) {
+    const auto b = static_cast<uint8_t>(Utf8[i]);
+    if (b < 0x80) {
+      out += char(b);
+    } else if ((b & 0xE0) == 0xC0 && i + 1 < Utf8.size() && (uint8_t(Utf8[i + 1]) & 0xC0) == 0x80) {
+      const unsigned c = (b & 0x1Fu) << 6 | (uint8_t(Utf8[i + 1]) & 0x3Fu);
+      // Overlong forms (C0, C1) are not UTF-8; past U+00FF is not Latin-1.
+      if (c < 0x80 || c > 0xFF) return false;
+      out += char(c);
+      ++i;
+    } else {
+      return false;
+    }
+  }
+  Latin1 = std::move(out);
+  return true;
+}
+
+std::string Latin1ToUtf8(const std::string& Latin1) {
+  std::string out;
+  out.reserve(Latin1.size());
+  for (const char ch : Latin1) {
+    const auto b = static_cast<uint8_t>(ch);
+    if (b < 0x80) {
+      out += ch;
+    } else {
+      out += char(0xC0 | (b >> 6));
+      out += char(0x80 | (b & 0x3F));
+    }
+  }
+  return out;
+}
+
 void TPNGObject::AddTextChunk(const std::string& keyword, const std::string& text) {
-  TChunktEXt& chunk = chunks_.AddChunkOfClass<TChunktEXt>();
-  chunk.Keyword = keyword;
-  chunk.Text = text;
+  std::string latin1;
+  if (Utf8ToLatin1(text, latin1)) {
+    TChunktEXt& chunk = chunks_.AddChunkOfClass<TChunktEXt>();
+    chunk.Keyword = keyword;
+    chunk.Text = latin1;
+    return;
+  }
+  // iTXt: keyword, 0, not compressed, method 0, no language tag, no
+  // translated keyword, the UTF-8 text.
+  auto chunk = std::make_unique<TChunk>(*this);
+  chunk->SetName("iTXt");
+  std::vector<uint8_t>& data = chunk->Data();
+  data.assign(keyword.begin(), keyword.end());
+  data.insert(data.end(), {0, 0, 0, 0, 0});
+  data.insert(data.end(), text.begin(), text.end());
+  chunks_.Place(std::move(chunk));
 }
 
 void TPNGObject::SetResolutionDpi(double dpi) {
