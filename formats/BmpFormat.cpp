@@ -8,6 +8,7 @@
 #include "platform/core/Numbers.h"
 #include "platform/core/Stream.h"
 #include "platform/core/Texts.h"
+#include "platform/graphics/BmpRead.h"
 
 namespace {
 bool IsBmpContent(const uint8_t* Head, size_t Size) {
@@ -21,9 +22,8 @@ bool IsBmpContent(const uint8_t* Head, size_t Size) {
 }  // namespace
 
 void TBmpGraphic::LoadFromStream(TStream& Stream) {
-  bool incomplete = false;
-  Bitmap.LoadFromStream(Stream, &incomplete);
-  if (incomplete) ReportLoadWarning(GetMsgIncompleteFile);
+  Bitmap.LoadFromStream(Stream);
+  if (LastBmpReadIncomplete()) ReportLoadWarning(GetMsgIncompleteFile);
 }
 
 const TGraphicClassInfo TBitmapClass{"TBitmap", &CreateGraphicOf<TBmpGraphic>, IsBmpContent};

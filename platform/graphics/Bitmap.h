@@ -148,10 +148,8 @@ class TBitmap {
 
   // BMP files: 1/4/8/16/24/32-bit, RLE4/RLE8 and bit fields, top-down and
   // bottom-up. A bad file raises EInvalidGraphic ("Bitmap image is not
-  // valid"); a size over the cap raises EOutOfResources. RLE data that
-  // ends before the picture does keeps the rows decoded; Incomplete, when
-  // given, says whether it did.
-  void LoadFromStream(TStream& stream, bool* Incomplete = nullptr);
+  // valid"); a size over the cap raises EOutOfResources.
+  void LoadFromStream(TStream& stream);
   void LoadFromFile(const std::filesystem::path& path);
   // Writes an uncompressed BMP of the bitmap's own format (bottom-up, as
   // other programs expect), 15/16-bit as 5-5-5 / 5-6-5 bit fields.

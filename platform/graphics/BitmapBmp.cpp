@@ -9,6 +9,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Stream.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BmpRead.h"
 
 namespace {
 
@@ -115,8 +116,14 @@ bool DecodeRle(const std::vector<uint8_t>& data, int bpp, TBitmap& bmp) {
 
 }  // namespace
 
-void TBitmap::LoadFromStream(TStream& stream, bool* Incomplete) {
-  if (Incomplete) *Incomplete = false;
+namespace {
+thread_local bool lastReadIncomplete = false;
+}  // namespace
+
+bool LastBmpReadIncomplete() { return lastReadIncomplete; }
+
+void TBitmap::LoadFromStream(TStream& stream) {
+  lastReadIncomplete = false;
   const int64_t base = stream.Position();
   const int64_t available = stream.Size() - base;
 
@@ -263,7 +270,7 @@ void TBitmap::LoadFromStream(TStream& stream, bool* Incomplete) {
     std::vector<uint8_t> data(static_cast<size_t>(len));
     ReadExact(stream, data.data(), len);
     const bool whole = DecodeRle(data, bpp, result);
-    if (Incomplete) *Incomplete = !whole;
+    lastReadIncomplete = !whole;
   } else {
     std::vector<uint8_t> row(static_cast<size_t>(fileStride));
     const int64_t rowBytes = (width * bpp + 7) / 8;
