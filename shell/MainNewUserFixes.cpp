@@ -1,6 +1,7 @@
 // The layer panels' thumbnail mode chosen in the View menu, and the main
 // window's frame placed on the screen.
 #include <QAction>
+#include <QWindow>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -20,11 +21,17 @@ void TMainForm::MenuAffichageMiniatureClick(int Index) {
 }
 
 void TMainForm::PlaceFrame(const TRect& R) {
-  // setGeometry would place the client area there and the window manager
-  // would then put the title bar above it, off the top of the screen: move
-  // places the frame. The size stays the client's, as the settings keep it.
+  // setGeometry and move place the client area until the window manager
+  // has framed the window, so the title bar would go above it, off the top
+  // of the screen. The native window takes the position as its frame's
+  // (north-west gravity for the window manager). The size stays the
+  // client's, as the settings keep it.
   resize(std::max(1, R.Width()), std::max(1, R.Height()));
-  move(R.Left, R.Top);
+  if (!testAttribute(Qt::WA_WState_Created)) create();
+  if (QWindow* window = windowHandle())
+    window->setFramePosition(QPoint(R.Left, R.Top));
+  else
+    move(R.Left, R.Top);
 }
 
 std::string StartFolder() {

@@ -147,7 +147,9 @@ TEST_F(DamagedFileTest, PngCrcFailsACriticalChunkAndSkipsAnAncillaryOne) {
       EXPECT_FALSE(messages.empty()) << "the file is reported invalid";
     } else {
       EXPECT_TRUE(messages.empty());
-      if (opened) EXPECT_EQ(TColor(RGB(10, 200, 30)), ActiveDocumentForm()->Image->Document().GetPixelAt(3, 3, true));
+      if (opened) {
+        EXPECT_EQ(TColor(RGB(10, 200, 30)), ActiveDocumentForm()->Image->Document().GetPixelAt(3, 3, true));
+      }
     }
   }
 }

@@ -184,7 +184,8 @@ TEST(MainForm, SettingsReachTheFrameAndComeBackAtExit) {
     EXPECT_FALSE(form.MenuAffichageBarreFiltres->isChecked());
     // No plug-ins were loaded, so their bar stays off.
     EXPECT_FALSE(form.MenuAffichageBarrePlugins->isChecked());
-    EXPECT_EQ(form.OpenFolder, p.path);
+    // A stored folder that is gone: where the program was started.
+    EXPECT_EQ(form.OpenFolder, StartFolder());
     EXPECT_FALSE(OptionsOE.ShowPreview);
     const QRect g = form.geometry();
     EXPECT_EQ(g.width(), 700);
