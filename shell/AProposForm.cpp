@@ -146,12 +146,16 @@ void TAProposForm::LayoutAboutLines() {
   constexpr int kLeft = 16, kWidth = 352;
   int y = 170;
   for (QLabel* l : {LblDate, LblAuthor, LblSite}) {
+    l->ensurePolished();
     l->setWordWrap(true);
-    const int h = std::max(l->heightForWidth(kWidth), l->fontMetrics().height());
+    // The room the text takes at the label's own font, wrapped to the box.
+    const QRect need = l->fontMetrics().boundingRect(QRect(0, 0, kWidth, 10000),
+                                                     int(l->alignment()) | Qt::TextWordWrap, l->text());
+    const int h = need.height() + 2;
     // The site line stays as wide as its text: only the text is a link.
-    const int w = l == LblSite ? std::min(kWidth, l->sizeHint().width()) : kWidth;
+    const int w = l == LblSite ? std::min(kWidth, need.width() + 4) : kWidth;
     l->setGeometry(kLeft, y, w, h);
-    y += h + 2;
+    y += h;
   }
   const int separator = std::max(235, y + 6);
   Separator->setGeometry(kLeft, separator, kWidth, 2);

@@ -498,7 +498,21 @@ void TOutilsForm::PopRadiusPopup(TSpinEdit2* Field) {
 
 // ---- Layer page --------------------------------------------------------------------
 
+template <class F>
+void TOutilsForm::WriteLayerPage(F Write) {
+  writingLayerPage_ = true;
+  try {
+    Write();
+  } catch (...) {
+    writingLayerPage_ = false;
+    throw;
+  }
+  writingLayerPage_ = false;
+  UpdateLayerPage();
+}
+
 void TOutilsForm::UpdateLayerPage() {
+  if (writingLayerPage_) return;
   TLayerPageFacts f;
   const bool has = ToolPaletteDocument().CurrentLayerFacts(f);
   updatingLayerPage_ = true;
@@ -528,8 +542,10 @@ void TOutilsForm::SELayerAlphaChange() {
   if (!doc.CurrentLayerFacts(f)) return;
   const int value = SELayerAlpha->Value();
   if (value == f.Opacity) return;
-  doc.PushLayerOptionsUndo();
-  doc.SetLayerOpacity(value);
+  WriteLayerPage([&] {
+    doc.PushLayerOptionsUndo();
+    doc.SetLayerOpacity(value);
+  });
 }
 
 void TOutilsForm::CBVisibleClick() {
@@ -540,12 +556,14 @@ void TOutilsForm::CBVisibleClick() {
   // command states and with them this page, from the unchanged layer.
   const bool checked = CBVisible->isChecked();
   if (!doc.CurrentLayerFacts(f) || f.Visible == checked) return;
-  doc.PushLayerOptionsUndo();
-  doc.SetLayerVisible(checked);
-  if (TMainFormServices* services = MainFormServices()) {
-    services->UpdateCommandStates();
-    services->UpdateStatusBar();
-  }
+  WriteLayerPage([&] {
+    doc.PushLayerOptionsUndo();
+    doc.SetLayerVisible(checked);
+    if (TMainFormServices* services = MainFormServices()) {
+      services->UpdateCommandStates();
+      services->UpdateStatusBar();
+    }
+  });
 }
 
 void TOutilsForm::CBLockedClick() {
@@ -554,9 +572,11 @@ void TOutilsForm::CBLockedClick() {
   TToolPaletteDocument& doc = ToolPaletteDocument();
   const bool checked = CBLocked->isChecked();
   if (!doc.CurrentLayerFacts(f) || f.Locked == checked) return;
-  doc.PushLayerOptionsUndo();
-  doc.SetLayerLocked(checked);
-  if (TMainFormServices* services = MainFormServices()) services->UpdateCommandStates();
+  WriteLayerPage([&] {
+    doc.PushLayerOptionsUndo();
+    doc.SetLayerLocked(checked);
+    if (TMainFormServices* services = MainFormServices()) services->UpdateCommandStates();
+  });
 }
 
 void TOutilsForm::EdiLayerModeChange() {
@@ -567,9 +587,11 @@ void TOutilsForm::EdiLayerModeChange() {
   const int mode = EdiLayerMode->ItemIndex();
   // The same mode chosen again changes nothing and so makes no undo step.
   if (!doc.CurrentLayerFacts(f) || mode < 0 || mode == f.BlendMode) return;
-  doc.PushLayerOptionsUndo();
-  doc.SetLayerBlendMode(mode);
-  if (TMainFormServices* services = MainFormServices()) services->UpdateCommandStates();
+  WriteLayerPage([&] {
+    doc.PushLayerOptionsUndo();
+    doc.SetLayerBlendMode(mode);
+    if (TMainFormServices* services = MainFormServices()) services->UpdateCommandStates();
+  });
 }
 
 // ---- Brush outline -----------------------------------------------------------------

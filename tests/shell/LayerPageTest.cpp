@@ -97,11 +97,11 @@ TEST(LayerPage, FollowsTheCurrentLayer) {
   w.Layer().Opacity = 40;
   w.Layer().Visible = 0;
   w.Layers().SetCurrentLayerIndex(0);
-  w.form.EndOperation();
+  w.form.UpdateCommandStates();
   QApplication::processEvents();
   EXPECT_TRUE(OutilsForm->CBVisible->isChecked());
   w.Layers().SetCurrentLayerIndex(1);
-  w.form.EndOperation();
+  w.form.UpdateCommandStates();
   QApplication::processEvents();
   EXPECT_FALSE(OutilsForm->CBVisible->isChecked());
   EXPECT_EQ(QStringLiteral("40"), OutilsForm->SELayerAlpha->text());

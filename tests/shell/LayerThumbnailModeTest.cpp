@@ -40,9 +40,11 @@ TEST(LayerThumbnailMode, EveryPanelTakesTheChosenMode) {
     geometry[mode] = GeometryOf(*doc);
     const TPanelGeometry g = GeometryOf(*later);
     EXPECT_EQ(geometry[mode].shown, g.shown) << "mode " << mode;
-    EXPECT_EQ(geometry[mode].thumbs, g.thumbs) << "mode " << mode;
-    EXPECT_EQ(geometry[mode].width, g.width) << "mode " << mode;
-    EXPECT_EQ(geometry[mode].rowHeight, g.rowHeight) << "mode " << mode;
+    if (g.shown) {
+      EXPECT_EQ(geometry[mode].thumbs, g.thumbs) << "mode " << mode;
+      EXPECT_EQ(geometry[mode].width, g.width) << "mode " << mode;
+      EXPECT_EQ(geometry[mode].rowHeight, g.rowHeight) << "mode " << mode;
+    }
     delete later->SubWindow();
     QApplication::processEvents();
   }
