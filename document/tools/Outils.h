@@ -370,13 +370,6 @@ class TOutilsForm : public TMainDialogForm {
   int dockSide_ = dkFloating;
   int paletteHeight_ = 544;
   bool updatingLayerPage_ = false;
-  // A page control is writing its value to the layer: the refreshes the
-  // undo step and the repaint bring leave the page alone (they would show
-  // the layer's old value in the control being edited); the page is
-  // refreshed once the layer has changed.
-  bool writingLayerPage_ = false;
-  template <class F>
-  void WriteLayerPage(F Write);
   TBitmap swatch_;   // ImgGrad's picture
   TBitmap hueStrip_; // ImgGrad2's picture
   TColor foreground_ = clBlack;

@@ -498,21 +498,31 @@ void TOutilsForm::PopRadiusPopup(TSpinEdit2* Field) {
 
 // ---- Layer page --------------------------------------------------------------------
 
+namespace {
+
+// A page control is writing its value to the layer: the refreshes that the
+// undo step and the repaint bring leave the page alone (they would show the
+// layer's old value in the control being edited); the page is refreshed
+// once the layer has changed. The palette lives on the UI thread.
+bool writingLayerPage = false;
+
+}  // namespace
+
 template <class F>
-void TOutilsForm::WriteLayerPage(F Write) {
-  writingLayerPage_ = true;
+void WriteLayerPage(TOutilsForm& Page, F Write) {
+  writingLayerPage = true;
   try {
     Write();
   } catch (...) {
-    writingLayerPage_ = false;
+    writingLayerPage = false;
     throw;
   }
-  writingLayerPage_ = false;
-  UpdateLayerPage();
+  writingLayerPage = false;
+  Page.UpdateLayerPage();
 }
 
 void TOutilsForm::UpdateLayerPage() {
-  if (writingLayerPage_) return;
+  if (writingLayerPage) return;
   TLayerPageFacts f;
   const bool has = ToolPaletteDocument().CurrentLayerFacts(f);
   updatingLayerPage_ = true;
@@ -542,7 +552,7 @@ void TOutilsForm::SELayerAlphaChange() {
   if (!doc.CurrentLayerFacts(f)) return;
   const int value = SELayerAlpha->Value();
   if (value == f.Opacity) return;
-  WriteLayerPage([&] {
+  WriteLayerPage(*this, [&] {
     doc.PushLayerOptionsUndo();
     doc.SetLayerOpacity(value);
   });
@@ -556,7 +566,7 @@ void TOutilsForm::CBVisibleClick() {
   // command states and with them this page, from the unchanged layer.
   const bool checked = CBVisible->isChecked();
   if (!doc.CurrentLayerFacts(f) || f.Visible == checked) return;
-  WriteLayerPage([&] {
+  WriteLayerPage(*this, [&] {
     doc.PushLayerOptionsUndo();
     doc.SetLayerVisible(checked);
     if (TMainFormServices* services = MainFormServices()) {
@@ -572,7 +582,7 @@ void TOutilsForm::CBLockedClick() {
   TToolPaletteDocument& doc = ToolPaletteDocument();
   const bool checked = CBLocked->isChecked();
   if (!doc.CurrentLayerFacts(f) || f.Locked == checked) return;
-  WriteLayerPage([&] {
+  WriteLayerPage(*this, [&] {
     doc.PushLayerOptionsUndo();
     doc.SetLayerLocked(checked);
     if (TMainFormServices* services = MainFormServices()) services->UpdateCommandStates();
@@ -587,7 +597,7 @@ void TOutilsForm::EdiLayerModeChange() {
   const int mode = EdiLayerMode->ItemIndex();
   // The same mode chosen again changes nothing and so makes no undo step.
   if (!doc.CurrentLayerFacts(f) || mode < 0 || mode == f.BlendMode) return;
-  WriteLayerPage([&] {
+  WriteLayerPage(*this, [&] {
     doc.PushLayerOptionsUndo();
     doc.SetLayerBlendMode(mode);
     if (TMainFormServices* services = MainFormServices()) services->UpdateCommandStates();
