@@ -316,6 +316,7 @@ TEST(MyDlgsTest, TypeListShowsEachPatternOnce) {
   for (const std::string& filter : {save, open}) {
     TMySaveDialog dialog;
     dialog.Settings.Filter = filter;
+    dialog.setNameFilters(FilterToNameFilters(filter));
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
