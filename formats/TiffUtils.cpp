@@ -404,9 +404,12 @@ void WriteBilevel(TIFF* tif, TTiffMessages& m, const TBitmap& bmp, int code) {
     two[1] = c1;
     SetColorMap(tif, m, two, 1);
   }
-  SetCompression(tif, m, code == tcPackBits      ? COMPRESSION_PACKBITS
-                         : code == tcCCITTGroup4 ? COMPRESSION_CCITTFAX4
-                                                 : COMPRESSION_NONE);
+  // Group 4 is for black and white only: baseline readers refuse it on a
+  // palette image, which takes PackBits instead.
+  const bool group4 = code == tcCCITTGroup4 && photometric != PHOTOMETRIC_PALETTE;
+  SetCompression(tif, m, group4                ? COMPRESSION_CCITTFAX4
+                         : code == tcPackBits || code == tcCCITTGroup4 ? COMPRESSION_PACKBITS
+                                                                      : COMPRESSION_NONE);
   SetStripsAndWrite(tif, m, bmp, [&](int y) { return bmp.ScanLine(y); });
 }
 

@@ -723,6 +723,12 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void ZoomBoxCommand(QAction* Item, int Index);
   // Horizontal: strips one above the other; else side by side.
   void TileDocuments(bool Horizontal);
+  // Frame defects a new user met (MainNewUserFixes.cpp): the layer panels'
+  // thumbnail mode, the frame placed with its title bar on the screen.
+  // Checks the item of Index (0..3) alone; every layer panel takes its mode.
+  void MenuAffichageMiniatureClick(int Index);
+  // Places the whole window, frame included, on R (the outer rectangle).
+  void PlaceFrame(const TRect& R);
 
  protected:
   void dragEnterEvent(QDragEnterEvent* Event) override;
@@ -739,3 +745,7 @@ std::vector<QRect> TileRects(const QRect& Area, int Count, bool Horizontal);
 
 // The main window of the running program (nullptr before and after).
 TMainForm* MainForm();
+
+// The folder the program was started in, with its trailing "/": the open
+// folder until the user has opened a file.
+std::string StartFolder();

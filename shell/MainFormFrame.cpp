@@ -470,6 +470,8 @@ void TMainForm::BuildMenus() {
     MenuAffichageMiniatureItems[size_t(i)] = a;
   }
   MenuAffichageMiniatureItems[1]->setChecked(true);
+  for (int i = 0; i < 4; ++i)
+    connect(MenuAffichageMiniatureItems[size_t(i)], &QAction::triggered, this, [this, i] { MenuAffichageMiniatureClick(i); });
   MenuAffichageMaximiser = Tick(MenuAffichage, "MenuAffichageMaximiser", U("Maximiser les images à l'ouverture"), false);
   MenuCadreOmbre = Tick(MenuAffichage, "MenuCadreOmbre", U("Limites et ombrage des images"), true);
   MenuAffichage->addSeparator();

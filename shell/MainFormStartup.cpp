@@ -92,7 +92,7 @@ void TMainForm::FormCreate() {
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
 
-  OpenFolder = ProgramFolder;
+  OpenFolder = StartFolder();
   ResolveDataFolders();
 
   LoadTranslationLibrary();
