@@ -3,7 +3,7 @@
 # the same 6000 x 4000 pictures, in one run, medians of REPS runs each, the
 # load average before and after. Usage (from the worktree):
 #   /usr/bin/python3 bench/tool/compare_tools.py build/bench/brw_filter WORKDIR [REPS] [GROUPS]
-# GROUPS: a comma list of gauss, mask, box, png, zri (default all), or isa: the
+# GROUPS: a comma list of gauss, mask, box, png, tiff, zri (default all), or isa: the
 # blurs on every instruction-set path (BRW_ISA forced) beside vips and Pillow,
 # each of ours run right before the peer's command so that both see the same
 # load. The .zri file
@@ -14,7 +14,7 @@ import numpy as np
 
 tool, work = sys.argv[1], sys.argv[2]
 reps = int(sys.argv[3]) if len(sys.argv) > 3 else 5
-groups = sys.argv[4].split(",") if len(sys.argv) > 4 else ["gauss", "mask", "box", "png", "zri"]
+groups = sys.argv[4].split(",") if len(sys.argv) > 4 else ["gauss", "mask", "box", "png", "tiff", "zri"]
 os.makedirs(work, exist_ok=True)
 ppm, pgm = os.path.join(work, "in.ppm"), os.path.join(work, "mask.pgm")
 w, h = 6000, 4000
@@ -75,6 +75,15 @@ if "png" in groups:
     show("png level 6: ImageMagick", ["convert", ppm, "-define", "png:compression-level=6", "-define",
                                       "png:compression-filter=1", "-define", "png:compression-strategy=0", out("m.png")])
     for name in ("o.png", "s.png", "p.png", "v.png", "m.png"):
+        print("   %s %.1f MB" % (name, os.path.getsize(out(name)) / 1e6))
+if "tiff" in groups:  # LZW with the horizontal predictor, as both write it
+    raw = out("in.tif")
+    if not os.path.exists(raw):
+        subprocess.run(["convert", ppm, "-compress", "none", raw], check=True)
+    for _ in range(2):  # paired, back to back
+        show("tiff lzw save: ours", [tool, "tifflzw", ppm, out("o.tif")])
+        show("tiff lzw save: tiffcp -c lzw:2", ["tiffcp", "-c", "lzw:2", raw, out("t.tif")])
+    for name in ("o.tif", "t.tif"):
         print("   %s %.1f MB" % (name, os.path.getsize(out(name)) / 1e6))
 if "zri" in groups and os.path.exists(out("bench-zlib.zri")):
     show("zri open: ours, parallel", [tool, "zri", out("bench-zlib.zri")])
