@@ -9,7 +9,7 @@
 # load. The .zri file
 # is WORKDIR/bench-zlib.zri (BRW_BENCH_ZRI_OUT=WORKDIR build/bench/brindlewick_bench
 # --benchmark_filter=ZriOpen/1/1 writes it).
-import os, statistics, subprocess, sys, time
+import os, resource, statistics, subprocess, sys, time
 import numpy as np
 
 tool, work = sys.argv[1], sys.argv[2]
@@ -39,15 +39,21 @@ pillow_png = ("import sys; from PIL import Image; im = Image.open(sys.argv[1]); 
 def run(cmd, env=None):
     times = []
     full_env = dict(os.environ, **env) if env else None
+    cpus = []
     for _ in range(reps):
+        r = resource.getrusage(resource.RUSAGE_CHILDREN)
         t = time.perf_counter()
         subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=full_env)
         times.append(time.perf_counter() - t)
-    return statistics.median(times), min(times), max(times)
+        r2 = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpus.append(r2.ru_utime + r2.ru_stime - r.ru_utime - r.ru_stime)
+    return statistics.median(times), min(times), max(times), statistics.median(cpus)
 
 def show(label, cmd, env=None):
-    med, lo, hi = run(cmd, env)
-    print("%-34s median %6.2f s  (%.2f .. %.2f)" % (label, med, lo, hi), flush=True)
+    med, lo, hi, cpu = run(cmd, env)
+    # The processor seconds (user and system, all threads) vary less with
+    # the load than the wall time.
+    print("%-34s median %6.2f s  (%.2f .. %.2f)  cpu %6.2f s" % (label, med, lo, hi, cpu), flush=True)
 
 print("load before:", open("/proc/loadavg").read().strip(), flush=True)
 if "gauss" in groups:
