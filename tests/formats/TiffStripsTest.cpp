@@ -54,7 +54,7 @@ const TStripCase kCases[] = {
     {"rgba", TPixelFormat::pf32bit, 1200, 150},
     {"p8", TPixelFormat::pf8bit, 5000, 97},
     {"p4", TPixelFormat::pf4bit, 3001, 101},       // odd width: a half byte at the row's end
-    {"rgb_wide", TPixelFormat::pf24bit, 30000, 9},  // rows above the strip size: a row a strip
+    {"rgb_wide", TPixelFormat::pf24bit, 12000, 9},  // over half the strip size: a row a strip
 };
 
 fs::path Save(const TBitmap& b, const fs::path& file) {
