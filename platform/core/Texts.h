@@ -72,7 +72,26 @@
   TEXT(FormatNameTiff, "TIFF")             \
   TEXT(FormatNameSelection, "Brindlewick Sélection") \
   TEXT(FormatNameLayered, "Brindlewick Image") \
-  TEXT(FormatNamePath, "Brindlewick Tracé vectoriel")
+  TEXT(FormatNamePath, "Brindlewick Tracé vectoriel") \
+  /* added for the filter dialogs */       \
+  TEXT(GetTrBtnOk, "Ok")                   \
+  TEXT(GetTrBtnCancel, "Annuler")          \
+  TEXT(GetTrBtnPreview, "Aperçu")          \
+  TEXT(GetTrLblDirectPreview, "Aperçu direct") \
+  TEXT(GetTrBtnReset, "Réinitialiser")     \
+  TEXT(GetTrDldGlb1, "Renseignez tous les champs avant de continuer !") \
+  TEXT(GetTrDldGlb2, "La sélection ou l'image est trop petite par rapport\raux valeurs actuelles !") \
+  TEXT(GetTrFmtRadius, "Rayon : %d pixels") \
+  TEXT(GetTrFmtLevel2, "Niveau : %d")      \
+  TEXT(GetTrFmtThreshold, "Seuil : %d")    \
+  TEXT(GetTrLblShadows, "Tons sombres")    \
+  TEXT(GetTrLblHighlights, "Tons clairs")  \
+  TEXT(GetTrMnuCharcoal, "Fusain")         \
+  TEXT(GetTrMnuBlood, "Sanguine")          \
+  TEXT(GetTrLblLayerBkg, "Fond")           \
+  TEXT(GetTrLblMergeLuminosity, "Luminosité") \
+  TEXT(GetTrLblColor, "Couleur :")         \
+  TEXT(GetTrLblWidth, "Epaisseur :")
 
 #define BRW_DECLARE_TEXT(key, builtin) extern std::string key;
 BRW_TRANSLATABLE_TEXTS(BRW_DECLARE_TEXT)
