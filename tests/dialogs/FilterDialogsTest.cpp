@@ -167,7 +167,7 @@ TEST_F(FilterDialogTest, PreviewTwiceWithoutAChangeAppliesOnceAndOkAddsNothing) 
   form.TBN->setValue(5);
   form.BApercu->click();
   EXPECT_EQ(form.Applied, 3);
-  EXPECT_EQ(fake.Layer.ScanLine(0)[0], 41) << "applied once over the restored layer";
+  EXPECT_EQ(fake.Layer.ScanLine(0)[0], fake.Before.ScanLine(0)[0] + 1) << "applied once over the restored layer";
   form.close();
 }
 
