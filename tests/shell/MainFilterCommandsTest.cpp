@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
+#include <QPushButton>
 #include <QToolBar>
 #include <cmath>
 #include <cstdlib>
@@ -474,6 +475,57 @@ TEST(FilterTextures, PicturesHaveTheirSizesAndTheKeyedOnesLeaveRedAlone) {
     EXPECT_GT(kept, 0);
     EXPECT_GT(changed, 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The dialog rows through the real window: "Flou gaussien..." previews on
+// the layer, OK leaves one step named after the item and Edit > Repeat;
+// "Peinture à l'huile..." cancelled leaves none and the layer as it was.
+TEST_F(MainFilterCommandsTest, DialogItemsOpenTheirDialogOnOneOperation) {
+  const TBitmap before = Copy(doc.Layer());
+  Click("MenuFiltreFlouGauss");
+  QWidget* gauss = form.ToolDialog();
+  ASSERT_NE(gauss, nullptr) << "the dialog owns the image while shown";
+  EXPECT_EQ(gauss->objectName().toStdString(), "GaussBlurForm");
+  EXPECT_EQ(gauss->windowTitle().toStdString(), "Flou gaussien");
+  auto* ok = gauss->findChild<QPushButton*>(QStringLiteral("BOk"));
+  ASSERT_NE(ok, nullptr);
+  ok->click();
+  EXPECT_EQ(form.ToolDialog(), nullptr);
+  ASSERT_EQ(doc.List.Count(), 1);
+  EXPECT_EQ(doc.List.Current()->Caption, "Flou gaussien");
+  EXPECT_FALSE(SamePixels(doc.Layer(), before));
+  EXPECT_TRUE(form.OperationImage()->Empty());
+  ASSERT_TRUE(form.RepeatEnabled());
+  form.RepeatLastOperation();
+  EXPECT_EQ(doc.List.Count(), 2);
+  const TBitmap twice = Copy(doc.Layer());
+
+  DropDownFilterMenus(form);
+  Click("MenuFiltreHuile");
+  QWidget* oil = form.ToolDialog();
+  ASSERT_NE(oil, nullptr);
+  oil->findChild<QPushButton*>(QStringLiteral("BApercu"))->click();
+  EXPECT_FALSE(SamePixels(doc.Layer(), twice));
+  oil->findChild<QPushButton*>(QStringLiteral("BAnnuler"))->click();
+  EXPECT_EQ(doc.List.Count(), 2);
+  EXPECT_TRUE(SamePixels(doc.Layer(), twice));
+  EXPECT_TRUE(program.ui.Messages.empty());
+
+  // While a dialog owns the image the dialog buttons do nothing.
+  DropDownFilterMenus(form);
+  Click("MenuFiltreFlouGauss");
+  form.UpdateCommands();
+  const int beeps = program.ui.Beeps;
+  form.FilterDialogClick(form.BtnReinforce);
+  form.FilterDialogClick(form.BtnAntipoussiere);
+  EXPECT_EQ(program.ui.Beeps, beeps + 2);
+  EXPECT_EQ(form.ToolDialog()->objectName().toStdString(), "GaussBlurForm");
+  form.ToolDialog()->close();
+  EXPECT_EQ(doc.List.Count(), 2);
 }
 
 }  // namespace
