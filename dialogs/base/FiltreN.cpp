@@ -81,32 +81,8 @@ class TSliderReleaseFilter : public QObject {
 
 std::string FormatLabel(const std::string& Format, int Value, const std::string& Builtin) {
   std::vector<std::string> mine, builtin;
-  const std::string& text =
-      Placeholders(Format, mine) && Placeholders(Builtin, builtin) && mine == builtin ? Format : Builtin;
-  std::string out;
-  bool used = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '%') {
-      out += '%';
-      ++i;
-    } else if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 'd' && !used) {
-      out += std::to_string(Value);
-      used = true;
-      ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-std::string EscapePercent(const std::string& Text) {
-  std::string out;
-  for (char c : Text) {
-    out += c;
-    if (c == '%') out += '%';
-  }
-  return out;
+  const bool same = Placeholders(Format, mine) && Placeholders(Builtin, builtin) && mine == builtin;
+  return FormatText(same ? Format : Builtin, Value);
 }
 
 double TFilterNForm::DpiForTesting = 0;

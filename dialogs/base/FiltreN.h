@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "controls/DlgMain.h"
+#include "platform/core/TextFormat.h"
 #include "platform/core/Types.h"
 
 class QCheckBox;
@@ -37,12 +38,10 @@ class TSpinEdit2;
 // rectangle (already cut to the layer).
 using TFilterRender = std::function<void(TBitmap& Layer, const TBitmap& Before, const TRect& Rect)>;
 
-// Formats a label text holding one integer placeholder. A text whose
-// placeholders are not exactly those of Builtin (a translation gone wrong,
-// or hostile) is replaced by Builtin; no text ever reaches printf.
+// Formats a label text holding one integer placeholder with FormatText. A
+// text whose placeholders are not exactly those of Builtin (a translation
+// gone wrong, or hostile) is replaced by Builtin.
 std::string FormatLabel(const std::string& Format, int Value, const std::string& Builtin);
-// Every "%" doubled, for a translated prefix glued to a placeholder.
-std::string EscapePercent(const std::string& Text);
 
 class TFilterNForm : public TPipetteForm {
   Q_OBJECT
