@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QPointer>
 #include <QToolBar>
 #include <cstring>
 #include <stdexcept>
@@ -274,7 +275,12 @@ struct TDialogRow {
 
 template <class T, T** Ref>
 TFilterNForm* Once() {
+  // A dialog goes with the main window that owns it: a later main window
+  // (the tests make several) creates its own.
+  static QPointer<T> alive;
+  if (!alive) *Ref = nullptr;
   CreateFormOnce(*Ref);
+  alive = *Ref;
   return *Ref;
 }
 

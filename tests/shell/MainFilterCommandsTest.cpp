@@ -313,7 +313,7 @@ TEST_F(MainFilterCommandsTest, ToolButtonsShareTheirItemsCaptionAndRepeat) {
   EXPECT_EQ(doc.List.Current()->Caption, "Adoucir");
   EXPECT_EQ(doc.List.Count(), 3);
 
-  // The buttons' order and hints; the dialog buttons wait for their dialogs.
+  // The buttons' order and hints.
   QStringList names;
   for (QAction* a : form.ToolBar3->actions()) names << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
   EXPECT_EQ(names.join(QLatin1Char(' ')).toStdString(),
