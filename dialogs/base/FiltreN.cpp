@@ -135,7 +135,7 @@ TFilterNForm::TFilterNForm(QWidget* Owner) : TPipetteForm(Owner) {
   LblN->setText(Q(SliderLabel(TBN->value())));
   LblN->adjustSize();
   CBRealTime->resize(200, CBRealTime->height());
-  tabChain_ = {TBN};
+  tabChain_ = {QPointer<QWidget>(TBN)};
   LayoutControls();
   WatchSliderRelease(TBN);
   const double dpi =
@@ -182,7 +182,6 @@ void TFilterNForm::SetupSlider(int Min, int Max, int Frequency, int PageSize, in
 }
 
 void TFilterNForm::RemoveSlider() {
-  std::erase(tabChain_, static_cast<QWidget*>(TBN));
   delete LblN;
   delete TBN;
   LblN = nullptr;
@@ -208,12 +207,14 @@ int TFilterNForm::LowestBottom(const QWidget* Except) const {
 
 void TFilterNForm::TakeTabOrder(QWidget* Control) {
   ++TabCounter;
-  tabChain_.push_back(Control);
+  tabChain_.emplace_back(Control);
   RebuildTabOrder();
 }
 
 void TFilterNForm::RebuildTabOrder() {
-  std::vector<QWidget*> chain = tabChain_;
+  std::vector<QWidget*> chain;
+  for (const QPointer<QWidget>& w : tabChain_)
+    if (w) chain.push_back(w);
   chain.push_back(CBRealTime);
   chain.push_back(BApercu);
   for (QPushButton* b : addedButtons_) chain.push_back(b);

@@ -150,7 +150,8 @@ class TFilterNForm : public TPipetteForm {
   void Warn(const std::string& Text);
 
  private:
-  std::vector<QWidget*> tabChain_;
+  // Guarded: a dialog may free a control its base built (the noise removal).
+  std::vector<QPointer<QWidget>> tabChain_;
   std::vector<QPushButton*> addedButtons_;
   void RebuildTabOrder();
 };
