@@ -3,6 +3,8 @@
 // tests. While no implementation is installed every call does nothing.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "pixel/Progress.h"
@@ -10,6 +12,7 @@
 
 // Dialogs pass through these services as opaque window pointers; only the
 // Qt layers above ever look inside them.
+class QObject;
 class QWidget;
 class QMenu;
 class TNewImgForm;
@@ -220,6 +223,39 @@ class TMainFormServices {
   virtual bool AutoExpandLayerSetting() const { return true; }
   // [Params] AlphaDraw: strokes paint into a layer's alpha mask too.
   virtual bool AlphaDrawSetting() const { return true; }
+
+  // ---- The operation road as the filter dialogs drive it -----------------
+  // (the main window's own names). Sender and Target are the menu item or
+  // dialog that runs the operation, as identities.
+  // No drag on the image and no tool dialog other than the calling one;
+  // else a beep or a message and false.
+  virtual bool CanRunCommand(QObject* /*Sender*/) { return true; }
+  // The undo item of Kind with the before-operation copies; false when the
+  // operation must not run.
+  virtual bool PushUndo(uint8_t /*Kind*/, const std::string& /*Caption*/) { return false; }
+  // The layer's planes put back from the current undo item's copies.
+  virtual void RestorePreview() {}
+  // Pixels outside the selection come back from the undo item (EdgeMode 0
+  // hard, 1 the Selection menu's smoothing, 2 antialiased).
+  virtual void ClipToSelection(int /*EdgeMode*/) {}
+  // The undo item this operation pushed is removed (the layer put back
+  // first with RestoreImage); Edit > Repeat is cleared.
+  virtual void CancelOperation(bool /*RestoreImage*/) {}
+  // Edit > Repeat runs Callback(Target, Sender) later; also ends the
+  // operation. WorkCode is the repeat condition.
+  virtual void SetRepeatLast(const std::string& /*Caption*/, QObject* /*Sender*/,
+                             std::function<void(QObject* Target, QObject* Sender)> /*Callback*/,
+                             QObject* /*Target*/, int /*WorkCode*/) {}
+  // Edit > Repeat has nothing to run any more.
+  virtual void ClearRepeatLast() {}
+  virtual bool DrawOnAlpha() const { return false; }
+  virtual bool LayerHasAlpha() const { return false; }
+  // The selection's outline drawn into the current layer.
+  virtual void StrokeSelection(TColor /*Color*/, int /*PenWidth*/, bool /*Smooth*/,
+                               const std::string& /*PatternFile*/) {}
+  // The caption of the main window's menu item (by object name) as plain
+  // text; empty for an unknown name.
+  virtual std::string MenuItemCaption(const std::string& /*Name*/) const { return {}; }
 };
 
 // The installed implementation; nullptr removes it. Answers the previous one.

@@ -357,10 +357,12 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // (cut to it), ClipToSelection (EdgeMode), repaint, SetRepeatLast,
   // EndProgress. An exception inside the routine shows the error box and
   // ends the operation, keeping its undo item so that Undo restores the
-  // layer. Answers whether the routine ran to its end.
+  // layer. Answers whether the routine ran to its end. Asks false skips
+  // CanRunCommand; a RepeatHandler is what Edit > Repeat runs with Sender.
   bool RunDirectCommand(const std::string& Caption, TUndoKind Kind,
                         const std::function<void(TBitmap& Layer, const TRect& Rect)>& Routine, int EdgeMode,
-                        int WorkCode, QObject* Sender = nullptr);
+                        int WorkCode, QObject* Sender = nullptr, bool Asks = true,
+                        std::function<void(QObject* Sender)> RepeatHandler = nullptr);
 
   void Undo();
   void Redo();
@@ -729,6 +731,33 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void MenuAffichageMiniatureClick(int Index);
   // Places the whole window, frame included, on R (the outer rectangle).
   void PlaceFrame(const TRect& R);
+  // ---- The Filter menu and the filter tool bar (MainFilterCommands.cpp) --
+ public:
+  // Wires the Filter menu's rows to their commands and puts the filter
+  // buttons on ToolBar3.
+  void BuildFilterCommands();
+  // The handler of every Filter menu row (Sender: its menu item or its
+  // tool button); unknown senders do nothing.
+  void FilterCommandClick(QObject* Sender);
+  // The dialog rows (Sender: the item or its tool button): the undo item,
+  // then the dialog created once and shown.
+  void FilterDialogClick(QObject* Sender);
+  // The texture picture Name (TXT1 to TXT8) made 24-bit, then tiled over
+  // Graphic with red as the key (ColorKeyed) or applied as a black and
+  // white texture.
+  void ApplyTextureResource(TBitmap& Graphic, const std::string& ResourceName, int Percent, bool ColorKeyed,
+                            const TRect& Rect);
+  QAction* BtnAdoucir = nullptr;
+  QAction* BtnFlou = nullptr;
+  QAction* BtnDurcir = nullptr;
+  QAction* BtnReinforce = nullptr;
+  QAction* BtnAntipoussiere = nullptr;
+  QAction* BtnGris = nullptr;
+  QAction* BtnSepia = nullptr;
+  QAction* BtnPhotoAncienne = nullptr;
+  // The services the filter dialogs call beyond the operation road's own.
+  void ClearRepeatLast() override;
+  std::string MenuItemCaption(const std::string& Name) const override;
 
  protected:
   void dragEnterEvent(QDragEnterEvent* Event) override;

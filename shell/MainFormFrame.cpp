@@ -86,6 +86,7 @@ void TMainForm::BuildFrame() {
   BuildToolBars();
   BuildStatusBar();
   BuildFileCommands();
+  BuildFilterCommands();
   BuildMenuStates();
 }
 
