@@ -676,6 +676,34 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void SetSelectionShape(int Shape, bool MultiLine) override;
   void ApplySelectionShape(TNewImgForm* Form);
 
+  // ---- The Image menu (MainImageCommands.cpp) ---------------------------
+  // Connects the Image menu's items and their tool-bar buttons.
+  void BuildImageCommands();
+  QAction* BtnRVB = nullptr;
+  QAction* BtnRedim = nullptr;
+  QAction* BtnZone = nullptr;
+  QAction* BtnSymVert = nullptr;
+  QAction* BtnSymHorz = nullptr;
+  QAction* BtnRotation90a = nullptr;
+  QAction* BtnRotation90h = nullptr;
+  void MenuModeRGBClick(QObject* Sender);
+  void MenuModeRGBAClick();
+  void MenuDupliquerClick();
+  // Every "Transformation" item: the flip or turn its name stands for.
+  void MenuImageFlipTurnClick(QAction* Item);
+  void FlipTurnButtonClick(QAction* Button);
+  // "Recadrer", and by the Sender's name the Layer menu's "Recadrer le
+  // calque" (MenuCalqueRecadrer) and the selection popup's (PopSelRecadrer).
+  void MenuImageRecadrerClick(QObject* Sender);
+  void MenuImageRecadrerAutoClick(QObject* Sender);
+  // Outside (Inside false) or inside the selection.
+  void MenuTransAutoClick(bool Inside);
+  // The visible part of the active view inset by a tenth of its smaller
+  // side, in picture pixels.
+  TRect DefaultSelectionRect() const;
+  // The Image menu's item of that name.
+  QAction* ImageAction(const char* Name) const;
+
   // The mouse wheel (MainWheel.cpp).
   static constexpr int WheelScrollStep = 33;  // pixels a notch
   // True only during a zoom step the wheel started.

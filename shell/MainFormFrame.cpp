@@ -85,6 +85,7 @@ void TMainForm::BuildFrame() {
   BuildToolBars();
   BuildStatusBar();
   BuildFileCommands();
+  BuildImageCommands();
   BuildMenuStates();
 }
 
