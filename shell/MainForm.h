@@ -703,6 +703,13 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   TRect DefaultSelectionRect() const;
   // The Image menu's item of that name.
   QAction* ImageAction(const char* Name) const;
+  // The services of the Image menu's dialogs.
+  int ImageUnit() const override { return Settings.ImageUnit; }
+  void RepaintDocumentsIfTranslucent() override;
+  int DialogMessage(const std::string& Text, int DlgType, unsigned Buttons) override;
+  // The dialogs, created on first use.
+  class TRedimForm* RedimForm = nullptr;
+  void MenuImageRedimClick(QObject* Sender);
 
   // The mouse wheel (MainWheel.cpp).
   static constexpr int WheelScrollStep = 33;  // pixels a notch

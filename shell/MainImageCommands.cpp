@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "controls/MyMsgDlg.h"
+#include "dialogs/image/Redim.h"
 #include "document/layerops/LayerOps.h"
 #include "document/model/LayerNavigatorFacade.h"
 #include "document/model/LayeredDocument.h"
@@ -60,7 +61,10 @@ void TMainForm::BuildImageCommands() {
     return a;
   };
   auto readyMenu = [this](const char* name) {
-    if (QMenu* m = findChild<QMenu*>(QString::fromLatin1(name))) m->menuAction()->setProperty(CommandPendingProperty, QVariant());
+    if (QMenu* m = findChild<QMenu*>(QString::fromLatin1(name))) {
+      m->menuAction()->setProperty(CommandPendingProperty, QVariant());
+      m->menuAction()->setEnabled(true);
+    }
   };
   wire("MenuModeRGB", [this](QAction* a) { MenuModeRGBClick(a); });
   wire("MenuModeRGBA", [this](QAction*) { MenuModeRGBAClick(); });
@@ -88,11 +92,13 @@ void TMainForm::BuildImageCommands() {
       }
     });
   }
+  wire("MenuImageRedim", [this](QAction* a) { MenuImageRedimClick(a); });
   wire("MenuImageRecadrer", [this](QAction* a) { MenuImageRecadrerClick(a); });
   wire("MenuImageRecadrerAuto", [this](QAction* a) { MenuImageRecadrerAutoClick(a); });
   readyMenu("MenuImageTransAuto");
-  wire("MenuImageTransAutoExt", [this](QAction*) { MenuTransAutoClick(false); });
-  wire("MenuImageTransAutoIn", [this](QAction*) { MenuTransAutoClick(true); });
+  // Sub-menu items follow their sub-menu's state.
+  for (const char* name : {"MenuImageTransAutoExt", "MenuImageTransAutoIn"})
+    if (QAction* a = wire(name, [this, name](QAction*) { MenuTransAutoClick(std::string(name) == "MenuImageTransAutoIn"); })) a->setEnabled(true);
 
   // The main tool bar's buttons, then the filter bar's flips and turns.
   auto button = [this](QToolBar* bar, const char* name, const char* hint, QAction* item) {
@@ -107,12 +113,11 @@ void TMainForm::BuildImageCommands() {
     BtnRVB = button(ToolBar1, "BtnRVB", "Couleurs RVB", ImageAction("MenuModeRGB"));
     connect(BtnRVB, &QAction::triggered, this, [this] { MenuModeRGBClick(BtnRVB); });
     BtnRedim = button(ToolBar1, "BtnRedim", "Taille de l'image", ImageAction("MenuImageRedim"));
+    connect(BtnRedim, &QAction::triggered, this, [this] { MenuImageRedimClick(BtnRedim); });
     BtnZone = button(ToolBar1, "BtnZone", "Taille de la zone de travail", ImageAction("MenuImageZone"));
-    // Their dialogs come later: kept disabled until then.
-    for (QAction* b : {BtnRedim, BtnZone}) {
-      b->setProperty(CommandPendingProperty, true);
-      b->setEnabled(false);
-    }
+    // Its dialog comes later: kept disabled until then.
+    BtnZone->setProperty(CommandPendingProperty, true);
+    BtnZone->setEnabled(false);
   }
   if (ToolBar3) {
     ToolBar3->addSeparator();
@@ -386,4 +391,28 @@ void TMainForm::MenuTransAutoClick(bool Inside) {
     Ui().MessageBox(e.what(), MsgError, MsgBtnOk);
   }
   EndProgress();
+}
+
+// ---- The dialogs ---------------------------------------------------------------
+
+void TMainForm::RepaintDocumentsIfTranslucent() {
+  if (Settings.AlphaBlendForm) RepaintAllDocuments();
+}
+
+int TMainForm::DialogMessage(const std::string& Text, int DlgType, unsigned Buttons) {
+  return Ui().MessageBox(Text, DlgType, Buttons, std::string());
+}
+
+void TMainForm::MenuImageRedimClick(QObject* Sender) {
+  if (!HasActiveImage() || !CanRunCommand(Sender)) return;
+  try {
+    CreateFormOnce(RedimForm);
+    RedimForm->Caption = MenuCaptionText(ImageAction("MenuImageRedim"));
+    RedimForm->setWindowTitle(QString::fromStdString(RedimForm->Caption));
+    HideSelection();
+    RepaintDocumentsIfTranslucent();
+    RedimForm->show();
+  } catch (const std::exception& e) {
+    Ui().MessageBox(e.what(), MsgError, MsgBtnOk);
+  }
 }

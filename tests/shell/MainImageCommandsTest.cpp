@@ -59,7 +59,9 @@ void ExpectShot(TLayeredDocument& D, const std::vector<TLayerShot>& S) {
     SCOPED_TRACE("layer " + std::to_string(i));
     EXPECT_TRUE(SamePixels(D.Layers[i].Image, S[i].Image));
     EXPECT_EQ(D.Layers[i].Mask.Empty(), S[i].Mask.Empty());
-    if (!S[i].Mask.Empty()) EXPECT_TRUE(SamePixels(D.Layers[i].Mask, S[i].Mask));
+    if (!S[i].Mask.Empty()) {
+      EXPECT_TRUE(SamePixels(D.Layers[i].Mask, S[i].Mask));
+    }
     EXPECT_EQ(D.Layers[i].Offset, S[i].Offset);
   }
 }
