@@ -710,6 +710,10 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // The dialogs, created on first use.
   class TRedimForm* RedimForm = nullptr;
   void MenuImageRedimClick(QObject* Sender);
+  class TRecadrerForm* RecadrerForm = nullptr;
+  void MenuImageZoneClick(QObject* Sender);
+  // A colour clicked on the image goes to the colour-picking dialog.
+  void ColorPickedOnImage(TColor Colour) override;
 
   // The mouse wheel (MainWheel.cpp).
   static constexpr int WheelScrollStep = 33;  // pixels a notch

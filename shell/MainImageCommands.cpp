@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "controls/MyMsgDlg.h"
+#include "dialogs/image/Rec.h"
 #include "dialogs/image/Redim.h"
 #include "document/layerops/LayerOps.h"
 #include "document/model/LayerNavigatorFacade.h"
@@ -93,6 +94,7 @@ void TMainForm::BuildImageCommands() {
     });
   }
   wire("MenuImageRedim", [this](QAction* a) { MenuImageRedimClick(a); });
+  wire("MenuImageZone", [this](QAction* a) { MenuImageZoneClick(a); });
   wire("MenuImageRecadrer", [this](QAction* a) { MenuImageRecadrerClick(a); });
   wire("MenuImageRecadrerAuto", [this](QAction* a) { MenuImageRecadrerAutoClick(a); });
   readyMenu("MenuImageTransAuto");
@@ -115,9 +117,7 @@ void TMainForm::BuildImageCommands() {
     BtnRedim = button(ToolBar1, "BtnRedim", "Taille de l'image", ImageAction("MenuImageRedim"));
     connect(BtnRedim, &QAction::triggered, this, [this] { MenuImageRedimClick(BtnRedim); });
     BtnZone = button(ToolBar1, "BtnZone", "Taille de la zone de travail", ImageAction("MenuImageZone"));
-    // Its dialog comes later: kept disabled until then.
-    BtnZone->setProperty(CommandPendingProperty, true);
-    BtnZone->setEnabled(false);
+    connect(BtnZone, &QAction::triggered, this, [this] { MenuImageZoneClick(BtnZone); });
   }
   if (ToolBar3) {
     ToolBar3->addSeparator();
@@ -415,4 +415,24 @@ void TMainForm::MenuImageRedimClick(QObject* Sender) {
   } catch (const std::exception& e) {
     Ui().MessageBox(e.what(), MsgError, MsgBtnOk);
   }
+}
+
+void TMainForm::MenuImageZoneClick(QObject* Sender) {
+  if (!HasActiveImage() || !CanRunCommand(Sender)) return;
+  try {
+    CreateFormOnce(RecadrerForm);
+    RecadrerForm->Caption = MenuCaptionText(ImageAction("MenuImageZone"));
+    RecadrerForm->setWindowTitle(QString::fromStdString(RecadrerForm->Caption));
+    // Colours are picked on the image unless the fill is transparent.
+    RecadrerForm->PlacementMode = ImageHasAlpha(true) ? dpModal : dpPicksColors;
+    HideSelection();
+    RepaintDocumentsIfTranslucent();
+    RecadrerForm->show();
+  } catch (const std::exception& e) {
+    Ui().MessageBox(e.what(), MsgError, MsgBtnOk);
+  }
+}
+
+void TMainForm::ColorPickedOnImage(TColor Colour) {
+  if (auto* form = dynamic_cast<TPipetteForm*>(pipetteDialog_)) form->ColorPicked(Colour);
 }

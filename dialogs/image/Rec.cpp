@@ -20,6 +20,7 @@
 #include "document/view/MyGraphic.h"
 #include "pixel/GeometryOps.h"
 #include "pixel/MainFormServices.h"
+#include "platform/core/TextFormat.h"
 #include "platform/core/Texts.h"
 
 namespace {
