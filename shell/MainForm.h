@@ -712,6 +712,8 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void MenuImageRedimClick(QObject* Sender);
   class TRecadrerForm* RecadrerForm = nullptr;
   void MenuImageZoneClick(QObject* Sender);
+  class TAdapterForm* AdapterForm = nullptr;
+  void MenuImageAdapterClick(QObject* Sender);
   // A colour clicked on the image goes to the colour-picking dialog.
   void ColorPickedOnImage(TColor Colour) override;
 

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "controls/MyMsgDlg.h"
+#include "dialogs/image/Adapt.h"
 #include "dialogs/image/Rec.h"
 #include "dialogs/image/Redim.h"
 #include "document/layerops/LayerOps.h"
@@ -95,6 +96,7 @@ void TMainForm::BuildImageCommands() {
   }
   wire("MenuImageRedim", [this](QAction* a) { MenuImageRedimClick(a); });
   wire("MenuImageZone", [this](QAction* a) { MenuImageZoneClick(a); });
+  wire("MenuImageAdapter", [this](QAction* a) { MenuImageAdapterClick(a); });
   wire("MenuImageRecadrer", [this](QAction* a) { MenuImageRecadrerClick(a); });
   wire("MenuImageRecadrerAuto", [this](QAction* a) { MenuImageRecadrerAutoClick(a); });
   readyMenu("MenuImageTransAuto");
@@ -435,4 +437,18 @@ void TMainForm::MenuImageZoneClick(QObject* Sender) {
 
 void TMainForm::ColorPickedOnImage(TColor Colour) {
   if (auto* form = dynamic_cast<TPipetteForm*>(pipetteDialog_)) form->ColorPicked(Colour);
+}
+
+void TMainForm::MenuImageAdapterClick(QObject* Sender) {
+  if (!HasActiveImage() || !CanRunCommand(Sender)) return;
+  try {
+    CreateFormOnce(AdapterForm);
+    AdapterForm->Caption = MenuCaptionText(ImageAction("MenuImageAdapter"));
+    AdapterForm->setWindowTitle(QString::fromStdString(AdapterForm->Caption));
+    HideSelection();
+    RepaintDocumentsIfTranslucent();
+    AdapterForm->show();
+  } catch (const std::exception& e) {
+    Ui().MessageBox(e.what(), MsgError, MsgBtnOk);
+  }
 }

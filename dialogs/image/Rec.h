@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+class TBitmap;
 class TColorEdit;
 class TFloatSpinEdit;
 
