@@ -68,6 +68,7 @@ void TMainForm::BuildImageCommands() {
       m->menuAction()->setEnabled(true);
     }
   };
+  readyMenu("MenuImageMode");
   wire("MenuModeRGB", [this](QAction* a) { MenuModeRGBClick(a); });
   wire("MenuModeRGBA", [this](QAction*) { MenuModeRGBAClick(); });
   wire("MenuDupliquer", [this](QAction*) { MenuDupliquerClick(); });

@@ -36,7 +36,10 @@ void Choose(TMainForm& Form, const char* Item) {
   ASSERT_NE(a, nullptr) << Item;
   emit Form.MenuImage->aboutToShow();
   for (QObject* p = a->parent(); p; p = p->parent())
-    if (auto* m = qobject_cast<QMenu*>(p)) emit m->aboutToShow();
+    if (auto* m = qobject_cast<QMenu*>(p)) {
+      emit m->aboutToShow();
+      ASSERT_TRUE(m->menuAction()->isEnabled()) << m->objectName().toStdString();
+    }
   ASSERT_TRUE(a->isEnabled()) << Item;
   a->trigger();
 }
