@@ -256,6 +256,22 @@ class TMainFormServices {
   // The caption of the main window's menu item (by object name) as plain
   // text; empty for an unknown name.
   virtual std::string MenuItemCaption(const std::string& /*Name*/) const { return {}; }
+  // The Image menu's dialogs (image size, canvas size and the others)
+  // After the document was resized or cropped: the selection hidden and
+  // reset, layer 0 current, view, layer panel and status bar refreshed.
+  virtual void ResetDocumentState() {}
+  // True, after its message, when the document holds a text layer.
+  virtual bool RefuseWithTextLayers() { return false; }
+  // The active image's colour count (2..256, or 16777216; 0 without one).
+  virtual int GetColorCount() const { return 0; }
+  virtual void SetColorCount(int /*Count*/) {}
+  // [Params] ImageUnit: 0 pixels, 1 cm, 2 inches.
+  virtual int ImageUnit() const { return 0; }
+  // With translucent dialogs, every document window repainted at once.
+  virtual void RepaintDocumentsIfTranslucent() {}
+  // The program's message box (plain text): a MsgWarning... type and
+  // MsgBtn... buttons; answers the modal result.
+  virtual int DialogMessage(const std::string& /*Text*/, int /*DlgType*/, unsigned /*Buttons*/) { return 0; }
 };
 
 // The installed implementation; nullptr removes it. Answers the previous one.

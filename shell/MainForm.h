@@ -678,6 +678,47 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void SetSelectionShape(int Shape, bool MultiLine) override;
   void ApplySelectionShape(TNewImgForm* Form);
 
+  // ---- The Image menu (MainImageCommands.cpp) ---------------------------
+  // Connects the Image menu's items and their tool-bar buttons.
+  void BuildImageCommands();
+  QAction* BtnRVB = nullptr;
+  QAction* BtnRedim = nullptr;
+  QAction* BtnZone = nullptr;
+  QAction* BtnSymVert = nullptr;
+  QAction* BtnSymHorz = nullptr;
+  QAction* BtnRotation90a = nullptr;
+  QAction* BtnRotation90h = nullptr;
+  void MenuModeRGBClick(QObject* Sender);
+  void MenuModeRGBAClick();
+  void MenuDupliquerClick();
+  // Every "Transformation" item: the flip or turn its name stands for.
+  void MenuImageFlipTurnClick(QAction* Item);
+  void FlipTurnButtonClick(QAction* Button);
+  // "Recadrer", and by the Sender's name the Layer menu's "Recadrer le
+  // calque" (MenuCalqueRecadrer) and the selection popup's (PopSelRecadrer).
+  void MenuImageRecadrerClick(QObject* Sender);
+  void MenuImageRecadrerAutoClick(QObject* Sender);
+  // Outside (Inside false) or inside the selection.
+  void MenuTransAutoClick(bool Inside);
+  // The visible part of the active view inset by a tenth of its smaller
+  // side, in picture pixels.
+  TRect DefaultSelectionRect() const;
+  // The Image menu's item of that name.
+  QAction* ImageAction(const char* Name) const;
+  // The services of the Image menu's dialogs.
+  int ImageUnit() const override { return Settings.ImageUnit; }
+  void RepaintDocumentsIfTranslucent() override;
+  int DialogMessage(const std::string& Text, int DlgType, unsigned Buttons) override;
+  // The dialogs, created on first use.
+  class TRedimForm* RedimForm = nullptr;
+  void MenuImageRedimClick(QObject* Sender);
+  class TRecadrerForm* RecadrerForm = nullptr;
+  void MenuImageZoneClick(QObject* Sender);
+  class TAdapterForm* AdapterForm = nullptr;
+  void MenuImageAdapterClick(QObject* Sender);
+  // A colour clicked on the image goes to the colour-picking dialog.
+  void ColorPickedOnImage(TColor Colour) override;
+
   // The mouse wheel (MainWheel.cpp).
   static constexpr int WheelScrollStep = 33;  // pixels a notch
   // True only during a zoom step the wheel started.

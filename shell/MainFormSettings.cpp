@@ -12,6 +12,7 @@
 #include "document/layerops/TextRender.h"
 #include "document/model/layers.h"
 #include "document/tools/Pattern.h"
+#include "formats/FormatServices.h"
 #include "formats/BmpOE2.h"
 #include "formats/ExifUtils.h"
 #include "formats/RawImage.h"
@@ -135,6 +136,9 @@ void TMainForm::SaveSettings() {
 }
 
 void TMainForm::InstallProgramHooks() {
+  // The colour reducer of the pixel core (resampled indexed pictures go
+  // back to their colour count through it).
+  InstallImageFormatServices();
   ExifSoftware = "Brindlewick 7";
   TiffSoftware = "Brindlewick 7";
   RawCameraWBSetting = [this] { return Settings.RawCameraWB; };

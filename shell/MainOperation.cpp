@@ -339,7 +339,11 @@ void TMainForm::SetToolDialog(QWidget* Form) {
   if (Form) StatusPanels[2]->clear();
   RefreshImageCursor();
   if (DocumentsEnabledHook) DocumentsEnabledHook(Form == nullptr);
-  if (!Form) setFocus();
+  if (!Form) {
+    setFocus();
+    // The commands the dialog held come back at once.
+    UpdateCommands();
+  }
 }
 
 void TMainForm::SetPipetteDialog(QWidget* Form) {
