@@ -335,8 +335,9 @@ bool TNewImgForm::FormCloseQuery() {
     ShowMessageBox("Vous devez fermer l'outil Tracé vectoriel avant de continuer", MsgWarning, MsgBtnOk);
     return false;
   }
+  // The running plug-in works on this document, whatever its window mode.
+  if (s && s->PluginRunning()) return false;
   if (s && s->ToolDialog()) {
-    if (s->PluginRunning()) return false;
     s->CloseToolDialog();
   }
   const bool canClose = ConfirmSave() != 0;
