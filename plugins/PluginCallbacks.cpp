@@ -20,7 +20,10 @@
 #include "document/selection/SelectionControl.h"
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
+#include "document/undo/Undo.h"
 #include "pixel/GreyMask.h"
+#include "pixel/Pixel24.h"
+#include "pixel/Thumbnails.h"
 #include "pixel/MainFormServices.h"
 #include "pixel/RectUtils.h"
 #include "platform/graphics/Bitmap.h"
@@ -329,7 +332,17 @@ void HostShowForm(TPluginForm Form, int32_t Mode, int32_t Centre, int32_t Wait) 
 }
 
 int32_t HostFadeResult(int32_t Percent) {
-  return Guard(False, [&] { (void)Percent; return False; });
+  return Guard(False, [&] {
+    TLayerItem* l = BitmapLayer();
+    const TBitmap* before = S() ? S()->OperationImage() : nullptr;
+    if (!l || !S()->IsTrueColor() || l->Image.Transparent() || Percent < 0 || Percent > 100 || !before ||
+        before->Width() != l->Image.Width() || before->Height() != l->Image.Height())
+      return False;
+    const TRect whole{0, 0, l->Image.Width(), l->Image.Height()};
+    MergeBitmap24(*before, whole, l->Image, 0, 0, whole, 100 - Percent);
+    Repaint();
+    return True;
+  });
 }
 
 int32_t HostStrokeSelection(int32_t PenWidth, int32_t Colour, int32_t Antialias) {
@@ -397,17 +410,9 @@ int32_t HostSetFileName(const char* Name) {
 
 int32_t HostGetDocumentImage(TPluginBitmap B, const char* FileName) {
   return Guard(False, [&] {
-    if (!Doc() || !FileName) return False;
-    const std::string name(FileName, strnlen(FileName, 4096));
-    TNewImgForm* f = nullptr;
-    for (TNewImgForm* d : DocumentList())
-      if (d->FileName == name) {
-        f = d;
-        break;
-      }
-    if (!f || !f->Image) return False;
-    TLayeredDocument& d = f->Image->Document();
-    if (d.Layers.Count() == 0) return False;
+    TLayeredDocument* named = Doc() ? DocumentNamed(FileName) : nullptr;
+    if (!named) return False;
+    TLayeredDocument& d = *named;
     const TBitmap& bg = d.Layers[0].Image;
     if (!PluginBitmapAccepted(Img(B), bg.Width(), bg.Height())) return False;
     const TBitmap pic = Composed(d);
@@ -416,18 +421,46 @@ int32_t HostGetDocumentImage(TPluginBitmap B, const char* FileName) {
   });
 }
 
-int32_t HostDrawThumbnail(TPluginBitmap, int32_t, int32_t, int32_t, int32_t, TPluginRect* Rect) {
+// The thumbnail of Document's picture drawn into the plug-in's bitmap.
+int32_t DrawDocumentThumbnail(TLayeredDocument& D, TPluginBitmap B, int32_t BackColour, int32_t Margin,
+                              int32_t ShadowSize, int32_t ShadowColour, TPluginRect* Rect) {
+  QImage* q = Img(B);
+  if (!q || q->isNull() || q->format() != QImage::Format_BGR888) return False;
+  TBitmap picture = Composed(D);
+  TBitmap target(q->width(), q->height());
+  CopyImageToBitmap(*q, target, 0, 0);
+  TRect placed{};
+  DrawThumbnail(picture, target, TColor(BackColour & 0x00FFFFFF), std::min(Margin, 50), std::min(ShadowSize, 10),
+                TColor(ShadowColour & 0x00FFFFFF), placed);
+  CopyBitmapToImage(target, 0, 0, *q);
+  if (Rect) *Rect = TPluginRect{placed.Left, placed.Top, placed.Right, placed.Bottom};
+  return True;
+}
+
+TLayeredDocument* DocumentNamed(const char* FileName) {
+  if (!FileName) return nullptr;
+  const std::string name(FileName, strnlen(FileName, 4096));
+  // Case matters: two files may differ only by it.
+  for (TNewImgForm* d : DocumentList())
+    if (d->FileName == name && d->Image && d->Image->Document().Layers.Count() > 0) return &d->Image->Document();
+  return nullptr;
+}
+
+int32_t HostDrawThumbnail(TPluginBitmap B, int32_t BackColour, int32_t Margin, int32_t ShadowSize,
+                          int32_t ShadowColour, TPluginRect* Rect) {
   return Guard(False, [&] {
-    if (Rect) *Rect = TPluginRect{0, 0, 0, 0};
-    return False;
+    TLayeredDocument* d = Doc();
+    if (!d) return False;
+    return DrawDocumentThumbnail(*d, B, BackColour, Margin, ShadowSize, ShadowColour, Rect);
   });
 }
 
-int32_t HostDrawDocumentThumbnail(TPluginBitmap, const char*, int32_t, int32_t, int32_t, int32_t,
-                                  TPluginRect* Rect) {
+int32_t HostDrawDocumentThumbnail(TPluginBitmap B, const char* FileName, int32_t BackColour, int32_t Margin,
+                                  int32_t ShadowSize, int32_t ShadowColour, TPluginRect* Rect) {
   return Guard(False, [&] {
-    if (Rect) *Rect = TPluginRect{0, 0, 0, 0};
-    return False;
+    TLayeredDocument* d = Doc() ? DocumentNamed(FileName) : nullptr;
+    if (!d) return False;
+    return DrawDocumentThumbnail(*d, B, BackColour, Margin, ShadowSize, ShadowColour, Rect);
   });
 }
 
@@ -506,13 +539,48 @@ int32_t HostSetResolution(int32_t Value) {
   });
 }
 
-int32_t HostSetSelectionMask(TPluginBitmap, int32_t) {
-  return Guard(False, [] { return False; });
+int32_t HostSetSelectionMask(TPluginBitmap B, int32_t LayerRelative) {
+  return Guard(False, [&] {
+    TLayeredDocument* d = Doc();
+    TLayerItem* l = Layer();
+    TSelectionControl* sel = S() ? S()->ActiveSelection() : nullptr;
+    if (!d || !l || !sel) return False;
+    const TBitmap& size = LayerRelative ? l->Image : d->Layers[0].Image;
+    if (!PluginBitmapAccepted(Img(B), size.Width(), size.Height())) return False;
+    InvertImage(*Img(B));
+    TBitmap mask(size.Width(), size.Height());
+    CopyImageToBitmap(*Img(B), mask, 0, 0);
+    if (LayerRelative && !l->Mask.Empty() && l->Mask.Width() == mask.Width() && l->Mask.Height() == mask.Height())
+      MaxMergeMask24(l->Mask, mask, 0, 0, TRect{0, 0, mask.Width(), mask.Height()});
+    S()->HideSelection();
+    TRect bounds{};
+    if (!sel->Manager.SetFromMask(&mask, 254, bounds) || bounds.IsEmpty()) return False;
+    if (LayerRelative) OffsetRect(bounds, l->Offset.X, l->Offset.Y);
+    sel->SetShape(ssBitmap);
+    sel->SetSelRect(bounds);
+    sel->SetInverted(false);
+    S()->ShowSelection();
+    return True;
+  });
 }
 
-void HostSaveUndoRect(TPluginRect* Rect, int32_t, int32_t, int32_t, int32_t) {
+void HostSaveUndoRect(TPluginRect* Rect, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
   GuardVoid([&] {
-    if (Rect) *Rect = TPluginRect{0, 0, 0, 0};
+    if (!Rect) return;
+    *Rect = TPluginRect{0, 0, 0, 0};
+    TLayerItem* l = BitmapLayer();
+    TUndoList* list = S() ? S()->ActiveUndoList() : nullptr;
+    const TBitmap* before = S() ? S()->OperationImage() : nullptr;
+    // Only the filter run's own region item, with its before-copy.
+    if (!l || !list || !PluginHost() || PluginHost()->PluginOperationKind() != 0 || !before ||
+        before->Width() != l->Image.Width() || before->Height() != l->Image.Height())
+      return;
+    auto* item = dynamic_cast<TUndoBmpItem*>(list->Current());
+    if (!item) return;
+    TRect r{std::min(Left, Right), std::min(Top, Bottom), std::max(Left, Right), std::max(Top, Bottom)};
+    if (!ClipRectToGraphic(r, l->Image)) return;
+    if (!item->CaptureRegion(before, nullptr, r)) return;
+    *Rect = TPluginRect{r.Left, r.Top, r.Right, r.Bottom};
   });
 }
 
@@ -527,14 +595,20 @@ int32_t HostSetWindowState(int32_t State) {
   });
 }
 
-int32_t HostGetSelectionShape(TPluginPoint*) {
-  return Guard(int32_t(0), [] {
+int32_t HostGetSelectionShape(TPluginPoint* Points) {
+  return Guard(int32_t(0), [&] {
     if (!Doc() || !S()->SelectionShown()) return 0;
     TSelectionControl* sel = S()->ActiveSelection();
     if (!sel) return 0;
     const TMyShape shape = sel->Shape();
-    if (shape == ssPolygon || shape == ssPolyline || shape == ssBitmap || shape == ssLine || shape == ssLineWidth)
-      return 0;
+    if (shape == ssPolygon) {
+      // The caller asked with null first and holds as many points as answered.
+      const TShapePointArray& p = sel->Manager.Points;
+      if (Points)
+        for (size_t i = 0; i < p.size(); ++i) Points[i] = TPluginPoint{p[i].X, p[i].Y};
+      return int32_t(p.size());
+    }
+    if (shape == ssPolyline || shape == ssBitmap || shape == ssLine || shape == ssLineWidth) return 0;
     return ShapeToFileCode(shape);
   });
 }

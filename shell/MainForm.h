@@ -26,6 +26,7 @@
 #include "pixel/MainFormServices.h"
 #include "platform/core/Types.h"
 #include "platform/graphics/Bitmap.h"
+#include "plugins/PluginHost.h"
 #include "shell/CommandStates.h"
 #include "shell/MainSettings.h"
 #include "shell/SaveOptionsStep.h"
@@ -709,7 +710,7 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   QAction* MenuSepPluginFichier = nullptr;
   QAction* MenuSepPluginOutil = nullptr;
   QAction* Menu8bfFiltre = nullptr;
-  std::unique_ptr<class TPluginHost> PluginHostAdapter;
+  std::unique_ptr<TPluginHost> PluginHostAdapter;
   void HidePluginMenus();
   void AddPluginMenuItem(int Index);
   int BuildPluginToolBar(QToolBar* ToolBar);
@@ -734,6 +735,9 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   std::string PluginMenuPath(int Kind) const;
   // A plug-in raised an error: its text, for the error box after cleanup.
   void ReportPluginError(const std::string& Text);
+  // Tab while a plug-in window is up and the focus is elsewhere: the key
+  // goes to the plug-in window; true when taken.
+  bool PluginTabKey();
   void ForwardPointClick(int X, int Y, int Button) override;
   void ColorPickedOnImage(TColor Colour) override;
   // Where a picked colour goes while no plug-in takes it (the colour-picking

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QToolBar>
@@ -435,6 +436,17 @@ std::string TMainForm::PluginMenuPath(int Kind) const {
 
 void TMainForm::ReportPluginError(const std::string& Text) {
   Ui().MessageBox(Text.empty() ? "Erreur inattendue dans le module externe !" : Text, MsgError, MsgBtnOk);
+}
+
+bool TMainForm::PluginTabKey() {
+  QWidget* window = PluginWindow();
+  if (!IsPluginLoaded() || !window) return false;
+  // Inside the plug-in's window Qt's own focus chain moves the focus.
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && (focus == window || window->isAncestorOf(focus))) return false;
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &press);
+  return true;
 }
 
 // ---- Clicks and colours on the image --------------------------------------------------

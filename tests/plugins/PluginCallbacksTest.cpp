@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLabel>
+#include <algorithm>
 #include <QTemporaryDir>
 #include <cstring>
 #include <fstream>
