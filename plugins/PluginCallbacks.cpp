@@ -140,6 +140,15 @@ std::string FolderText(int Which) {
   return h ? h->FolderText(Which) : std::string();
 }
 
+TLayeredDocument* DocumentNamed(const char* FileName) {
+  if (!FileName) return nullptr;
+  const std::string name(FileName, strnlen(FileName, 4096));
+  // Case matters: two files may differ only by it.
+  for (TNewImgForm* d : DocumentList())
+    if (d->FileName == name && d->Image && d->Image->Document().Layers.Count() > 0) return &d->Image->Document();
+  return nullptr;
+}
+
 // ---- Level 1 ----------------------------------------------------------------
 
 void HostSetStatusText(const char* Text, int32_t Busy) {
@@ -437,14 +446,6 @@ int32_t DrawDocumentThumbnail(TLayeredDocument& D, TPluginBitmap B, int32_t Back
   return True;
 }
 
-TLayeredDocument* DocumentNamed(const char* FileName) {
-  if (!FileName) return nullptr;
-  const std::string name(FileName, strnlen(FileName, 4096));
-  // Case matters: two files may differ only by it.
-  for (TNewImgForm* d : DocumentList())
-    if (d->FileName == name && d->Image && d->Image->Document().Layers.Count() > 0) return &d->Image->Document();
-  return nullptr;
-}
 
 int32_t HostDrawThumbnail(TPluginBitmap B, int32_t BackColour, int32_t Margin, int32_t ShadowSize,
                           int32_t ShadowColour, TPluginRect* Rect) {

@@ -238,11 +238,9 @@ void ReadPluginFile(const std::string& FileName) {
 }
 
 int ComparePluginNames(const TPluginItem& A, const TPluginItem& B) {
-  static const QCollator collator = [] {
-    QCollator c;
-    c.setCaseSensitivity(Qt::CaseInsensitive);
-    return c;
-  }();
+  // The locale of the moment: the user's text order.
+  QCollator collator;
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
   return collator.compare(QString::fromStdString(A.Title), QString::fromStdString(B.Title));
 }
 

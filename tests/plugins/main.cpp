@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLocale>
 #include <QStyleFactory>
 
 #include "platform/ui/SystemColors.h"
@@ -16,5 +17,7 @@ int main(int argc, char** argv) {
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
   QApplication::setPalette(PaletteFromSysColors());
+  // The program's own language: French text order and decimal comma.
+  QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
   return RUN_ALL_TESTS();
 }
