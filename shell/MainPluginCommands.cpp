@@ -439,13 +439,16 @@ void TMainForm::ReportPluginError(const std::string& Text) {
 }
 
 bool TMainForm::PluginTabKey() {
+  static bool forwarding = false;  // the forwarded key comes back here
   QWidget* window = PluginWindow();
-  if (!IsPluginLoaded() || !window) return false;
+  if (forwarding || !IsPluginLoaded() || !window) return false;
   // Inside the plug-in's window Qt's own focus chain moves the focus.
   QWidget* focus = QApplication::focusWidget();
   if (focus && (focus == window || window->isAncestorOf(focus))) return false;
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  forwarding = true;
   QCoreApplication::sendEvent(window, &press);
+  forwarding = false;
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QTimer>
 #include <QToolBar>
@@ -42,11 +43,17 @@ QImage KnownPicture(int W, int H) {
 }
 
 // The program with the sample plug-ins in the Plugins folder beside it.
-struct TPluginWindow {
+struct TPluginProgram {
+  // The titles sort in the program's own language.
+  QLocale savedLocale;
+  bool french = [] {
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    return true;
+  }();
   TProgramFolder program{"[Params]\nRunMulti=1\nSplashScreen=0\n[Plugins]\nPluginsBar=1\n"};
   std::string log = program.path + "plugins.log";
   std::unique_ptr<TMainForm> form;
-  explicit TPluginWindow(const QStringList& Arguments = {}) {
+  explicit TPluginProgram(const QStringList& Arguments = {}) {
     const std::string folder = program.path + "Plugins/";
     fs::create_directories(folder + "tools");
     for (const char* n : {"invert", "fail", "grow", "newdoc", "export", "throw", "about"})
@@ -55,13 +62,14 @@ struct TPluginWindow {
     qputenv("BRW_SAMPLE_LOG", QByteArray::fromStdString(log));
     form = std::make_unique<TMainForm>(Arguments);
   }
-  ~TPluginWindow() {
+  ~TPluginProgram() {
     for (TNewImgForm* f : DocumentList()) f->MarkSaved();
     CloseDocuments();
     form.reset();
     qunsetenv("BRW_SAMPLE_LOG");
     qunsetenv("BRW_SAMPLE_MODE");
     qunsetenv("BRW_SAMPLE_OUT");
+    QLocale::setDefault(savedLocale);
   }
   // The values the plug-ins logged, by name (the last of each).
   std::map<std::string, std::string> Logged() const {
@@ -81,6 +89,13 @@ QAction* Entry(QMenu* Menu, const QString& Text) {
   if (!Menu) return nullptr;
   for (QAction* a : Menu->actions())
     if (a->text() == Text) return a;
+  return nullptr;
+}
+
+// The plug-in bar's button of the plug-in PlainName.
+QAction* Button(TMainForm& Form, const QString& PlainName) {
+  for (QAction* a : Form.ToolBar4->actions())
+    if (a->toolTip() == PlainName) return a;
   return nullptr;
 }
 
@@ -106,7 +121,7 @@ TBitmap LayerCopy(TNewImgForm& Doc) { return TBitmap(Doc.Image->Document().Layer
 }  // namespace
 
 TEST(MainPlugins, MenusBarAndAboutEntriesOfTheFoundPlugins) {
-  TPluginWindow w;
+  TPluginProgram w;
   TMainForm& form = *w.form;
   ASSERT_EQ(PluginList().size(), 8u);
   EXPECT_TRUE(form.MenuPluginFiltre->menuAction()->isVisible());
@@ -124,6 +139,7 @@ TEST(MainPlugins, MenusBarAndAboutEntriesOfTheFoundPlugins) {
   // Every plug-in has a button, its plain name as tool tip.
   ASSERT_EQ(form.ToolBar4->actions().size(), 8);
   EXPECT_EQ(form.ToolBar4->actions()[5]->toolTip(), QStringLiteral("Négatif"));
+  EXPECT_EQ(form.ToolBar4->actions()[6]->toolTip(), QStringLiteral("Nouveau document"));
   EXPECT_FALSE(Entry(form.MenuPluginFiltre, "&Inverser...")->icon().isNull());
   EXPECT_TRUE(form.PluginsLoaded);
   EXPECT_TRUE(form.MenuAffichageBarrePlugins->isChecked());
@@ -135,13 +151,13 @@ TEST(MainPlugins, MenusBarAndAboutEntriesOfTheFoundPlugins) {
   emit form.MenuPluginOutil->aboutToShow();
   EXPECT_TRUE(Entry(form.MenuPluginOutil, "Outil...")->isEnabled());
   form.UpdateCommands();
-  EXPECT_FALSE(form.ToolBar4->actions()[5]->isEnabled());
-  EXPECT_TRUE(form.ToolBar4->actions()[6]->isEnabled());
+  EXPECT_FALSE(Button(form, "Négatif")->isEnabled());
+  EXPECT_TRUE(Button(form, "Nouveau document")->isEnabled());
 }
 
 TEST(MainPlugins, NoPluginsSwitchAndUnknownButtonsKeepThingsHidden) {
   {
-    TPluginWindow w({QStringLiteral("-noplugins")});
+    TPluginProgram w({QStringLiteral("-noplugins")});
     EXPECT_FALSE(w.form->MenuPluginFiltre->menuAction()->isVisible());
     EXPECT_FALSE(w.form->MenuPluginAPropos->menuAction()->isVisible());
     EXPECT_FALSE(w.form->MenuPluginImport->menuAction()->isVisible());
@@ -161,7 +177,7 @@ TEST(MainPlugins, NoPluginsSwitchAndUnknownButtonsKeepThingsHidden) {
 }
 
 TEST(MainPlugins, AFilterRunsInOneUndoStepAndRepeats) {
-  TPluginWindow w;
+  TPluginProgram w;
   TMainForm& form = *w.form;
   TNewImgForm* doc = OpenAndShow(w.program, form, KnownPicture(5, 4), "known.png");
   ASSERT_NE(doc, nullptr);
@@ -183,7 +199,10 @@ TEST(MainPlugins, AFilterRunsInOneUndoStepAndRepeats) {
   ASSERT_TRUE(form.RepeatEnabled());
   EXPECT_EQ(form.RepeatCaption(), "Répéter Inverser");
   form.RepeatLastOperation();
-  ExpectSameBytes(layer, before);
+  {
+    SCOPED_TRACE("repeated");
+    ExpectSameBytes(layer, before);
+  }
   EXPECT_EQ(doc->UndoList->Count(), items + 2);
   form.Undo();
   for (int x = 0; x < 15; ++x) ASSERT_EQ(layer.ScanLine(0)[x], 255 - before.ScanLine(0)[x]);
@@ -191,15 +210,19 @@ TEST(MainPlugins, AFilterRunsInOneUndoStepAndRepeats) {
   // From its bar button it is not registered for Repeat.
   form.LastFilter.Callback = nullptr;
   form.UpdateCommands();
-  QAction* button = form.ToolBar4->actions()[5];
+  QAction* button = Button(form, "Négatif");
+  ASSERT_NE(button, nullptr);
   ASSERT_TRUE(button->isEnabled());
   button->trigger();
-  ExpectSameBytes(layer, before);
+  {
+    SCOPED_TRACE("from the button");
+    ExpectSameBytes(layer, before);
+  }
   EXPECT_FALSE(form.LastFilter.Callback);
 }
 
 TEST(MainPlugins, AFailedOrThrowingRunLeavesTheDocumentAsItWas) {
-  TPluginWindow w;
+  TPluginProgram w;
   TMainForm& form = *w.form;
   TNewImgForm* doc = OpenAndShow(w.program, form, KnownPicture(5, 4), "known.png");
   ASSERT_NE(doc, nullptr);
@@ -223,7 +246,7 @@ TEST(MainPlugins, AFailedOrThrowingRunLeavesTheDocumentAsItWas) {
 }
 
 TEST(MainPlugins, AnImagePluginResizesAndUndoGivesTheSizeBack) {
-  TPluginWindow w;
+  TPluginProgram w;
   TMainForm& form = *w.form;
   TNewImgForm* doc = OpenAndShow(w.program, form, KnownPicture(5, 4), "known.png");
   ASSERT_NE(doc, nullptr);
@@ -243,7 +266,7 @@ TEST(MainPlugins, AnImagePluginResizesAndUndoGivesTheSizeBack) {
 }
 
 TEST(MainPlugins, ImportOpensADocumentAndExportReadsThePicture) {
-  TPluginWindow w;
+  TPluginProgram w;
   TMainForm& form = *w.form;
   TNewImgForm* doc = OpenAndShow(w.program, form, KnownPicture(6, 3), "known.png");
   ASSERT_NE(doc, nullptr);
@@ -267,7 +290,7 @@ TEST(MainPlugins, ImportOpensADocumentAndExportReadsThePicture) {
 }
 
 TEST(MainPlugins, AToolWindowTakesClicksAndRefusesASecondPlugin) {
-  TPluginWindow w;
+  TPluginProgram w;
   TMainForm& form = *w.form;
   TNewImgForm* doc = OpenAndShow(w.program, form, KnownPicture(40, 30), "known.png");
   ASSERT_NE(doc, nullptr);
@@ -316,7 +339,7 @@ TEST(MainPlugins, AToolWindowTakesClicksAndRefusesASecondPlugin) {
 }
 
 TEST(MainPlugins, AModalFormKeepsTheModalLevelUntilItCloses) {
-  TPluginWindow w;
+  TPluginProgram w;
   TMainForm& form = *w.form;
   form.show();
   qputenv("BRW_SAMPLE_MODE", "0");
@@ -335,6 +358,7 @@ TEST(MainPlugins, AModalFormKeepsTheModalLevelUntilItCloses) {
     auto* a = sample->findChild<QLineEdit*>(QStringLiteral("FieldA"));
     auto* b = sample->findChild<QLineEdit*>(QStringLiteral("FieldB"));
     sample->activateWindow();
+    QTest::qWaitForWindowActive(sample);
     a->setFocus();
     QTest::keyClick(a, Qt::Key_Tab);
     EXPECT_TRUE(b->hasFocus());
@@ -346,7 +370,7 @@ TEST(MainPlugins, AModalFormKeepsTheModalLevelUntilItCloses) {
 }
 
 TEST(MainPlugins, AboutEntriesShowTheBoxOnlyWithoutTheirOwn) {
-  TPluginWindow w;
+  TPluginProgram w;
   TMainForm& form = *w.form;
   form.show();
   bool boxShown = false;
