@@ -212,6 +212,8 @@ void TMainForm::AddPluginMenuItem(int Index) {
   if (MenuPluginAPropos) {
     auto* about = new QAction(icon, QString::fromStdString(plain), this);
     about->setProperty(PluginIndexProperty, Index);
+    // The plug-in's picture shows whatever the desktop's default for menus.
+    about->setIconVisibleInMenu(true);
     connect(about, &QAction::triggered, this, [this, about] { PluginAboutClick(about); });
     MenuPluginAPropos->addAction(about);
     MenuPluginAPropos->menuAction()->setVisible(true);
@@ -228,6 +230,7 @@ void TMainForm::AddPluginMenuItem(int Index) {
   if (!parent) return;
   auto* command = new QAction(icon, QString::fromStdString(caption), this);
   command->setProperty(PluginIndexProperty, Index);
+  command->setIconVisibleInMenu(true);
   connect(command, &QAction::triggered, this, [this, command] { PluginMenuItemClick(command); });
   parent->addAction(command);
   parent->menuAction()->setVisible(true);
