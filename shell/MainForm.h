@@ -26,6 +26,7 @@
 #include "pixel/MainFormServices.h"
 #include "platform/core/Types.h"
 #include "platform/graphics/Bitmap.h"
+#include "plugins/PluginHost.h"
 #include "shell/CommandStates.h"
 #include "shell/MainSettings.h"
 #include "shell/SaveOptionsStep.h"
@@ -799,6 +800,54 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // The services the filter dialogs call beyond the operation road's own.
   void ClearRepeatLast() override;
   std::string MenuItemCaption(const std::string& Name) const override;
+ public:
+  // ---- Plug-ins (MainPluginCommands.cpp) --------------------------------
+  // The plug-in places of the menus (found by name in the frame), the
+  // separators shown with them and the Photoshop-filter item, kept hidden.
+  QMenu* MenuPluginFiltre = nullptr;
+  QMenu* MenuPluginImage = nullptr;
+  QMenu* MenuPluginImport = nullptr;
+  QMenu* MenuPluginExport = nullptr;
+  QMenu* MenuPluginOutil = nullptr;
+  QMenu* MenuPluginAPropos = nullptr;
+  QAction* MenuSepPluginFiltre = nullptr;
+  QAction* MenuSepPluginImage = nullptr;
+  QAction* MenuSepPluginFichier = nullptr;
+  QAction* MenuSepPluginOutil = nullptr;
+  QAction* Menu8bfFiltre = nullptr;
+  std::unique_ptr<TPluginHost> PluginHostAdapter;
+  void HidePluginMenus();
+  void AddPluginMenuItem(int Index);
+  int BuildPluginToolBar(QToolBar* ToolBar);
+  void AddPluginToolButton(int Index, QToolBar* ToolBar);
+  // The facts of the active document that enable plug-in commands.
+  struct TPluginDocumentFacts PluginFacts() const;
+  bool PluginCommandEnabled(int Kind, uint32_t Requirements) const;
+  bool PluginAvailable(int Kind, uint32_t Requirements) const { return PluginCommandEnabled(Kind, Requirements); }
+  // A plug-in sub-menu opens: each entry enabled by its plug-in.
+  void MenuPluginClick(QMenu* Menu);
+  void UpdatePluginToolBar();
+  void UpdatePluginButtons() { UpdatePluginToolBar(); }
+  void PluginMenuItemClick(QObject* Sender);
+  void PluginItemClick(QObject* Sender) { PluginMenuItemClick(Sender); }
+  void PluginToolButtonClick(QObject* Sender);
+  void PluginButtonClick(QObject* Sender) { PluginToolButtonClick(Sender); }
+  bool RunPluginOnImage(int Index);
+  void RunPluginDirect(int Index);
+  void RunPluginCommand(int Index) { RunPluginDirect(Index); }
+  void PluginAboutClick(QObject* Sender);
+  // The "Menu/Sub-menu" path of a plug-in kind's command, plain captions.
+  std::string PluginMenuPath(int Kind) const;
+  // A plug-in raised an error: its text, for the error box after cleanup.
+  void ReportPluginError(const std::string& Text);
+  // Tab while a plug-in window is up and the focus is elsewhere: the key
+  // goes to the plug-in window; true when taken.
+  bool PluginTabKey();
+  void ForwardPointClick(int X, int Y, int Button) override;
+  void ColorPickedOnImage(TColor Colour) override;
+  // Where a picked colour goes while no plug-in takes it (the colour-picking
+  // dialog installs it).
+  std::function<void(TColor)> PipetteColorHook;
 
  protected:
   void dragEnterEvent(QDragEnterEvent* Event) override;

@@ -130,6 +130,7 @@ void TMainForm::FormCreate() {
 
   ArrangeToolBars();
 
+  HidePluginMenus();
   PnlPlugins->hide();
   PluginsLoaded = false;
   if (!NoPluginsSwitch && PluginsAllowed && Settings.LoadPlugins) LoadPluginLibraries();

@@ -336,8 +336,9 @@ bool TNewImgForm::FormCloseQuery() {
     ShowMessageBox(GetTrDlgPath1, MsgWarning, MsgBtnOk);
     return false;
   }
+  // The running plug-in works on this document, whatever its window mode.
+  if (s && s->PluginRunning()) return false;
   if (s && s->ToolDialog()) {
-    if (s->PluginRunning()) return false;
     s->CloseToolDialog();
   }
   const bool canClose = ConfirmSave() != 0;
