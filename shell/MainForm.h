@@ -718,7 +718,8 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   class TAdapterForm* AdapterForm = nullptr;
   void MenuImageAdapterClick(QObject* Sender);
   // A colour clicked on the image goes to the colour-picking dialog.
-  void ColorPickedOnImage(TColor Colour) override;
+  // Hands a colour picked on the image to the shown colour-picking dialog.
+  bool PassColorToPipetteDialog(TColor Colour);
 
   // The mouse wheel (MainWheel.cpp).
   static constexpr int WheelScrollStep = 33;  // pixels a notch

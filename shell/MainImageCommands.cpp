@@ -436,8 +436,11 @@ void TMainForm::MenuImageZoneClick(QObject* Sender) {
   }
 }
 
-void TMainForm::ColorPickedOnImage(TColor Colour) {
-  if (auto* form = dynamic_cast<TPipetteForm*>(pipetteDialog_)) form->ColorPicked(Colour);
+bool TMainForm::PassColorToPipetteDialog(TColor Colour) {
+  auto* form = dynamic_cast<TPipetteForm*>(pipetteDialog_);
+  if (!form) return false;
+  form->ColorPicked(Colour);
+  return true;
 }
 
 void TMainForm::MenuImageAdapterClick(QObject* Sender) {

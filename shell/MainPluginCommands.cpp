@@ -462,6 +462,8 @@ void TMainForm::ForwardPointClick(int X, int Y, int Button) { ::ForwardPointClic
 void TMainForm::ColorPickedOnImage(TColor Colour) {
   if (IsPluginLoaded())
     ForwardPickedColor(Colour);
+  else if (PassColorToPipetteDialog(Colour))
+    return;
   else if (PipetteColorHook)
     PipetteColorHook(Colour);
 }
