@@ -220,6 +220,20 @@ class TMainFormServices {
   virtual bool AutoExpandLayerSetting() const { return true; }
   // [Params] AlphaDraw: strokes paint into a layer's alpha mask too.
   virtual bool AlphaDrawSetting() const { return true; }
+
+  // ---- The selection's commands, for the selection dialogs ----
+  // Target 0 or 2: the shape of new selections; 0 or 1: the current one.
+  virtual void SetSelectionShape(int /*Shape*/, bool /*MultiLine*/, int /*Target*/) {}
+  // Selection > Inverser.
+  virtual void MenuSelInverserClick() {}
+  // The visible part of the view less a tenth of its smaller side on each
+  // side (picture pixels).
+  virtual TRect DefaultSelectionRect() { return TRect{}; }
+  // The active document's horizontal resolution in dots per inch, 72 when
+  // it has none.
+  virtual double DocumentResolution() const { return 72.0; }
+  // The caption of the main window's menu item Name as plain text.
+  virtual std::string MenuItemCaption(const std::string& /*Name*/) const { return std::string(); }
 };
 
 // The installed implementation; nullptr removes it. Answers the previous one.
