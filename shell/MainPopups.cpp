@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include <functional>
+
 #include "document/model/LayeredDocument.h"
 #include "document/selection/SelectionControl.h"
 #include "document/view/MyGraphic.h"

@@ -439,7 +439,8 @@ void TMainForm::LoadSelectionShape(const std::string& FileNameOrExtension) {
     const bool errors = ShowFileErrors;
     ShowFileErrors = false;
     QAction* item = NamedItem(this, "MenuSelCharger");
-    AskOpenSingleFormatFile(file, FormatNameSelection, SelectionsFolder,
+    const std::string extension = file;
+    AskOpenSingleFormatFile(extension, FormatNameSelection, SelectionsFolder,
                             item ? MenuCaptionText(item) : TextLoadShapeTitle, file);
     ShowFileErrors = errors;
     if (file.empty()) return;

@@ -10,6 +10,7 @@
 #include "dialogs/selection/SelectionDialogTexts.h"
 #include "document/selection/SelectionControl.h"
 #include "pixel/MainFormServices.h"
+#include "platform/core/TextFormat.h"
 #include "platform/core/Texts.h"
 
 namespace {
@@ -38,7 +39,7 @@ TRect ContractDilateRect(const TRect& Sel, int Width, bool Contract) {
 
 std::string SelectionChangeInfo(const std::string& Fmt, const TRect& R) {
   if (R.IsEmpty()) return "?";
-  return FillIntegerFormat(Fmt, {R.Left, R.Top, R.Right - 1, R.Bottom - 1, R.Width(), R.Height()});
+  return FormatText(Fmt, R.Left, R.Top, R.Right - 1, R.Bottom - 1, R.Width(), R.Height());
 }
 
 TOptionSelForm::TOptionSelForm(QWidget* Owner) : TMainDialogForm(Owner) {
@@ -87,7 +88,7 @@ void TOptionSelForm::ComputeRect(TRect& Rect) {
 }
 
 void TOptionSelForm::TBNChange() {
-  LblEpaisseur->setText(QString::fromStdString(FillIntegerFormat(TextFmtWidth, {TBN->value()})));
+  LblEpaisseur->setText(QString::fromStdString(FormatText(TextFmtWidth, TBN->value())));
   TRect ignored;
   ComputeRect(ignored);
 }

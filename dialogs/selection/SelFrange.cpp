@@ -9,6 +9,7 @@
 #include "dialogs/selection/SelectionDialogTexts.h"
 #include "document/selection/SelMask.h"
 #include "pixel/MainFormServices.h"
+#include "platform/core/TextFormat.h"
 #include "platform/core/Texts.h"
 
 TFrangeForm::TFrangeForm(QWidget* Owner) : TMainDialogForm(Owner) {
@@ -52,7 +53,7 @@ TFrangeForm::TFrangeForm(QWidget* Owner) : TMainDialogForm(Owner) {
 }
 
 void TFrangeForm::TBNChange() {
-  LblEpaisseur->setText(QString::fromStdString(FillIntegerFormat(TextFmtWidth, {TBN->value()})));
+  LblEpaisseur->setText(QString::fromStdString(FormatText(TextFmtWidth, TBN->value())));
 }
 
 void TFrangeForm::BOkClick() {

@@ -28,6 +28,7 @@
 #include "pixel/Pixel24.h"
 #include "pixel/RectUtils.h"
 #include "platform/core/Numbers.h"
+#include "platform/core/TextFormat.h"
 #include "platform/core/Texts.h"
 #include "platform/graphics/Bitmap.h"
 
@@ -401,7 +402,7 @@ TRect TSelParamsForm::TargetRect() const {
 bool TSelParamsForm::SizeWithinCap() const {
   const TRect r = TargetRect();
   if (int64_t(r.Width()) * r.Height() <= TBitmap::MaxPixels) return true;
-  ShowMessageBox(FillIntegerFormat(TextTooLarge, {r.Width(), r.Height()}), MsgError, MsgBtnOk);
+  ShowMessageBox(FormatText(TextTooLarge, r.Width(), r.Height()), MsgError, MsgBtnOk);
   return false;
 }
 

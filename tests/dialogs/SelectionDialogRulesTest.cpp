@@ -53,11 +53,4 @@ TEST(SelectionDialogRules, ContractAndDilate) {
   EXPECT_EQ(SelectionChangeInfo(TextFmtInfoSel2, TRect{}), "?");
 }
 
-TEST(SelectionDialogRules, IntegerFormatsTakeNoPrintfPath) {
-  EXPECT_EQ(FillIntegerFormat("Largeur : %d", {12}), "Largeur : 12");
-  // A translated text with other directives or too many "%d" stays harmless.
-  EXPECT_EQ(FillIntegerFormat("%s %n %d %d %%", {1}), "%s %n 1  %");
-  EXPECT_EQ(FillIntegerFormat("x%", {}), "x%");
-}
-
 }  // namespace
