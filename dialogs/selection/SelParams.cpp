@@ -264,7 +264,11 @@ void TSelParamsForm::EdiHChange() {
 
 void TSelParamsForm::TBClick(int Tag) {
   Anchor = std::clamp(Tag, 0, 8);
-  for (int i = 0; i < 9; ++i) TB[size_t(i)]->setChecked(i == Anchor);
+  // The chosen anchor shows filled, the others hollow.
+  for (int i = 0; i < 9; ++i) {
+    TB[size_t(i)]->setChecked(i == Anchor);
+    TB[size_t(i)]->setText(i == Anchor ? QString::fromUtf8("\u25CF") : QString::fromUtf8("\u25CB"));
+  }
 }
 
 void TSelParamsForm::RBPosClick() {
