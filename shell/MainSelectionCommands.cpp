@@ -51,9 +51,13 @@ QAction* NamedItem(QObject* Root, const char* Name) {
   return Root->findChild<QAction*>(QString::fromLatin1(Name));
 }
 
-// An item built as pending becomes a live command.
+// An item built as pending becomes a live command (the Selection menu's
+// own update enables or disables it from then on).
 QAction* Live(QAction* A) {
-  if (A) A->setProperty(TMainForm::CommandPendingProperty, QVariant());
+  if (A) {
+    A->setProperty(TMainForm::CommandPendingProperty, QVariant());
+    A->setEnabled(true);
+  }
   return A;
 }
 

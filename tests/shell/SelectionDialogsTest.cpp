@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,6 +19,7 @@
 
 #include "FakeImageFileUi.h"
 #include "MainWindowDriving.h"
+#include "controls/ColorEditor.h"
 #include "controls/DlgMain.h"
 #include "controls/MyMsgDlg.h"
 #include "controls/Spin2.h"
@@ -228,8 +230,9 @@ TEST_F(SelectionDialogs, NewBlankLayerAndTheSizeCap) {
   // Far beyond the bitmap cap: refused before any undo item, dialog kept.
   const int items = form.ActiveUndoList()->Count();
   Params(smpNewLayer);
-  Type(f.EdiL, "60000");
-  Type(f.EdiH, "60000");
+  f.CmbUnit->setCurrentIndex(suPercent);  // 5000 % of 800 x 600
+  Type(f.EdiL, "5000");
+  Type(f.EdiH, "5000");
   {
     TBoxes boxes;
     QTest::mouseClick(f.BOk, Qt::LeftButton);
@@ -238,6 +241,7 @@ TEST_F(SelectionDialogs, NewBlankLayerAndTheSizeCap) {
   EXPECT_TRUE(f.isVisible());
   EXPECT_EQ(form.ActiveUndoList()->Count(), items);
   EXPECT_EQ(d.Layers.Count(), 2);
+  f.CmbUnit->setCurrentIndex(suPixels);
   f.close();
 
   // Dialog memory off: no layer options, whatever the box said.
@@ -252,7 +256,7 @@ TEST_F(SelectionDialogs, ContractAndDilateShowTheirRectangle) {
   SelectRect(TRect{0, 0, 100, 50});
   form.MenuSelModifClick(true, form.findChild<QAction*>(QStringLiteral("MenuSelContracter")));
   TOptionSelForm& f = *form.OptionSelForm;
-  EXPECT_EQ(f.windowTitle(), "Contracter...");
+  EXPECT_EQ(f.windowTitle(), "Contracter");  // the plain caption
   f.TBN->setValue(10);
   EXPECT_EQ(f.LblInfos->text().toStdString(), "10:10 => 89:39 (L=80  H=30)");
   EXPECT_EQ(f.LblEpaisseur->text().toStdString(), "Largeur : 10");
