@@ -24,6 +24,7 @@
 #include "platform/ui/BitmapImage.h"
 #include "platform/ui/ControlUtils.h"
 #include "platform/ui/SystemColors.h"
+#include "platform/core/TextFormat.h"
 
 int DialogAlpha = 255;
 bool RememberOpenDialogView = false;
@@ -62,21 +63,9 @@ void ApplyCommon(QFileDialog& Dialog, const TFileDialogSettings& S, QStringList&
   }
 }
 
-// "%dx%d pixels" filled without printf: the format may come from a
+// "%dx%d pixels" through the typed formatter: the format may come from a
 // language library.
-std::string FormatTwoNumbers(const std::string& Format, int A, int B) {
-  std::string out;
-  int used = 0;
-  for (size_t i = 0; i < Format.size(); ++i) {
-    if (Format[i] == '%' && i + 1 < Format.size() && Format[i + 1] == 'd' && used < 2) {
-      out += std::to_string(used++ == 0 ? A : B);
-      ++i;
-    } else {
-      out += Format[i];
-    }
-  }
-  return out;
-}
+std::string FormatTwoNumbers(const std::string& Format, int A, int B) { return FormatText(Format, A, B); }
 
 int FilterIndexOf(const QFileDialog& Dialog) {
   const int i = int(Dialog.nameFilters().indexOf(Dialog.selectedNameFilter()));
@@ -263,7 +252,7 @@ TOpenPictureDialog::TOpenPictureDialog(QWidget* Owner) : TOpenDialogBlend(Owner)
   SetDefaultDialogFont(font);
   PicturePanel->setFont(font);
 
-  PreviewCheck = new QCheckBox(Q(GetOdPreview), PicturePanel);
+  PreviewCheck = new QCheckBox(Q(GetDlgPicturePreview), PicturePanel);
   PreviewCheck->setObjectName(QStringLiteral("PreviewCheck"));
   PreviewCheck->setChecked(OptionsOE.ShowPreview);
   connect(PreviewCheck, &QCheckBox::toggled, this, [this] {
@@ -272,7 +261,7 @@ TOpenPictureDialog::TOpenPictureDialog(QWidget* Owner) : TOpenDialogBlend(Owner)
   PaintBox = new TPreviewPaintBox(PicturePanel, &PreviewBitmap);
   InfoLabel = new QLabel(PicturePanel);
   InfoLabel->setObjectName(QStringLiteral("InfoLabel"));
-  SetPlainLabelText(InfoLabel, Q(GetOdPictureProperties));
+  SetPlainLabelText(InfoLabel, Q(PictureDialogProperties));
   QFont bold = InfoLabel->font();
   bold.setBold(true);
   InfoLabel->setFont(bold);
@@ -440,12 +429,12 @@ std::string TOpenPictureDialog::PreviewInfoText(bool Loaded) const {
   const std::string& name = result_.FileName;
   const std::string cr = "\r";
   std::string text;
-  text += FormatTwoNumbers(GetOdPixelSize, result_.LoadedWidth, result_.LoadedHeight) + cr;
+  text += FormatTwoNumbers(GetDlgPictureFmt, result_.LoadedWidth, result_.LoadedHeight) + cr;
 
   const std::string ext = LowerFileExt(name);
   std::string kind;
   if (IsGifFileName(name))
-    kind = result_.MultiFrame ? GetOdAnimatedGif : "8 bits";
+    kind = result_.MultiFrame ? PictureInfoAnimatedGif : "8 bits";
   else if (ext == ".ico")
     kind = GetFltIconFile;
   else if (ext == ".wmf" || ext == ".emf")
@@ -467,8 +456,8 @@ std::string TOpenPictureDialog::PreviewInfoText(bool Loaded) const {
   text += kind + cr;
 
   if (OptionsOE.NewDialogs && !result_.MultiFrame) {
-    if (PreviewTransparency == 1) text += GetOdTransparency + cr;
-    if (PreviewTransparency == 2) text += GetOdAlphaChannel + cr;
+    if (PreviewTransparency == 1) text += PictureInfoTransparency + cr;
+    if (PreviewTransparency == 2) text += PictureInfoRgba + cr;
   }
   text += FormatByteSize(GetFileSizeBytes(name), false) + cr;
   const QDateTime modified = QFileInfo(Q(name)).lastModified();

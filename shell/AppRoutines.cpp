@@ -25,6 +25,8 @@
 #include "document/model/LayeredDocument.h"
 #include "formats/registry.h"
 #include "pixel/ColorCount.h"
+#include "platform/core/TextFormat.h"
+#include "platform/core/Texts.h"
 
 namespace fs = std::filesystem;
 
@@ -66,7 +68,7 @@ std::string FormatCaptionText(const std::string& Text, int Style) {
 }
 
 std::string ImageWord(int64_t Count) { return Count <= 1 ? "image" : "images"; }
-std::string PixelWord(int64_t Count) { return Count <= 1 ? "pixel" : "pixels"; }
+std::string PixelWord(int64_t Count) { return Count <= 1 ? GetTrLblPixel : GetTrLblPixels; }
 
 void SplitPipeTitle(const std::string& Text, std::string& Caption, std::string& ShortName) {
   const size_t bar = Text.find('|');
@@ -274,7 +276,7 @@ std::string ImagePropertiesText(TLayeredDocument& Document, const TImageProperti
   const fs::path path(Facts.FileName);
   std::string size, folder, date;
   if (!Facts.HasFile) {
-    size = folder = "<non enregistré>";
+    size = folder = GetTrLblNoSaved;
     date = S(QLocale().toString(QDateTime::fromSecsSinceEpoch(Facts.Now), QLocale::ShortFormat));
   } else {
     size = FormatByteSize(GetFileSizeBytes(Facts.FileName), false);
@@ -290,12 +292,10 @@ std::string ImagePropertiesText(TLayeredDocument& Document, const TImageProperti
   const double scale = cm ? 2.54 : 1.0;
   const std::string dimensions = std::to_string(w) + " x " + std::to_string(h) + " " + PixelWord(2) +
                                  " ==> " + FormatFixed2(w / dpi * scale) + " x " + FormatFixed2(h / dpi * scale) +
-                                 " " + (cm ? "cm" : "pouces") + "  (" + FormatFixed2(dpi) +
+                                 " " + (cm ? GetTrLblCm : GetTrLblInches) + "  (" + FormatFixed2(dpi) +
                                  " dpi)";
-  return "Nom de l'image : " + path.filename().string() + "\rDossier : " + folder + "\rDimensions : " +
-         dimensions + "\rNombre de couleurs : " + std::to_string(colours) + "\r\rTaille du fichier : " + size +
-         "\rDate : " + date + "\r\rTaille en mémoire : " + FormatByteSize(memory, false) +
-         "\rTaille totale en mémoire avec l'historique : " + FormatByteSize(withHistory, false) +
+  return FormatText(GetTrFmtImageProperties, path.filename().string(), folder, dimensions, colours, size, date,
+                    FormatByteSize(memory, false), FormatByteSize(withHistory, false)) +
          std::string(33, ' ') + "\r";
 }
 
@@ -314,15 +314,10 @@ std::string AbsoluteName(const std::string& FileName) {
   return ec ? FileName : p.lexically_normal().string();
 }
 
-std::string Question(const char* Format, const std::string& Source, const std::string& Target) {
-  // Format holds two "%s".
-  std::string text = Format;
-  const std::string s = EscapeAmpersands(Source), t = EscapeAmpersands(Target);
-  const size_t first = text.find("%s");
-  text.replace(first, 2, s);
-  const size_t second = text.find("%s", first + s.size());
-  text.replace(second, 2, t);
-  return text;
+std::string Question(const std::string& Format, const std::string& Source, const std::string& Target) {
+  // The format may come from a language library: the typed formatter shows
+  // one without its two "%s" as written instead of failing.
+  return FormatText(Format, EscapeAmpersands(Source), EscapeAmpersands(Target));
 }
 
 bool AskYes(TFileActionHost& Host, const std::string& Text) {
@@ -334,7 +329,7 @@ bool AskYes(TFileActionHost& Host, const std::string& Text) {
 
 std::string NeighbourImageFile(TFileActionHost& Host, const std::string& FileName, int Direction) {
   if (Host.BrowserScanning()) {
-    Host.MessageBox("Action refusée pendant l'exploration !", typeWarning, buttonsOk);
+    Host.MessageBox(GetTrDlgImage12, typeWarning, buttonsOk);
     return std::string();
   }
   const std::string name = AbsoluteName(FileName);
@@ -351,7 +346,7 @@ std::string FileAction(TFileActionHost& Host, const std::string& Caption, const 
       const fs::path canonical = fs::canonical(source, ec);
       // Only a regular file is handed to the desktop.
       if (ec || !fs::is_regular_file(canonical, ec) || !Host.OpenWithAssociatedProgram(canonical.string())) {
-        Host.MessageBox("Aucun programme associé à ce format !", typeInformation, buttonsOk);
+        Host.MessageBox(GetTrDlgImage3, typeInformation, buttonsOk);
         return std::string();
       }
       return FileName;
@@ -359,23 +354,23 @@ std::string FileAction(TFileActionHost& Host, const std::string& Caption, const 
     case 1:
     case 2: {
       std::string folder;
-      if (!Host.ChooseFolder("Confirmation", Caption + " :", folder) || folder.empty()) return std::string();
+      if (!Host.ChooseFolder(GetDlgConfirmation, Caption + " :", folder) || folder.empty()) return std::string();
       const std::string target = AbsoluteName(ReplaceFileFolder(source, folder));
       if (SameFileName(source, target)) {
-        Host.MessageBox("Nom ou chemin identique !", typeWarning, buttonsOk);
+        Host.MessageBox(GetTrDlgImage2, typeWarning, buttonsOk);
         return std::string();
       }
       if (Action == 1) {
-        if (!AskYes(Host, Question("Copier l'image \"%s\"\rdans \"%s\" ?", source, target))) return std::string();
+        if (!AskYes(Host, Question(GetTrDlgImage11, source, target))) return std::string();
         if (!CopyImageFile(source, target)) {
-          Host.MessageBox("Impossible de copier l'image !", typeWarning, buttonsOk);
+          Host.MessageBox(GetTrDlgImage10, typeWarning, buttonsOk);
           return std::string();
         }
         return target;
       }
-      if (!AskYes(Host, Question("Déplacer l'image \"%s\"\rvers \"%s\" ?", source, target))) return std::string();
+      if (!AskYes(Host, Question(GetTrDlgImage9, source, target))) return std::string();
       if (!MoveImageFile(source, target)) {
-        Host.MessageBox("Impossible de déplacer l'image !", typeWarning, buttonsOk);
+        Host.MessageBox(GetTrDlgImage8, typeWarning, buttonsOk);
         return std::string();
       }
       Host.FileRenamed(FileName, target);
@@ -384,28 +379,28 @@ std::string FileAction(TFileActionHost& Host, const std::string& Caption, const 
     case 3: {
       const fs::path path(source);
       std::string name = path.stem().string();
-      if (!Host.InputQuery(Caption, FormatCaptionText("Entrez un nouveau nom (extension conservée)", 2), name))
+      if (!Host.InputQuery(Caption, FormatCaptionText(GetTrDlgImage5, 2), name))
         return std::string();
       // A name, not a path: the rename stays in the file's folder.
       if (!IsValidNewFileName(name + path.extension().string()) || !IsValidNewFileName(name)) {
-        Host.MessageBox("Impossible de renommer l'image !", typeWarning, buttonsOk);
+        Host.MessageBox(GetTrDlgImage6, typeWarning, buttonsOk);
         return std::string();
       }
       const std::string target = (path.parent_path() / (name + path.extension().string())).string();
       if (target == source) {
-        Host.MessageBox("Nom ou chemin identique !", typeWarning, buttonsOk);
+        Host.MessageBox(GetTrDlgImage2, typeWarning, buttonsOk);
         return std::string();
       }
-      if (!AskYes(Host, Question("Renommer l'image \"%s\"\ren \"%s\" ?", source, target))) return std::string();
+      if (!AskYes(Host, Question(GetTrDlgImage7, source, target))) return std::string();
       if (!MoveImageFile(source, target)) {
-        Host.MessageBox("Impossible de renommer l'image !", typeWarning, buttonsOk);
+        Host.MessageBox(GetTrDlgImage6, typeWarning, buttonsOk);
         return std::string();
       }
       Host.FileRenamed(FileName, target);
       return target;
     }
     case 4: {
-      if (!AskYes(Host, "Voulez-vous envoyer l'image actuelle à la corbeille ?")) return std::string();
+      if (!AskYes(Host, GetTrDlgImage4)) return std::string();
       const std::string next = NeighbourImageFile(Host, source, 2);
       if (!Host.MoveToTrash(source)) {
         Host.MessageBox("Impossible d'envoyer l'image à la corbeille !", typeWarning, buttonsOk);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "controls/FoncUtils.h"
+#include "platform/core/Texts.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TMenuState EditMenu(const TCommandFacts& f) {
     return m;
   }
   m.All = f.I;
-  if (!f.I) m.Items["MenuAttenuer"].Caption = "Atténuer";
+  if (!f.I) m.Items["MenuAttenuer"].Caption = GetTrMnuFade;
   En(m, "MenuEditionCollerImg", f.CLIP);
   const bool history = f.I && f.AnyUndoSteps;
   En(m, "MenuPurgerHistorique", history);
@@ -117,15 +118,15 @@ TMenuState EditMenu(const TCommandFacts& f) {
   En(m, "MenuEditionRemplirMotif", f.PAT && f.TC && drawable && !f.BT);
   TItemState& repeat = m.Items["MenuEditionRepeter"];
   repeat.Enabled = f.RepeatSet && f.TC && drawable && !f.BT && f.RepeatAllowed;
-  repeat.Caption = f.RepeatSet ? "Répéter " + EscapeAmpersands(f.RepeatCaption) : "Répéter";
+  repeat.Caption = f.RepeatSet ? GetTrMnuRepeat + " " + EscapeAmpersands(f.RepeatCaption) : GetTrMnuRepeat;
   TItemState& fade = m.Items["MenuAttenuer"];
   const bool fadeKind = (f.UndoKind >= 4 && f.UndoKind <= 10) || f.UndoKind == 23;
   fade.Enabled = f.TC && f.UndoItem && !f.UndoNoFade && fadeKind && !f.BT;
   if (*fade.Enabled)
     fade.Caption = (f.UndoKind == 23 ? EscapeAmpersands(f.UndoCaption)
-                                     : "Atténuer " + EscapeAmpersands(f.UndoCaption)) + "...";
+                                     : GetTrMnuFade + " " + EscapeAmpersands(f.UndoCaption)) + "...";
   else
-    fade.Caption = "Atténuer";
+    fade.Caption = GetTrMnuFade;
   return m;
 }
 
@@ -139,7 +140,7 @@ TMenuState SelectionMenu(const TCommandFacts& f) {
     return m;
   }
   TItemState& show = m.Items["MenuSelSelection"];
-  show.Caption = f.S ? "Masquer la sélection" : "Afficher la sélection";
+  show.Caption = f.S ? GetTrMnuSelHide : GetTrMnuSelShow;
   show.Enabled = f.SelectionAvailable;
   En(m, "MenuSelCalque", !f.CurrentIsLayer0 && f.LB && f.VIS);
   for (const char* n : {"MenuSelDilater", "MenuSelContracter", "MenuSelFrange", "MenuSelTransform", "MenuSelForme",
@@ -307,16 +308,16 @@ TMenuState UndoMenuState(const TCommandFacts& F) {
   const bool undoNamed = undo && !F.UndoCaption.empty(), redoNamed = redo && !F.RedoCaption.empty();
   TItemState& u = m.Items["MenuEditionUndo"];
   u.Enabled = undo;
-  u.Caption = undoNamed ? "Défaire " + EscapeAmpersands(F.UndoCaption) : "Défaire";
+  u.Caption = undoNamed ? GetTrMnuUndo + " " + EscapeAmpersands(F.UndoCaption) : GetTrMnuUndo;
   TItemState& r = m.Items["MenuEditionRedo"];
   r.Enabled = redo;
-  r.Caption = redoNamed ? "Refaire " + EscapeAmpersands(F.RedoCaption) : "Refaire";
+  r.Caption = redoNamed ? GetTrMnuRedo + " " + EscapeAmpersands(F.RedoCaption) : GetTrMnuRedo;
   TItemState& bu = m.Items["BtnUndo"];
   bu.Enabled = undo;
-  bu.Hint = undoNamed ? F.UndoCaption : "Défaire";
+  bu.Hint = undoNamed ? F.UndoCaption : GetTrMnuUndo;
   TItemState& br = m.Items["BtnRedo"];
   br.Enabled = redo;
-  br.Hint = redoNamed ? F.RedoCaption : "Refaire";
+  br.Hint = redoNamed ? F.RedoCaption : GetTrMnuRedo;
   En(m, "MenuEditionHistoriques", undo || redo);
   En(m, "BtnEnregistrer", F.MOD);
   return m;

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "controls/FormTexts.h"
+#include "platform/core/Texts.h"
 #include "controls/SpecialEdit.h"
 #include "platform/core/IniFile.h"
 #include "shell/FileSearch.h"
@@ -71,6 +73,7 @@ TDirForm::TDirForm(QWidget* Owner) : TDialogFormEx(Owner) {
   BAnnuler->setGeometry(358 - 8 - 75, 8, 75, 25);
   connect(BOk, &QPushButton::clicked, this, [this] { done(1); });
   connect(BAnnuler, &QPushButton::clicked, this, [this] { done(2); });
+  ApplyFormTexts({FormCaption(BOk, GetTrBtnOk), FormCaption(BAnnuler, GetTrBtnCancel)});
 }
 
 void TDirForm::AskFolder(const std::string& Caption, const std::string& Message, std::string& Folder,

@@ -6,6 +6,8 @@
 #include <QShowEvent>
 #include <cstdlib>
 
+#include "controls/FormTexts.h"
+#include "platform/core/Texts.h"
 #include "controls/MyMsgDlg.h"
 #include "document/model/LayerNavigatorFacade.h"
 #include "document/model/LayeredDocument.h"
@@ -37,6 +39,13 @@ THistoForm::THistoForm(TMainForm& Main, QWidget* Owner) : TMainDialogForm(Owner)
   connect(BUndoRedo, &QPushButton::clicked, this, [this] { BUndoRedoClick(); });
   connect(BCopy, &QPushButton::clicked, this, [this] { BCopyClick(); });
   connect(BOk, &QPushButton::clicked, this, &QWidget::close);
+  // The caption follows the menu item that opens the window, translated or not.
+  if (TranslationLoaded) {
+    windowCaption_ = Main.MenuCaptionText(Main.MenuEditionHistoriques);
+    ApplyFormTexts({FormCaption(this, windowCaption_), FormCaption(BOk, GetTrBtnOk),
+                    FormCaption(BCopy, GetTrMnuCopy)});
+    NoneText = "<" + GetTrLblNone + ">";
+  }
 }
 
 void THistoForm::showEvent(QShowEvent* Event) {
@@ -75,12 +84,12 @@ void THistoForm::PaintRows() {
 
 void THistoForm::ListClick() {
   const int row = List->currentRow();
-  BUndoRedo->setText(row > CurrentRow ? QStringLiteral("Refaire") : QStringLiteral("Défaire"));
+  BUndoRedo->setText(QString::fromStdString(row > CurrentRow ? GetTrMnuRedo : GetTrMnuUndo));
   BUndoRedo->setEnabled(row >= 0 && row != CurrentRow);
 }
 
 void THistoForm::BUndoRedoClick() {
-  main_.BeginProgress("Prêt", true);
+  main_.BeginProgress(GetTrStaReady, true);
   try {
     GoToSelectedRow();
   } catch (const std::exception& e) {

@@ -40,5 +40,6 @@ class THistoForm : public TMainDialogForm {
   void showEvent(QShowEvent* Event) override;
 
  private:
+  std::string windowCaption_;  // the translated caption the window shows
   TMainForm& main_;
 };

@@ -42,6 +42,7 @@
 #include "shell/HistoForm.h"
 #include "shell/MainForm.h"
 #include "shell/UiServices.h"
+#include "platform/core/Texts.h"
 
 namespace fs = std::filesystem;
 
@@ -157,7 +158,7 @@ void TMainForm::MenuEditionHistoriquesClick() {
 void TMainForm::MenuFichierOuvrirClick() {
   try {
     if (!CanRunCommand(MenuFichierOuvrir)) return;
-    BeginProgress("Ouverture", false);
+    BeginProgress(GetTrStaOpening, false);
     std::vector<std::string> files = AskOpenImageFiles(OpenFolder);
     EndProgress();
     OpenFiles(files);
@@ -208,10 +209,7 @@ bool TMainForm::CheckNotOpen(const std::string& FileName) {
     if (f->NoFile || AbsoluteFileName(f->FileName) != wanted) continue;
     f->BringToFront();
     f->update();
-    Ui().MessageBox(
-        "Cette image est en cours d'édition. Utilisez la fonction Dupliquer pour créer\rune nouvelle instance de "
-        "l'image si nécessaire.",
-        MsgWarning, MsgBtnOk);
+    Ui().MessageBox(GetTrDlgMain7, MsgWarning, MsgBtnOk);
     return false;
   }
   return true;
@@ -277,7 +275,7 @@ void TMainForm::FileHookHandler(TPersistent* Graphic, const std::string& FileNam
         if (Settings.JpgCompression == -1) {
           Allow = SaveOptions().Ask(0, values);
           if (!Allow) return;
-          BeginProgress("Enregistrement", true);
+          BeginProgress(GetTrStaSaving, true);
         } else {
           values.JpegQuality = Settings.JpgCompression;
         }
@@ -320,7 +318,7 @@ void TMainForm::FileHookHandler(TPersistent* Graphic, const std::string& FileNam
 
 bool TMainForm::OpenFile(const std::string& FileName, bool NewWindow, bool AddToRecent) {
   PendingOpenFiles.push_back(FileName);
-  BeginProgress("Ouverture", true);
+  BeginProgress(GetTrStaOpening, true);
   RepaintAllDocuments();
   bool done = false;
   FileHook = [this](TPersistent* g, const std::string& n, int s, bool& a) { FileHookHandler(g, n, s, a); };
@@ -461,7 +459,7 @@ int TMainForm::SaveDocument(const std::string& FileName, const std::string& Sugg
   auto bitmap = std::make_unique<TBitmap>();
   SaveBitmap = bitmap.get();
   ModalLevelUp();
-  BeginProgress("Enregistrement", true);
+  BeginProgress(GetTrStaSaving, true);
   int result = 0;
   try {
     std::string suggested = SuggestedName;

@@ -21,6 +21,7 @@
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
 #include "shell/MainForm.h"
+#include "platform/core/Texts.h"
 
 namespace {
 
@@ -644,5 +645,5 @@ void TMainForm::BuildStatusBar() {
       bar->addWidget(panel);
     StatusPanels[size_t(i)] = panel;
   }
-  StatusPanels[0]->setText(QStringLiteral("Prêt"));
+  StatusPanels[0]->setText(QString::fromStdString(GetTrStaReady));
 }

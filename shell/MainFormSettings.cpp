@@ -21,6 +21,8 @@
 #include "formats/registry.h"
 #include "platform/core/IniFile.h"
 #include "shell/MainForm.h"
+#include "platform/core/TextFormat.h"
+#include "platform/core/Texts.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ void LayerDisplayName(const TLayerItem&, std::string& Name) {
     if (Name[i] < '0' || Name[i] > '9' || n > 100000000) return;
     n = n * 10 + (Name[i] - '0');
   }
-  Name = n == 0 ? std::string("Fond") : "Calque " + std::to_string(n);
+  Name = n == 0 ? GetTrLblLayerBkg : FormatText(GetTrFmtLayerName, n);
 }
 
 bool ReadRawExifInfo(const std::filesystem::path& FileName, TRawExifInfo& Info) {

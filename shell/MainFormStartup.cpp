@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMdiSubWindow>
@@ -23,9 +24,11 @@
 #include "controls/FoncUtils.h"
 #include "controls/MyMenu.h"
 #include "controls/MyMsgDlg.h"
+#include "controls/TextLocale.h"
 #include "platform/core/Folders.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Random.h"
+#include "platform/core/Texts.h"
 #include "platform/ui/SystemColors.h"
 #include "document/window/ImgForm.h"
 #include "shell/AProposForm.h"
@@ -110,7 +113,8 @@ void TMainForm::FormCreate() {
   setFont(f);
   if (Splash) Splash->setFont(f);
 
-  SetColorEditCustomText(QStringLiteral("Autre couleur"));
+  SetColorEditCustomText(QString::fromStdString(GetDlgOtherColors));
+  InstallTextLocale(QLocale());
   SetColorEditDefaultText(QStringLiteral("bidon"));
 
   // Document windows list themselves under the Window menu.
@@ -289,8 +293,7 @@ void TMainForm::InstanceStarted(const QStringList& Params) {
 
 bool TMainForm::FormCloseQuery() {
   if (BatchRunning()) {
-    Ui().MessageBox("Vous devez annuler le traitement par lots\ravant de quitter Brindlewick Kestra !", MsgWarning,
-                    MsgBtnOk);
+    Ui().MessageBox(GetTrDlgBatch3, MsgWarning, MsgBtnOk);
     return false;
   }
   return true;

@@ -20,6 +20,7 @@
 #include "pixel/Progress.h"
 #include "shell/MainForm.h"
 #include "shell/UiServices.h"
+#include "platform/core/Texts.h"
 
 namespace {
 
@@ -61,12 +62,9 @@ bool TMainForm::CanRunCommand(QObject* Sender) {
   if (ok) return true;
   const int edit = ActiveEditControlSource ? ActiveEditControlSource() : 0;
   if (edit == 2)
-    Ui().MessageBox("Vous devez fermer l'outil Tracé vectoriel avant de continuer", MsgWarning, MsgBtnOk);
+    Ui().MessageBox(GetTrDlgPath1, MsgWarning, MsgBtnOk);
   else if (edit == 1)
-    Ui().MessageBox(
-        "Vous devez terminer la transformation en cours avant de continuer.\r(Menu contextuel, touche Entrée ou "
-        "touche Echap)",
-        MsgWarning, MsgBtnOk);
+    Ui().MessageBox(GetTrDlgGlb6, MsgWarning, MsgBtnOk);
   else
     Ui().Beep();
   return false;

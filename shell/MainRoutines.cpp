@@ -13,6 +13,7 @@
 #include "shell/AppRoutines.h"
 #include "shell/MainForm.h"
 #include "shell/UiServices.h"
+#include "platform/core/Texts.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ class TMainFileActionHost : public TFileActionHost {
 
 bool TMainForm::RequireSingleLayer() {
   if (HasActiveImage() && ActiveDocument().View->Document().Layers.Count() == 1) return true;
-  Refuse("Vous devez fusionner tous les calques avant de continuer !");
+  Refuse(GetTrDlgLayer1);
   return false;
 }
 
@@ -71,7 +72,7 @@ bool TMainForm::RefuseWithTextLayers() {
   const TLayeredDocument& doc = ActiveDocument().View->Document();
   for (int i = 0; i < doc.Layers.Count(); ++i)
     if (doc.Layers[i].Kind == lkText) {
-      Refuse("Vous devez convertir les textes en calque image avant d'appliquer\rune transformation globale !");
+      Refuse(GetTrDlgLayer2);
       return true;
     }
   return false;
@@ -86,37 +87,35 @@ bool TMainForm::RefuseEmptyArea() {
   r.Right = std::min(r.Right, layer.Width());
   r.Bottom = std::min(r.Bottom, layer.Height());
   if (!r.IsEmpty()) return false;
-  Refuse("Aucun pixel à traiter !");
+  Refuse(GetTrDlgGlb5);
   return true;
 }
 
 bool TMainForm::RequireClipboardImage() {
   if (ClipboardHasImage(false)) return true;
-  Refuse("Le presse-papiers est vide ou non reconnu !");
+  Refuse(GetTrDlgGlb7);
   return false;
 }
 
 bool TMainForm::RequireSeveralLayers() {
   if (HasActiveImage() && ActiveDocument().View->Document().Layers.Count() > 1) return true;
-  Refuse("Cette fonction nécessite plusieurs calques !");
+  Refuse(GetTrDlgLayer4);
   return false;
 }
 
 bool TMainForm::ConfirmSaveFormatOf(const TLayeredDocument& Document, const std::string& FileName) {
-  const auto ask = [](const char* What) {
-    return Ui().MessageBox(std::string("Ce format d'image ne gère pas ") + What +
-                               ".\rVoulez-vous tout de même continuer ?",
-                           MsgConfirmation, MsgBtnYes | MsgBtnNo) == mrYes;
+  const auto ask = [](const std::string& Question) {
+    return Ui().MessageBox(Question, MsgConfirmation, MsgBtnYes | MsgBtnNo) == mrYes;
   };
   if (Document.Layers.Count() == 0) return true;
-  if (Document.Layers.Count() >= 2 && !FormatKeepsLayers(FileName)) return ask("les calques");
+  if (Document.Layers.Count() >= 2 && !FormatKeepsLayers(FileName)) return ask(GetTrDlgMain8);
   const TLayerItem& bg = Document.Layers[0];
   const bool alpha = !bg.Mask.Empty() || !bg.Visible || bg.Opacity < 100;
   if (!alpha || FormatKeepsAlpha(FileName)) {
-    if (bg.Image.Transparent() && !FormatKeepsTransparency(FileName)) return ask("la transparence");
+    if (bg.Image.Transparent() && !FormatKeepsTransparency(FileName)) return ask(GetTrDlgMain10);
     return true;
   }
-  return ask("la couche Alpha (32 bits)");
+  return ask(GetTrDlgMain11);
 }
 
 bool TMainForm::ConfirmSaveFormat(const std::string& FileName) {
@@ -150,14 +149,14 @@ bool TMainForm::MergeIntoCurrentUndo(TUndoKind Kind) {
 
 void TMainForm::PushLayerMoveUndo(TPoint StartOffset) {
   if (MergeIntoCurrentUndo(11)) return;
-  if (!PushUndo(11, "Déplacer calque")) return;
+  if (!PushUndo(11, GetTrLblMoveLayer)) return;
   if (auto* item = dynamic_cast<TUndoLayerItem*>(ActiveDocument().UndoList->Current()))
     item->SetStoredOffset(StartOffset);
 }
 
 void TMainForm::PushLayerOrderUndo(int OldIndex) {
   if (MergeIntoCurrentUndo(12)) return;
-  if (!PushUndo(12, "Déplacer calque")) return;
+  if (!PushUndo(12, GetTrLblMoveLayer)) return;
   if (auto* item = dynamic_cast<TUndoLayerIndex*>(ActiveDocument().UndoList->Current())) item->OtherIndex = OldIndex;
 }
 

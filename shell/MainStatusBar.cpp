@@ -20,10 +20,12 @@
 #include "shell/AppRoutines.h"
 #include "shell/MainForm.h"
 #include "shell/MainStatusTexts.h"
+#include "platform/core/TextFormat.h"
+#include "platform/core/Texts.h"
 
 namespace {
 
-const char* const ReadyText = "Prêt";
+const std::string& ReadyText = GetTrStaReady;
 
 std::string Trimmed(const std::string& S) {
   const size_t a = S.find_first_not_of(" \t");
@@ -54,7 +56,7 @@ std::string ImageSizeStatusText(int Width, int Height, int ColorCount, bool Alph
   if (Alpha) {
     std::snprintf(buf, sizeof buf, "%dx%d (%s)", Width, Height, "Alpha");
   } else {
-    const std::string depth = ColorCount > 256 ? std::string("16M") : std::to_string(ColorCount);
+    const std::string depth = ColorCount > 256 ? GetTrStaFlagRVB : std::to_string(ColorCount);
     std::snprintf(buf, sizeof buf, "%dx%dx%s", Width, Height, depth.c_str());
   }
   return buf;
@@ -62,16 +64,10 @@ std::string ImageSizeStatusText(int Width, int Height, int ColorCount, bool Alph
 
 std::string RectStatusText(const TRect& R, bool WithRatio) {
   const int w = std::abs(R.Right - R.Left), h = std::abs(R.Bottom - R.Top);
-  char buf[160];
-  if (!WithRatio) {
-    std::snprintf(buf, sizeof buf, "%d:%d => %d:%d (L=%d  H=%d)", R.Left, R.Top, R.Right - 1, R.Bottom - 1, w, h);
-    return buf;
-  }
+  if (!WithRatio) return FormatText(GetTrFmtInfoSel2, R.Left, R.Top, R.Right - 1, R.Bottom - 1, w, h);
   char ratio[32] = "?";
   if (w != 0 && h != 0) std::snprintf(ratio, sizeof ratio, "%.3f", double(w) / double(h));
-  std::snprintf(buf, sizeof buf, "%d:%d => %d:%d (L=%d  H=%d  L/H=%s)", R.Left, R.Top, R.Right - 1, R.Bottom - 1, w, h,
-                ratio);
-  return buf;
+  return FormatText(GetTrFmtInfoSel, R.Left, R.Top, R.Right - 1, R.Bottom - 1, w, h, std::string(ratio));
 }
 
 std::string PointerStatusText(int X, int Y) {
@@ -85,8 +81,9 @@ std::string ProgressFormatText(const std::string& PanelText) {
   // "..." of an operation text is not part of its name.
   while (!head.empty() && head.back() == '.') head.pop_back();
   head = Trimmed(head);
-  if (head.empty()) head = "Traitement en cours";
-  return head + " : %d%%";
+  if (head.empty()) head = GetTrStaProcessing;
+  // The caption must not become a placeholder of the format.
+  return EscapePercent(head) + " : %d%%";
 }
 
 std::string ProgressText(const std::string& Format, int Percent) {
@@ -114,7 +111,7 @@ void TMainForm::SetStatusText(const std::string& Text) {
 
 void TMainForm::UpdateStatusBar() {
   if (!HasActiveImage()) {
-    StatusPanels[0]->setText(QString::fromUtf8(ReadyText));
+    StatusPanels[0]->setText(QString::fromStdString(ReadyText));
     for (size_t i = 1; i < StatusPanels.size(); ++i) StatusPanels[i]->clear();
     if (EdiZoom) EdiZoom->setCurrentIndex(0);
     return;
@@ -241,7 +238,7 @@ void TMainForm::BeginProgress(const std::string& StatusText, bool BusyCursor) {
 
 void TMainForm::EndProgress() {
   EndFilterProgress();
-  StatusPanels[0]->setText(QString::fromUtf8(ReadyText));
+  StatusPanels[0]->setText(QString::fromStdString(ReadyText));
   while (busyDepth_ > 0) {
     QApplication::restoreOverrideCursor();
     --busyDepth_;

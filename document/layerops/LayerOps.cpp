@@ -29,6 +29,7 @@
 #include "pixel/Thumbnails.h"
 #include "platform/core/FoncUtils.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/core/Texts.h"
 
 namespace {
 
@@ -397,7 +398,7 @@ void EditLayerAlphaAsImage() {
   TBitmap copy = layer->Mask.Empty() ? FilledMask(layer->Image.Width(), layer->Image.Height(), 0) : layer->Mask;
   copy.SetPixelFormat(TPixelFormat::pf24bit);
   InvertRect24(copy, WholeRect(copy));  // opaque shows white
-  s->NewImageWindow(copy, layer->GetDisplayName() + " (" + "Masque" + ")", 16777216);
+  s->NewImageWindow(copy, layer->GetDisplayName() + " (" + GetTrLblMask + ")", 16777216);
 }
 
 void CropCurrentLayerToSelection() {

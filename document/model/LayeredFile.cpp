@@ -57,7 +57,7 @@ constexpr int32_t kMaxPlacement = int32_t(1) << 29;
 constexpr int64_t kMaxInflateRatio = 1032;
 constexpr size_t kZChunk = 256 * 1024;
 
-[[noreturn]] void InvalidData() { throw EReadError(GetShpMsgStreamError); }
+[[noreturn]] void InvalidData() { throw EReadError(LayeredReadErrorText); }
 [[noreturn]] void InvalidCompressionOnRead() { throw EReadError("Invalid compression mode !"); }
 [[noreturn]] void InvalidCompressionOnWrite() { throw EWriteError("Invalid compression mode !"); }
 

@@ -6,7 +6,7 @@
 //
 // All integers are little-endian. Every reader takes its input as hostile:
 // sizes, counts and lengths are checked before anything is allocated, and a
-// damaged file raises EReadError with the text GetShpMsgStreamError
+// damaged file raises EReadError with the text LayeredReadErrorText
 // ("Fichier de données invalide !").
 #pragma once
 

@@ -25,6 +25,7 @@
 #include "document/window/LayerNavigator.h"
 #include "pixel/MainFormServices.h"
 #include "pixel/Thumbnails.h"
+#include "platform/core/Texts.h"
 
 namespace {
 
@@ -55,10 +56,8 @@ bool PictureTip(const QToolButton* Button, TBitmap& Tip) {
   return true;
 }
 
-const char* const NoPixelText = "Aucun pixel à traiter !";
-const char* const PartialFillText =
-    "Le remplissage est partiel car la surface est trop vaste.\rRecommencez l'opération pour les zones non "
-    "remplies.";
+const std::string& NoPixelText = GetTrDlgGlb5;
+const std::string& PartialFillText = GetTrDlgTool2;
 
 bool FullyTransparentAt(const TLayerItem& Layer, TPoint P) {
   const TBitmap& a = Layer.Mask;

@@ -13,6 +13,7 @@
 #include "pixel/Pixel24.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/InputState.h"
+#include "platform/core/Texts.h"
 
 namespace {
 
@@ -93,9 +94,7 @@ std::vector<TPoint> StrokeSegmentPoints(TPoint From, TPoint To) {
 
 void SetStampHook(TStampHook Hook) { gStampHook = std::move(Hook); }
 
-const char* const NoCloneSourceMessage =
-    "Vous devez définir l'origine du tampon en maintenant la touche CTRL enfoncée\r"
-    "et en cliquant sur la zone à dupliquer.";
+const std::string& NoCloneSourceMessage = GetTrDlgTool1;
 
 void TStrokeEngine::SetCloneSource(uint64_t Serial, TPoint Point) {
   sourceSerial_ = Serial;

@@ -137,7 +137,7 @@ class TStrokeHost {
 };
 
 // The message of a clone stroke without a usable source.
-extern const char* const NoCloneSourceMessage;
+extern const std::string& NoCloneSourceMessage;
 
 // Records stamp centres (layer coordinates) of every stroke: tests assert
 // point sequences with it without looking at pixels. Empty: none.

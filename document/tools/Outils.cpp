@@ -1,6 +1,7 @@
 // The palette's frame: creation, the tool buttons and what enables them,
 // the tool predicates, docking, focus hand-over and the dialog memory.
 #include "document/tools/Outils.h"
+#include "document/tools/OutilsTexts.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -167,6 +168,7 @@ TOutilsForm::TOutilsForm(QWidget* Owner) : TMainDialogForm(Owner) {
   BuildColours();
   BuildTools();
   BuildPages();
+  TranslatePaletteTexts(*this);
 
   BvlOutils = new TMyBevel(this);
   BvlOutils->setObjectName(QStringLiteral("BvlOutils"));

@@ -24,9 +24,10 @@
 #include "pixel/MainFormServices.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/SystemMetrics.h"
+#include "platform/core/TextFormat.h"
+#include "platform/core/Texts.h"
 
 TDocumentWindowLook DocumentWindowLook;
-const char* const UntitledNameFormat = "Sans titre %d";
 int UntitledCounter = 0;
 QPointer<QMenu> WindowMenu;
 bool CursorWasShown = false;
@@ -179,9 +180,7 @@ TNewImgForm::TNewImgForm(QMdiArea* Area, bool Maximised, bool FitZoom, int Color
 
   if (FileNameValue.empty()) {
     ++UntitledCounter;
-    char name[64];
-    std::snprintf(name, sizeof name, UntitledNameFormat, UntitledCounter);
-    FileName = name;
+    FileName = FormatText(GetTrFmtUntitled, UntitledCounter);
   } else {
     FileName = FileNameValue;
   }
@@ -307,9 +306,9 @@ void TNewImgForm::MarkSaved() {
 int TNewImgForm::ConfirmSave() {
   if (!IsModified()) return 1;
   BringToFront();
-  const std::string question = "Enregistrer les modifications avant de continuer ?";
+  const std::string& question = GetTrDlgMain2;
   // The box shows its text as plain text, so names and "&" show as they are.
-  const std::string msg = NoFile ? question : "L'image \"" + Caption() + "\" a été modifiée.\r" + question;
+  const std::string msg = NoFile ? question : FormatText(GetTrDlgMain1, Caption()) + "\r" + question;
   const int answer = ShowMessageBox(msg, MsgConfirmation, MsgBtnYes | MsgBtnNo | MsgBtnCancel);
   if (answer == mrNo) return 1;
   if (answer != mrYes) return 0;
@@ -325,14 +324,11 @@ bool TNewImgForm::FormCloseQuery() {
   TMainFormServices* s = Services();
   const int busy = s ? s->TransformOrPathActive() : 0;
   if (busy == 1) {
-    ShowMessageBox(
-        "Vous devez terminer la transformation en cours avant de continuer.\r(Menu contextuel, touche Entrée ou "
-        "touche Echap)",
-        MsgWarning, MsgBtnOk);
+    ShowMessageBox(GetTrDlgGlb6, MsgWarning, MsgBtnOk);
     return false;
   }
   if (busy == 2) {
-    ShowMessageBox("Vous devez fermer l'outil Tracé vectoriel avant de continuer", MsgWarning, MsgBtnOk);
+    ShowMessageBox(GetTrDlgPath1, MsgWarning, MsgBtnOk);
     return false;
   }
   if (s && s->ToolDialog()) {

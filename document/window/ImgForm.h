@@ -52,7 +52,6 @@ struct TDocumentWindowLook {
 extern TDocumentWindowLook DocumentWindowLook;
 
 // The untitled name pattern; each untitled document takes the next number.
-extern const char* const UntitledNameFormat;  // "Sans titre %d"
 extern int UntitledCounter;
 // The main window's "Fenêtre" menu; each document window adds its entry.
 extern QPointer<QMenu> WindowMenu;

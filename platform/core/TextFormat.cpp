@@ -56,6 +56,9 @@ std::string FormatTextArgs(std::string_view format, const std::vector<TTextArg>&
                         (k == 'f' && (std::holds_alternative<long double>(*a) ||
                                       std::holds_alternative<int64_t>(*a))));
       if (!fits) {
+        // Arguments pair with placeholders by position: a mismatched one
+        // still uses up its argument, so the next placeholders keep theirs.
+        if (a) ++next;
         out.append(format.substr(i, 2));
         i += 2;
         continue;
@@ -88,6 +91,7 @@ std::string FormatTextArgs(std::string_view format, const std::vector<TTextArg>&
           i = j + 1;
           continue;
         }
+        if (a) ++next;
         out.append(format.substr(i, j + 1 - i));
         i = j + 1;
         continue;

@@ -23,7 +23,8 @@ void ResetTextFormatForTesting();
 // %d takes an integer, %s a text, %f a real with two decimals, %.Nf a real with
 // N decimals, %% prints "%". A placeholder without an argument, or whose
 // argument is of another type, and any other placeholder (%n, %x, ...) is
-// printed as written; extra arguments are ignored.
+// printed as written (a mismatched placeholder still uses up its argument:
+// arguments pair with placeholders by position); extra arguments are ignored.
 std::string FormatTextArgs(std::string_view format, const std::vector<TTextArg>& args);
 
 namespace text_format_detail {
