@@ -7,7 +7,6 @@
 #include <exception>
 
 #include "controls/FoncUtils.h"
-#include "dialogs/selection/SelectionDialogTexts.h"
 #include "document/selection/SelectionControl.h"
 #include "pixel/MainFormServices.h"
 #include "platform/core/TextFormat.h"
@@ -67,8 +66,9 @@ TOptionSelForm::TOptionSelForm(QWidget* Owner) : TMainDialogForm(Owner) {
   BAnnuler->setObjectName(QStringLiteral("BAnnuler"));
   BAnnuler->setGeometry(172, 114, 75, 25);
   if (TranslationLoaded) {
-    BOk->setText(QString::fromStdString(GetDlgOk));
-    BAnnuler->setText(QString::fromStdString(GetDlgCancel));
+    BOk->setText(QString::fromStdString(GetTrBtnOk));
+    BAnnuler->setText(QString::fromStdString(GetTrBtnCancel));
+    Label1->setText(QString::fromStdString(GetTrLblNewPos));
   }
   OkButton = BOk;
   CancelButton = BAnnuler;
@@ -84,11 +84,11 @@ void TOptionSelForm::ComputeRect(TRect& Rect) {
   TMainFormServices* s = MainFormServices();
   const TSelectionControl* sel = s ? s->ActiveSelection() : nullptr;
   if (sel) Rect = ContractDilateRect(sel->SelRect(), TBN->value(), Contracting());
-  LblInfos->setText(QString::fromStdString(SelectionChangeInfo(TextFmtInfoSel2, Rect)));
+  LblInfos->setText(QString::fromStdString(SelectionChangeInfo(GetTrFmtInfoSel2, Rect)));
 }
 
 void TOptionSelForm::TBNChange() {
-  LblEpaisseur->setText(QString::fromStdString(FormatText(TextFmtWidth, TBN->value())));
+  LblEpaisseur->setText(QString::fromStdString(FormatText(GetTrFmtWidth, TBN->value())));
   TRect ignored;
   ComputeRect(ignored);
 }

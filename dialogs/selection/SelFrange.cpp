@@ -6,7 +6,6 @@
 
 #include <exception>
 
-#include "dialogs/selection/SelectionDialogTexts.h"
 #include "document/selection/SelMask.h"
 #include "pixel/MainFormServices.h"
 #include "platform/core/TextFormat.h"
@@ -41,8 +40,8 @@ TFrangeForm::TFrangeForm(QWidget* Owner) : TMainDialogForm(Owner) {
       const std::string caption = s->MenuItemCaption("MenuSelFrange");
       if (!caption.empty()) setWindowTitle(QString::fromStdString(caption));
     }
-    BOk->setText(QString::fromStdString(GetDlgOk));
-    BAnnuler->setText(QString::fromStdString(GetDlgCancel));
+    BOk->setText(QString::fromStdString(GetTrBtnOk));
+    BAnnuler->setText(QString::fromStdString(GetTrBtnCancel));
   }
   OkButton = BOk;
   CancelButton = BAnnuler;
@@ -53,7 +52,7 @@ TFrangeForm::TFrangeForm(QWidget* Owner) : TMainDialogForm(Owner) {
 }
 
 void TFrangeForm::TBNChange() {
-  LblEpaisseur->setText(QString::fromStdString(FormatText(TextFmtWidth, TBN->value())));
+  LblEpaisseur->setText(QString::fromStdString(FormatText(GetTrFmtWidth, TBN->value())));
 }
 
 void TFrangeForm::BOkClick() {

@@ -17,7 +17,6 @@
 #include "controls/ColorEditor.h"
 #include "controls/MyMsgDlg.h"
 #include "controls/Spin2.h"
-#include "dialogs/selection/SelectionDialogTexts.h"
 #include "document/layerops/LayerOps.h"
 #include "document/model/LayeredDocument.h"
 #include "document/selection/SelectionControl.h"
@@ -197,8 +196,8 @@ TSelParamsForm::TSelParamsForm(QWidget* Owner) : TPipetteForm(Owner) {
   BAnnuler = new QPushButton(QStringLiteral("Annuler"), this);
   BAnnuler->setObjectName(QStringLiteral("BAnnuler"));
   if (TranslationLoaded) {
-    BOk->setText(QString::fromStdString(GetDlgOk));
-    BAnnuler->setText(QString::fromStdString(GetDlgCancel));
+    BOk->setText(QString::fromStdString(GetTrBtnOk));
+    BAnnuler->setText(QString::fromStdString(GetTrBtnCancel));
   }
   OkButton = BOk;
   CancelButton = BAnnuler;
@@ -414,7 +413,7 @@ void TSelParamsForm::BOkClick() {
   for (const QLineEdit* e : {static_cast<QLineEdit*>(EdiX), static_cast<QLineEdit*>(EdiY),
                              static_cast<QLineEdit*>(EdiL), static_cast<QLineEdit*>(EdiH)})
     if (e->text().trimmed().isEmpty()) {
-      ShowMessageBox(TextFillAllFields, MsgWarning, MsgBtnOk);
+      ShowMessageBox(GetTrDldGlb1, MsgWarning, MsgBtnOk);
       return;
     }
   // A layer of a size no bitmap can hold is refused before anything changes.

@@ -6,7 +6,7 @@
 
 #include "dialogs/selection/OptSel.h"
 #include "dialogs/selection/SelParams.h"
-#include "dialogs/selection/SelectionDialogTexts.h"
+#include "platform/core/Texts.h"
 
 namespace {
 
@@ -49,8 +49,8 @@ TEST(SelectionDialogRules, ContractAndDilate) {
   EXPECT_EQ(ContractDilateRect(TRect{0, 0, 100, 50}, 10, true), (TRect{10, 10, 90, 40}));
   EXPECT_EQ(ContractDilateRect(TRect{0, 0, 100, 50}, 10, false), (TRect{-10, -10, 110, 60}));
   EXPECT_TRUE(ContractDilateRect(TRect{0, 0, 100, 50}, 25, true).IsEmpty());
-  EXPECT_EQ(SelectionChangeInfo(TextFmtInfoSel2, TRect{10, 10, 90, 40}), "10:10 => 89:39 (L=80  H=30)");
-  EXPECT_EQ(SelectionChangeInfo(TextFmtInfoSel2, TRect{}), "?");
+  EXPECT_EQ(SelectionChangeInfo(GetTrFmtInfoSel2, TRect{10, 10, 90, 40}), "10:10 => 89:39 (L=80  H=30)");
+  EXPECT_EQ(SelectionChangeInfo(GetTrFmtInfoSel2, TRect{}), "?");
 }
 
 }  // namespace
