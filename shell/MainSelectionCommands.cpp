@@ -35,7 +35,6 @@
 namespace {
 
 // Texts of this menu that the text table does not hold.
-const char* const TextKeepSelectionSize = "Voulez-vous conserver les dimensions de la sélection actuelle ?";
 const char* const TextSelectionFilePrefix = "Selection";
 const char* const TextLoadShapeTitle = "Charger une forme";
 const char* const TextSaveShapeTitle = "Enregistrer la forme";
@@ -165,7 +164,7 @@ std::string TMainForm::MenuItemCaption(const std::string& Name) const {
 bool TMainForm::AskKeepSelectionSize() {
   TSelectionControl* sel = ActiveSelection();
   if (!sel || !sel->Visible()) return false;
-  return Ui().MessageBox(TextKeepSelectionSize, MsgConfirmation, MsgBtnYes | MsgBtnNo) == mrYes;
+  return Ui().MessageBox(GetTrDlgSel1, MsgConfirmation, MsgBtnYes | MsgBtnNo) == mrYes;
 }
 
 // ---- The menu ---------------------------------------------------------------------
