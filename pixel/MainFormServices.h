@@ -272,6 +272,17 @@ class TMainFormServices {
   // The program's message box (plain text): a MsgWarning... type and
   // MsgBtn... buttons; answers the modal result.
   virtual int DialogMessage(const std::string& /*Text*/, int /*DlgType*/, unsigned /*Buttons*/) { return 0; }
+  // ---- The selection's commands, for the selection dialogs ----
+  // Target 0 or 2: the shape of new selections; 0 or 1: the current one.
+  virtual void SetSelectionShape(int /*Shape*/, bool /*MultiLine*/, int /*Target*/) {}
+  // Selection > Inverser.
+  virtual void MenuSelInverserClick() {}
+  // The visible part of the view less a tenth of its smaller side on each
+  // side (picture pixels).
+  virtual TRect DefaultSelectionRect() { return TRect{}; }
+  // The active document's horizontal resolution in dots per inch, 72 when
+  // it has none.
+  virtual double DocumentResolution() const { return 72.0; }
 };
 
 // The installed implementation; nullptr removes it. Answers the previous one.

@@ -849,6 +849,72 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // Where a picked colour goes while no plug-in takes it (the colour-picking
   // dialog installs it).
   std::function<void(TColor)> PipetteColorHook;
+  // ---- The Selection menu (MainSelectionCommands.cpp), the document
+  // window's keys (MainDocumentKeys.cpp), the popup menus (MainPopups.cpp)
+  // Connects the Selection menu's items to their commands.
+  void BuildSelectionCommands();
+  // Target 0 or 2: the shape of new selections; 0 or 1: the current
+  // selection's shape (its points cleared; a shown bitmap selection is
+  // shown again in its new shape).
+  void SetSelectionShape(int Shape, bool MultiLine, int Target) override;
+  // R's size centred in the visible part of the picture, pushed inside it.
+  void PlaceSelectionInView(const TRect& R);
+  // A ".zrs" file, or an extension (starting with ".") to ask for one.
+  void LoadSelectionShape(const std::string& FileNameOrExtension);
+  void SetToolWindowsEnabled(bool Enabled, bool AlsoWindows) override;
+  TRect DefaultSelectionRect() override;
+  double DocumentResolution() const override;
+  void MenuSelToutClick();
+  void MenuSelCalqueClick();
+  // Item: one of the shape items (its data the shape); ForNewSelections
+  // for the image popup's copy.
+  void MenuSelNouvelleFormeClick(int Shape, bool ForNewSelections);
+  void MenuSelInverserClick() override;
+  void MenuSelParamsClick();
+  void MenuSelCentreClick(int AlignCode);
+  // Tag -1 "Carré", 0..3 the formats 2:1, 3:2, 4:3, 16:9.
+  void MenuSelAdapterClick(int Tag);
+  void MenuSelModifClick(bool Contract, const QAction* Sender);
+  void MenuSelFrangeClick();
+  void MenuTransformClick(int Tag, bool FromPopup, const QAction* Sender);
+  void MenuSelLissageClick(int Tag);
+  void MenuSelRoundRectDivisor1Click(int Divisor);
+  void MenuSelCopierClick();
+  void MenuSelCollerClick();
+  void MenuSelEnregistrerClick();
+  void PopSelDupliquerClick();
+  // Checks and enables a shape submenu's items: CurrentSelection for the
+  // two "Changer la forme" menus, else the shape of new selections.
+  void ShapeSubmenuPopup(QMenu* Menu, bool CurrentSelection);
+  // The "Yes" of "keep the current size?" when a selection is shown.
+  bool AskKeepSelectionSize();
+  int SelectionFileCounter = 1;  // numbers the proposed file names
+  class TSelParamsForm* SelParamsForm = nullptr;
+  class TOptionSelForm* OptionSelForm = nullptr;
+  class TFrangeForm* FrangeForm = nullptr;
+
+  // Keys of the document windows; the palette forwards its own to them.
+  void DocumentKeyDown(int& Key, unsigned Shift);
+  void DocumentKeyPress(char32_t& Key);
+  void DocumentKeyUp(int& Key, unsigned Shift);
+  void ImageKeyDown(TNewImgForm* Form, int& Key, unsigned Shift) override;
+  void ImageKeyUp(TNewImgForm* Form, int& Key, unsigned Shift) override;
+  void ImageKeyPress(TNewImgForm* Form, char32_t& Key) override;
+
+  // The popup menus of the view and of the selection, made once.
+  QMenu* PopSel = nullptr;
+  QMenu* PopImg = nullptr;
+  QMenu* PopSelForme = nullptr;
+  QMenu* PopImgForme = nullptr;
+  QMenu* PopSelTransform = nullptr;
+  QMenu* PopSelLissage = nullptr;
+  void BuildPopups();
+  // The submenus copied from the Selection menu's (shapes, transformations).
+  void FillPopupCopies();
+  // The states of PopSel as it opens.
+  void PopSelPopup();
+  QMenu* SelectionPopupMenu() override;
+  QMenu* ImagePopupMenu() override;
 
  protected:
   void dragEnterEvent(QDragEnterEvent* Event) override;
