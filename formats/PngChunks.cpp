@@ -887,7 +887,7 @@ TChunk& TPNGList::Place(std::unique_ptr<TChunk> chunk) {
   const int idat = IndexOf(FirstOfClass<TChunkIDAT>());
   const int end = IndexOf(FirstOfClass<TChunkIEND>());
   int at = -1;
-  if (name == "gAMA" || name == "tEXt") {
+  if (name == "gAMA" || name == "tEXt" || name == "iTXt") {
     at = header + 1;
   } else if (name == "tRNS") {
     const int plte = IndexOf(FirstOfClass<TChunkPLTE>());

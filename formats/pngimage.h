@@ -375,7 +375,7 @@ class TPNGList : public TPNGPointerList {
   }
 
   // Adds a new chunk of class T where the rules place it: gAMA and tEXt
-  // right after IHDR; tRNS after PLTE, else before the first IDAT, else
+  // (and iTXt) right after IHDR; tRNS after PLTE, else before the first IDAT, else
   // after IHDR; pHYs before the first IDAT (else before IEND); any other
   // class before IEND. IHDR, IDAT, PLTE and IEND cannot be added, nor a
   // second gAMA, tRNS or pHYs; the image must hold IHDR and IEND.

@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 
+#include "platform/core/Texts.h"
 #include "controls/MyMsgDlg.h"
 #include "dialogs/image/Adapt.h"
 #include "dialogs/image/Rec.h"
@@ -37,7 +38,6 @@ namespace {
 constexpr int TrueColorCount = 16777216;
 const char* const CropImageCaption = "Recadrer l'image";
 const char* const CropLayerCaption = "Recadrer le calque";
-const char* const NoEdgesMessage = "Détection des bords impossible !";
 
 TRect WholeOf(const TBitmap& B) { return TRect{0, 0, B.Width(), B.Height()}; }
 
@@ -326,7 +326,7 @@ void TMainForm::MenuImageRecadrerAutoClick(QObject* Sender) {
   EndProgress();
   const TLayerItem& bg0 = ActiveImage()->Document().Layers[0];
   if (content.IsEmpty() || content == WholeOf(bg0.Image)) {
-    Ui().MessageBox(NoEdgesMessage, MsgInformation, MsgBtnOk);
+    Ui().MessageBox(GetTrDlgMain3, MsgInformation, MsgBtnOk);
     return;
   }
   const std::string caption = MenuCaptionText(item);

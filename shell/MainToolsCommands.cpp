@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <filesystem>
 
+#include "platform/core/Texts.h"
 #include "controls/FoncUtils.h"
 #include "controls/MyMsgDlg.h"
 #include "document/window/ImgForm.h"
@@ -29,8 +30,6 @@ namespace {
 std::string WebSite() { return *BRW_WEB_SITE ? BRW_WEB_SITE : MakerWebSite; }
 std::string Forum() { return *BRW_FORUM ? BRW_FORUM : std::string(MakerWebSite) + "forum/"; }
 
-constexpr const char* kRevertQuestion = "Rétablir avec la dernière version enregistrée ?";
-constexpr const char* kFileNotFound = "Le fichier est introuvable !";
 
 }  // namespace
 
@@ -63,7 +62,7 @@ void TMainForm::MenuFichierRetablirClick() {
   const std::string file = GetActiveFileName();
   if (file.empty()) return;
   // Only a Yes throws the edits away: closing the question keeps them.
-  if (Ui().MessageBox(kRevertQuestion, MsgConfirmation, MsgBtnYes | MsgBtnNo) != mrYes) return;
+  if (Ui().MessageBox(GetTrDlgMain5, MsgConfirmation, MsgBtnYes | MsgBtnNo) != mrYes) return;
   Reverting = true;
   try {
     OpenFile(file, false, false);
@@ -118,5 +117,5 @@ void TMainForm::MenuAideInfosClick() {
       return;
     }
   }
-  Ui().MessageBox(kFileNotFound, MsgInformation, MsgBtnOk);
+  Ui().MessageBox(GetTrDldGlb4, MsgInformation, MsgBtnOk);
 }

@@ -1,4 +1,5 @@
 // The new-image dialog.
+#include "platform/core/Texts.h"
 #include "dialogs/files/New.h"
 
 #include <QCheckBox>
@@ -23,7 +24,6 @@ QString U(const char* Text) { return QString::fromUtf8(Text); }
 
 constexpr const char* kPixelsWord = "pixels";
 constexpr const char* kCustomSize = "<Personnalisé>";
-constexpr const char* kFillAllFields = "Renseignez tous les champs avant de continuer !";
 constexpr const char* kTooLarge =
     "Cette taille d'image est trop grande : %1 x %2 pixels. Choisissez une taille plus petite.";
 
@@ -363,7 +363,7 @@ void TNewForm::BOkClick() {
     else ShowMessageBox(text, MsgWarning, MsgBtnOk);
   };
   if (EdiL->text().isEmpty() || EdiH->text().isEmpty() || EdiRes->text().isEmpty()) {
-    message(kFillAllFields);
+    message(GetTrDldGlb1);
     return;
   }
   const TNewImageRequest r = Request();

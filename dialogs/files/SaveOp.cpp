@@ -1,4 +1,5 @@
 // The save-options dialog and its JPEG size preview.
+#include "platform/core/Texts.h"
 #include "dialogs/files/SaveOp.h"
 
 #include <QApplication>
@@ -26,7 +27,6 @@ QString U(const char* Text) { return QString::fromUtf8(Text); }
 constexpr const char* kPageTitles[6] = {"JPEG", "PNG", "GIF", "Targa", "TIFF", "ZRI"};
 constexpr const char* kCompressFormat = "Compression : %1";
 constexpr const char* kFileSizeFormat = "Taille du fichier : %1";
-constexpr const char* kProcessing = "Traitement en cours...";
 constexpr const char* kLowQuality = "Qualité inférieure";
 constexpr const char* kHighQuality = "Qualité supérieure";
 
@@ -256,7 +256,7 @@ int64_t TSaveOpForm::BApercuClick() {
   TMyImageLayered* image = Context.Image.data();
   if (!image) return -1;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  LblStatut->setText(U(kProcessing));
+  LblStatut->setText(QString::fromStdString(GetTrStaProcessing + "..."));
   LblStatut->repaint();
   int64_t size = -1;
   try {

@@ -27,13 +27,14 @@ TComicsForm* ComicsForm = nullptr;
 TColorPencilForm* ColorPencilForm = nullptr;
 
 namespace {
-constexpr const char* RadiusText = "Rayon : %d pixels";
+// The radius label as built in, the fallback of a translated text unfit for it.
+const char* RadiusText() { return FindTextKey("GetTrFmtRadius")->BuiltIn; }
 constexpr const char* LevelText = "Niveau : %d";
 constexpr const char* ThresholdText = "Seuil : %d";
 }  // namespace
 
 TAeroForm::TAeroForm(QWidget* Owner) : TFilterNForm(Owner) {
-  Setup("AeroForm", "MenuFiltreArographe", 1, 30, 7, 1, GetTrFmtRadius, RadiusText);
+  Setup("AeroForm", "MenuFiltreArographe", 1, 30, 7, 1, GetTrFmtRadius, RadiusText());
 }
 TFilterRender TAeroForm::MakeRender() {
   const int radius = Level();

@@ -30,7 +30,8 @@ TDirectionBlurForm* DirectionBlurForm = nullptr;
 
 namespace {
 
-constexpr const char* RadiusText = "Rayon : %d pixels";
+// The radius label as built in, the fallback of a translated text unfit for it.
+const char* RadiusText() { return FindTextKey("GetTrFmtRadius")->BuiltIn; }
 constexpr const char* LevelText = "Niveau : %d";
 constexpr const char* ThresholdText = "Seuil : %d";
 // Not translated.
@@ -48,7 +49,7 @@ struct TTwoPasses {
 }  // namespace
 
 TMinForm::TMinForm(QWidget* Owner) : TFilterNForm(Owner) {
-  Setup("MinForm", "MenuFiltreMinimum", 1, 12, 1, 1, GetTrFmtRadius, RadiusText);
+  Setup("MinForm", "MenuFiltreMinimum", 1, 12, 1, 1, GetTrFmtRadius, RadiusText());
 }
 TFilterRender TMinForm::MakeRender() {
   const int radius = Level();
@@ -56,7 +57,7 @@ TFilterRender TMinForm::MakeRender() {
 }
 
 TMaxForm::TMaxForm(QWidget* Owner) : TFilterNForm(Owner) {
-  Setup("MaxForm", "MenuFiltreMaximum", 1, 12, 1, 1, GetTrFmtRadius, RadiusText);
+  Setup("MaxForm", "MenuFiltreMaximum", 1, 12, 1, 1, GetTrFmtRadius, RadiusText());
 }
 TFilterRender TMaxForm::MakeRender() {
   const int radius = Level();
@@ -79,7 +80,7 @@ TUnsharpMaskForm::TUnsharpMaskForm(QWidget* Owner) : TFilterNForm(Owner) {
   Setup("TUnsharpMaskForm", "MenuFiltreRenforcement", 0, 300, 100, 10, GainText, GainText);
   LblRadius = AddLabel("", 8);
   TBRadius = AddTrackBar(1, 12, 4, 1, 1, 1);
-  LinkTrackBarLabel(TBRadius, LblRadius, GetTrFmtRadius, RadiusText);
+  LinkTrackBarLabel(TBRadius, LblRadius, GetTrFmtRadius, RadiusText());
   LblThreshold = AddLabel("", 8);
   TBThreshold = AddTrackBar(0, 255, 4, 0, 8, 8);
   LinkTrackBarLabel(TBThreshold, LblThreshold, GetTrFmtThreshold, ThresholdText);
@@ -118,7 +119,7 @@ TFilterRender TDeNoiseForm::MakeRender() {
 }
 
 TBoxBlurForm::TBoxBlurForm(QWidget* Owner) : TFilterNForm(Owner) {
-  Setup("BoxBlurForm", "MenuFiltreFlouPlus", 1, 12, 3, 1, GetTrFmtRadius, RadiusText);
+  Setup("BoxBlurForm", "MenuFiltreFlouPlus", 1, 12, 3, 1, GetTrFmtRadius, RadiusText());
 }
 TFilterRender TBoxBlurForm::MakeRender() {
   const int radius = Level();
@@ -126,7 +127,7 @@ TFilterRender TBoxBlurForm::MakeRender() {
 }
 
 TGaussBlurForm::TGaussBlurForm(QWidget* Owner) : TFilterNForm(Owner) {
-  Setup("GaussBlurForm", "MenuFiltreFlouGauss", 1, 12, 3, 1, GetTrFmtRadius, RadiusText);
+  Setup("GaussBlurForm", "MenuFiltreFlouGauss", 1, 12, 3, 1, GetTrFmtRadius, RadiusText());
 }
 TFilterRender TGaussBlurForm::MakeRender() {
   const double radius = Level();

@@ -1,3 +1,4 @@
+#include "platform/core/Texts.h"
 #include "dialogs/image/Adapt.h"
 
 #include <QCheckBox>
@@ -21,8 +22,6 @@
 
 namespace {
 
-const char* const EmptyFieldsMessage = "Renseignez tous les champs avant de continuer !";
-const char* const PreparingColours = "Preparation des couleurs";
 const char* const CustomSize = "<Personnalisé>";
 
 QString U(const char* Text) { return QString::fromUtf8(Text); }
@@ -140,7 +139,7 @@ bool TAdapterForm::BOkClick() {
   TMainFormServices* s = MainFormServices();
   if (!s || !Document()) return false;
   if (EdiL->text().trimmed().isEmpty() || EdiH->text().trimmed().isEmpty()) {
-    s->DialogMessage(EmptyFieldsMessage, MsgWarning, MsgBtnOk);
+    s->DialogMessage(GetTrDldGlb1, MsgWarning, MsgBtnOk);
     return false;
   }
   const bool allLayers = CBTous->isVisible() && CBTous->isChecked();
@@ -170,7 +169,7 @@ bool TAdapterForm::BOkClick() {
       if (mask) ResizeBitmapInPlace(newW, newH, smooth ? 1 : 0, *mask);
       ResizeBitmap(newW, newH, smooth ? 3 : 0, *s->OperationImage(), bg);
       if (smooth && !s->IsTrueColor()) {
-        s->BeginProgress(PreparingColours, true);
+        s->BeginProgress(GetTrStaPreparingColor, true);
         ReduceColorCount24(&bg, s->GetColorCount(), ReduceFlags::Dither, nullptr);
       }
       if (allLayers) {

@@ -25,7 +25,6 @@
 
 namespace {
 
-const char* const EmptyFieldsMessage = "Renseignez tous les champs avant de continuer !";
 const char* const TooLargeFormat = "L'image serait trop grande (%1 x %2) !";
 // The anchor buttons' marks: the chosen cell and the others.
 const char* const AnchorChosen = "●";
@@ -270,7 +269,7 @@ bool TRecadrerForm::BOkClick() {
   TMainFormServices* s = MainFormServices();
   if (!s || !Document()) return false;
   if (EdiL->text().trimmed().isEmpty() || EdiH->text().trimmed().isEmpty()) {
-    s->DialogMessage(EmptyFieldsMessage, MsgWarning, MsgBtnOk);
+    s->DialogMessage(GetTrDldGlb1, MsgWarning, MsgBtnOk);
     return false;
   }
   const int newW = ClampSide(NewWidthPixels()), newH = ClampSide(NewHeightPixels());

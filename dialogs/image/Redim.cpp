@@ -1,3 +1,4 @@
+#include "platform/core/Texts.h"
 #include "dialogs/image/Redim.h"
 
 #include <QCheckBox>
@@ -25,9 +26,7 @@
 
 namespace {
 
-const char* const EmptyFieldsMessage = "Renseignez tous les champs avant de continuer !";
 const char* const TooLargeFormat = "L'image serait trop grande (%1 x %2) !";
-const char* const PreparingColours = "Preparation des couleurs";
 
 QString U(const char* Text) { return QString::fromUtf8(Text); }
 
@@ -337,7 +336,7 @@ bool TRedimForm::BOkClick() {
   TLayeredDocument* d = Document();
   if (!s || !d) return false;
   if (EdiL->text().trimmed().isEmpty() || EdiH->text().trimmed().isEmpty() || EdiRes->text().trimmed().isEmpty()) {
-    s->DialogMessage(EmptyFieldsMessage, MsgWarning, MsgBtnOk);
+    s->DialogMessage(GetTrDldGlb1, MsgWarning, MsgBtnOk);
     return false;
   }
   const bool allLayers = CBTous->isVisible() && CBTous->isChecked();
@@ -380,7 +379,7 @@ bool TRedimForm::BOkClick() {
         if (mask) ResizeBitmapInPlace(newW, newH, 1, *mask);
         FilteredResize(newW, newH, uint8_t(ResampleFilter(newW, newH)), 0, *before, bg);
         if (!s->IsTrueColor()) {
-          s->BeginProgress(PreparingColours, true);
+          s->BeginProgress(GetTrStaPreparingColor, true);
           ReduceColorCount24(&bg, s->GetColorCount(), ReduceFlags::Dither, nullptr);
         }
       } else {

@@ -3,6 +3,8 @@
 // chunks.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <functional>
 
 #include "formats/pngimage.h"
@@ -193,16 +195,23 @@ TEST(PngFile, FailedLoadKeepsTheChunksReadSoFar) {
   EXPECT_EQ(parsed[2].data, longTrns);
 }
 
-TEST(PngFile, CrcsAreNotChecked) {
-  Bytes file = MinimalPng(4, 2, 8, 0, {{"tEXt", {'k', 0, 'v'}}});
-  for (size_t i = 8; i + 12 <= file.size();) {
-    const uint32_t n = GetBE32(&file[i]);
-    file[i + 8 + n] ^= 0xFF;  // damage every CRC
-    i += 12 + n;
-  }
+TEST(PngFile, ADamagedAncillaryChunkIsSkippedADamagedCriticalOneRefused) {
+  const Bytes good = MinimalPng(4, 2, 8, 0, {{"tEXt", {'k', 0, 'v'}}});
+  // Damages the CRC of the chunk of the given type.
+  auto damaged = [&](const char* type) {
+    Bytes file = good;
+    for (size_t i = 8; i + 12 <= file.size();) {
+      const uint32_t n = GetBE32(&file[i]);
+      if (std::memcmp(&file[i + 4], type, 4) == 0) file[i + 8 + n] ^= 0xFF;
+      i += 12 + n;
+    }
+    return file;
+  };
   TPNGObject png;
-  EXPECT_NO_THROW(Load(png, file));
-  EXPECT_EQ(png.Chunks().FirstOfClass<TChunktEXt>()->Text, "v");
+  EXPECT_NO_THROW(Load(png, damaged("tEXt")));
+  EXPECT_EQ(png.Chunks().FirstOfClass<TChunktEXt>(), nullptr);
+  TPNGObject refused;
+  EXPECT_THROW(Load(refused, damaged("IHDR")), EPngError);
 }
 
 TEST(PngFile, DropsChrmAndSecondIdatRunKeepsUnknownChunks) {
