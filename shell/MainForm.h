@@ -16,6 +16,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -774,6 +775,9 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void MenuAffichageMiniatureClick(int Index);
   // Places the whole window, frame included, on R (the outer rectangle).
   void PlaceFrame(const TRect& R);
+  // The usable screen area the window is placed in, when set; else the
+  // screen's own (tests place the window on a screen of their own).
+  static inline std::optional<TRect> MainScreenOverride;
   // ---- The Filter menu and the filter tool bar (MainFilterCommands.cpp) --
  public:
   // Wires the Filter menu's rows to their commands and puts the filter

@@ -28,6 +28,7 @@
 namespace {
 
 TRect ScreenRect(const QWidget* w) {
+  if (TMainForm::MainScreenOverride) return *TMainForm::MainScreenOverride;
   const QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
   const QRect r = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
   return TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};

@@ -170,9 +170,16 @@ void WriteMainSettings(TIniFile& Ini, const TMainSettings& S, bool Maximized) {
 }
 
 TRect MainWindowRect(int X, int Y, int W, int H, const TRect& Screen) {
-  if (X == -1 || Y == -1 || W == -1 || H == -1) return TRect{10, 10, 810, 610};
   // 64-bit so that stored extremes cannot overflow.
   int64_t l = X, t = Y, r = int64_t(X) + W, b = int64_t(Y) + H;
+  if (X == -1 || Y == -1 || W == -1 || H == -1) {
+    // First start: 800 x 600 a little inside the usable area, so a panel at
+    // the top or left of the desktop does not cover the title bar.
+    l = int64_t(Screen.Left) + 10;
+    t = int64_t(Screen.Top) + 10;
+    r = l + 800;
+    b = t + 600;
+  }
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
   if (r - l < 640) r = l + 640;

@@ -98,7 +98,7 @@ void ReadStartupKeys(const TIniFile& Ini, TMainSettings& S);
 void WriteMainSettings(TIniFile& Ini, const TMainSettings& S, bool Maximized);
 
 // The main window's rectangle from [Position]: -1 anywhere gives 800 x 600
-// at (10, 10); otherwise the corners ordered, at least 640 x 480, pushed
+// at (10, 10) from Screen's top-left, then the same rules; otherwise the corners ordered, at least 640 x 480, pushed
 // inside Screen (right and bottom first, then left and top) and cut to it.
 TRect MainWindowRect(int X, int Y, int W, int H, const TRect& Screen);
 

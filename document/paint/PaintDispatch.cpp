@@ -479,6 +479,20 @@ void TPaintToolDispatch::ToolMouseDown(TNewImgForm& Form, TMouseButton Button, T
     if (next_) next_->ToolMouseDown(Form, Button, Shift, X, Y);
     return;
   }
+  switch (options.Tool) {
+    case TStrokeTool::Brush:
+    case TStrokeTool::Eraser: BrushMouseDown(Form, Button, Shift, X, Y, options); break;
+    case TStrokeTool::Blur: BlurMouseDown(Form, Button, Shift, X, Y, options); break;
+    case TStrokeTool::Smudge: SmudgeMouseDown(Form, Button, Shift, X, Y, options); break;
+    case TStrokeTool::Airbrush: AirbrushMouseDown(Form, Button, Shift, X, Y, options); break;
+    case TStrokeTool::ArtBrush: ArtBrushMouseDown(Form, Button, Shift, X, Y, options); break;
+    case TStrokeTool::Clone: CloneMouseDown(Form, Button, Shift, X, Y, options); break;
+    case TStrokeTool::PatternClone: PatternCloneMouseDown(Form, Button, Shift, X, Y, options); break;
+  }
+}
+
+void TPaintToolDispatch::StrokeMouseDown(TNewImgForm& Form, TMouseButton Button, TShiftState Shift, int X, int Y,
+                                         TStrokeOptions& options) {
   TLayerItem* layer = Form.Image->Document().CurrentLayer();
   if (!layer || layer->Kind != lkBitmap || layer->Locked || !layer->Visible) return;
   host_->Form = &Form;
@@ -505,11 +519,25 @@ void TPaintToolDispatch::ToolMouseMove(TNewImgForm& Form, TShiftState Shift, int
     return;
   }
   if ((engine_->Active() || engine_->ClonePreview()) && host_->Form == &Form && Form.Image) {
-    if (Shift & (ssLeft | ssRight))
-      engine_->MouseMove(Form.Image->ClientToLayerPoint(TPoint{X, Y}), (Shift & ssShift) != 0);
+    if (Shift & (ssLeft | ssRight)) {
+      switch (engine_->Tool()) {
+        case TStrokeTool::Brush:
+        case TStrokeTool::Eraser: BrushMouseMove(Form, Shift, X, Y); break;
+        case TStrokeTool::Blur: BlurMouseMove(Form, Shift, X, Y); break;
+        case TStrokeTool::Smudge: SmudgeMouseMove(Form, Shift, X, Y); break;
+        case TStrokeTool::Airbrush: AirbrushMouseMove(Form, Shift, X, Y); break;
+        case TStrokeTool::ArtBrush: ArtBrushMouseMove(Form, Shift, X, Y); break;
+        case TStrokeTool::Clone: CloneMouseMove(Form, Shift, X, Y); break;
+        case TStrokeTool::PatternClone: PatternCloneMouseMove(Form, Shift, X, Y); break;
+      }
+    }
     return;
   }
   if (next_) next_->ToolMouseMove(Form, Shift, X, Y);
+}
+
+void TPaintToolDispatch::StrokeMouseMove(TNewImgForm& Form, TShiftState Shift, int X, int Y) {
+  engine_->MouseMove(Form.Image->ClientToLayerPoint(TPoint{X, Y}), (Shift & ssShift) != 0);
 }
 
 void TPaintToolDispatch::ToolMouseUp(TNewImgForm& Form, TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -518,14 +546,47 @@ void TPaintToolDispatch::ToolMouseUp(TNewImgForm& Form, TMouseButton Button, TSh
     return;
   }
   if ((engine_->Active() || engine_->ClonePreview()) && host_->Form == &Form) {
-    engine_->MouseUp();
-    SetStrokeInProgress(false);
-    // Save and the other commands follow the changed document at once.
-    if (TMainFormServices* services = MainFormServices()) services->UpdateStatusAndCommands();
+    switch (engine_->Tool()) {
+      case TStrokeTool::Brush:
+      case TStrokeTool::Eraser: BrushMouseUp(Form); break;
+      case TStrokeTool::Blur: BlurMouseUp(Form); break;
+      case TStrokeTool::Smudge: SmudgeMouseUp(Form); break;
+      case TStrokeTool::Airbrush: AirbrushMouseUp(Form); break;
+      case TStrokeTool::ArtBrush: ArtBrushMouseUp(Form); break;
+      case TStrokeTool::Clone: CloneMouseUp(Form); break;
+      case TStrokeTool::PatternClone: PatternCloneMouseUp(Form); break;
+    }
     return;
   }
   if (next_) next_->ToolMouseUp(Form, Button, Shift, X, Y);
 }
+
+void TPaintToolDispatch::StrokeMouseUp() {
+  engine_->MouseUp();
+  SetStrokeInProgress(false);
+  // Save and the other commands follow the changed document at once.
+  if (TMainFormServices* services = MainFormServices()) services->UpdateStatusAndCommands();
+}
+
+// The tools' own entries: today every painting tool's steps are the
+// engine's shared ones; the engine tells the tools apart by their options.
+#define BRW_STROKE_TOOL_HANDLERS(Name)                                                                       \
+  void TPaintToolDispatch::Name##MouseDown(TNewImgForm& Form, TMouseButton Button, TShiftState Shift, int X, \
+                                           int Y, TStrokeOptions& Options) {                                 \
+    StrokeMouseDown(Form, Button, Shift, X, Y, Options);                                                     \
+  }                                                                                                          \
+  void TPaintToolDispatch::Name##MouseMove(TNewImgForm& Form, TShiftState Shift, int X, int Y) {             \
+    StrokeMouseMove(Form, Shift, X, Y);                                                                      \
+  }                                                                                                          \
+  void TPaintToolDispatch::Name##MouseUp(TNewImgForm&) { StrokeMouseUp(); }
+BRW_STROKE_TOOL_HANDLERS(Brush)
+BRW_STROKE_TOOL_HANDLERS(Blur)
+BRW_STROKE_TOOL_HANDLERS(Smudge)
+BRW_STROKE_TOOL_HANDLERS(Airbrush)
+BRW_STROKE_TOOL_HANDLERS(ArtBrush)
+BRW_STROKE_TOOL_HANDLERS(Clone)
+BRW_STROKE_TOOL_HANDLERS(PatternClone)
+#undef BRW_STROKE_TOOL_HANDLERS
 
 void TPaintToolDispatch::HandScrollDown(TNewImgForm& Form, int X, int Y) {
   hand_.Active = true;

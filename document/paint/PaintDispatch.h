@@ -48,6 +48,34 @@ class TPaintToolDispatch : public TToolDispatch {
 
   TStrokeEngine& Engine() { return *engine_; }
 
+  // Each painting tool's press, drag and release, as the dispatch routes
+  // them; all of them run the stroke engine with Options (the down steps)
+  // on Form's current layer.
+  void BrushMouseDown(TNewImgForm& Form, TMouseButton Button, TShiftState Shift, int X, int Y, TStrokeOptions& Options);
+  void BrushMouseMove(TNewImgForm& Form, TShiftState Shift, int X, int Y);
+  void BrushMouseUp(TNewImgForm& Form);
+  void BlurMouseDown(TNewImgForm& Form, TMouseButton Button, TShiftState Shift, int X, int Y, TStrokeOptions& Options);
+  void BlurMouseMove(TNewImgForm& Form, TShiftState Shift, int X, int Y);
+  void BlurMouseUp(TNewImgForm& Form);
+  void SmudgeMouseDown(TNewImgForm& Form, TMouseButton Button, TShiftState Shift, int X, int Y, TStrokeOptions& Options);
+  void SmudgeMouseMove(TNewImgForm& Form, TShiftState Shift, int X, int Y);
+  void SmudgeMouseUp(TNewImgForm& Form);
+  void AirbrushMouseDown(TNewImgForm& Form, TMouseButton Button, TShiftState Shift, int X, int Y,
+                         TStrokeOptions& Options);
+  void AirbrushMouseMove(TNewImgForm& Form, TShiftState Shift, int X, int Y);
+  void AirbrushMouseUp(TNewImgForm& Form);
+  void ArtBrushMouseDown(TNewImgForm& Form, TMouseButton Button, TShiftState Shift, int X, int Y,
+                         TStrokeOptions& Options);
+  void ArtBrushMouseMove(TNewImgForm& Form, TShiftState Shift, int X, int Y);
+  void ArtBrushMouseUp(TNewImgForm& Form);
+  void CloneMouseDown(TNewImgForm& Form, TMouseButton Button, TShiftState Shift, int X, int Y, TStrokeOptions& Options);
+  void CloneMouseMove(TNewImgForm& Form, TShiftState Shift, int X, int Y);
+  void CloneMouseUp(TNewImgForm& Form);
+  void PatternCloneMouseDown(TNewImgForm& Form, TMouseButton Button, TShiftState Shift, int X, int Y,
+                             TStrokeOptions& Options);
+  void PatternCloneMouseMove(TNewImgForm& Form, TShiftState Shift, int X, int Y);
+  void PatternCloneMouseUp(TNewImgForm& Form);
+
   // The hand tool: a press starts scrolling, moves scroll the view by the
   // hand's step so the picture follows the mouse, the release ends it.
   void HandScrollDown(TNewImgForm& Form, int X, int Y);
@@ -64,6 +92,11 @@ class TPaintToolDispatch : public TToolDispatch {
     TSelectionControl* Selection = nullptr;  // its ants wait while scrolling
   };
   THandState hand_;
+  // The steps every painting tool shares.
+  void StrokeMouseDown(TNewImgForm& Form, TMouseButton Button, TShiftState Shift, int X, int Y,
+                       TStrokeOptions& Options);
+  void StrokeMouseMove(TNewImgForm& Form, TShiftState Shift, int X, int Y);
+  void StrokeMouseUp();
   class THost;
   TOutilsForm* palette_;
   TToolDispatch* next_;

@@ -162,6 +162,8 @@ class TStrokeEngine {
   void MouseUp();
 
   bool Active() const { return active_; }
+  // The tool of the stroke under way (or of the last one).
+  TStrokeTool Tool() const { return options_.Tool; }
   // Ctrl+click with the clone stamp: the source is Point of the layer with
   // Serial. The next aligned stroke sets the offset afresh.
   void SetCloneSource(uint64_t Serial, TPoint Point);

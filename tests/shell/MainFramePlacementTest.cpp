@@ -48,4 +48,33 @@ TEST(MainFramePlacement, TheFrameTakesTheRectangleAndKeepsItAcrossStarts) {
   }
 }
 
+// A desktop panel along the top and left: the usable area starts below and
+// right of it, and the window, title bar included, lands inside it on the
+// first start and from a stored position above or left of it.
+TEST(MainFramePlacement, TheFrameStaysInsideAFakeScreen) {
+  const TRect screen{60, 40, 1300, 900};
+  TMainForm::MainScreenOverride = screen;
+  struct TCase {
+    int X, Y, W, H;
+    QPoint Expected;
+  } cases[] = {{-1, -1, -1, -1, {70, 50}}, {0, 0, 700, 500, {60, 40}}, {1200, 800, 800, 500, {500, 400}}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.X) + "," + std::to_string(c.Y));
+    std::string settings = "[Params]\nRunMulti=1\nSplashScreen=0\n";
+    if (c.X != -1)
+      settings += "[Position]\nX=" + std::to_string(c.X) + "\nY=" + std::to_string(c.Y) + "\nW=" + std::to_string(c.W) +
+                  "\nH=" + std::to_string(c.H) + "\n";
+    TProgramFolder program(settings);
+    TMainForm form{{QStringLiteral("-noplugins")}};
+    form.ShowMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::processEvents();
+    const QRect frame = form.frameGeometry();
+    EXPECT_EQ(frame.topLeft(), c.Expected);
+    EXPECT_GE(frame.top(), screen.Top) << "the title bar is under the panel";
+    EXPECT_GE(frame.left(), screen.Left);
+  }
+  TMainForm::MainScreenOverride.reset();
+}
+
 }  // namespace

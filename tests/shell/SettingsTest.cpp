@@ -208,4 +208,7 @@ TEST(Settings, WindowRectangle) {
     EXPECT_EQ(r.Right, c.expected.Right);
     EXPECT_EQ(r.Bottom, c.expected.Bottom);
   }
+  // The first start on a usable area that does not begin at the origin.
+  EXPECT_EQ(MainWindowRect(-1, -1, -1, -1, TRect{100, 30, 1280, 1024}), (TRect{110, 40, 910, 640}));
+  EXPECT_EQ(MainWindowRect(-1, -1, -1, -1, TRect{0, 0, 700, 500}), (TRect{0, 0, 700, 500}));
 }
