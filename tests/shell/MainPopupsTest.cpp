@@ -92,6 +92,7 @@ TEST(MainPopups, EmptyAreaPopupStatesAndCommands) {
 
   // "Fermer tout" from the popup closes the unmodified documents.
   PopFormItem(form, "PopFormFermer")->trigger();
+  QTest::qWait(50);
   EXPECT_TRUE(DocumentList().empty());
 }
 
