@@ -913,8 +913,14 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   QMenu* PopSelTransform = nullptr;
   QMenu* PopSelLissage = nullptr;
   void BuildPopups();
-  // The submenus copied from the Selection menu's (shapes, transformations).
-  void FillPopupCopies();
+  // The submenus copied from the main menu's (shapes, transformations,
+  // layer order).
+  void ClonePopupItems();
+  // PopForm, on the empty document area, and its states as it opens.
+  QMenu* PopForm = nullptr;
+  static constexpr const char* PopFormOriginalProperty = "popFormOriginal";
+  void BuildFormPopup();
+  void PopFormPopup();
   // The states of PopSel as it opens.
   void PopSelPopup();
   QMenu* SelectionPopupMenu() override;

@@ -2,13 +2,16 @@
 // PopImg on the picture; each is made once. The Edit, Image and Layer
 // menus add their own items to them in their marked places.
 #include <QAction>
+#include <QMdiArea>
 #include <QMenu>
+#include <QMouseEvent>
 
 #include <functional>
 
 #include "document/model/LayeredDocument.h"
 #include "document/selection/SelectionControl.h"
 #include "document/view/MyGraphic.h"
+#include "document/window/ImgForm.h"
 #include "shell/MainForm.h"
 
 namespace {
@@ -35,22 +38,33 @@ QMenu* PopSub(QMenu* Parent, const char* Name, const char* Caption) {
   return m;
 }
 
-// Copies of a menu's items into a popup's submenu: caption, shortcut
-// shown, data and check state; each copy runs Handler with the original.
-void CopyItems(QMenu* From, QMenu* To, const std::function<void(QAction* Original, QAction* Copy)>& Handler) {
+using TCopyHandler = std::function<void(QAction* Original, QAction* Copy)>;
+
+// A copy of one menu item in a popup: caption, picture, data (the tag)
+// and check state. Without Handler the copy runs the original's own
+// handler, whatever state the original shows (the popup keeps its own).
+QAction* CopyItem(QObject* Owner, QAction* From, QMenu* To, const TCopyHandler& Handler) {
+  QAction* c = To->addAction(From->icon(), From->text());
+  c->setObjectName(QStringLiteral("Pop") + From->objectName());
+  c->setData(From->data());
+  c->setCheckable(From->isCheckable());
+  c->setChecked(From->isChecked());
+  if (Handler)
+    Handler(From, c);
+  else
+    QObject::connect(c, &QAction::triggered, Owner, [From](bool Checked) { emit From->triggered(Checked); });
+  return c;
+}
+
+// Copies of every item of a menu into a popup's submenu.
+void CopyItems(QObject* Owner, QMenu* From, QMenu* To, const TCopyHandler& Handler) {
   if (!From || !To) return;
   To->clear();
   for (QAction* a : From->actions()) {
-    if (a->isSeparator()) {
+    if (a->isSeparator())
       To->addSeparator();
-      continue;
-    }
-    QAction* c = To->addAction(a->text());
-    c->setObjectName(QStringLiteral("Pop") + a->objectName());
-    c->setData(a->data());
-    c->setCheckable(a->isCheckable());
-    c->setChecked(a->isChecked());
-    Handler(a, c);
+    else
+      CopyItem(Owner, a, To, Handler);
   }
 }
 
@@ -105,26 +119,101 @@ void TMainForm::BuildPopups() {
   PopImgForme = PopSub(PopImg, "PopImgForme", "Forme de la sélection");
   connect(PopImgForme, &QMenu::aboutToShow, this, [this] { ShapeSubmenuPopup(PopImgForme, false); });
 
-  FillPopupCopies();
+  BuildFormPopup();
+  ClonePopupItems();
 }
 
-void TMainForm::FillPopupCopies() {
-  // The same items as the Selection menu's submenus, built from them.
-  CopyItems(findChild<QMenu*>(QStringLiteral("MenuSelForme")), PopSelForme, [this](QAction* A, QAction* C) {
+void TMainForm::ClonePopupItems() {
+  // The same items as the main menu's submenus, built from them, so a
+  // new entry there shows in the popups too.
+  CopyItems(this, findChild<QMenu*>(QStringLiteral("MenuSelForme")), PopSelForme, [this](QAction* A, QAction* C) {
     connect(C, &QAction::triggered, this, [this, A] { MenuSelNouvelleFormeClick(A->data().toInt(), false); });
   });
-  CopyItems(findChild<QMenu*>(QStringLiteral("MenuSelForme")), PopImgForme, [this](QAction* A, QAction* C) {
+  CopyItems(this, findChild<QMenu*>(QStringLiteral("MenuSelForme")), PopImgForme, [this](QAction* A, QAction* C) {
     C->setObjectName(QStringLiteral("PopImg") + A->objectName().mid(4));
     connect(C, &QAction::triggered, this, [this, A] { MenuSelNouvelleFormeClick(A->data().toInt(), true); });
   });
-  CopyItems(findChild<QMenu*>(QStringLiteral("MenuSelTransform")), PopSelTransform, [this](QAction* A, QAction* C) {
+  CopyItems(this, findChild<QMenu*>(QStringLiteral("MenuSelTransform")), PopSelTransform, [this](QAction* A, QAction* C) {
     connect(C, &QAction::triggered, this, [this, A, C] { MenuTransformClick(A->data().toInt(), true, C); });
   });
-  // The Layer menu's "Distorsion" and "Transformation paramétrée..." join
-  // PopSelTransform here with their commands.
-  CopyItems(MenuSelLissage, PopSelLissage, [this](QAction* A, QAction* C) {
+  // The Layer menu's distortion and free transformation follow, with
+  // their own commands, once that menu has them.
+  QAction* distort = findChild<QAction*>(QStringLiteral("MenuCalqueTransformDistort"));
+  QAction* params = findChild<QAction*>(QStringLiteral("MenuCalqueTransformParams"));
+  if (PopSelTransform && (distort || params)) {
+    PopSelTransform->addSeparator();
+    for (QAction* a : {distort, params})
+      if (a) CopyItem(this, a, PopSelTransform, {});
+  }
+  CopyItems(this, MenuSelLissage, PopSelLissage, [this](QAction* A, QAction* C) {
     connect(C, &QAction::triggered, this, [this, A] { MenuSelLissageClick(A->data().toInt()); });
   });
+  // The layer order: caption, picture and handler; the layer popup
+  // enables them by its own rules.
+  QMenu* order = findChild<QMenu*>(QStringLiteral("MenuCalqueOrdre"));
+  QMenu* popOrder = PopCalque ? PopCalque->findChild<QMenu*>(QStringLiteral("PopCalqueOrdre")) : nullptr;
+  CopyItems(this, order, popOrder, [this](QAction* A, QAction* C) {
+    C->setCheckable(false);
+    connect(C, &QAction::triggered, this, [A] { emit A->triggered(false); });
+  });
+}
+
+void TMainForm::BuildFormPopup() {
+  // ---- PopForm, on the empty document area: the main menu's own
+  // commands, with the popup's own states ----
+  PopForm = new QMenu(this);
+  PopForm->setObjectName(QStringLiteral("PopForm"));
+  connect(PopForm, &QMenu::aboutToShow, this, [this] { PopFormPopup(); });
+  const auto item = [this](const char* Name, const char* Original, const char* Caption) {
+    QAction* a = PopItem(PopForm, Name, Caption);
+    a->setProperty(PopFormOriginalProperty, QString::fromLatin1(Original));
+    connect(a, &QAction::triggered, this, [this, Original](bool Checked) {
+      if (QAction* o = findChild<QAction*>(QString::fromLatin1(Original)); o && !CommandPending(o)) emit o->triggered(Checked);
+    });
+  };
+  item("PopFormNouveau", "MenuFichierNouveau", "Nouveau...");
+  item("PopFormOuvrir", "MenuFichierOuvrir", "Ouvrir...");
+  PopForm->addSeparator();
+  item("PopFormColler", "MenuEditionCollerImg", "Coller en tant qu'image");
+  PopForm->addSeparator();
+  item("PopFormFermer", "MenuFichierFermerTout", "Fermer tout");
+  item("PopFormReorganiser", "MenuFenetreCascade", "Réorganiser tout");
+  PopForm->addSeparator();
+  item("PopFormTwain", "MenuTwainNumeriser", "Numériser...");
+
+  // The right button on the empty area, with no tool dialog, opens it.
+  class TFormPopupOpener : public QObject {
+   public:
+    TFormPopupOpener(TMainForm& Form, QObject* Parent) : QObject(Parent), form_(Form) {}
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+      if (Event->type() != QEvent::MouseButtonPress || Watched != form_.MdiArea->viewport()) return false;
+      auto* m = static_cast<QMouseEvent*>(Event);
+      if (m->button() != Qt::RightButton || form_.ToolDialog()) return false;
+      if (form_.MdiArea->viewport()->childAt(m->position().toPoint())) return false;
+      form_.PopForm->popup(m->globalPosition().toPoint());
+      return true;
+    }
+
+   private:
+    TMainForm& form_;
+  };
+  if (MdiArea) MdiArea->viewport()->installEventFilter(new TFormPopupOpener(*this, PopForm));
+}
+
+void TMainForm::PopFormPopup() {
+  const bool docs = !DocumentList().empty();
+  const auto set = [this](const char* Name, bool Enabled) {
+    QAction* a = PopForm->findChild<QAction*>(QString::fromLatin1(Name));
+    if (!a) return;
+    const QAction* o = findChild<QAction*>(a->property(PopFormOriginalProperty).toString());
+    a->setEnabled(Enabled && o && !CommandPending(o));
+  };
+  set("PopFormNouveau", true);
+  set("PopFormOuvrir", true);
+  set("PopFormColler", ClipboardHasImage(false));
+  set("PopFormFermer", docs);
+  set("PopFormReorganiser", docs);
+  set("PopFormTwain", TwainAvailable);
 }
 
 void TMainForm::PopSelPopup() {
