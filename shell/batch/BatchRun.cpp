@@ -59,7 +59,11 @@ std::string BatchExportExtension(int Format) {
 
 std::string BatchOutputName(const TBatchOptions& Options, const std::string& FileName, int Index) {
   const std::string ext = BatchExportExtension(Options.ExportFormat);
-  if (Options.Sequence) return FormatText("%s%.4d", Options.SequencePrefix, Index) + ext;
+  if (Options.Sequence) {
+    std::string number = std::to_string(Index);
+    if (number.size() < 4) number.insert(0, 4 - number.size(), '0');
+    return Options.SequencePrefix + number + ext;
+  }
   const auto slash = FileName.find_last_of('/');
   const auto dot = FileName.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return FileName + ext;

@@ -84,7 +84,7 @@ class TBatchHost {
   virtual ~TBatchHost() = default;
   // The first file is read: the working document is opened on it and the
   // bitmap the next steps work on is returned (Loaded itself by default).
-  virtual TBitmap* OpenWorkDocument(TBitmap& Loaded, const std::string& Source) { return &Loaded; }
+  virtual TBitmap* OpenWorkDocument(TBitmap& Loaded, const std::string& /*Source*/) { return &Loaded; }
   // The working document shows the file Path (a new source, then the output).
   virtual void SetDocumentFile(const std::string&) {}
   // The bitmap changed size or content: the view follows.

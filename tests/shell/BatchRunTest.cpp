@@ -5,9 +5,18 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "FakeImageFileUi.h"
+#include "FakeUiServices.h"
+#include "MainWindowDriving.h"
+#include "ProgramFolder.h"
+#include "controls/MyMsgDlg.h"
+#include "document/window/ImgForm.h"
+#include "shell/MainForm.h"
+#include "shell/batch/MainBatchHost.h"
 #include "formats/BmpOE2.h"
+#include "formats/FormatServices.h"
 #include "formats/JpegTestSupport.h"
 #include "platform/graphics/Bitmap.h"
 #include "shell/batch/BatchRun.h"
@@ -67,6 +76,7 @@ class BatchRunTest : public ::testing::Test {
   std::string src, out;
   void SetUp() override {
     SetImageFileUi(&files);
+    InstallImageFormatServices();
     ResetOptionsOE();
     src = dir.path().toStdString() + "/src";
     out = dir.path().toStdString() + "/out";
@@ -124,6 +134,7 @@ TEST_F(BatchRunTest, SequenceNamesUseUpTheNumberOfAFailedFile) {
   o.Sequence = true;
   TBatchRun run(o, host);
   EXPECT_TRUE(run.Run({"a.png", "b.png", "c.bmp"}));
+  EXPECT_EQ(run.Errors(), std::vector<std::string>{"b.png"});
   EXPECT_TRUE(fs::exists(out + "/Image0001.jpg"));
   EXPECT_FALSE(fs::exists(out + "/Image0002.jpg"));
   EXPECT_TRUE(fs::exists(out + "/Image0003.jpg"));
@@ -259,7 +270,8 @@ TEST_F(BatchRunTest, SixteenColoursInPngAreAFourBitPaletteJpegIsNotReduced) {
   ASSERT_TRUE(run.Run({"c.png"}));
   const std::string png = out + "/c.png";
   if (!Capture("command -v pngcheck").empty())
-    EXPECT_NE(Capture("pngcheck -v '" + png + "'").find("4-bit palette"), std::string::npos);
+    EXPECT_NE(Capture("pngcheck -v '" + png + "'").find("4-bit palette"), std::string::npos)
+        << Capture("pngcheck -v '" + png + "'");
   QImage im(QString::fromStdString(png));
   std::set<QRgb> colours;
   for (int y = 0; y < im.height(); ++y)
@@ -318,6 +330,54 @@ TEST_F(BatchRunTest, APictureTooLargeFailsAndTheRunGoesOn) {
   EXPECT_TRUE(run.Run({"big.png", "small.png"}));
   EXPECT_EQ(run.Errors(), std::vector<std::string>{"big.png"});
   EXPECT_EQ(Output("small.png").size(), QSize(50, 50));
+}
+
+// In the real window: one working document shows the files, the close is
+// refused while the run goes, a key asks to stop and Yes stops it.
+TEST_F(BatchRunTest, InTheMainWindowOneDocumentCloseRefusedKeyStops) {
+  TProgramFolder program;
+  TFakeUiServices ui;
+  TScopedUiServices scoped(ui);
+  TMainForm form{{QStringLiteral("-noplugins")}};
+  SetImageFileUi(&files);
+  for (int i = 0; i < 4; ++i) WritePicture(src + "/m" + std::to_string(i) + ".png", 30 + i, 20);
+  o.ExportFormat = 4;
+  o.Frame = true;
+  o.FrameWidth = 2;
+  o.FrameOutside = true;
+  // The listener sees the report as it is written and acts in the middle.
+  struct TListener : TBatchHost {
+    TMainForm* form;
+    std::vector<std::string> lines;
+    bool closeAllowed = true, running = false;
+    void AddReportLine(const std::string& L) override {
+      lines.push_back(L);
+      if (L == "  - m1.png") {
+        running = form->BatchRunning();
+        closeAllowed = form->FormCloseQuery();
+        // A key: the window's hook takes it for the run.
+        EXPECT_TRUE(form->AppShortCut(Qt::Key_A));
+      }
+    }
+  } listener;
+  listener.form = &form;
+  ui.MessageAnswers = {mrOk, mrYes};  // the close refusal, then Yes to the cancel question
+  EXPECT_FALSE(RunBatchInMainWindow(form, o, {"m0.png", "m1.png", "m2.png", "m3.png"}, &listener));
+  EXPECT_TRUE(listener.running);
+  EXPECT_FALSE(listener.closeAllowed);
+  EXPECT_FALSE(form.BatchRunning());
+  ASSERT_GE(ui.Messages.size(), 2u);
+  EXPECT_EQ(ui.Messages.back().Msg, BatchCancelQuestion);
+  EXPECT_TRUE(fs::exists(out + "/m0.png"));
+  EXPECT_TRUE(fs::exists(out + "/m1.png"));
+  EXPECT_FALSE(fs::exists(out + "/m3.png"));
+  EXPECT_EQ(form.windowTitle().toStdString(), BatchTitle);
+  // One working document, under the last output's name, framed.
+  ASSERT_NE(ActiveDocumentForm(), nullptr);
+  EXPECT_EQ(DocumentList().size(), 1u);
+  const QImage last = Output("m1.png");
+  EXPECT_EQ(last.size(), QSize(35, 24));
+  CloseDocuments();
 }
 
 }  // namespace
