@@ -248,15 +248,7 @@ void TMainForm::ApplyExifRotation(const std::string& FileName, TBitmap& Bitmap) 
   LoadedOrientation = 0;
   if (!Settings.ExifRotation) return;
   LoadedOrientation = ReadExifOrientation(FileName);
-  switch (LoadedOrientation) {
-    case 3:
-      Rotate90(Bitmap, true);
-      Rotate90(Bitmap, true);
-      break;
-    case 6: Rotate90(Bitmap, true); break;
-    case 8: Rotate90(Bitmap, false); break;
-    default: break;
-  }
+  ApplyExifOrientation(LoadedOrientation, Bitmap);
 }
 
 void TMainForm::MetadataRead(TimgData& Data, bool HasExif) {
@@ -358,6 +350,8 @@ bool TMainForm::OpenFile(const std::string& FileName, bool NewWindow, bool AddTo
     std::string name = AbsoluteFileName(FileName);
     LoadedColorCount = -1;
     if (OpenImageFile(name, bitmap, OpenFolder) > 0) {
+      // A cut or damaged file opens with what could be decoded of it.
+      const std::string damaged = LoadWarning();
       TakeLoadedColorCount(name, bitmap, temp->Document());
       ApplyExifRotation(name, bitmap);
       const bool layered = temp->Document().Layers.Count() > 0;
@@ -415,6 +409,7 @@ bool TMainForm::OpenFile(const std::string& FileName, bool NewWindow, bool AddTo
       UpdateCommands();
       UpdateStatusBar();
       done = true;
+      if (!damaged.empty()) Ui().MessageBox(damaged, MsgWarning, MsgBtnOk);
     }
   } catch (const std::exception& e) {
     Ui().MessageBox(e.what(), MsgError, MsgBtnOk);

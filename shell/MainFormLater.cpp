@@ -25,11 +25,6 @@ void TMainForm::LoadTranslationLibrary() {
   // No language library is loaded yet: the built-in French texts stand.
 }
 
-void TMainForm::LoadPluginLibraries() {
-  // No plug-in host yet: no plug-in is loaded and the bar stays empty.
-  PluginsLoaded = false;
-}
-
 void TMainForm::CheckShellExtension() {
   // No file-manager integration yet: the item stays hidden.
   MenuExtensionShellSep->setVisible(false);
