@@ -24,6 +24,7 @@
 #include "pixel/ArtisticFilters.h"
 #include "platform/core/FoncUtils.h"
 #include "platform/core/TextFormat.h"
+#include "platform/core/Texts.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/JpegImage.h"
 #include "shell/AppRoutines.h"
@@ -51,6 +52,12 @@ struct TInvalidGraphic : std::runtime_error {
 };
 
 }  // namespace
+
+std::string BatchProcessedHeading() { return std::string(GetTrLblFilesOk) + " :"; }
+std::string BatchFailedHeading() { return std::string(GetTrLblFilesError) + " :"; }
+std::string BatchDoneText() { return GetTrLblbatchSuccess; }
+std::string BatchStoppedText() { return GetTrLblBatchInterrupted; }
+std::string BatchCancelQuestion() { return GetTrDlgBatch5; }
 
 std::string BatchExportExtension(int Format) {
   static const char* const ext[] = {".jpg", ".bmp", ".gif", ".tga", ".png", ".tif"};
@@ -117,7 +124,7 @@ bool TBatchRun::Run(const std::vector<std::string>& Files) {
     else if (auto* png = dynamic_cast<TPngImage*>(g)) png->DeflateLevel = 9;
   };
   host_.AddReportLine("");
-  host_.AddReportLine(BatchProcessedHeading);
+  host_.AddReportLine(BatchProcessedHeading());
   const int total = static_cast<int>(Files.size());
   int n = 0;
   for (const std::string& name : Files) {
@@ -131,7 +138,7 @@ bool TBatchRun::Run(const std::vector<std::string>& Files) {
   FileHook = previousHook;
   if (!errors_.empty()) {
     host_.AddReportLine("");
-    host_.AddReportLine(BatchFailedHeading);
+    host_.AddReportLine(BatchFailedHeading());
     for (const std::string& e : errors_) host_.AddReportLine("  - " + e);
   }
   host_.RestoreCaption();

@@ -133,10 +133,10 @@ class TBatchRun {
   std::string documentFile_;
 };
 
-// The report texts.
+// The report texts (from the program's text table).
+std::string BatchProcessedHeading();
+std::string BatchFailedHeading();
+std::string BatchDoneText();
+std::string BatchStoppedText();
+std::string BatchCancelQuestion();
 constexpr const char* BatchTitle = "Brindlewick 7";
-constexpr const char* BatchProcessedHeading = "Fichiers traités :";
-constexpr const char* BatchFailedHeading = "Fichiers en erreur :";
-constexpr const char* BatchDone = "Traitement terminé avec succès !";
-constexpr const char* BatchStopped = "Traitement interrompu !";
-constexpr const char* BatchCancelQuestion = "Voulez-vous annuler le traitement par lots ?";

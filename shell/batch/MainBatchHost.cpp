@@ -32,7 +32,7 @@ bool TMainBatchHost::CancelPending() { return form_.BatchCancelRequested; }
 void TMainBatchHost::ClearCancel() { form_.BatchCancelRequested = false; }
 
 bool TMainBatchHost::ConfirmCancel() {
-  return Ui().MessageBox(BatchCancelQuestion, MsgConfirmation, MsgBtnYes | MsgBtnNo) == mrYes;
+  return Ui().MessageBox(BatchCancelQuestion(), MsgConfirmation, MsgBtnYes | MsgBtnNo) == mrYes;
 }
 
 namespace {

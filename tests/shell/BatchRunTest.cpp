@@ -367,7 +367,7 @@ TEST_F(BatchRunTest, InTheMainWindowOneDocumentCloseRefusedKeyStops) {
   EXPECT_FALSE(listener.closeAllowed);
   EXPECT_FALSE(form.BatchRunning());
   ASSERT_GE(ui.Messages.size(), 2u);
-  EXPECT_EQ(ui.Messages.back().Msg, BatchCancelQuestion);
+  EXPECT_EQ(ui.Messages.back().Msg, BatchCancelQuestion());
   EXPECT_TRUE(fs::exists(out + "/m0.png"));
   EXPECT_TRUE(fs::exists(out + "/m1.png"));
   EXPECT_FALSE(fs::exists(out + "/m3.png"));
