@@ -171,7 +171,9 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void InstanceStarted(const QStringList& Params);
 
   // True while the batch dialog runs over a folder (closing is refused).
-  virtual bool BatchRunning() const { return false; }
+  virtual bool BatchRunning() const { return BatchRunActive; }
+  // Set by the batch run for its length.
+  bool BatchRunActive = false;
 
   // ---- Start-up steps of subsystems not built yet (MainFormLater.cpp) -
   // Each is a no-op for now, behind its own small function.
