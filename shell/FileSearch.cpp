@@ -1,6 +1,7 @@
 // File search and the folder browser.
 #include "shell/FileSearch.h"
 
+#include <QCollator>
 #include <QRegularExpression>
 #include <QString>
 #include <algorithm>
@@ -123,13 +124,22 @@ bool SearchFiles(const std::string& Folder, const std::string& Masks, bool Recur
 
 std::unique_ptr<std::vector<std::string>> FindFiles(const std::string& Folder, const std::string& Masks,
                                                     bool Recurse) {
-  std::set<std::string> found;
+  std::vector<std::string> found;
   const bool ok = SearchFiles(Folder, Masks, Recurse, [&found](const std::string& f, const std::string& n) {
-    found.insert(f + n);
+    found.push_back(f + n);
     return true;
   });
   if (!ok) return nullptr;
-  return std::make_unique<std::vector<std::string>>(found.begin(), found.end());
+  // The locale's text order without regard to case ("a.plg" before "B.plg");
+  // names equal but for case are two files here, kept in byte order.
+  QCollator collator;
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  std::sort(found.begin(), found.end(), [&collator](const std::string& a, const std::string& b) {
+    const int c = collator.compare(QString::fromStdString(a), QString::fromStdString(b));
+    return c != 0 ? c < 0 : a < b;
+  });
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return std::make_unique<std::vector<std::string>>(std::move(found));
 }
 
 void AbortFileSearch() { search.Aborted = true; }
