@@ -132,12 +132,19 @@ std::unique_ptr<std::vector<std::string>> FindFiles(const std::string& Folder, c
   if (!ok) return nullptr;
   // The locale's text order without regard to case ("a.plg" before "B.plg");
   // names equal but for case are two files here, kept in byte order.
+  // The names are case-folded first: not every collation backend honours
+  // the case setting.
   QCollator collator;
   collator.setCaseSensitivity(Qt::CaseInsensitive);
-  std::sort(found.begin(), found.end(), [&collator](const std::string& a, const std::string& b) {
-    const int c = collator.compare(QString::fromStdString(a), QString::fromStdString(b));
-    return c != 0 ? c < 0 : a < b;
+  std::vector<std::pair<QString, std::string>> keyed;
+  keyed.reserve(found.size());
+  for (std::string& f : found) keyed.emplace_back(QString::fromStdString(f).toCaseFolded(), std::move(f));
+  std::sort(keyed.begin(), keyed.end(), [&collator](const auto& a, const auto& b) {
+    const int c = collator.compare(a.first, b.first);
+    return c != 0 ? c < 0 : a.second < b.second;
   });
+  found.clear();
+  for (auto& k : keyed) found.push_back(std::move(k.second));
   found.erase(std::unique(found.begin(), found.end()), found.end());
   return std::make_unique<std::vector<std::string>>(std::move(found));
 }

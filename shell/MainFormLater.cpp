@@ -34,10 +34,12 @@ void TMainForm::LoadTranslationLibrary() {
   const QLocale system = QLocale::system();
   SetSystemFileDatePattern(DatePatternFromQt(system.dateFormat(QLocale::ShortFormat).toStdString()) + " " +
                            DatePatternFromQt(system.timeFormat(QLocale::ShortFormat).toStdString()));
-  TranslationLoaded = FindTranslationLibrary(candidates ? *candidates : std::vector<std::string>{},
-                                             [this](const std::string& Name) {
-                                               if (Splash && Splash->isVisible()) Splash->ShowStartupStep(Name);
-                                             });
+  // Set once per run, never cleared: it starts false.
+  if (FindTranslationLibrary(candidates ? *candidates : std::vector<std::string>{},
+                             [this](const std::string& Name) {
+                               if (Splash && Splash->isVisible()) Splash->ShowStartupStep(Name);
+                             }))
+    TranslationLoaded = true;
   if (TranslationLoaded && LanguagePrintUnit != 0) {
     PrintUnit = 1;
     Settings.PrintUnit = 1;
