@@ -24,7 +24,11 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) || exit 1; \
 	echo "build: $$(( $$(date +%s) - start )) s"
 
-run: build
+# Only the program and what it links: the tests and benchmarks wait for make test.
+run: configure
+	@start=$$(date +%s); \
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target brindlewick || exit 1; \
+	echo "build: $$(( $$(date +%s) - start )) s"
 	$(BUILD_DIR)/shell/brindlewick $(ARGS)
 
 test: build

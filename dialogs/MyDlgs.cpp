@@ -114,9 +114,13 @@ QStringList FilterToNameFilters(const std::string& Filter) {
   const QStringList fields = Q(Filter).split('|');
   for (int i = 0; i + 1 < fields.size(); i += 2) {
     const QString masks = QtMasks(fields[i + 1].toStdString());
-    // Qt reads the masks from the last parentheses, so a description that
-    // shows its masks already still gets them once more at the end.
-    result << fields[i] + QStringLiteral(" (") + masks + ')';
+    // Qt reads the masks from the last parentheses and shows the name as it
+    // is: a description that ends with its masks already ("BMP (*.bmp)")
+    // gives them in Qt's form in their place, so each shows once.
+    QString name = fields[i];
+    const qsizetype open = name.lastIndexOf('(');
+    if (name.endsWith(')') && open >= 0 && name.indexOf('*', open) >= 0) name = name.left(open).trimmed();
+    result << name + QStringLiteral(" (") + masks + ')';
   }
   return result;
 }

@@ -38,6 +38,9 @@ TPreviewResult LoadPreview(const std::string& FileName, TSize Box, TColor Shadow
     r.LoadedWidth = OptionsOE.LoadedWidth;
     r.LoadedHeight = OptionsOE.LoadedHeight;
     r.MultiFrame = OptionsOE.MultiFrame && IsGifFileName(FileName);
+    // The preview shows the picture as opening it will.
+    if (OptionsOE.ExifRotation && CanHoldMetadata(FileName))
+      ApplyExifOrientation(ReadExifOrientation(FileName), picture);
     if (IsTiffFileName(FileName))
       r.FileDepth = LastTiffColorClass;
     else if (IsPngFileName(FileName))

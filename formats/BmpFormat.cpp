@@ -7,6 +7,8 @@
 #include "formats/FileRoutines.h"
 #include "platform/core/Numbers.h"
 #include "platform/core/Stream.h"
+#include "platform/core/Texts.h"
+#include "platform/graphics/BmpRead.h"
 
 namespace {
 bool IsBmpContent(const uint8_t* Head, size_t Size) {
@@ -18,6 +20,11 @@ bool IsBmpContent(const uint8_t* Head, size_t Size) {
          header == 108 || header == 124;
 }
 }  // namespace
+
+void TBmpGraphic::LoadFromStream(TStream& Stream) {
+  Bitmap.LoadFromStream(Stream);
+  if (LastBmpReadIncomplete()) ReportLoadWarning(GetMsgIncompleteFile);
+}
 
 const TGraphicClassInfo TBitmapClass{"TBitmap", &CreateGraphicOf<TBmpGraphic>, IsBmpContent};
 

@@ -11,7 +11,8 @@ class TStream;
 class TBmpGraphic : public TGraphic {
  public:
   TBitmap Bitmap;
-  void LoadFromStream(TStream& Stream) override { Bitmap.LoadFromStream(Stream); }
+  // A cut RLE file keeps the rows it holds, and says so.
+  void LoadFromStream(TStream& Stream) override;
   void SaveToStream(TStream& Stream) const override { Bitmap.SaveToStream(Stream); }
   void AssignToBitmap(TBitmap& Dest) const override { Dest.Assign(Bitmap); }
 };

@@ -11,6 +11,15 @@
 #include "platform/graphics/Bitmap.h"
 
 TOptionsOE OptionsOE;
+
+namespace {
+thread_local std::string loadWarning;
+}  // namespace
+
+void ReportLoadWarning(const std::string& Text) {
+  if (loadWarning.empty()) loadWarning = Text;
+}
+const std::string& LoadWarning() { return loadWarning; }
 TFileHookEvent FileHook;
 bool PreviewMode = false;
 int32_t SourceFileAge = -1;
@@ -259,6 +268,7 @@ const TImageWriter& ImageWriter(TWriterSlot Slot) { return Writers()[static_cast
 int OpenImageFile(std::string& FileName, TBitmap& Bitmap, const std::string& InitialDir) {
   OptionsOE.LoadedWidth = OptionsOE.LoadedHeight = 0;
   OptionsOE.MultiFrame = false;
+  loadWarning.clear();
   if (FileName.empty() && !PreviewMode) {
     std::vector<std::string> files;
     if (RunOpenDialog(InitialDir, false, files)) FileName = files.front();

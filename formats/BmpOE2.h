@@ -44,8 +44,15 @@ struct TOptionsOE {
   bool TargaRle = true;
   bool KeepDate = false;   // the saved file gets the date of SourceFile
   bool ReadLayer = true;   // a .zri read as a flat picture takes its first layer; false: header only
+  bool ExifRotation = true;  // opening and the open dialog's preview turn a picture by its EXIF orientation
 };
 extern TOptionsOE OptionsOE;
+
+// A reader that kept what it could decode of a cut or damaged file says so
+// with the text to show (the first text of a file stands); every open starts
+// without one. Per thread: the open dialog's preview decodes on its own.
+void ReportLoadWarning(const std::string& Text);
+const std::string& LoadWarning();
 
 // Stages of the file hook.
 constexpr int fhBeforeRead = 0, fhAfterRead = 1, fhBeforeWrite = 2, fhAfterWrite = 3, fhError = 4;

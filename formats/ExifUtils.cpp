@@ -10,6 +10,7 @@
 
 #include "formats/JpegUtils.h"
 #include "formats/dIPTC.h"
+#include "pixel/GeometryOps.h"
 #include "platform/core/Numbers.h"
 #include "platform/core/Stream.h"
 #include "platform/graphics/JpegImage.h"
@@ -139,6 +140,18 @@ bool FileMetadataAndComment(const std::filesystem::path& FileName, std::string& 
   bool e, i;
   ProbeFileMetadata(FileName, e, i, Comment);
   return e || i;
+}
+
+void ApplyExifOrientation(int Orientation, TBitmap& Bitmap) {
+  switch (Orientation) {
+    case 3:
+      Rotate90(Bitmap, true);
+      Rotate90(Bitmap, true);
+      break;
+    case 6: Rotate90(Bitmap, true); break;
+    case 8: Rotate90(Bitmap, false); break;
+    default: break;
+  }
 }
 
 int ReadExifOrientation(const std::filesystem::path& FileName) {

@@ -36,6 +36,11 @@ bool ProbeFileMetadata(const std::filesystem::path& FileName, bool& HasExif, boo
 bool FileHasExifOrIptc(const std::filesystem::path& FileName);
 bool FileMetadataAndComment(const std::filesystem::path& FileName, std::string& Comment);
 int ReadExifOrientation(const std::filesystem::path& FileName);
+// Turns Bitmap upright by an EXIF orientation, as opening a file does:
+// 3 half a turn, 6 a quarter clockwise, 8 a quarter anticlockwise; the
+// mirrored orientations and the others leave it as it is.
+class TBitmap;
+void ApplyExifOrientation(int Orientation, TBitmap& Bitmap);
 void CameraInfoText(const std::filesystem::path& FileName, std::string& Text);
 void ExifDateText(const std::string& Text, TimgData* Data, std::string& Result);
 std::string SpaceCamelCaseName(const std::string& Name);

@@ -8,6 +8,7 @@
 #include "formats/BmpOE2.h"
 #include "formats/ColorReduction.h"
 #include "formats/FileRoutines.h"
+#include "formats/GifRows.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace {
@@ -69,13 +70,9 @@ void FillGifForSave(TGIFImage& Gif, const TBitmap& Bitmap) {
   Gif.Clear();
   const bool transparent = Bitmap.PixelFormat() == TPixelFormat::pf32bit || Bitmap.Transparent();
   switch (Bitmap.PixelFormat()) {
-    case TPixelFormat::pf1bit: {
-      TBitmap rgb(Bitmap);
-      rgb.SetPixelFormat(TPixelFormat::pf24bit);
-      Gif.ReductionMode = TReductionMode::BlackWhite;
-      Gif.AddFrame(rgb);
-      break;
-    }
+    // A palette bitmap goes out with its own colours: a two-colour picture
+    // need not be black and white.
+    case TPixelFormat::pf1bit:
     case TPixelFormat::pf4bit:
       Gif.AddFrame(Bitmap);
       break;
@@ -110,6 +107,14 @@ namespace {
 
 void LoadGif(TGraphic& graphic, const std::filesystem::path& fileName) {
   auto& g = dynamic_cast<TGifGraphic&>(graphic);
+  // A cut file keeps the rows its data holds; the user is told once.
+  g.Gif.OnCodecWarning = [](void*, int, const std::string& Message) {
+    if (Message == GifPrematureEndText) ReportLoadWarning(Message);
+  };
+  struct TUnhook {
+    TGIFImage& gif;
+    ~TUnhook() { gif.OnCodecWarning = nullptr; }
+  } unhook{g.Gif};
   g.Gif.LoadFromFile(fileName);
   // Only frames with pixels count: a trailing comment is not a second image.
   OptionsOE.MultiFrame = g.Gif.ImageCount() > 1;

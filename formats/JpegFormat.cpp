@@ -3,6 +3,7 @@
 #include "formats/BmpOE2.h"
 #include "formats/ExifUtils.h"
 #include "formats/JpegUtils.h"
+#include "platform/core/Texts.h"
 #include "pixel/Progress.h"
 #include "platform/core/Stream.h"
 
@@ -25,6 +26,9 @@ void LoadJpeg(TGraphic& Graphic, const std::filesystem::path& FileName) {
   jpeg.ThumbnailMode = PreviewMode;
   HookJpegProgress(jpeg);
   jpeg.LoadFromFile(FileName);
+  // libjpeg recovers from cut or corrupt data (a cut file's rest is grey):
+  // the picture opens, and the user is told.
+  if (!jpeg.LastWarning().empty()) ReportLoadWarning(GetMsgIncompleteFile);
   OptionsOE.LoadedWidth = jpeg.FileWidth;
   OptionsOE.LoadedHeight = jpeg.FileHeight;
 }

@@ -76,7 +76,11 @@ void ReadJpegSize(TStream& Stream, int& Width, int& Height) {
     for (;;) {
       const int marker = r.Word();
       if (marker < 0) return;
-      if (marker == 0xFFC0) {
+      // Every frame header gives the size: baseline, extended, progressive,
+      // lossless and the arithmetic ones (C4, C8 and CC are other tables).
+      const bool frame = marker >= 0xFFC0 && marker <= 0xFFCF && marker != 0xFFC4 && marker != 0xFFC8 &&
+                         marker != 0xFFCC;
+      if (frame) {
         if (!r.Skip(3)) return;
         const int h = r.Word(), w = r.Word();
         if (w < 0) return;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <vector>
 
 #include "formats/pngimage.h"
 #include "platform/core/Numbers.h"
@@ -66,6 +68,7 @@ const char* const PngAddCriticalChunkText =
 const char* const PngAddToInvalidImageText =
     "It's not allowed to add a new chunk because the current image is invalid.";
 const char* const PngNoSuchPaletteEntryText = "There is no such palette entry.";
+const char* const PngCrcErrorText = "This \"Portable Network Graphics\" image is damaged: a chunk fails its CRC.";
 
 std::string ZlibCodeText(int code) {
   switch (code) {
@@ -921,15 +924,60 @@ void TPNGObject::ClearChunks() {
   chunks_.Clear();
 }
 
+namespace {
+
+// Every chunk's CRC, checked before anything is read, as the PNG standard
+// asks of a decoder: a critical chunk that fails it makes the file invalid;
+// an ancillary one is skipped (its head's position is answered). What the
+// walk cannot frame (a cut or damaged length) is left to the reader's own
+// checks. The stream is put back where it was.
+std::set<int64_t> DamagedAncillaryChunks(TStream& stream) {
+  std::set<int64_t> damaged;
+  const int64_t start = stream.Position(), size = stream.Size();
+  std::vector<uint8_t> buffer(1 << 16);
+  for (int64_t pos = start; size - pos >= 12;) {
+    uint8_t head[8];
+    if (stream.Read(head, 8) != 8) break;
+    const uint32_t length = LoadBE32(head);
+    if (length > kMaxChunkLength || int64_t(length) + 12 > size - pos) break;
+    uint32_t crc = Crc32Update(0xFFFFFFFFu, head + 4, 4);
+    bool framed = true;
+    for (uint32_t left = length; left > 0 && framed;) {
+      const uint32_t n = std::min<uint32_t>(left, uint32_t(buffer.size()));
+      framed = stream.Read(buffer.data(), n) == int64_t(n);
+      crc = Crc32Update(crc, buffer.data(), n);
+      left -= n;
+    }
+    uint8_t stored[4];
+    if (!framed || stream.Read(stored, 4) != 4) break;
+    if (LoadBE32(stored) != (crc ^ 0xFFFFFFFFu)) {
+      // Bit 5 of the first type byte clear: a critical chunk.
+      if ((head[4] & 0x20) == 0) {
+        stream.SetPosition(start);
+        throw EPngError(PngCrcErrorText);
+      }
+      damaged.insert(pos);
+    }
+    if (std::memcmp(head + 4, "IEND", 4) == 0) break;
+    pos += int64_t(length) + 12;
+  }
+  stream.SetPosition(start);
+  return damaged;
+}
+
+}  // namespace
+
 void TPNGObject::LoadFromStream(TStream& stream) {
   ClearChunks();
   uint8_t signature[8];
   if (stream.Read(signature, 8) != 8 || std::memcmp(signature, PngSignature, 8) != 0)
     throw EPNGInvalidFileHeader();
 
+  const std::set<int64_t> damaged = DamagedAncillaryChunks(stream);
   const int64_t streamSize = stream.Size();
   bool hasIdat = false;
   for (bool first = true;; first = false) {
+    const int64_t at = stream.Position();
     uint8_t head[8];
     if (stream.Read(head, 8) != 8) throw EPngUnexpectedEnd();
     const uint32_t length = LoadBE32(head);
@@ -942,8 +990,9 @@ void TPNGObject::LoadFromStream(TStream& stream) {
     if (length > kMaxChunkLength || int64_t(length) + 4 > streamSize - stream.Position())
       throw EPngUnexpectedEnd();
 
-    // A second run of IDAT chunks, and cHRM, are dropped.
-    if ((hasIdat && name == "IDAT") || name == "cHRM") {
+    // A second run of IDAT chunks, cHRM and a damaged ancillary chunk are
+    // dropped.
+    if ((hasIdat && name == "IDAT") || name == "cHRM" || damaged.count(at)) {
       stream.Seek(int64_t(length) + 4, TSeekOrigin::soCurrent);
       continue;
     }
@@ -1044,10 +1093,59 @@ void TPNGObject::ApplyPalette(const TPalette& palette, bool copyToColorTable) {
   header.SetImagePalette(palette);
 }
 
+bool Utf8ToLatin1(const std::string& Utf8, std::string& Latin1) {
+  std::string out;
+  out.reserve(Utf8.size());
+  for (size_t i = 0; i < Utf8.size(); ++i) {
+    const auto b = static_cast<uint8_t>(Utf8[i]);
+    if (b < 0x80) {
+      out += char(b);
+    } else if ((b & 0xE0) == 0xC0 && i + 1 < Utf8.size() && (uint8_t(Utf8[i + 1]) & 0xC0) == 0x80) {
+      const unsigned c = (b & 0x1Fu) << 6 | (uint8_t(Utf8[i + 1]) & 0x3Fu);
+      // Overlong forms (C0, C1) are not UTF-8; past U+00FF is not Latin-1.
+      if (c < 0x80 || c > 0xFF) return false;
+      out += char(c);
+      ++i;
+    } else {
+      return false;
+    }
+  }
+  Latin1 = std::move(out);
+  return true;
+}
+
+std::string Latin1ToUtf8(const std::string& Latin1) {
+  std::string out;
+  out.reserve(Latin1.size());
+  for (const char ch : Latin1) {
+    const auto b = static_cast<uint8_t>(ch);
+    if (b < 0x80) {
+      out += ch;
+    } else {
+      out += char(0xC0 | (b >> 6));
+      out += char(0x80 | (b & 0x3F));
+    }
+  }
+  return out;
+}
+
 void TPNGObject::AddTextChunk(const std::string& keyword, const std::string& text) {
-  TChunktEXt& chunk = chunks_.AddChunkOfClass<TChunktEXt>();
-  chunk.Keyword = keyword;
-  chunk.Text = text;
+  std::string latin1;
+  if (Utf8ToLatin1(text, latin1)) {
+    TChunktEXt& chunk = chunks_.AddChunkOfClass<TChunktEXt>();
+    chunk.Keyword = keyword;
+    chunk.Text = latin1;
+    return;
+  }
+  // iTXt: keyword, 0, not compressed, method 0, no language tag, no
+  // translated keyword, the UTF-8 text.
+  auto chunk = std::make_unique<TChunk>(*this);
+  chunk->SetName("iTXt");
+  std::vector<uint8_t>& data = chunk->Data();
+  data.assign(keyword.begin(), keyword.end());
+  data.insert(data.end(), {0, 0, 0, 0, 0});
+  data.insert(data.end(), text.begin(), text.end());
+  chunks_.Place(std::move(chunk));
 }
 
 void TPNGObject::SetResolutionDpi(double dpi) {

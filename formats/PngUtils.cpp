@@ -5,6 +5,7 @@
 
 #include "formats/BmpOE2.h"
 #include "formats/FileRoutines.h"
+#include "formats/pngimage.h"
 #include "platform/core/Stream.h"
 
 uint8_t LastPngPixelFormat = 0;
@@ -132,15 +133,33 @@ void ReadPngComment(const std::string& FileName, std::string& Comment) {
     char type[5];
     ReadChunkHead(*stream, length, type);
     if (std::strcmp(type, "IDAT") == 0) return;
-    if (std::strcmp(type, "tEXt") == 0 && int64_t(length) + 4 <= kMaxTextChunk) {
+    const bool text = std::strcmp(type, "tEXt") == 0, international = std::strcmp(type, "iTXt") == 0;
+    if ((text || international) && int64_t(length) + 4 <= kMaxTextChunk) {
       std::string data(length, '\0');
       stream->ReadBuffer(data.data(), length);
       stream->Seek(4, TSeekOrigin::soCurrent);  // CRC
       const size_t zero = data.find('\0');
       if (zero != std::string::npos && data.compare(0, zero, "Comment") == 0 && zero == 7) {
-        const std::string text = data.substr(zero + 1);
-        Comment = text.substr(0, text.find('\0'));
-        return;
+        std::string rest = data.substr(zero + 1);
+        if (text) {
+          rest = rest.substr(0, rest.find('\0'));
+          // Latin-1 by the standard; a text that is valid UTF-8 beyond
+          // ASCII is taken as UTF-8 (files written before we followed it).
+          std::string latin1;
+          Comment = Utf8ToLatin1(rest, latin1) && latin1 != rest ? rest : Latin1ToUtf8(rest);
+          return;
+        }
+        // iTXt: compression flag, method, language tag and translated
+        // keyword (zero-ended), then the UTF-8 text. Compressed ones are
+        // passed over.
+        if (rest.size() >= 2 && rest[0] == 0) {
+          const size_t language = rest.find('\0', 2);
+          const size_t translated = language == std::string::npos ? language : rest.find('\0', language + 1);
+          if (translated != std::string::npos) {
+            Comment = rest.substr(translated + 1);
+            return;
+          }
+        }
       }
       continue;
     }

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -383,6 +384,70 @@ void SetStripsAndWrite(TIFF* tif, TTiffMessages& m, const TBitmap& bmp,
     if (TIFFWriteScanline(tif, const_cast<void*>(row(y)), uint32_t(y), 0) < 0) Fail(m, "Cannot write the TIFF image");
 }
 
+// LZW files are written in strips of about 64 KiB (at least a row, and so
+// at least the 8 KiB the standard advises when a row is larger), encoded on
+// the pool: each band of strips goes through its own in-memory libtiff
+// writer with the same layout, codec and predictor, whose strips are the
+// main file's strips byte for byte (the codec starts afresh at every
+// strip), and the encoded strips are then written in order as they are.
+constexpr tmsize_t kLzwStripBytes = 64 << 10;
+
+void WriteLzwStrips(TIFF* tif, TTiffMessages& m, const TBitmap& bmp, uint16_t samples, uint16_t bits,
+                    bool predictor, const std::function<void(int, uint8_t*)>& fillRow) {
+  const int w = bmp.Width(), h = bmp.Height();
+  const tmsize_t lineSize = TIFFScanlineSize(tif);
+  if (lineSize <= 0) Fail(m, "Cannot write the TIFF image");
+  const int rowsPerStrip = int(std::clamp<tmsize_t>(kLzwStripBytes / lineSize, 1, h));
+  SetField(tif, m, TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(rowsPerStrip)));
+  const int strips = (h + rowsPerStrip - 1) / rowsPerStrip;
+  std::vector<std::vector<uint8_t>> encoded(static_cast<size_t>(strips));
+  ParallelRows(0, strips, 4, [&](int s0, int s1) {
+    TTiffMessages bandMessages;
+    TMemoryStream memory;
+    TTiffPtr band = OpenStream(memory, "w", bandMessages);
+    const int y0 = s0 * rowsPerStrip, y1 = std::min(h, s1 * rowsPerStrip);
+    TIFF* b = band.get();
+    SetField(b, bandMessages, TIFFSetField(b, TIFFTAG_IMAGEWIDTH, uint32_t(w)));
+    SetField(b, bandMessages, TIFFSetField(b, TIFFTAG_IMAGELENGTH, uint32_t(y1 - y0)));
+    // The codec sees only the sample layout; the photometric is any valid one.
+    SetLayout(b, bandMessages, samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB, samples, bits);
+    if (samples == 4) {
+      const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+      SetField(b, bandMessages, TIFFSetField(b, TIFFTAG_EXTRASAMPLES, uint16_t(1), extra));
+    }
+    if (predictor)
+      SetLzwWithPredictor(b, bandMessages);
+    else
+      SetCompression(b, bandMessages, COMPRESSION_LZW);
+    SetField(b, bandMessages, TIFFSetField(b, TIFFTAG_ROWSPERSTRIP, uint32_t(rowsPerStrip)));
+    if (TIFFScanlineSize(b) != lineSize) Fail(bandMessages, "Cannot write the TIFF image");
+    std::vector<uint8_t> rows(size_t(lineSize) * size_t(rowsPerStrip));
+    for (int s = s0; s < s1; ++s) {
+      const int r0 = s * rowsPerStrip, n = std::min(h, r0 + rowsPerStrip) - r0;
+      for (int r = 0; r < n; ++r) fillRow(r0 + r, rows.data() + size_t(r) * size_t(lineSize));
+      if (TIFFWriteEncodedStrip(b, uint32_t(s - s0), rows.data(), lineSize * n) < 0)
+        Fail(bandMessages, "Cannot write the TIFF image");
+    }
+    uint64_t* offsets = nullptr;
+    uint64_t* counts = nullptr;
+    if (!TIFFGetField(b, TIFFTAG_STRIPOFFSETS, &offsets) || !TIFFGetField(b, TIFFTAG_STRIPBYTECOUNTS, &counts) ||
+        !offsets || !counts)
+      Fail(bandMessages, "Cannot write the TIFF image");
+    const auto& bytes = memory.Bytes();
+    for (int s = s0; s < s1; ++s) {
+      const uint64_t off = offsets[s - s0], count = counts[s - s0];
+      if (off > bytes.size() || count > bytes.size() - off) Fail(bandMessages, "Cannot write the TIFF image");
+      encoded[size_t(s)].assign(bytes.begin() + std::ptrdiff_t(off), bytes.begin() + std::ptrdiff_t(off + count));
+    }
+  });
+  for (int s = 0; s < strips; ++s) {
+    auto& data = encoded[size_t(s)];
+    if (TIFFWriteRawStrip(tif, uint32_t(s), data.data(), tmsize_t(data.size())) < 0)
+      Fail(m, "Cannot write the TIFF image");
+    std::vector<uint8_t>().swap(data);
+  }
+}
+
 void WriteBilevel(TIFF* tif, TTiffMessages& m, const TBitmap& bmp, int code) {
   // The rows are written as they are; the photometric follows the palette so
   // that the colours survive: black-on-white, white-on-black, or two other
@@ -404,9 +469,12 @@ void WriteBilevel(TIFF* tif, TTiffMessages& m, const TBitmap& bmp, int code) {
     two[1] = c1;
     SetColorMap(tif, m, two, 1);
   }
-  SetCompression(tif, m, code == tcPackBits      ? COMPRESSION_PACKBITS
-                         : code == tcCCITTGroup4 ? COMPRESSION_CCITTFAX4
-                                                 : COMPRESSION_NONE);
+  // Group 4 is for black and white only: baseline readers refuse it on a
+  // palette image, which takes PackBits instead.
+  const bool group4 = code == tcCCITTGroup4 && photometric != PHOTOMETRIC_PALETTE;
+  SetCompression(tif, m, group4                ? COMPRESSION_CCITTFAX4
+                         : code == tcPackBits || code == tcCCITTGroup4 ? COMPRESSION_PACKBITS
+                                                                      : COMPRESSION_NONE);
   SetStripsAndWrite(tif, m, bmp, [&](int y) { return bmp.ScanLine(y); });
 }
 
@@ -414,7 +482,14 @@ void WritePalette(TIFF* tif, TTiffMessages& m, const TBitmap& bmp, int code) {
   const int bits = bmp.PixelFormat() == TPixelFormat::pf4bit ? 4 : 8;
   SetLayout(tif, m, PHOTOMETRIC_PALETTE, 1, uint16_t(bits));
   SetColorMap(tif, m, bmp.Palette(), bits);
-  SetCompression(tif, m, code == tcLZW ? COMPRESSION_LZW : COMPRESSION_NONE);
+  if (code == tcLZW) {
+    SetCompression(tif, m, COMPRESSION_LZW);
+    const size_t rowBytes = size_t(TIFFScanlineSize(tif));
+    WriteLzwStrips(tif, m, bmp, 1, uint16_t(bits), false,
+                   [&](int y, uint8_t* d) { std::memcpy(d, bmp.ScanLine(y), rowBytes); });
+    return;
+  }
+  SetCompression(tif, m, COMPRESSION_NONE);
   SetStripsAndWrite(tif, m, bmp, [&](int y) { return bmp.ScanLine(y); });
 }
 
@@ -422,6 +497,15 @@ void WriteRgb(TIFF* tif, TTiffMessages& m, const TBitmap& bmp, int code, int qua
   SetLayout(tif, m, PHOTOMETRIC_RGB, 3, 8);
   if (code == tcLZW) {
     SetLzwWithPredictor(tif, m);
+    WriteLzwStrips(tif, m, bmp, 3, 8, true, [&](int y, uint8_t* d) {
+      const uint8_t* s = bmp.ScanLine(y);
+      for (int x = 0; x < bmp.Width(); ++x, s += 3, d += 3) {
+        d[0] = s[2];
+        d[1] = s[1];
+        d[2] = s[0];
+      }
+    });
+    return;
   } else if (code == tcJPEG) {
     SetCompression(tif, m, COMPRESSION_JPEG);
     SetField(tif, m, TIFFSetField(tif, TIFFTAG_JPEGQUALITY, std::min(quality, 100)));
@@ -448,10 +532,20 @@ void WriteRgba(TIFF* tif, TTiffMessages& m, const TBitmap& bmp, int code) {
   // do not divide the colours by it.
   const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
   SetField(tif, m, TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(1), extra));
-  if (code == tcLZW)
+  if (code == tcLZW) {
     SetLzwWithPredictor(tif, m);
-  else
-    SetCompression(tif, m, COMPRESSION_NONE);
+    WriteLzwStrips(tif, m, bmp, 4, 8, true, [&](int y, uint8_t* d) {
+      const uint8_t* s = bmp.ScanLine(y);
+      for (int x = 0; x < bmp.Width(); ++x, s += 4, d += 4) {
+        d[0] = s[2];
+        d[1] = s[1];
+        d[2] = s[0];
+        d[3] = s[3];
+      }
+    });
+    return;
+  }
+  SetCompression(tif, m, COMPRESSION_NONE);
   std::vector<uint8_t> buffer(size_t(bmp.Width()) * 4);
   SetStripsAndWrite(tif, m, bmp, [&](int y) {
     const uint8_t* s = bmp.ScanLine(y);

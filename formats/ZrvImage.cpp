@@ -6,6 +6,7 @@
 
 #include "formats/BmpOE2.h"
 #include "formats/FileRoutines.h"
+#include "formats/PathFile.h"
 #include "formats/ZrsImage.h"  // the preview box and the colours
 #include "pixel/OutlineDrawers.h"
 #include "pixel/Polygon24.h"
@@ -17,51 +18,29 @@
 
 namespace {
 
-constexpr char PathSignature[] = "Brindlewick Path";
-constexpr int PathSignatureSize = 16;
-constexpr int PathReservedSize = 32;
-
 [[noreturn]] void Refuse() { throw EReadError(""); }
-
-int32_t ReadInt32(TStream& Stream) {
-  uint8_t b[4];
-  Stream.ReadBuffer(b, 4);
-  return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-}
 
 int32_t ScaleCoordinate(int32_t V, double Scale) { return static_cast<int32_t>(Round(V * Scale)); }
 
 }  // namespace
 
 void TZrvImage::ReadPath(TStream& Stream) {
-  char signature[PathSignatureSize];
-  Stream.ReadBuffer(signature, PathSignatureSize);
-  if (std::memcmp(signature, PathSignature, PathSignatureSize) != 0) Refuse();
-  uint8_t reserved[PathReservedSize];
-  Stream.ReadBuffer(reserved, PathReservedSize);
-  const bool bezier = ReadInt32(Stream) > 0;
-  const bool closed = ReadInt32(Stream) > 0;
-  const int32_t n = ReadInt32(Stream);
-  if (n <= 1) Refuse();
-  // The count comes from the file: it must fit in the bytes that remain
-  // before anything is allocated for it.
-  const int64_t recordSize = bezier ? 32 : 8;
-  if (int64_t(n) > Stream.Remaining() / recordSize) Refuse();
-  std::vector<TZrvVertex> vertices(static_cast<size_t>(n));
-  for (TZrvVertex& v : vertices) {
-    v.X = ReadInt32(Stream);
-    v.Y = ReadInt32(Stream);
-    if (bezier) {
-      v.C1X = ReadInt32(Stream);
-      v.C1Y = ReadInt32(Stream);
-      v.C1Set = ReadInt32(Stream) > 0;
-      v.C2X = ReadInt32(Stream);
-      v.C2Y = ReadInt32(Stream);
-      v.C2Set = ReadInt32(Stream) > 0;
-    }
+  // The one reader of the path file, with its limits, the editor's too.
+  TPathFileData data;
+  try {
+    ReadPathData(Stream, data);
+  } catch (const EReadError&) {
+    Refuse();
   }
-  Bezier = bezier;
-  Closed = closed;
+  // A picture needs a line at least.
+  if (data.Vertices.size() < 2) Refuse();
+  std::vector<TZrvVertex> vertices;
+  vertices.reserve(data.Vertices.size());
+  for (const TPathVertexData& v : data.Vertices)
+    vertices.push_back({v.Point.X, v.Point.Y, v.Control1.X, v.Control1.Y, v.Control1Enabled, v.Control2.X,
+                        v.Control2.Y, v.Control2Enabled});
+  Bezier = data.Bezier;
+  Closed = data.Closed;
   Vertices = std::move(vertices);
 }
 
@@ -179,7 +158,7 @@ void ZrvToBitmap(TGraphic& Graphic, TBitmap& Bitmap) {
 }
 
 bool IsPathContent(const uint8_t* Head, size_t Size) {
-  return Size >= size_t(PathSignatureSize) && std::memcmp(Head, PathSignature, PathSignatureSize) == 0;
+  return Size >= PathFileSignature.size() && std::memcmp(Head, PathFileSignature.data(), PathFileSignature.size()) == 0;
 }
 
 const TGraphicClassInfo TZrvImageClass{"TZrvImage", &CreateGraphicOf<TZrvImage>, IsPathContent};

@@ -1,7 +1,7 @@
 // A path file (.zrv) as a picture: the outline drawn black on white. In
 // preview mode a path larger than the 200-pixel box is shrunk to fit it.
-// The file is read by a bounded reader of its own (the path editor lives
-// in the document layer, above the formats).
+// The file is read by the program's one path-file reader (PathFile.h), the
+// path editor's too, with its limits.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +36,9 @@ class TZrvImage : public TBitmap, public TGraphic {
   using TGraphic::LoadFromFile;
   void AssignToBitmap(TBitmap& Dest) const override { Dest.Assign(*this); }
 
-  // The signature, the flags and the vertices; a wrong signature, fewer
-  // than two vertices or more than the bytes left can hold are refused.
+  // The signature, the flags and the vertices through ReadPathData; a file
+  // it refuses (signature, count, coordinates past PathCoordinateLimit) and
+  // fewer than two vertices are refused.
   void ReadPath(TStream& Stream);
   // The bounds of the vertices (and, with Bezier, of the control points),
   // right and bottom one past the last pixel. 64-bit: stored coordinates

@@ -47,11 +47,18 @@ class EPNGZLIBError : public Exception {
 };
 class EPngError : public Exception { using Exception::Exception; };
 
+// PNG text chunks: tEXt holds Latin-1, the program's texts are UTF-8.
+// False (Latin1 untouched) when Utf8 is not valid UTF-8 or holds a
+// character past U+00FF.
+bool Utf8ToLatin1(const std::string& Utf8, std::string& Latin1);
+std::string Latin1ToUtf8(const std::string& Latin1);
+
 // Texts of the EPngError cases.
 extern const char* const PngCannotAssignChunkText;   // CopyFrom across chunk classes
 extern const char* const PngAddCriticalChunkText;    // a critical or duplicate chunk
 extern const char* const PngAddToInvalidImageText;   // no IHDR or no IEND
 extern const char* const PngNoSuchPaletteEntryText;  // ReadPixel past the PLTE
+extern const char* const PngCrcErrorText;            // a critical chunk fails its CRC
 
 // "data error (-3)" and the other texts of the zlib result codes.
 std::string ZlibCodeText(int code);
@@ -451,6 +458,8 @@ class TPNGObject {
   // with copyToColorTable, copies it into the colour table.
   void ApplyPalette(const TPalette& palette, bool copyToColorTable);
 
+  // Text is UTF-8: it goes into tEXt as Latin-1, as the PNG standard
+  // has it, when every character fits; else into an uncompressed iTXt.
   void AddTextChunk(const std::string& keyword, const std::string& text);
   // A pHYs chunk in pixels per metre.
   void SetResolutionDpi(double dpi);

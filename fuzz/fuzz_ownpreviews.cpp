@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TZrvImage path;
     path.ReadPath(stream);
     const TZrvImage::TBounds b = path.PathBounds();
-    if (b.Width() * b.Height() < (int64_t(1) << 16)) {
+    // Compared without a product that could overflow.
+    if (b.Width() > 0 && b.Height() > 0 && b.Height() < (int64_t(1) << 16) / b.Width()) {
       stream.SetPosition(0);
       path.LoadFromStream(stream);
     }

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <vector>
 
+#include "pixel/InstructionSet.h"
 #include "pixel/Pixel24.h"
 #include "pixel/Progress.h"
 #include "pixel/RectUtils.h"
@@ -270,36 +271,55 @@ void BoxBlurRun(TBitmap& Bitmap, const TRect& Rect, int64_t rx, int64_t ry, cons
 // multiplication, which halves the multiplications. A kernel that fails the
 // test is summed in kernel order from 0, exactly as written.
 
-// Four and eight doubles, element-wise IEEE arithmetic like the scalar
-// code; the unaligned types load them from any double in a row.
-typedef double TDouble4 __attribute__((vector_size(32)));
-typedef double TDouble4Unaligned __attribute__((vector_size(32), aligned(8), may_alias));
-typedef double TDouble8 __attribute__((vector_size(64)));
-typedef double TDouble8Unaligned __attribute__((vector_size(64), aligned(8), may_alias));
+// Each tap loop is one body, compiled three times: for AVX-512 (32 registers
+// of 8 doubles), AVX2 (16 of 4) and the baseline x86-64 (16 of 2), with as
+// many accumulators as stay in registers beside the weight and the loads.
+// Every form runs the same IEEE operations in the same order per output
+// value (the build forbids fused multiply-adds), only more at a time, so
+// the bytes are the same on every processor. The form is picked once, by
+// ActiveInstructionSet.
+template <int L>
+struct TLanes;
+template <>
+struct TLanes<2> {
+  typedef double V __attribute__((vector_size(16)));
+  typedef double U __attribute__((vector_size(16), aligned(8), may_alias));
+};
+template <>
+struct TLanes<4> {
+  typedef double V __attribute__((vector_size(32)));
+  typedef double U __attribute__((vector_size(32), aligned(8), may_alias));
+};
+template <>
+struct TLanes<8> {
+  typedef double V __attribute__((vector_size(64)));
+  typedef double U __attribute__((vector_size(64), aligned(8), may_alias));
+};
 
-// The tap loops, their conversions and stores get AVX-512 and AVX2 clones,
-// chosen once when the program loads; the clones run the same IEEE
-// operations (the build forbids fused multiply-adds), only more at a time.
-#define BRW_GAUSS_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#define BRW_ALWAYS_INLINE inline __attribute__((always_inline))
+#define BRW_AVX512 __attribute__((target("avx512f")))
+#define BRW_AVX2 __attribute__((target("avx2")))
 
 // Out[i] = sum over t of W[t] x Taps[t][i], t ascending from 0, for i < N.
-BRW_GAUSS_CLONES void WeightedSum(const double* W, const double* const* Taps, int TapCount,
-                                  size_t N, double* Out) {
+template <int L, int A>
+BRW_ALWAYS_INLINE void WeightedSumBody(const double* W, const double* const* Taps, int TapCount,
+                                       size_t N, double* Out) {
+  typedef typename TLanes<L>::V V;
+  typedef typename TLanes<L>::U U;
+  constexpr size_t block = size_t(L) * A;
   size_t i = 0;
-  for (; i + 16 <= N; i += 16) {
-    TDouble4 a0 = {}, a1 = {}, a2 = {}, a3 = {};
+  for (; i + block <= N; i += block) {
+    V a[A] = {};
     for (int t = 0; t < TapCount; ++t) {
-      const TDouble4 w = {W[t], W[t], W[t], W[t]};
-      const TDouble4Unaligned* v = reinterpret_cast<const TDouble4Unaligned*>(Taps[t] + i);
-      a0 += w * v[0];
-      a1 += w * v[1];
-      a2 += w * v[2];
-      a3 += w * v[3];
+      V w;
+      #pragma GCC unroll 8
+      for (int l = 0; l < L; ++l) w[l] = W[t];
+      const U* v = reinterpret_cast<const U*>(Taps[t] + i);
+      #pragma GCC unroll 8
+      for (int k = 0; k < A; ++k) a[k] += w * v[k];
     }
-    std::memcpy(Out + i, &a0, sizeof a0);
-    std::memcpy(Out + i + 4, &a1, sizeof a1);
-    std::memcpy(Out + i + 8, &a2, sizeof a2);
-    std::memcpy(Out + i + 12, &a3, sizeof a3);
+    #pragma GCC unroll 8
+    for (int k = 0; k < A; ++k) std::memcpy(Out + i + size_t(k) * L, &a[k], sizeof(V));
   }
   for (; i < N; ++i) {
     double acc = 0;
@@ -310,47 +330,45 @@ BRW_GAUSS_CLONES void WeightedSum(const double* W, const double* const* Taps, in
 
 // Out[i] = W[0] x Centre[i] + sum over j = 1..Size of W[j] x (Lo[j][i] +
 // Hi[j][i]), for i < N: the symmetric form, valid for exact kernels only.
-BRW_GAUSS_CLONES void PairedSum(const double* W, int Size, const double* Centre,
-                                const double* const* Lo, const double* const* Hi, size_t Offset,
-                                size_t N, double* Out) {
-  // Centre and Out start at Offset already; the tap rows are offset here.
-  const double* lo0[201];
-  const double* hi0[201];
-  for (int j = 1; j <= Size; ++j) {
-    lo0[j] = Lo[j] + Offset;
-    hi0[j] = Hi[j] + Offset;
-  }
-  Lo = lo0;
-  Hi = hi0;
+// Centre and Out start at Offset already; the tap rows are offset here.
+template <int L, int A>
+BRW_ALWAYS_INLINE void PairedSumBody(const double* W, int Size, const double* Centre,
+                                     const double* const* Lo, const double* const* Hi, size_t Offset,
+                                     size_t N, double* Out) {
+  typedef typename TLanes<L>::V V;
+  typedef typename TLanes<L>::U U;
+  constexpr size_t block = size_t(L) * A;
   size_t i = 0;
-  for (; i + 32 <= N; i += 32) {
-    const TDouble8 w0 = {W[0], W[0], W[0], W[0], W[0], W[0], W[0], W[0]};
-    const TDouble8Unaligned* c = reinterpret_cast<const TDouble8Unaligned*>(Centre + i);
-    TDouble8 a0 = w0 * c[0], a1 = w0 * c[1], a2 = w0 * c[2], a3 = w0 * c[3];
+  for (; i + block <= N; i += block) {
+    V w0;
+    #pragma GCC unroll 8
+    for (int l = 0; l < L; ++l) w0[l] = W[0];
+    const U* c = reinterpret_cast<const U*>(Centre + i);
+    V a[A];
+    #pragma GCC unroll 8
+    for (int k = 0; k < A; ++k) a[k] = w0 * c[k];
     for (int j = 1; j <= Size; ++j) {
-      const TDouble8 w = {W[j], W[j], W[j], W[j], W[j], W[j], W[j], W[j]};
-      const TDouble8Unaligned* lo = reinterpret_cast<const TDouble8Unaligned*>(Lo[j] + i);
-      const TDouble8Unaligned* hi = reinterpret_cast<const TDouble8Unaligned*>(Hi[j] + i);
-      a0 += w * (lo[0] + hi[0]);
-      a1 += w * (lo[1] + hi[1]);
-      a2 += w * (lo[2] + hi[2]);
-      a3 += w * (lo[3] + hi[3]);
+      V w;
+      #pragma GCC unroll 8
+      for (int l = 0; l < L; ++l) w[l] = W[j];
+      const U* lo = reinterpret_cast<const U*>(Lo[j] + Offset + i);
+      const U* hi = reinterpret_cast<const U*>(Hi[j] + Offset + i);
+      #pragma GCC unroll 8
+      for (int k = 0; k < A; ++k) a[k] += w * (lo[k] + hi[k]);
     }
-    std::memcpy(Out + i, &a0, sizeof a0);
-    std::memcpy(Out + i + 8, &a1, sizeof a1);
-    std::memcpy(Out + i + 16, &a2, sizeof a2);
-    std::memcpy(Out + i + 24, &a3, sizeof a3);
+    #pragma GCC unroll 8
+    for (int k = 0; k < A; ++k) std::memcpy(Out + i + size_t(k) * L, &a[k], sizeof(V));
   }
   for (; i < N; ++i) {
     double acc = W[0] * Centre[i];
-    for (int j = 1; j <= Size; ++j) acc += W[j] * (Lo[j][i] + Hi[j][i]);
+    for (int j = 1; j <= Size; ++j) acc += W[j] * (Lo[j][Offset + i] + Hi[j][Offset + i]);
     Out[i] = acc;
   }
 }
 
 // D[i] = S[i * Step] for i < N (Step 1: a run of channels, 3: the first
 // byte of every pixel).
-BRW_GAUSS_CLONES void BytesToDoubles(const uint8_t* S, int Step, size_t N, double* D) {
+BRW_ALWAYS_INLINE void BytesToDoublesBody(const uint8_t* S, int Step, size_t N, double* D) {
   if (Step == 1) {
     for (size_t i = 0; i < N; ++i) D[i] = S[i];
   } else {
@@ -360,22 +378,77 @@ BRW_GAUSS_CLONES void BytesToDoubles(const uint8_t* S, int Step, size_t N, doubl
 
 // Writes N sums of C channels to pixels (C = 1: the mask value to all three
 // bytes, 255 above 250).
-BRW_GAUSS_CLONES void StoreSums3(const double* Sums, int N, double Slack, uint8_t* Dst) {
+BRW_ALWAYS_INLINE void StoreSums3Body(const double* Sums, int N, double Slack, uint8_t* Dst) {
   for (int i = 0; i < 3 * N; ++i) Dst[i] = SumToByte(Sums[i] + Slack);
 }
-BRW_GAUSS_CLONES void StoreSums1(const double* Sums, int N, double Slack, uint8_t* Dst) {
+BRW_ALWAYS_INLINE void StoreSums1Body(const double* Sums, int N, double Slack, uint8_t* Dst) {
   for (int i = 0; i < N; ++i) {
     uint8_t v = SumToByte(Sums[i] + Slack);
     v = v > 250 ? 255 : v;
     Dst[3 * i] = Dst[3 * i + 1] = Dst[3 * i + 2] = v;
   }
 }
+
+// The three forms of every loop, and the table of the active ones.
+#define BRW_GAUSS_FORMS(SUFFIX, TARGET, L, A)                                                       \
+  TARGET void WeightedSum##SUFFIX(const double* W, const double* const* Taps, int TapCount,        \
+                                  size_t N, double* Out) {                                         \
+    WeightedSumBody<L, A>(W, Taps, TapCount, N, Out);                                              \
+  }                                                                                                \
+  TARGET void PairedSum##SUFFIX(const double* W, int Size, const double* Centre,                   \
+                                const double* const* Lo, const double* const* Hi, size_t Offset,   \
+                                size_t N, double* Out) {                                           \
+    PairedSumBody<L, A>(W, Size, Centre, Lo, Hi, Offset, N, Out);                                  \
+  }                                                                                                \
+  TARGET void BytesToDoubles##SUFFIX(const uint8_t* S, int Step, size_t N, double* D) {            \
+    BytesToDoublesBody(S, Step, N, D);                                                             \
+  }                                                                                                \
+  TARGET void StoreSums3##SUFFIX(const double* Sums, int N, double Slack, uint8_t* Dst) {          \
+    StoreSums3Body(Sums, N, Slack, Dst);                                                           \
+  }                                                                                                \
+  TARGET void StoreSums1##SUFFIX(const double* Sums, int N, double Slack, uint8_t* Dst) {          \
+    StoreSums1Body(Sums, N, Slack, Dst);                                                           \
+  }
+
+BRW_GAUSS_FORMS(Avx512, BRW_AVX512, 8, 4)
+BRW_GAUSS_FORMS(Avx2, BRW_AVX2, 4, 4)
+BRW_GAUSS_FORMS(Baseline, , 2, 4)
+
+struct TGaussLoops {
+  decltype(&WeightedSumBaseline) WeightedSum;
+  decltype(&PairedSumBaseline) PairedSum;
+  decltype(&BytesToDoublesBaseline) BytesToDoubles;
+  decltype(&StoreSums3Baseline) StoreSums3;
+  decltype(&StoreSums1Baseline) StoreSums1;
+};
+
+const TGaussLoops& GaussLoops() noexcept {
+  static const TGaussLoops loops = PickForInstructionSet(
+      TGaussLoops{WeightedSumBaseline, PairedSumBaseline, BytesToDoublesBaseline, StoreSums3Baseline,
+                  StoreSums1Baseline},
+      TGaussLoops{WeightedSumAvx2, PairedSumAvx2, BytesToDoublesAvx2, StoreSums3Avx2, StoreSums1Avx2},
+      TGaussLoops{WeightedSumAvx512, PairedSumAvx512, BytesToDoublesAvx512, StoreSums3Avx512,
+                  StoreSums1Avx512});
+  return loops;
+}
+
+void WeightedSum(const double* W, const double* const* Taps, int TapCount, size_t N, double* Out) {
+  GaussLoops().WeightedSum(W, Taps, TapCount, N, Out);
+}
+void PairedSum(const double* W, int Size, const double* Centre, const double* const* Lo,
+               const double* const* Hi, size_t Offset, size_t N, double* Out) {
+  GaussLoops().PairedSum(W, Size, Centre, Lo, Hi, Offset, N, Out);
+}
+void BytesToDoubles(const uint8_t* S, int Step, size_t N, double* D) {
+  GaussLoops().BytesToDoubles(S, Step, N, D);
+}
+
 template <int C>
 void StoreSums(const double* Sums, int N, double Slack, uint8_t* Dst) {
   if constexpr (C == 3)
-    StoreSums3(Sums, N, Slack, Dst);
+    GaussLoops().StoreSums3(Sums, N, Slack, Dst);
   else
-    StoreSums1(Sums, N, Slack, Dst);
+    GaussLoops().StoreSums1(Sums, N, Slack, Dst);
 }
 
 }  // namespace

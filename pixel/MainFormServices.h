@@ -3,6 +3,8 @@
 // tests. While no implementation is installed every call does nothing.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "pixel/Progress.h"
@@ -10,6 +12,7 @@
 
 // Dialogs pass through these services as opaque window pointers; only the
 // Qt layers above ever look inside them.
+class QObject;
 class QWidget;
 class QMenu;
 class TNewImgForm;
@@ -220,6 +223,66 @@ class TMainFormServices {
   virtual bool AutoExpandLayerSetting() const { return true; }
   // [Params] AlphaDraw: strokes paint into a layer's alpha mask too.
   virtual bool AlphaDrawSetting() const { return true; }
+
+  // ---- The operation road as the filter dialogs drive it -----------------
+  // (the main window's own names). Sender and Target are the menu item or
+  // dialog that runs the operation, as identities.
+  // No drag on the image and no tool dialog other than the calling one;
+  // else a beep or a message and false.
+  virtual bool CanRunCommand(QObject* /*Sender*/) { return true; }
+  // The undo item of Kind with the before-operation copies; false when the
+  // operation must not run.
+  virtual bool PushUndo(uint8_t /*Kind*/, const std::string& /*Caption*/) { return false; }
+  // The layer's planes put back from the current undo item's copies.
+  virtual void RestorePreview() {}
+  // Pixels outside the selection come back from the undo item (EdgeMode 0
+  // hard, 1 the Selection menu's smoothing, 2 antialiased).
+  virtual void ClipToSelection(int /*EdgeMode*/) {}
+  // The undo item this operation pushed is removed (the layer put back
+  // first with RestoreImage); Edit > Repeat is cleared.
+  virtual void CancelOperation(bool /*RestoreImage*/) {}
+  // Edit > Repeat runs Callback(Target, Sender) later; also ends the
+  // operation. WorkCode is the repeat condition.
+  virtual void SetRepeatLast(const std::string& /*Caption*/, QObject* /*Sender*/,
+                             std::function<void(QObject* Target, QObject* Sender)> /*Callback*/,
+                             QObject* /*Target*/, int /*WorkCode*/) {}
+  // Edit > Repeat has nothing to run any more.
+  virtual void ClearRepeatLast() {}
+  virtual bool DrawOnAlpha() const { return false; }
+  virtual bool LayerHasAlpha() const { return false; }
+  // The selection's outline drawn into the current layer.
+  virtual void StrokeSelection(TColor /*Color*/, int /*PenWidth*/, bool /*Smooth*/,
+                               const std::string& /*PatternFile*/) {}
+  // The caption of the main window's menu item (by object name) as plain
+  // text; empty for an unknown name.
+  virtual std::string MenuItemCaption(const std::string& /*Name*/) const { return {}; }
+  // The Image menu's dialogs (image size, canvas size and the others)
+  // After the document was resized or cropped: the selection hidden and
+  // reset, layer 0 current, view, layer panel and status bar refreshed.
+  virtual void ResetDocumentState() {}
+  // True, after its message, when the document holds a text layer.
+  virtual bool RefuseWithTextLayers() { return false; }
+  // The active image's colour count (2..256, or 16777216; 0 without one).
+  virtual int GetColorCount() const { return 0; }
+  virtual void SetColorCount(int /*Count*/) {}
+  // [Params] ImageUnit: 0 pixels, 1 cm, 2 inches.
+  virtual int ImageUnit() const { return 0; }
+  // With translucent dialogs, every document window repainted at once.
+  virtual void RepaintDocumentsIfTranslucent() {}
+  // The program's message box (plain text): a MsgWarning... type and
+  // MsgBtn... buttons; answers the modal result.
+  virtual int DialogMessage(const std::string& /*Text*/, int /*DlgType*/, unsigned /*Buttons*/) { return 0; }
+  // ---- The selection's commands, for the selection dialogs ----
+  // Target 0 or 2: the shape of new selections; 0 or 1: the current one.
+  virtual void SetSelectionShape(int /*Shape*/, bool /*MultiLine*/, int /*Target*/) {}
+  // Selection > Inverser.
+  virtual void MenuSelInverserClick() {}
+  // The visible part of the view less a tenth of its smaller side on each
+  // side (picture pixels).
+  virtual TRect DefaultSelectionRect() { return TRect{}; }
+  // The active document's horizontal resolution in dots per inch, 72 when
+  // it has none.
+  virtual double DocumentResolution() const { return 72.0; }
 };
 
 // The installed implementation; nullptr removes it. Answers the previous one.

@@ -8,6 +8,7 @@
 
 #include "pixel/ColorUtils.h"
 #include "pixel/Gray.h"
+#include "pixel/InstructionSet.h"
 #include "pixel/Pixel24.h"
 #include "pixel/RectUtils.h"
 #include "pixel/ThreadPool.h"
@@ -147,16 +148,16 @@ TSaturationTable SaturationTable(int Percent) {
 
 inline uint8_t ClampSmall(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
-// Row kernels of the grey-based routines. Each also gets an AVX2 clone,
-// chosen once when the program loads, where the grey chunks vectorise; the
-// clones compute the same integers as the baseline code.
-#define BRW_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+// Row kernels of the grey-based routines. Each is compiled for AVX2, where
+// the grey chunks vectorise, and for the baseline x86-64; both compute the
+// same integers, and ActiveInstructionSet picks one once.
+#define BRW_ALWAYS_INLINE inline __attribute__((always_inline))
 
-BRW_VECTOR_CLONES void GrayRow(uint8_t* p, int n, const uint32_t* correction) {
+BRW_ALWAYS_INLINE void GrayRowBody(uint8_t* p, int n, const uint32_t* correction) {
   ForEachPixelGray(p, n, correction, [](uint8_t* q, uint8_t g) { q[0] = q[1] = q[2] = g; });
 }
 
-BRW_VECTOR_CLONES void ThresholdRow(uint8_t* p, int n, const uint32_t* correction, int level,
+BRW_ALWAYS_INLINE void ThresholdRowBody(uint8_t* p, int n, const uint32_t* correction, int level,
                                     TPixel24 dark, TPixel24 light) {
   ForEachPixelGray(p, n, correction, [&](uint8_t* q, uint8_t g) {
     const TPixel24 c = g > level ? light : dark;
@@ -167,7 +168,7 @@ BRW_VECTOR_CLONES void ThresholdRow(uint8_t* p, int n, const uint32_t* correctio
 }
 
 // Adds the row's pixels with grey below Low to dark, above High to light.
-BRW_VECTOR_CLONES void ToneZonesRow(const uint8_t* p, int n, const uint32_t* correction,
+BRW_ALWAYS_INLINE void ToneZonesRowBody(const uint8_t* p, int n, const uint32_t* correction,
                                     uint8_t low, uint8_t high, int64_t& dark, int64_t& light) {
   int64_t d = 0, l = 0;
   ForEachPixelGray(p, n, correction, [&](const uint8_t*, uint8_t g) {
@@ -178,7 +179,7 @@ BRW_VECTOR_CLONES void ToneZonesRow(const uint8_t* p, int n, const uint32_t* cor
   light += l;
 }
 
-BRW_VECTOR_CLONES void SaturationRow(uint8_t* p, int n, const uint32_t* correction,
+BRW_ALWAYS_INLINE void SaturationRowBody(uint8_t* p, int n, const uint32_t* correction,
                                      const TSaturationTable& tb, const TSaturationTable& tg,
                                      const TSaturationTable& tr) {
   ForEachPixelGray(p, n, correction, [&](uint8_t* q, int g) {
@@ -186,6 +187,43 @@ BRW_VECTOR_CLONES void SaturationRow(uint8_t* p, int n, const uint32_t* correcti
     q[1] = ClampSmall(q[1] + tg[q[1] - g + 255]);
     q[2] = ClampSmall(q[2] + tr[q[2] - g + 255]);
   });
+}
+
+#define BRW_GREY_FORMS(SUFFIX, TARGET)                                                               \
+  TARGET void GrayRow##SUFFIX(uint8_t* p, int n, const uint32_t* correction) {                      \
+    GrayRowBody(p, n, correction);                                                                  \
+  }                                                                                                 \
+  TARGET void ThresholdRow##SUFFIX(uint8_t* p, int n, const uint32_t* correction, int level,        \
+                                   TPixel24 dark, TPixel24 light) {                                 \
+    ThresholdRowBody(p, n, correction, level, dark, light);                                         \
+  }                                                                                                 \
+  TARGET void ToneZonesRow##SUFFIX(const uint8_t* p, int n, const uint32_t* correction,             \
+                                   uint8_t low, uint8_t high, int64_t& dark, int64_t& light) {      \
+    ToneZonesRowBody(p, n, correction, low, high, dark, light);                                     \
+  }                                                                                                 \
+  TARGET void SaturationRow##SUFFIX(uint8_t* p, int n, const uint32_t* correction,                  \
+                                    const TSaturationTable& tb, const TSaturationTable& tg,         \
+                                    const TSaturationTable& tr) {                                   \
+    SaturationRowBody(p, n, correction, tb, tg, tr);                                                \
+  }
+
+BRW_GREY_FORMS(Avx2, __attribute__((target("avx2"))))
+BRW_GREY_FORMS(Baseline, )
+
+struct TGreyLoops {
+  decltype(&GrayRowBaseline) GrayRow;
+  decltype(&ThresholdRowBaseline) ThresholdRow;
+  decltype(&ToneZonesRowBaseline) ToneZonesRow;
+  decltype(&SaturationRowBaseline) SaturationRow;
+};
+
+// AVX-512 runs the AVX2 form: the grey chunks gain nothing wider.
+const TGreyLoops& GreyLoops() noexcept {
+  static const TGreyLoops avx2{GrayRowAvx2, ThresholdRowAvx2, ToneZonesRowAvx2, SaturationRowAvx2};
+  static const TGreyLoops baseline{GrayRowBaseline, ThresholdRowBaseline, ToneZonesRowBaseline,
+                                   SaturationRowBaseline};
+  static const TGreyLoops& loops = *PickForInstructionSet(&baseline, &avx2, &avx2);
+  return loops;
 }
 
 // RGBToHSV and HSVToRGB (ColorUtils) inlined for the per-pixel loops, with
@@ -322,7 +360,7 @@ void ChannelSaturationRect24(TBitmap& Bitmap, int R, int G, int B, TRect Rect) {
   if ((R == 0 && G == 0 && B == 0) || !Clip24(Bitmap, Rect)) return;
   const TSaturationTable tb = SaturationTable(B), tg = SaturationTable(G), tr = SaturationTable(R);
   const uint32_t* correction = GrayCorrectionTable();
-  ForEachRow(Bitmap, Rect, [&](uint8_t* p, int n) { SaturationRow(p, n, correction, tb, tg, tr); });
+  ForEachRow(Bitmap, Rect, [&](uint8_t* p, int n) { GreyLoops().SaturationRow(p, n, correction, tb, tg, tr); });
 }
 
 void RangeContrastRect24(TBitmap& Bitmap, int Percent, int Low, int High, int Pivot, TRect Rect) {
@@ -371,7 +409,7 @@ void InvertRect24(TBitmap& Bitmap, TRect Rect) {
 void GrayscaleRect24(TBitmap& Bitmap, TRect Rect) {
   if (!Clip24(Bitmap, Rect)) return;
   const uint32_t* correction = GrayCorrectionTable();
-  ForEachRow(Bitmap, Rect, [&](uint8_t* p, int n) { GrayRow(p, n, correction); });
+  ForEachRow(Bitmap, Rect, [&](uint8_t* p, int n) { GreyLoops().GrayRow(p, n, correction); });
 }
 
 void ThresholdRect24(TBitmap& Bitmap, int Level, TColor DarkColor, TColor LightColor, TRect Rect) {
@@ -381,7 +419,7 @@ void ThresholdRect24(TBitmap& Bitmap, int Level, TColor DarkColor, TColor LightC
   if (Level >= 255) return FillRect24(Bitmap, Rect, dark);
   const uint32_t* correction = GrayCorrectionTable();
   ForEachRow(Bitmap, Rect,
-             [&](uint8_t* p, int n) { ThresholdRow(p, n, correction, Level, dark, light); });
+             [&](uint8_t* p, int n) { GreyLoops().ThresholdRow(p, n, correction, Level, dark, light); });
 }
 
 void PaintStripes24(TBitmap& Bitmap, int Height, int Gap, TColor Color, int Percent, TRect Rect) {
@@ -536,7 +574,7 @@ void CountToneZones24(const TBitmap& Bitmap, TRect Rect, uint8_t Low, uint8_t Hi
   const uint32_t* correction = GrayCorrectionTable();
   using TCounts = std::array<int64_t, 2>;  // dark, light
   const TCounts c = SumRows<TCounts>(Bitmap, Rect, [&](TCounts& acc, const uint8_t* p, int n) {
-    ToneZonesRow(p, n, correction, Low, High, acc[0], acc[1]);
+    GreyLoops().ToneZonesRow(p, n, correction, Low, High, acc[0], acc[1]);
   });
   Dark = static_cast<int>(c[0]);
   Light = static_cast<int>(c[1]);

@@ -1,6 +1,8 @@
 // The about box and splash screen.
 #include "shell/AProposForm.h"
 
+#include <algorithm>
+
 #include <QDate>
 #include <QLinearGradient>
 #include <QLocale>
@@ -97,7 +99,7 @@ TAProposForm::TAProposForm(QWidget* Owner) : TDialogFormEx(Owner) {
                    QStringLiteral("Version 7.0.1"));
   LblAuthor->setText(QStringLiteral("Brindlewick, éditeur d'images en calques pour le bureau Linux"));
   LblSite->setText(Q(MakerWebSite));
-  for (QLabel* l : {LblDate, LblAuthor, LblSite}) l->adjustSize();
+  LayoutAboutLines();
   // Any label or the picture drags the about box.
   for (QWidget* w : {static_cast<QWidget*>(PnlFond), static_cast<QWidget*>(Image), static_cast<QWidget*>(PnlImg),
                      static_cast<QWidget*>(LblCaption), static_cast<QWidget*>(LblAuthor),
@@ -111,7 +113,7 @@ void TAProposForm::SetMode(int Mode) {
   for (QWidget* w : {static_cast<QWidget*>(BOk), static_cast<QWidget*>(Separator), static_cast<QWidget*>(LblSite),
                      static_cast<QWidget*>(LblAuthor), static_cast<QWidget*>(LblDate)})
     w->setVisible(about);
-  const int height = about ? 320 : LblCaption->y() + LblCaption->height() + LblCaption->x();
+  const int height = about ? aboutHeight_ : LblCaption->y() + LblCaption->height() + LblCaption->x();
   setFixedSize(384, height);
   PnlFond->resize(384, height);
 }
@@ -135,8 +137,30 @@ void TAProposForm::showEvent(QShowEvent* event) {
   QPalette pal = LblSite->palette();
   pal.setColor(QPalette::WindowText, Qt::blue);
   LblSite->setPalette(pal);
-  LblSite->adjustSize();
+  LayoutAboutLines();
+  SetMode(mode_);
   BOk->setFocus();
+}
+
+void TAProposForm::LayoutAboutLines() {
+  constexpr int kLeft = 16, kWidth = 352;
+  int y = 170;
+  for (QLabel* l : {LblDate, LblAuthor, LblSite}) {
+    l->ensurePolished();
+    l->setWordWrap(true);
+    // The room the text takes at the label's own font, wrapped to the box.
+    const QRect need = l->fontMetrics().boundingRect(QRect(0, 0, kWidth, 10000),
+                                                     int(l->alignment()) | Qt::TextWordWrap, l->text());
+    const int h = need.height() + 2;
+    // The site line stays as wide as its text: only the text is a link.
+    const int w = l == LblSite ? std::min(kWidth, need.width() + 4) : kWidth;
+    l->setGeometry(kLeft, y, w, h);
+    y += h;
+  }
+  const int separator = std::max(235, y + 6);
+  Separator->setGeometry(kLeft, separator, kWidth, 2);
+  BOk->move(BOk->x(), separator + 43);
+  aboutHeight_ = std::max(320, BOk->y() + BOk->height() + 17);
 }
 
 void TAProposForm::LblSiteClick() { Ui().OpenUrl(MakerWebSite); }

@@ -41,6 +41,11 @@ class TAProposForm : public TDialogFormEx {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The about lines stacked at their fonts' own heights, wrapped to the
+  // box's width so that none is cut; the separator, the button and the
+  // box follow them down when they need more room.
+  void LayoutAboutLines();
+  int aboutHeight_ = 320;
   int mode_ = 1;
 };
 

@@ -27,6 +27,7 @@
 #include "pixel/ColorCount.h"
 #include "platform/core/TextFormat.h"
 #include "platform/core/Texts.h"
+#include "plugins/Plugins.h"
 
 namespace fs = std::filesystem;
 
@@ -35,11 +36,6 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
-// The first Count characters (code points) of s.
-std::string CutCharacters(const std::string& s, int Count) {
-  const QString q = Q(s);
-  return q.size() <= Count ? s : S(q.left(Count));
-}
 
 std::string LowerAscii(std::string s) {
   for (char& c : s)
@@ -71,17 +67,8 @@ std::string ImageWord(int64_t Count) { return Count <= 1 ? "image" : "images"; }
 std::string PixelWord(int64_t Count) { return Count <= 1 ? GetTrLblPixel : GetTrLblPixels; }
 
 void SplitPipeTitle(const std::string& Text, std::string& Caption, std::string& ShortName) {
-  const size_t bar = Text.find('|');
-  if (bar != std::string::npos && bar > 0) {
-    Caption = Text.substr(0, bar);
-    ShortName = Text.substr(bar + 1);
-  } else {
-    std::string plain = Text;
-    plain.erase(std::remove(plain.begin(), plain.end(), '|'), plain.end());
-    Caption = ShortName = plain;
-  }
-  Caption = CaptionToPlainText(CutCharacters(Caption, 32));
-  ShortName = CutCharacters(ShortName, 32);
+  // The plug-in titles' rule: the plug-in manager owns it.
+  SplitPluginTitle(Text, Caption, ShortName);
 }
 
 std::string FormatImageMemory(int Width, int Height) {

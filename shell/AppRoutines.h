@@ -27,8 +27,8 @@ std::string FormatCaptionText(const std::string& Text, int Style);
 std::string ImageWord(int64_t Count);
 std::string PixelWord(int64_t Count);
 // A plug-in title "Caption|Short name": with a "|" after the first
-// character the parts before and after it, else the text without any "|"
-// for both; each cut to 32 characters, the caption made plain.
+// character the parts before and after it, else the text without its first
+// "|" for both; each cut to 32 characters, the caption made plain.
 void SplitPipeTitle(const std::string& Text, std::string& Caption, std::string& ShortName);
 // Width x Height x 3 bytes (64-bit) as FormatByteSize writes it.
 std::string FormatImageMemory(int Width, int Height);

@@ -32,7 +32,10 @@ const std::vector<TRuleRow>& Rules() {
         "BtnDurcir", "BtnReinforce", "BtnHistog", "BtnGris", "BtnSepia", "BtnPhotoAncienne", "BtnVariante",
         "BtnDegrade", "BtnGorvane"},
        [](auto& f) { return f.TC && f.LB && f.LV && !f.BT; }},
-      {{"BtnSymVert", "BtnSymHorz", "BtnRotation90h", "BtnRotation90a"}, [](auto& f) { return f.LB && f.LV; }},
+      // On a layer above the background they run the Layer menu's transforms,
+      // which do not exist yet.
+      {{"BtnSymVert", "BtnSymHorz", "BtnRotation90h", "BtnRotation90a"},
+       [](auto& f) { return f.LB && f.LV && f.CurrentIsLayer0; }},
       {{"EdiZoom", "BtnZoomAuto", "BtnZoomPe"}, [](auto& f) { return f.I; }},
       {{"BtnZoomPlus"}, [](auto& f) { return f.I && f.ZoomIn; }},
       {{"BtnZoomMoins"}, [](auto& f) { return f.I && f.ZoomOut; }},

@@ -177,6 +177,7 @@ void TMainForm::UpdateCommands() {
   }
   // The palette's tools follow the active document too.
   if (OutilsForm) OutilsForm->UpdateToolStates();
+  UpdatePluginToolBar();
 }
 
 void TMainForm::BuildMenuStates() {

@@ -33,6 +33,8 @@
 #include "formats/dEXIF.h"
 #include "formats/FileRoutines.h"
 #include "formats/JpegUtils.h"
+#include "formats/PngUtils.h"
+#include "formats/TiffUtils.h"
 #include "formats/registry.h"
 #include "pixel/ColorCount.h"
 #include "pixel/GeometryOps.h"
@@ -84,17 +86,22 @@ double ExifResolutionDpi(TimgData& Data) {
   return v;
 }
 
-// The save-options stand-in: every format's defaults, no dialog.
-class TDefaultSaveOptions : public TSaveOptionsStep {
+// The program's save-options step: the dialog.
+class TDialogSaveOptions : public TSaveOptionsStep {
  public:
-  bool Ask(int /*Page*/, TSaveOptionsValues& /*Values*/) override { return true; }
+  bool Ask(int Page, TSaveOptionsValues& Values) override {
+    TMainForm* form = MainForm();
+    return form && form->AskSaveOptionsDialog(Page, Values);
+  }
 };
 
 }  // namespace
 
 TSaveOptionsStep& TMainForm::SaveOptions() {
-  static TDefaultSaveOptions defaults;
-  return SaveOptionsSource ? *SaveOptionsSource : defaults;
+  static TDialogSaveOptions dialog;
+  if (SaveOptionsSource) return *SaveOptionsSource;
+  if (TSaveOptionsStep* step = Ui().SaveOptionsOverride()) return *step;
+  return dialog;
 }
 
 std::string TMainForm::AbsoluteFileName(const std::string& Name) {
@@ -140,6 +147,7 @@ void TMainForm::BuildFileCommands() {
   MenuEditionHistoriques = MenuEdition->addAction(QStringLiteral("&Historiques..."));
   MenuEditionHistoriques->setObjectName(QStringLiteral("MenuEditionHistoriques"));
   connect(MenuEditionHistoriques, &QAction::triggered, this, [this] { MenuEditionHistoriquesClick(); });
+  BuildFileDialogCommands();
 }
 
 void TMainForm::MenuEditionHistoriquesClick() {
@@ -240,15 +248,7 @@ void TMainForm::ApplyExifRotation(const std::string& FileName, TBitmap& Bitmap) 
   LoadedOrientation = 0;
   if (!Settings.ExifRotation) return;
   LoadedOrientation = ReadExifOrientation(FileName);
-  switch (LoadedOrientation) {
-    case 3:
-      Rotate90(Bitmap, true);
-      Rotate90(Bitmap, true);
-      break;
-    case 6: Rotate90(Bitmap, true); break;
-    case 8: Rotate90(Bitmap, false); break;
-    default: break;
-  }
+  ApplyExifOrientation(LoadedOrientation, Bitmap);
 }
 
 void TMainForm::MetadataRead(TimgData& Data, bool HasExif) {
@@ -273,6 +273,9 @@ void TMainForm::FileHookHandler(TPersistent* Graphic, const std::string& FileNam
       if (auto* jpeg = dynamic_cast<TJPEGImage*>(Graphic)) {
         values.KeepExif = OptionsOE.KeepExif;
         if (Settings.JpgCompression == -1) {
+          TNewImgForm* source = ::ActiveDocumentForm();
+          values.ExifOffered = Settings.PreserveExif && source && source->HasExif &&
+                               IsJpegFileName(source->FileName);
           Allow = SaveOptions().Ask(0, values);
           if (!Allow) return;
           BeginProgress(GetTrStaSaving, true);
@@ -299,16 +302,31 @@ void TMainForm::FileHookHandler(TPersistent* Graphic, const std::string& FileNam
       } else if (Graphic && !IsZri(FileName)) {
         const std::string e = LowerExt(FileName);
         const int page = e == ".png" ? 1 : e == ".gif" ? 2 : e == ".tga" ? 3 : (e == ".tif" || e == ".tiff") ? 4 : -1;
-        if (page >= 0) {
-          Allow = SaveOptions().Ask(page, values);
-          if (page == 2) {
-            OptionsOE.GifInterlace = values.GifInterlace;
-            OptionsOE.GifPalette = values.GifPalette;
-          }
-          if (page == 3) OptionsOE.TargaRle = values.TargaRle;
+        if (page < 0) break;
+        values.GifInterlace = OptionsOE.GifInterlace;
+        values.GifPalette = OptionsOE.GifPalette;
+        values.TargaRle = OptionsOE.TargaRle;
+        if (page == 4) values.TiffKind = SavedTiffKind(FileName);
+        Allow = SaveOptions().Ask(page, values);
+        if (!Allow) return;
+        if (auto* png = dynamic_cast<TPngImage*>(Graphic)) {
+          png->Interlace = values.PngInterlaced ? 1 : 0;
+          png->DeflateLevel = values.PngDeflateLevel;
+          png->FilterSet = values.PngFilterSet;
+        } else if (auto* tiff = dynamic_cast<TTiffImage*>(Graphic)) {
+          tiff->AutoCompression = values.TiffAutoCompression;
+          tiff->Compression = values.TiffCompression;
+          tiff->JpegQuality = static_cast<uint16_t>(values.TiffJpegQuality);
         }
+        if (page == 2) {
+          OptionsOE.GifInterlace = values.GifInterlace;
+          OptionsOE.GifPalette = values.GifPalette;
+        }
+        if (page == 3) OptionsOE.TargaRle = values.TargaRle;
       } else if (IsZri(FileName)) {
+        values.LayeredCompressed = LayeredFileCompression != 0;
         Allow = SaveOptions().Ask(5, values);
+        if (Allow) LayeredFileCompression = values.LayeredCompressed ? 1 : 0;
       }
       break;
     }
@@ -332,6 +350,8 @@ bool TMainForm::OpenFile(const std::string& FileName, bool NewWindow, bool AddTo
     std::string name = AbsoluteFileName(FileName);
     LoadedColorCount = -1;
     if (OpenImageFile(name, bitmap, OpenFolder) > 0) {
+      // A cut or damaged file opens with what could be decoded of it.
+      const std::string damaged = LoadWarning();
       TakeLoadedColorCount(name, bitmap, temp->Document());
       ApplyExifRotation(name, bitmap);
       const bool layered = temp->Document().Layers.Count() > 0;
@@ -389,6 +409,7 @@ bool TMainForm::OpenFile(const std::string& FileName, bool NewWindow, bool AddTo
       UpdateCommands();
       UpdateStatusBar();
       done = true;
+      if (!damaged.empty()) Ui().MessageBox(damaged, MsgWarning, MsgBtnOk);
     }
   } catch (const std::exception& e) {
     Ui().MessageBox(e.what(), MsgError, MsgBtnOk);

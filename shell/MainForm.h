@@ -26,6 +26,7 @@
 #include "pixel/MainFormServices.h"
 #include "platform/core/Types.h"
 #include "platform/graphics/Bitmap.h"
+#include "plugins/PluginHost.h"
 #include "shell/CommandStates.h"
 #include "shell/MainSettings.h"
 #include "shell/SaveOptionsStep.h"
@@ -357,10 +358,12 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // (cut to it), ClipToSelection (EdgeMode), repaint, SetRepeatLast,
   // EndProgress. An exception inside the routine shows the error box and
   // ends the operation, keeping its undo item so that Undo restores the
-  // layer. Answers whether the routine ran to its end.
+  // layer. Answers whether the routine ran to its end. Asks false skips
+  // CanRunCommand; a RepeatHandler is what Edit > Repeat runs with Sender.
   bool RunDirectCommand(const std::string& Caption, TUndoKind Kind,
                         const std::function<void(TBitmap& Layer, const TRect& Rect)>& Routine, int EdgeMode,
-                        int WorkCode, QObject* Sender = nullptr);
+                        int WorkCode, QObject* Sender = nullptr, bool Asks = true,
+                        std::function<void(QObject* Sender)> RepeatHandler = nullptr);
 
   void Undo();
   void Redo();
@@ -676,6 +679,48 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void SetSelectionShape(int Shape, bool MultiLine) override;
   void ApplySelectionShape(TNewImgForm* Form);
 
+  // ---- The Image menu (MainImageCommands.cpp) ---------------------------
+  // Connects the Image menu's items and their tool-bar buttons.
+  void BuildImageCommands();
+  QAction* BtnRVB = nullptr;
+  QAction* BtnRedim = nullptr;
+  QAction* BtnZone = nullptr;
+  QAction* BtnSymVert = nullptr;
+  QAction* BtnSymHorz = nullptr;
+  QAction* BtnRotation90a = nullptr;
+  QAction* BtnRotation90h = nullptr;
+  void MenuModeRGBClick(QObject* Sender);
+  void MenuModeRGBAClick();
+  void MenuDupliquerClick();
+  // Every "Transformation" item: the flip or turn its name stands for.
+  void MenuImageFlipTurnClick(QAction* Item);
+  void FlipTurnButtonClick(QAction* Button);
+  // "Recadrer", and by the Sender's name the Layer menu's "Recadrer le
+  // calque" (MenuCalqueRecadrer) and the selection popup's (PopSelRecadrer).
+  void MenuImageRecadrerClick(QObject* Sender);
+  void MenuImageRecadrerAutoClick(QObject* Sender);
+  // Outside (Inside false) or inside the selection.
+  void MenuTransAutoClick(bool Inside);
+  // The visible part of the active view inset by a tenth of its smaller
+  // side, in picture pixels.
+  TRect DefaultSelectionRect() const;
+  // The Image menu's item of that name.
+  QAction* ImageAction(const char* Name) const;
+  // The services of the Image menu's dialogs.
+  int ImageUnit() const override { return Settings.ImageUnit; }
+  void RepaintDocumentsIfTranslucent() override;
+  int DialogMessage(const std::string& Text, int DlgType, unsigned Buttons) override;
+  // The dialogs, created on first use.
+  class TRedimForm* RedimForm = nullptr;
+  void MenuImageRedimClick(QObject* Sender);
+  class TRecadrerForm* RecadrerForm = nullptr;
+  void MenuImageZoneClick(QObject* Sender);
+  class TAdapterForm* AdapterForm = nullptr;
+  void MenuImageAdapterClick(QObject* Sender);
+  // A colour clicked on the image goes to the colour-picking dialog.
+  // Hands a colour picked on the image to the shown colour-picking dialog.
+  bool PassColorToPipetteDialog(TColor Colour);
+
   // The mouse wheel (MainWheel.cpp).
   static constexpr int WheelScrollStep = 33;  // pixels a notch
   // True only during a zoom step the wheel started.
@@ -694,6 +739,183 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // the window is fitted round the picture (kept as it is with Ctrl held).
   void ApplyZoom();
 
+  // The File menu's dialogs (MainFileDialogs.cpp): the save options, the
+  // new image.
+  class TSaveOpForm* SaveOpForm = nullptr;
+  // Asks the save-options dialog for Page, filled from the document saved.
+  bool AskSaveOptionsDialog(int Page, TSaveOptionsValues& Values);
+  // The image kind of the TIFF page for the picture saved under FileName.
+  int SavedTiffKind(const std::string& FileName);
+  class TNewForm* NewForm = nullptr;
+  QAction* MenuFichierNouveau = nullptr;
+  void BuildFileDialogCommands();
+  void MenuFichierNouveauClick();
+  // Opens "Sans titre N" as the new-image dialog asks.
+  TNewImgForm* NewImageFromRequest(const struct TNewImageRequest& Request);
+  // An item built as pending, now with its handler (MainToolsCommands.cpp).
+  QAction* WireCommand(const char* Name, std::function<void(QAction*)> Handler);
+  // "Rétablir", the image manager, the folder steps and Help.
+  QAction* MenuFichierRetablir = nullptr;
+  bool SlideshowLoop = false;  // the full-screen view's "Boucler"
+  void BuildToolsCommands();
+  void MenuFichierRetablirClick();
+  void MenuGestionImageClick(QAction* Item);
+  // Tag 0 first, 1 previous, 2 next, 3 last image of the folder.
+  void MenuNaviguerClick(int Tag);
+  void MenuAideInfosClick();
+  // The zoom items and tilings (MainWindowCommands.cpp).
+  void BuildWindowCommands();
+  void ZoomBoxCommand(QAction* Item, int Index);
+  // Horizontal: strips one above the other; else side by side.
+  void TileDocuments(bool Horizontal);
+  // Frame defects a new user met (MainNewUserFixes.cpp): the layer panels'
+  // thumbnail mode, the frame placed with its title bar on the screen.
+  // Checks the item of Index (0..3) alone; every layer panel takes its mode.
+  void MenuAffichageMiniatureClick(int Index);
+  // Places the whole window, frame included, on R (the outer rectangle).
+  void PlaceFrame(const TRect& R);
+  // ---- The Filter menu and the filter tool bar (MainFilterCommands.cpp) --
+ public:
+  // Wires the Filter menu's rows to their commands and puts the filter
+  // buttons on ToolBar3.
+  void BuildFilterCommands();
+  // The handler of every Filter menu row (Sender: its menu item or its
+  // tool button); unknown senders do nothing.
+  void FilterCommandClick(QObject* Sender);
+  // The dialog rows (Sender: the item or its tool button): the undo item,
+  // then the dialog created once and shown.
+  void FilterDialogClick(QObject* Sender);
+  // The texture picture Name (TXT1 to TXT8) made 24-bit, then tiled over
+  // Graphic with red as the key (ColorKeyed) or applied as a black and
+  // white texture.
+  void ApplyTextureResource(TBitmap& Graphic, const std::string& ResourceName, int Percent, bool ColorKeyed,
+                            const TRect& Rect);
+  QAction* BtnAdoucir = nullptr;
+  QAction* BtnFlou = nullptr;
+  QAction* BtnDurcir = nullptr;
+  QAction* BtnReinforce = nullptr;
+  QAction* BtnAntipoussiere = nullptr;
+  QAction* BtnGris = nullptr;
+  QAction* BtnSepia = nullptr;
+  QAction* BtnPhotoAncienne = nullptr;
+  // The services the filter dialogs call beyond the operation road's own.
+  void ClearRepeatLast() override;
+  std::string MenuItemCaption(const std::string& Name) const override;
+ public:
+  // ---- Plug-ins (MainPluginCommands.cpp) --------------------------------
+  // The plug-in places of the menus (found by name in the frame), the
+  // separators shown with them and the Photoshop-filter item, kept hidden.
+  QMenu* MenuPluginFiltre = nullptr;
+  QMenu* MenuPluginImage = nullptr;
+  QMenu* MenuPluginImport = nullptr;
+  QMenu* MenuPluginExport = nullptr;
+  QMenu* MenuPluginOutil = nullptr;
+  QMenu* MenuPluginAPropos = nullptr;
+  QAction* MenuSepPluginFiltre = nullptr;
+  QAction* MenuSepPluginImage = nullptr;
+  QAction* MenuSepPluginFichier = nullptr;
+  QAction* MenuSepPluginOutil = nullptr;
+  QAction* Menu8bfFiltre = nullptr;
+  std::unique_ptr<TPluginHost> PluginHostAdapter;
+  void HidePluginMenus();
+  void AddPluginMenuItem(int Index);
+  int BuildPluginToolBar(QToolBar* ToolBar);
+  void AddPluginToolButton(int Index, QToolBar* ToolBar);
+  // The facts of the active document that enable plug-in commands.
+  struct TPluginDocumentFacts PluginFacts() const;
+  bool PluginCommandEnabled(int Kind, uint32_t Requirements) const;
+  bool PluginAvailable(int Kind, uint32_t Requirements) const { return PluginCommandEnabled(Kind, Requirements); }
+  // A plug-in sub-menu opens: each entry enabled by its plug-in.
+  void MenuPluginClick(QMenu* Menu);
+  void UpdatePluginToolBar();
+  void UpdatePluginButtons() { UpdatePluginToolBar(); }
+  void PluginMenuItemClick(QObject* Sender);
+  void PluginItemClick(QObject* Sender) { PluginMenuItemClick(Sender); }
+  void PluginToolButtonClick(QObject* Sender);
+  void PluginButtonClick(QObject* Sender) { PluginToolButtonClick(Sender); }
+  bool RunPluginOnImage(int Index);
+  void RunPluginDirect(int Index);
+  void RunPluginCommand(int Index) { RunPluginDirect(Index); }
+  void PluginAboutClick(QObject* Sender);
+  // The "Menu/Sub-menu" path of a plug-in kind's command, plain captions.
+  std::string PluginMenuPath(int Kind) const;
+  // A plug-in raised an error: its text, for the error box after cleanup.
+  void ReportPluginError(const std::string& Text);
+  // Tab while a plug-in window is up and the focus is elsewhere: the key
+  // goes to the plug-in window; true when taken.
+  bool PluginTabKey();
+  void ForwardPointClick(int X, int Y, int Button) override;
+  void ColorPickedOnImage(TColor Colour) override;
+  // Where a picked colour goes while no plug-in takes it (the colour-picking
+  // dialog installs it).
+  std::function<void(TColor)> PipetteColorHook;
+  // ---- The Selection menu (MainSelectionCommands.cpp), the document
+  // window's keys (MainDocumentKeys.cpp), the popup menus (MainPopups.cpp)
+  // Connects the Selection menu's items to their commands.
+  void BuildSelectionCommands();
+  // Target 0 or 2: the shape of new selections; 0 or 1: the current
+  // selection's shape (its points cleared; a shown bitmap selection is
+  // shown again in its new shape).
+  void SetSelectionShape(int Shape, bool MultiLine, int Target) override;
+  // R's size centred in the visible part of the picture, pushed inside it.
+  void PlaceSelectionInView(const TRect& R);
+  // A ".zrs" file, or an extension (starting with ".") to ask for one.
+  void LoadSelectionShape(const std::string& FileNameOrExtension);
+  void SetToolWindowsEnabled(bool Enabled, bool AlsoWindows) override;
+  TRect DefaultSelectionRect() override;
+  double DocumentResolution() const override;
+  void MenuSelToutClick();
+  void MenuSelCalqueClick();
+  // Item: one of the shape items (its data the shape); ForNewSelections
+  // for the image popup's copy.
+  void MenuSelNouvelleFormeClick(int Shape, bool ForNewSelections);
+  void MenuSelInverserClick() override;
+  void MenuSelParamsClick();
+  void MenuSelCentreClick(int AlignCode);
+  // Tag -1 "Carré", 0..3 the formats 2:1, 3:2, 4:3, 16:9.
+  void MenuSelAdapterClick(int Tag);
+  void MenuSelModifClick(bool Contract, const QAction* Sender);
+  void MenuSelFrangeClick();
+  void MenuTransformClick(int Tag, bool FromPopup, const QAction* Sender);
+  void MenuSelLissageClick(int Tag);
+  void MenuSelRoundRectDivisor1Click(int Divisor);
+  void MenuSelCopierClick();
+  void MenuSelCollerClick();
+  void MenuSelEnregistrerClick();
+  void PopSelDupliquerClick();
+  // Checks and enables a shape submenu's items: CurrentSelection for the
+  // two "Changer la forme" menus, else the shape of new selections.
+  void ShapeSubmenuPopup(QMenu* Menu, bool CurrentSelection);
+  // The "Yes" of "keep the current size?" when a selection is shown.
+  bool AskKeepSelectionSize();
+  int SelectionFileCounter = 1;  // numbers the proposed file names
+  class TSelParamsForm* SelParamsForm = nullptr;
+  class TOptionSelForm* OptionSelForm = nullptr;
+  class TFrangeForm* FrangeForm = nullptr;
+
+  // Keys of the document windows; the palette forwards its own to them.
+  void DocumentKeyDown(int& Key, unsigned Shift);
+  void DocumentKeyPress(char32_t& Key);
+  void DocumentKeyUp(int& Key, unsigned Shift);
+  void ImageKeyDown(TNewImgForm* Form, int& Key, unsigned Shift) override;
+  void ImageKeyUp(TNewImgForm* Form, int& Key, unsigned Shift) override;
+  void ImageKeyPress(TNewImgForm* Form, char32_t& Key) override;
+
+  // The popup menus of the view and of the selection, made once.
+  QMenu* PopSel = nullptr;
+  QMenu* PopImg = nullptr;
+  QMenu* PopSelForme = nullptr;
+  QMenu* PopImgForme = nullptr;
+  QMenu* PopSelTransform = nullptr;
+  QMenu* PopSelLissage = nullptr;
+  void BuildPopups();
+  // The submenus copied from the Selection menu's (shapes, transformations).
+  void FillPopupCopies();
+  // The states of PopSel as it opens.
+  void PopSelPopup();
+  QMenu* SelectionPopupMenu() override;
+  QMenu* ImagePopupMenu() override;
+
  protected:
   void dragEnterEvent(QDragEnterEvent* Event) override;
   void dropEvent(QDropEvent* Event) override;
@@ -704,5 +926,12 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   int wheelRemainder_ = 0;
 };
 
+// Count strips that fill Area exactly without overlapping.
+std::vector<QRect> TileRects(const QRect& Area, int Count, bool Horizontal);
+
 // The main window of the running program (nullptr before and after).
 TMainForm* MainForm();
+
+// The folder the program was started in, with its trailing "/": the open
+// folder until the user has opened a file.
+std::string StartFolder();

@@ -86,6 +86,10 @@ void TMainForm::BuildFrame() {
   BuildToolBars();
   BuildStatusBar();
   BuildFileCommands();
+  BuildFilterCommands();
+  BuildImageCommands();
+  BuildSelectionCommands();
+  BuildPopups();
   BuildMenuStates();
 }
 
@@ -243,8 +247,8 @@ void TMainForm::BuildMenus() {
       ShowSelection();
     UpdateCommands();
   });
-  Later(MenuSelection, "MenuSelTout", U("Tout sélectionner"), QKeySequence(QStringLiteral("Ctrl+A")));
-  Later(MenuSelection, "MenuSelCalque", U("Sélectionner le calque"), QKeySequence(QStringLiteral("Ctrl+Shift+A")));
+  Item(MenuSelection, "MenuSelTout", U("Tout sélectionner"), QKeySequence(QStringLiteral("Ctrl+A")));
+  Item(MenuSelection, "MenuSelCalque", U("Sélectionner le calque"), QKeySequence(QStringLiteral("Ctrl+Shift+A")));
   MenuSelection->addSeparator();
   QMenu* shape = Sub(MenuSelection, "MenuSelForme", U("Changer la forme"));
   const std::pair<const char*, const char*> shapes[] = {
@@ -254,10 +258,9 @@ void TMainForm::BuildMenus() {
       {"MenuSelTriangle4", "Triangle base à droite"}, {"MenuSelPolygone", "Polygone"}};
   const int shapeTags[] = {0, 1, 2, 9, 5, 6, 7, 8, 10};
   for (size_t i = 0; i < std::size(shapes); ++i)
-    LaterTick(shape, shapes[i].first, U(shapes[i].second), false)->setData(shapeTags[i]);
-  shape->menuAction()->setProperty(CommandPendingProperty, true);
-  Later(MenuSelection, "MenuSelInverser", U("Inverser"), QKeySequence(QStringLiteral("Ctrl+I")));
-  Later(MenuSelection, "MenuSelParams", U("Paramétrage manuel..."), QKeySequence(QStringLiteral("Ctrl+G")));
+    Tick(shape, shapes[i].first, U(shapes[i].second), false)->setData(shapeTags[i]);
+  Item(MenuSelection, "MenuSelInverser", U("Inverser"), QKeySequence(QStringLiteral("Ctrl+I")));
+  Item(MenuSelection, "MenuSelParams", U("Paramétrage manuel..."), QKeySequence(QStringLiteral("Ctrl+G")));
   LaterSub(MenuSelection, "MenuSelCentre", U("Centrer la sélection"),
            {{"MenuSelCentre1", "Dans l'image"}, {"MenuSelCentre2", "Horizontalement"},
             {"MenuSelCentre3", "Verticalement"}});
@@ -265,15 +268,15 @@ void TMainForm::BuildMenus() {
            {{"MenuSelAdapter0", "Carré"}, {"MenuSelAdapter1", "Format 2:1"}, {"MenuSelAdapter2", "Format 3:2"},
             {"MenuSelAdapter3", "Format 4:3"}, {"MenuSelAdapter4", "Format 16:9"}});
   MenuSelection->addSeparator();
-  Later(MenuSelection, "MenuSelContracter", U("Contracter..."));
-  Later(MenuSelection, "MenuSelDilater", U("Dilater..."));
-  Later(MenuSelection, "MenuSelFrange", U("Frange..."));
+  Item(MenuSelection, "MenuSelContracter", U("Contracter..."));
+  Item(MenuSelection, "MenuSelDilater", U("Dilater..."));
+  Item(MenuSelection, "MenuSelFrange", U("Frange..."));
   LaterSub(MenuSelection, "MenuSelTransform", U("Transformation"),
            {{"MenuTransformSymHoriz", "Symétrie verticale"}, {"MenuTransformSymVerti", "Symétrie horizontale"},
             {"MenuTransform90h", "Rotation 90° horaire"}, {"MenuTransform90a", "Rotation 90° antihoraire"},
             {"MenuTransform180", "Rotation 180°"}});
   MenuSelection->addSeparator();
-  LaterTick(MenuSelection, "MenuSelReperes", U("Cadre de délimitation"), true);
+  Tick(MenuSelection, "MenuSelReperes", U("Cadre de délimitation"), true);
   // The edge smoothing the operation road reads: its checked item's tag.
   MenuSelLissage = Sub(MenuSelection, "MenuSelLissage", U("Lissage"));
   auto* smoothing = new QActionGroup(this);
@@ -285,17 +288,16 @@ void TMainForm::BuildMenus() {
     smoothing->addAction(a);
     connect(a, &QAction::triggered, this, [this, i] { SelectionSmoothingTag = i; });
   }
-  LaterTick(MenuSelection, "MenuSelAnimer", U("Animer la sélection"), true);
+  Tick(MenuSelection, "MenuSelAnimer", U("Animer la sélection"), true);
   QMenu* corners = Sub(MenuSelection, "MenuSelRoundRectDivisor", U("Coins arrondis"));
   const std::pair<const char*, const char*> divisors[] = {
       {"MenuSelRoundRectDivisor1", "Faible"}, {"MenuSelRoundRectDivisor2", "Moyen"}, {"MenuSelRoundRectDivisor3", "Elevé"}};
-  for (int i = 0; i < 3; ++i) LaterTick(corners, divisors[i].first, U(divisors[i].second), i == 0)->setData(4 - i);
-  corners->menuAction()->setProperty(CommandPendingProperty, true);
+  for (int i = 0; i < 3; ++i) Tick(corners, divisors[i].first, U(divisors[i].second), i == 0)->setData(4 - i);
   MenuSelection->addSeparator();
-  Later(MenuSelection, "MenuSelCopier", U("Copier la forme"));
-  Later(MenuSelection, "MenuSelColler", U("Coller la forme"));
-  Later(MenuSelection, "MenuSelCharger", U("Charger une forme..."));
-  Later(MenuSelection, "MenuSelEnregistrer", U("Enregistrer la forme..."));
+  Item(MenuSelection, "MenuSelCopier", U("Copier la forme"));
+  Item(MenuSelection, "MenuSelColler", U("Coller la forme"));
+  Item(MenuSelection, "MenuSelCharger", U("Charger une forme..."));
+  Item(MenuSelection, "MenuSelEnregistrer", U("Enregistrer la forme..."));
 
   // Adjust.
   for (const auto& [name, caption] : std::initializer_list<std::pair<const char*, const char*>>{
@@ -470,6 +472,8 @@ void TMainForm::BuildMenus() {
     MenuAffichageMiniatureItems[size_t(i)] = a;
   }
   MenuAffichageMiniatureItems[1]->setChecked(true);
+  for (int i = 0; i < 4; ++i)
+    connect(MenuAffichageMiniatureItems[size_t(i)], &QAction::triggered, this, [this, i] { MenuAffichageMiniatureClick(i); });
   MenuAffichageMaximiser = Tick(MenuAffichage, "MenuAffichageMaximiser", U("Maximiser les images à l'ouverture"), false);
   MenuCadreOmbre = Tick(MenuAffichage, "MenuCadreOmbre", U("Limites et ombrage des images"), true);
   MenuAffichage->addSeparator();

@@ -47,11 +47,6 @@ void TMainForm::LoadTranslationLibrary() {
   if (!GetTrDefaultFont.empty()) SetDialogFontFromText(GetTrDefaultFont);
 }
 
-void TMainForm::LoadPluginLibraries() {
-  // No plug-in host yet: no plug-in is loaded and the bar stays empty.
-  PluginsLoaded = false;
-}
-
 void TMainForm::CheckShellExtension() {
   // No file-manager integration yet: the item stays hidden.
   MenuExtensionShellSep->setVisible(false);

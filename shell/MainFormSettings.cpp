@@ -12,6 +12,7 @@
 #include "document/layerops/TextRender.h"
 #include "document/model/layers.h"
 #include "document/tools/Pattern.h"
+#include "formats/FormatServices.h"
 #include "formats/BmpOE2.h"
 #include "formats/ExifUtils.h"
 #include "formats/RawImage.h"
@@ -67,7 +68,7 @@ bool ReadRawExifInfo(const std::filesystem::path& FileName, TRawExifInfo& Info) 
 void TMainForm::LoadSettings() {
   const TIniFile ini(IniFileName);
   TSettingsContext context;
-  context.ProgramFolder = ProgramFolder;
+  context.StartFolder = StartFolder();
   context.SaveFormatCount = SaveFormatCount();
   context.PluginsAllowed = PluginsAllowed;
   context.PrintUnitDefault = (TranslationLoaded && LanguagePrintUnit != 0) ? 1 : 0;
@@ -82,16 +83,17 @@ void TMainForm::LoadSettings() {
 
 void TMainForm::ApplySettingsToFrame() {
   const TRect r = MainWindowRect(Settings.X, Settings.Y, Settings.W, Settings.H, ScreenRect(this));
-  setGeometry(r.Left, r.Top, r.Width(), r.Height());
+  PlaceFrame(r);
   MenuAffichageMaximiser->setChecked(Settings.MaximizeImgWin);
   MenuAfficherLisser->setChecked(Settings.Antialias);
   MenuCadreOmbre->setChecked(Settings.BorderShadow);
-  MenuAffichageMiniatureItems[size_t(Settings.ThumbSize)]->setChecked(true);
+  MenuAffichageMiniatureClick(Settings.ThumbSize);
   MenuAffichageBarreFiltres->setChecked(Settings.FilterBar);
   ToolBar3->setVisible(Settings.FilterBar);
   MenuAffichageBarrePlugins->setChecked(Settings.PluginsBar);
   MenuAffichageOutils->setChecked(Settings.ToolsPalette);
   OptionsOE.ShowPreview = Settings.Preview;
+  OptionsOE.ExifRotation = Settings.ExifRotation;
   OptionsOE.KeepDate = Settings.PreserveFileDate;
   DialogParamsSwitch = Settings.DialogParams;
   VistaLook = Settings.VistaSkin;
@@ -99,8 +101,11 @@ void TMainForm::ApplySettingsToFrame() {
 
 void TMainForm::GatherSettingsFromFrame() {
   const QRect g = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
-  Settings.X = g.x();
-  Settings.Y = g.y();
+  // The stored position is the frame's, as PlaceFrame applies it: a client
+  // position would move the window down by its title bar at every start.
+  const QPoint frame = g.topLeft() - (geometry().topLeft() - frameGeometry().topLeft());
+  Settings.X = frame.x();
+  Settings.Y = frame.y();
   Settings.W = g.width();
   Settings.H = g.height();
   Settings.Maximize = isMaximized();
@@ -132,6 +137,9 @@ void TMainForm::SaveSettings() {
 }
 
 void TMainForm::InstallProgramHooks() {
+  // The colour reducer of the pixel core (resampled indexed pictures go
+  // back to their colour count through it).
+  InstallImageFormatServices();
   ExifSoftware = "Brindlewick 7";
   TiffSoftware = "Brindlewick 7";
   RawCameraWBSetting = [this] { return Settings.RawCameraWB; };

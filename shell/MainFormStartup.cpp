@@ -92,7 +92,7 @@ void TMainForm::FormCreate() {
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
 
-  OpenFolder = ProgramFolder;
+  OpenFolder = StartFolder();
   ResolveDataFolders();
 
   LoadTranslationLibrary();
@@ -130,6 +130,7 @@ void TMainForm::FormCreate() {
 
   ArrangeToolBars();
 
+  HidePluginMenus();
   PnlPlugins->hide();
   PluginsLoaded = false;
   if (!NoPluginsSwitch && PluginsAllowed && Settings.LoadPlugins) LoadPluginLibraries();

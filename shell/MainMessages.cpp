@@ -193,6 +193,7 @@ bool TMainForm::AppShortCut(int Key) {
     BatchCancelRequested = true;
     return true;
   }
+  if (Key == Qt::Key_Tab && PluginTabKey()) return true;
   if (Key == Qt::Key_F5) {
     if (ActiveEditControl() == 0 && !toolDialog_ && !DragInProgress() && ImageBrowserHook) ImageBrowserHook();
     return true;

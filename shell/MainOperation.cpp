@@ -193,8 +193,9 @@ void TMainForm::RepeatLastOperation() {
 
 bool TMainForm::RunDirectCommand(const std::string& Caption, TUndoKind Kind,
                                  const std::function<void(TBitmap& Layer, const TRect& Rect)>& Routine,
-                                 int EdgeMode, int WorkCode, QObject* Sender) {
-  if (!HasActiveImage() || !CanRunCommand(Sender)) return false;
+                                 int EdgeMode, int WorkCode, QObject* Sender, bool Asks,
+                                 std::function<void(QObject* Sender)> RepeatHandler) {
+  if (!HasActiveImage() || (Asks && !CanRunCommand(Sender))) return false;
   BeginProgress(Caption, true);
   bool done = false;
   try {
@@ -205,12 +206,15 @@ bool TMainForm::RunDirectCommand(const std::string& Caption, TUndoKind Kind,
       ClipToSelection(EdgeMode);
       RepaintImage();
       auto routine = Routine;
-      SetRepeatLast(
-          Caption, Sender,
-          [this, Caption, Kind, routine, EdgeMode, WorkCode](QObject*, QObject* S) {
-            RunDirectCommand(Caption, Kind, routine, EdgeMode, WorkCode, S);
-          },
-          this, WorkCode);
+      if (RepeatHandler)
+        SetRepeatLast(Caption, Sender, [RepeatHandler](QObject*, QObject* S) { RepeatHandler(S); }, this, WorkCode);
+      else
+        SetRepeatLast(
+            Caption, Sender,
+            [this, Caption, Kind, routine, EdgeMode, WorkCode, Asks](QObject*, QObject* S) {
+              RunDirectCommand(Caption, Kind, routine, EdgeMode, WorkCode, S, Asks);
+            },
+            this, WorkCode);
       done = true;
     }
   } catch (const std::exception& e) {
@@ -335,7 +339,11 @@ void TMainForm::SetToolDialog(QWidget* Form) {
   if (Form) StatusPanels[2]->clear();
   RefreshImageCursor();
   if (DocumentsEnabledHook) DocumentsEnabledHook(Form == nullptr);
-  if (!Form) setFocus();
+  if (!Form) {
+    setFocus();
+    // The commands the dialog held come back at once.
+    UpdateCommands();
+  }
 }
 
 void TMainForm::SetPipetteDialog(QWidget* Form) {

@@ -78,7 +78,7 @@ void ReadMainSettings(const TIniFile& Ini, const TSettingsContext& Context, TMai
   S.Maximize = ReadFlag(Ini, "Position", "Maximize", false);
 
   S.OpenFolder = ReadFolder(Ini, "Params", "Open");
-  if (S.OpenFolder.empty()) S.OpenFolder = Context.ProgramFolder;
+  if (S.OpenFolder.empty()) S.OpenFolder = Context.StartFolder;
   S.SaveFolder = ReadFolder(Ini, "Params", "Save");
   S.LockDir = ReadFlag(Ini, "Params", "LockDir", false);
   S.UniqueDir = ReadFlag(Ini, "Params", "UniqueDir", false);

@@ -81,7 +81,7 @@ struct TMainSettings {
 
 // What the reading rules need from the program.
 struct TSettingsContext {
-  std::string ProgramFolder;  // the open folder when none is stored
+  std::string StartFolder;    // the open folder when none is stored: where the program was started
   int SaveFormatCount = 0;    // DefaultFormat is clamped to -1..count - 1
   int PrintUnitDefault = 0;   // 1 when the language library says inches
   bool PluginsAllowed = true; // the plug-in list is read only then

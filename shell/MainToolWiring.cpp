@@ -54,6 +54,7 @@ void TMainForm::ShowSelection() {
   sel->Show();
   SetSelectionAvailable(true);
   ShowRectStatus(sel->SelRect());
+  UpdatePluginToolBar();
 }
 
 void TMainForm::HideSelection() {
@@ -61,6 +62,7 @@ void TMainForm::HideSelection() {
   if (!sel) return;
   sel->Hide();
   UpdateStatusBar();
+  UpdatePluginToolBar();
 }
 
 bool TMainForm::PushToolUndo(int Kind, const std::string& Caption) {

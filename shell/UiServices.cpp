@@ -13,6 +13,7 @@
 
 #include "controls/DlgEx.h"
 #include "controls/MyMsgDlg.h"
+#include "dialogs/MyDlgs.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Folders.h"
 #include "platform/ui/ControlUtils.h"
@@ -21,17 +22,9 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// "description|*.a;*.b|..." as Qt's "description (*.a *.b);;...".
-QString QtFilter(const std::string& Filter) {
-  const QStringList fields = Q(Filter).split(QLatin1Char('|'));
-  QStringList entries;
-  for (qsizetype i = 0; i + 1 < fields.size(); i += 2) {
-    QString masks = fields[i + 1];
-    masks.replace(QLatin1Char(';'), QLatin1Char(' '));
-    entries << fields[i] + QStringLiteral(" (") + masks + QLatin1Char(')');
-  }
-  return entries.join(QStringLiteral(";;"));
-}
+// "description|*.a;*.b|..." as Qt's "description (*.a *.b);;...", each
+// type's masks shown once.
+QString QtFilter(const std::string& Filter) { return FilterToNameFilters(Filter).join(QStringLiteral(";;")); }
 
 class TQtUiServices : public TUiServices {
  public:

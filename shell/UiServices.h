@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "formats/BmpOE2.h"  // TFileDialogRequest
+#include "shell/SaveOptionsStep.h"
 
 class TUiServices {
  public:
@@ -66,6 +67,9 @@ class TUiServices {
   virtual int StartTimer(int IntervalMs, bool SingleShot, std::function<void()> OnTick) = 0;
   virtual void StopTimer(int Id) = 0;
   virtual bool TimerActive(int Id) = 0;
+  // A save-options step that stands for the save-options dialog (tests
+  // that save without looking at options); null: the dialog asks.
+  virtual TSaveOptionsStep* SaveOptionsOverride() { return nullptr; }
 };
 
 // The services in use: the installed ones, else the Qt implementation.

@@ -20,6 +20,7 @@
 
 #include "document/model/LayeredDocument.h"
 #include "document/model/LayeredFile.h"
+#include "formats/TiffUtils.h"
 #include "formats/pngimage.h"
 #include "pixel/Blurs.h"
 #include "pixel/RectUtils.h"
@@ -164,6 +165,13 @@ int main(int argc, char** argv) {
       png.DeflateLevel = uint8_t(std::atoi(argv[2]));
       png.ParallelDeflate = op == "png";
       png.SaveToFile(argv[4]);
+    } else if (op == "tifflzw" && argc == 4) {
+      const TBitmap b = ReadPpm(argv[2]);
+      TTiffImage tiff;
+      tiff.Assign(b);
+      tiff.AutoCompression = false;
+      tiff.Compression = tcLZW;
+      tiff.SaveToFile(argv[3]);
     } else if ((op == "zri" || op == "zriseq") && argc == 3) {
       LayeredFileParallelInflate = op == "zri";
       TLayeredDocument doc;

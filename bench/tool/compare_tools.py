@@ -3,15 +3,18 @@
 # the same 6000 x 4000 pictures, in one run, medians of REPS runs each, the
 # load average before and after. Usage (from the worktree):
 #   /usr/bin/python3 bench/tool/compare_tools.py build/bench/brw_filter WORKDIR [REPS] [GROUPS]
-# GROUPS: a comma list of gauss, mask, png, zri (default all). The .zri file
+# GROUPS: a comma list of gauss, mask, box, png, tiff, zri (default all), or isa: the
+# blurs on every instruction-set path (BRW_ISA forced) beside vips and Pillow,
+# each of ours run right before the peer's command so that both see the same
+# load. The .zri file
 # is WORKDIR/bench-zlib.zri (BRW_BENCH_ZRI_OUT=WORKDIR build/bench/brindlewick_bench
 # --benchmark_filter=ZriOpen/1/1 writes it).
-import os, statistics, subprocess, sys, time
+import os, resource, statistics, subprocess, sys, time
 import numpy as np
 
 tool, work = sys.argv[1], sys.argv[2]
 reps = int(sys.argv[3]) if len(sys.argv) > 3 else 5
-groups = sys.argv[4].split(",") if len(sys.argv) > 4 else ["gauss", "mask", "box", "png", "zri"]
+groups = sys.argv[4].split(",") if len(sys.argv) > 4 else ["gauss", "mask", "box", "png", "tiff", "zri"]
 os.makedirs(work, exist_ok=True)
 ppm, pgm = os.path.join(work, "in.ppm"), os.path.join(work, "mask.pgm")
 w, h = 6000, 4000
@@ -33,17 +36,24 @@ pillow_filter = ("import sys; from PIL import Image, ImageFilter; im = Image.ope
 pillow_png = ("import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
               "im.save(sys.argv[2], 'PNG', compress_level=6)")
 
-def run(cmd):
+def run(cmd, env=None):
     times = []
+    full_env = dict(os.environ, **env) if env else None
+    cpus = []
     for _ in range(reps):
+        r = resource.getrusage(resource.RUSAGE_CHILDREN)
         t = time.perf_counter()
-        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=full_env)
         times.append(time.perf_counter() - t)
-    return statistics.median(times), min(times), max(times)
+        r2 = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpus.append(r2.ru_utime + r2.ru_stime - r.ru_utime - r.ru_stime)
+    return statistics.median(times), min(times), max(times), statistics.median(cpus)
 
-def show(label, cmd):
-    med, lo, hi = run(cmd)
-    print("%-34s median %6.2f s  (%.2f .. %.2f)" % (label, med, lo, hi), flush=True)
+def show(label, cmd, env=None):
+    med, lo, hi, cpu = run(cmd, env)
+    # The processor seconds (user and system, all threads) vary less with
+    # the load than the wall time.
+    print("%-34s median %6.2f s  (%.2f .. %.2f)  cpu %6.2f s" % (label, med, lo, hi, cpu), flush=True)
 
 print("load before:", open("/proc/loadavg").read().strip(), flush=True)
 if "gauss" in groups:
@@ -72,7 +82,33 @@ if "png" in groups:
                                       "png:compression-filter=1", "-define", "png:compression-strategy=0", out("m.png")])
     for name in ("o.png", "s.png", "p.png", "v.png", "m.png"):
         print("   %s %.1f MB" % (name, os.path.getsize(out(name)) / 1e6))
+if "tiff" in groups:  # LZW with the horizontal predictor, as both write it
+    raw = out("in.tif")
+    if not os.path.exists(raw):
+        subprocess.run(["convert", ppm, "-compress", "none", raw], check=True)
+    for _ in range(2):  # paired, back to back
+        show("tiff lzw save: ours", [tool, "tifflzw", ppm, out("o.tif")])
+        show("tiff lzw save: tiffcp -c lzw:2", ["tiffcp", "-c", "lzw:2", raw, out("t.tif")])
+    for name in ("o.tif", "t.tif"):
+        print("   %s %.1f MB" % (name, os.path.getsize(out(name)) / 1e6))
 if "zri" in groups and os.path.exists(out("bench-zlib.zri")):
     show("zri open: ours, parallel", [tool, "zri", out("bench-zlib.zri")])
     show("zri open: ours, sequential", [tool, "zriseq", out("bench-zlib.zri")])
+if "isa" in groups:
+    isas = ("avx512", "avx2", "baseline")
+    for s in ("2", "10", "30"):
+        for isa in isas:
+            show("gauss %s: ours, %s" % (s, isa), [tool, "gauss", s, ppm, out("o.ppm")], {"BRW_ISA": isa})
+        show("gauss %s: vips" % s, ["vips", "gaussblur", ppm, out("v.ppm"), s])
+    for isa in isas:
+        show("gauss 10: ours, %s" % isa, [tool, "gauss", "10", ppm, out("o.ppm")], {"BRW_ISA": isa})
+    show("gauss 10: Pillow", ["/usr/bin/python3", "-c", pillow_filter, ppm, out("p.ppm"), "gauss", "10"])
+    for s in ("2", "10", "30"):
+        for isa in isas:
+            show("mask gauss %s: ours, %s" % (s, isa), [tool, "gaussmask", s, pgm, out("o.pgm")], {"BRW_ISA": isa})
+        show("mask gauss %s: vips" % s, ["vips", "gaussblur", pgm, out("v.pgm"), s])
+    for r in ("10", "50"):
+        for isa in ("avx512", "baseline"):
+            show("box %s: ours, %s" % (r, isa), [tool, "box", r, ppm, out("o.ppm")], {"BRW_ISA": isa})
+        show("box %s: Pillow BoxBlur" % r, ["/usr/bin/python3", "-c", pillow_filter, ppm, out("p.ppm"), "box", r])
 print("load after:", open("/proc/loadavg").read().strip(), flush=True)

@@ -393,6 +393,11 @@ class TPaintToolDispatch::THost : public TStrokeHost {
     }
     return guard_ ? guard_.get() : nullptr;
   }
+  void PrepareSelectionGuard() override {
+    guardAsked_ = false;
+    guard_.reset();
+    SelectionGuardMask();
+  }
   TUndoBmpItem* PushUndo(int Kind, TBitmap* Image, TBitmap* Mask) override {
     return PushNamedUndo(Kind, Image, Mask, std::string());
   }

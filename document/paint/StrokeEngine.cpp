@@ -121,17 +121,20 @@ void TStrokeEngine::ShiftCloneSource(TPoint Shift, bool Redo) {
   sourcePoint_ = {sourcePoint_.X + k * Shift.X, sourcePoint_.Y + k * Shift.Y};
 }
 
+// Drawn by exclusive or: the same call again erases the cross.
+void TStrokeEngine::DrawCloneCross(TPoint SourcePoint) { host_.XorCloneCross(sourceSerial_, SourcePoint); }
+
 void TStrokeEngine::ShowCross(TPoint P) {
   if (options_.Tool != TStrokeTool::Clone || options_.CloneFixed || crossShown_) return;
   crossPoint_ = {P.X + strokeSource_.X, P.Y + strokeSource_.Y};
-  host_.XorCloneCross(sourceSerial_, crossPoint_);
+  DrawCloneCross(crossPoint_);
   crossShown_ = true;
 }
 
 void TStrokeEngine::HideCross() {
   if (!crossShown_) return;
   crossShown_ = false;
-  host_.XorCloneCross(sourceSerial_, crossPoint_);
+  DrawCloneCross(crossPoint_);
 }
 
 void TStrokeEngine::FollowEnlargement(TPoint Shift, TPoint& P) {
@@ -241,13 +244,7 @@ bool TStrokeEngine::MouseDown(const TStrokeOptions& Options, TPoint P, bool Shif
   // An enlarged layer: the points are taken again in its new coordinates.
   if (const auto* expand = dynamic_cast<const TUndoExpandLayer*>(undo_); expand && expand->Expanded())
     FollowEnlargement(expand->GetShift(), P);
-  // The saved copies keep their buffers between strokes.
-  savedHasImage_ = undoImage != nullptr;
-  savedHasAlpha_ = undoAlpha != nullptr;
-  if (savedHasImage_) savedImage_.Assign(*image);
-  if (savedHasAlpha_) savedAlpha_.Assign(*alpha);
-  TRect clip = host_.OperationRect();
-  IntersectRect(clip_, clip, Rect(0, 0, target_->Width(), target_->Height()));
+  BeginStroke(undoImage, undoAlpha);
   active_ = true;
   stampCount_ = 0;
   axisLock_ = 0;
@@ -342,7 +339,22 @@ void TStrokeEngine::StampAt(TPoint P) {
   }
 }
 
-void TStrokeEngine::Grow(TPoint P) {
+// The saved copies of the planes the undo step covers (they keep their
+// buffers between strokes), the stroke's clip, then the selection guard.
+void TStrokeEngine::BeginStroke(const TBitmap* UndoImage, const TBitmap* UndoAlpha) {
+  savedHasImage_ = UndoImage != nullptr;
+  savedHasAlpha_ = UndoAlpha != nullptr;
+  if (savedHasImage_) savedImage_.Assign(*UndoImage);
+  if (savedHasAlpha_) savedAlpha_.Assign(*UndoAlpha);
+  TRect clip = host_.OperationRect();
+  IntersectRect(clip_, clip, Rect(0, 0, target_->Width(), target_->Height()));
+  PrepareSelectionGuard();
+}
+
+void TStrokeEngine::PrepareSelectionGuard() { host_.PrepareSelectionGuard(); }
+
+// LastPoint := P, and the dirty rectangle grows to hold it.
+void TStrokeEngine::AdvanceStrokePoint(TPoint P) {
   last_ = P;
   dirty_ = Rect(std::min(dirty_.Left, P.X), std::min(dirty_.Top, P.Y), std::max(dirty_.Right, P.X),
                 std::max(dirty_.Bottom, P.Y));
@@ -373,7 +385,7 @@ void TStrokeEngine::BrushMove(TPoint P, bool Shift, bool FromShiftClick) {
                  std::max(last_.Y, P.Y) + 1);
   InflateRect(r, halfW_ + 2, halfH_ + 2);
   Repaint(r);
-  Grow(P);
+  AdvanceStrokePoint(P);
 }
 
 // The guard's edge softened over the stroke: the selected area grown by one
@@ -430,7 +442,7 @@ void TStrokeEngine::CloneMove(TPoint P, bool Shift) {
     TRect r = Span(last_, P);
     InflateRect(r, halfW_ + 1, halfH_ + 1);
     Repaint(r);
-    Grow(P);
+    AdvanceStrokePoint(P);
   } else {
     last_ = P;
   }
@@ -450,7 +462,7 @@ void TStrokeEngine::MouseMove(TPoint P, bool Shift) {
       if (P == last_) return;
       StampAt(P);
       Repaint(Around(P, halfW_, halfH_));
-      Grow(P);
+      AdvanceStrokePoint(P);
       return;
     case TStrokeTool::Smudge: {
       if (P == last_) return;
@@ -462,14 +474,14 @@ void TStrokeEngine::MouseMove(TPoint P, bool Shift) {
                      std::max(last_.Y, P.Y) + 1);
       InflateRect(r, halfW_ + 1, halfH_ + 1);
       Repaint(r);
-      Grow(P);
+      AdvanceStrokePoint(P);
       return;
     }
     case TStrokeTool::Airbrush:
       if (Shift) LockStrokeAxis(axisLock_, P.X, P.Y, last_.Y, last_.X);
       StampAt(P);  // also on the same point: spraying goes on
       Repaint(Around(P, halfW_, halfH_));
-      Grow(P);
+      AdvanceStrokePoint(P);
       return;
     case TStrokeTool::Clone: CloneMove(P, Shift); return;
     case TStrokeTool::PatternClone: {
@@ -483,14 +495,14 @@ void TStrokeEngine::MouseMove(TPoint P, bool Shift) {
       TRect r = Span(last_, P);
       InflateRect(r, halfW_ + 2, halfH_ + 2);
       Repaint(r);
-      Grow(P);
+      AdvanceStrokePoint(P);
       return;
     }
     case TStrokeTool::ArtBrush:
       if (WithinSpacing(P, lastStamp_, options_.Spacing)) return;
       StampAt(P);
       Repaint(Around(P, halfW_, halfH_));
-      Grow(P);
+      AdvanceStrokePoint(P);
       lastStamp_ = P;
       return;
   }

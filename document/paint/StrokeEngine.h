@@ -108,6 +108,8 @@ class TStrokeHost {
   // non-rectangular selection, else nullptr: 255 inside (the paint stays),
   // 0 outside (the saved pixel comes back).
   virtual const TBitmap* SelectionGuardMask() { return nullptr; }
+  // At every stroke's start: the guard of the selection as it is now.
+  virtual void PrepareSelectionGuard() {}
   // The selection smoothing is not "Aucun": the guard's edge is softened
   // when a stroke ends.
   virtual bool SmoothSelectionEdge() { return true; }
@@ -197,7 +199,11 @@ class TStrokeEngine {
   void BrushMove(TPoint P, bool Shift, bool FromShiftClick);
   void StampAt(TPoint P);
   void Repaint(TRect R);
-  void Grow(TPoint P);
+  // The steps every stroke shares.
+  void BeginStroke(const TBitmap* UndoImage, const TBitmap* UndoAlpha);
+  void PrepareSelectionGuard();
+  void AdvanceStrokePoint(TPoint P);
+  void DrawCloneCross(TPoint SourcePoint);
   void FinishSelectionGuard(TRect Dirty);
   void CloneMove(TPoint P, bool Shift);
   void ShowCross(TPoint P);

@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "document/paths/PathFile.h"
+#include "formats/PathFile.h"
 #include "document/selection/selection.h"
 #include "document/view/DeformControl.h"
 #include "pixel/Transformation.h"

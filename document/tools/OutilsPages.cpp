@@ -498,7 +498,31 @@ void TOutilsForm::PopRadiusPopup(TSpinEdit2* Field) {
 
 // ---- Layer page --------------------------------------------------------------------
 
+namespace {
+
+// A page control is writing its value to the layer: the refreshes that the
+// undo step and the repaint bring leave the page alone (they would show the
+// layer's old value in the control being edited); the page is refreshed
+// once the layer has changed. The palette lives on the UI thread.
+bool writingLayerPage = false;
+
+}  // namespace
+
+template <class F>
+void WriteLayerPage(TOutilsForm& Page, F Write) {
+  writingLayerPage = true;
+  try {
+    Write();
+  } catch (...) {
+    writingLayerPage = false;
+    throw;
+  }
+  writingLayerPage = false;
+  Page.UpdateLayerPage();
+}
+
 void TOutilsForm::UpdateLayerPage() {
+  if (writingLayerPage) return;
   TLayerPageFacts f;
   const bool has = ToolPaletteDocument().CurrentLayerFacts(f);
   updatingLayerPage_ = true;
@@ -506,7 +530,10 @@ void TOutilsForm::UpdateLayerPage() {
   CBLocked->setChecked(has && f.Locked);
   EdiLayerMode->SetItemIndex(has ? std::clamp(f.BlendMode, 0, BlendModeCount - 1) : 0);
   CBVisible->setChecked(!has || f.Visible);
-  SELayerAlpha->SetValue(has ? f.Opacity : 100);
+  // A field that already means the layer's opacity keeps its text: while
+  // the user types "50", the "5" (read as the minimum) must stay a "5".
+  const int opacity = has ? f.Opacity : 100;
+  if (SELayerAlpha->text().isEmpty() || SELayerAlpha->Value() != opacity) SELayerAlpha->SetValue(opacity);
   const bool lockedOrHidden = f.Locked || !f.Visible;
   const bool mode = has && !f.IsBackground && !lockedOrHidden && f.Kind != 2;
   EdiLayerMode->setEnabled(mode);
@@ -525,31 +552,41 @@ void TOutilsForm::SELayerAlphaChange() {
   if (!doc.CurrentLayerFacts(f)) return;
   const int value = SELayerAlpha->Value();
   if (value == f.Opacity) return;
-  doc.PushLayerOptionsUndo();
-  doc.SetLayerOpacity(value);
+  WriteLayerPage(*this, [&] {
+    doc.PushLayerOptionsUndo();
+    doc.SetLayerOpacity(value);
+  });
 }
 
 void TOutilsForm::CBVisibleClick() {
   if (updatingLayerPage_) return;
   TLayerPageFacts f;
   TToolPaletteDocument& doc = ToolPaletteDocument();
-  if (!doc.CurrentLayerFacts(f) || f.Visible == CBVisible->isChecked()) return;
-  doc.PushLayerOptionsUndo();
-  doc.SetLayerVisible(CBVisible->isChecked());
-  if (TMainFormServices* services = MainFormServices()) {
-    services->UpdateCommandStates();
-    services->UpdateStatusBar();
-  }
+  // The value is read before the undo step: pushing it refreshes the
+  // command states and with them this page, from the unchanged layer.
+  const bool checked = CBVisible->isChecked();
+  if (!doc.CurrentLayerFacts(f) || f.Visible == checked) return;
+  WriteLayerPage(*this, [&] {
+    doc.PushLayerOptionsUndo();
+    doc.SetLayerVisible(checked);
+    if (TMainFormServices* services = MainFormServices()) {
+      services->UpdateCommandStates();
+      services->UpdateStatusBar();
+    }
+  });
 }
 
 void TOutilsForm::CBLockedClick() {
   if (updatingLayerPage_) return;
   TLayerPageFacts f;
   TToolPaletteDocument& doc = ToolPaletteDocument();
-  if (!doc.CurrentLayerFacts(f) || f.Locked == CBLocked->isChecked()) return;
-  doc.PushLayerOptionsUndo();
-  doc.SetLayerLocked(CBLocked->isChecked());
-  if (TMainFormServices* services = MainFormServices()) services->UpdateCommandStates();
+  const bool checked = CBLocked->isChecked();
+  if (!doc.CurrentLayerFacts(f) || f.Locked == checked) return;
+  WriteLayerPage(*this, [&] {
+    doc.PushLayerOptionsUndo();
+    doc.SetLayerLocked(checked);
+    if (TMainFormServices* services = MainFormServices()) services->UpdateCommandStates();
+  });
 }
 
 void TOutilsForm::EdiLayerModeChange() {
@@ -560,9 +597,11 @@ void TOutilsForm::EdiLayerModeChange() {
   const int mode = EdiLayerMode->ItemIndex();
   // The same mode chosen again changes nothing and so makes no undo step.
   if (!doc.CurrentLayerFacts(f) || mode < 0 || mode == f.BlendMode) return;
-  doc.PushLayerOptionsUndo();
-  doc.SetLayerBlendMode(mode);
-  if (TMainFormServices* services = MainFormServices()) services->UpdateCommandStates();
+  WriteLayerPage(*this, [&] {
+    doc.PushLayerOptionsUndo();
+    doc.SetLayerBlendMode(mode);
+    if (TMainFormServices* services = MainFormServices()) services->UpdateCommandStates();
+  });
 }
 
 // ---- Brush outline -----------------------------------------------------------------

@@ -93,6 +93,11 @@ TNewImgForm::TNewImgForm(QMdiArea* Area, bool Maximised, bool FitZoom, int Color
   subWindow_->setMinimumSize(MinWidth, MinHeight);
   subWindow_->installEventFilter(this);
   if (area_) area_->addSubWindow(subWindow_);
+  // Qt's window menu of the child carries keys of its own (Ctrl+W for its
+  // close item) that the frame's menus hold already: a key two actions share
+  // is ambiguous and neither fires. The frame's menus keep the keys.
+  if (QMenu* system = subWindow_->systemMenu())
+    for (QAction* a : system->actions()) a->setShortcuts({});
 
   // Colours and the frame.
   const TColor colour = FormColour();
@@ -331,8 +336,9 @@ bool TNewImgForm::FormCloseQuery() {
     ShowMessageBox(GetTrDlgPath1, MsgWarning, MsgBtnOk);
     return false;
   }
+  // The running plug-in works on this document, whatever its window mode.
+  if (s && s->PluginRunning()) return false;
   if (s && s->ToolDialog()) {
-    if (s->PluginRunning()) return false;
     s->CloseToolDialog();
   }
   const bool canClose = ConfirmSave() != 0;

@@ -953,7 +953,9 @@
   KEY(DerivedWebPaletteLabel, Derived, None, "", "") \
   KEY(DerivedDateLabel, Derived, None, "", "") \
   /* the layered-file reader's error, replaced by GetShpMsgStreamError on load */ \
-  KEY(LayeredReadErrorText, Keyless, None, "Fichier de données invalide !", "")
+  KEY(LayeredReadErrorText, Keyless, None, "Fichier de données invalide !", "") \
+  /* added for damaged files */ \
+  KEY(GetMsgIncompleteFile, Keyless, None, "Le fichier est incomplet ou endommagé : seule la partie lisible de l'image a été chargée.", "")
 
 // Which uses have a text variable.
 #define BRW_TEXT_IF_VARIABLE_Text(...) __VA_ARGS__

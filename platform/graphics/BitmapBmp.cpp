@@ -9,6 +9,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Stream.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BmpRead.h"
 
 namespace {
 
@@ -58,8 +59,9 @@ struct TChannel {
 
 // Decodes BI_RLE8 (bpp 8) or BI_RLE4 (bpp 4) data into a top-down bitmap.
 // Runs that pass the right edge are clipped, and the data ends cleanly at a
-// truncation, the end-of-bitmap code or the last row.
-void DecodeRle(const std::vector<uint8_t>& data, int bpp, TBitmap& bmp) {
+// truncation, the end-of-bitmap code or the last row. False when the data
+// ran out before the picture was whole.
+bool DecodeRle(const std::vector<uint8_t>& data, int bpp, TBitmap& bmp) {
   const int width = bmp.Width(), height = bmp.Height();
   const size_t n = data.size();
   size_t i = 0;
@@ -92,26 +94,36 @@ void DecodeRle(const std::vector<uint8_t>& data, int bpp, TBitmap& bmp) {
       x = 0;
       moveDown(1);
     } else if (value == 1) {  // end of bitmap
-      return;
+      return true;
     } else if (value == 2) {  // delta: right and up
-      if (i + 1 >= n) return;
+      if (i + 1 >= n) return false;
       x = std::min(width, x + data[i]);
       moveDown(data[i + 1]);
       i += 2;
     } else {  // absolute run of `value` pixels, padded to a 16-bit boundary
       const size_t bytes = bpp == 8 ? size_t(value) : (size_t(value) + 1) / 2;
-      if (i + bytes > n) return;
+      if (i + bytes > n) return false;
       for (int k = 0; k < value && x < width; ++k)
         put(bpp == 8 ? data[i + k] : (k & 1) ? data[i + k / 2] & 0x0F : data[i + k / 2] >> 4);
       i += bytes + (bytes & 1);
     }
-    if (y >= height) return;
+    if (y >= height) return true;
   }
+  // Out of data: whole only when the last row is complete (some writers
+  // leave out the final codes).
+  return y >= height || (y == height - 1 && x >= width);
 }
 
 }  // namespace
 
+namespace {
+thread_local bool lastReadIncomplete = false;
+}  // namespace
+
+bool LastBmpReadIncomplete() { return lastReadIncomplete; }
+
 void TBitmap::LoadFromStream(TStream& stream) {
+  lastReadIncomplete = false;
   const int64_t base = stream.Position();
   const int64_t available = stream.Size() - base;
 
@@ -257,7 +269,8 @@ void TBitmap::LoadFromStream(TStream& stream) {
     if (sizeImage != 0) len = std::min<int64_t>(len, sizeImage);
     std::vector<uint8_t> data(static_cast<size_t>(len));
     ReadExact(stream, data.data(), len);
-    DecodeRle(data, bpp, result);
+    const bool whole = DecodeRle(data, bpp, result);
+    lastReadIncomplete = !whole;
   } else {
     std::vector<uint8_t> row(static_cast<size_t>(fileStride));
     const int64_t rowBytes = (width * bpp + 7) / 8;

@@ -23,6 +23,7 @@
 #include "dialogs/MyDlgs.h"
 #include "document/model/LayeredDocument.h"
 #include "formats/BmpOE2.h"
+#include "formats/registry.h"
 #include "platform/core/Stream.h"
 #include "platform/graphics/Canvas.h"
 
@@ -143,7 +144,7 @@ TEST(MyDlgsTest, NamesAndFilters) {
   EXPECT_EQ(ChangeTypedExtension("archive.tar.gz", ".png"), "archive.tar.png");
   EXPECT_EQ(ChangeTypedExtension(".hidden", ".png"), ".hidden.png");
   EXPECT_EQ(FilterToNameFilters("PNG|*.png|JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg"),
-            (QStringList{"PNG (*.png)", "JPEG (*.jpg;*.jpeg) (*.jpg *.jpeg)"}));
+            (QStringList{"PNG (*.png)", "JPEG (*.jpg *.jpeg)"}));
   EXPECT_TRUE(FilterToNameFilters("").isEmpty());
 }
 
@@ -304,6 +305,30 @@ TEST(MyDlgsTest, SelectingFilesWithTheMouseChangesThePreview) {
   QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
                     list->visualRect(row("green.bmp")).center());
   QTRY_VERIFY_WITH_TIMEOUT(dialog.PreviewBitmap.Empty() && dialog.PictureLabel->text().isEmpty(), 20000);
+}
+
+// The type list as the user sees it names each type's masks once, for the
+// program's own save and open filters.
+TEST(MyDlgsTest, TypeListShowsEachPatternOnce) {
+  std::string save, open;
+  BuildSaveFilterString(true, save);
+  BuildOpenFilterString(true, true, false, true, open);
+  for (const std::string& filter : {save, open}) {
+    TMySaveDialog dialog;
+    dialog.Settings.Filter = filter;
+    dialog.setNameFilters(FilterToNameFilters(filter));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_GT(combo->count(), 1);
+    for (int i = 0; i < combo->count(); ++i) {
+      const QString shown = combo->itemText(i);
+      EXPECT_EQ(1, shown.count('(')) << shown.toStdString();
+      // Qt takes the masks from the parentheses: they are separated by spaces.
+      EXPECT_FALSE(shown.contains(';')) << shown.toStdString();
+    }
+  }
 }
 
 TEST(MyDlgsTest, SaveDialogNameFollowsTheType) {

@@ -95,14 +95,14 @@ TEST(JpegThumbnails, ScaleByTheBaselineHeader) {
   } cases[] = {{4000, 3000, false, 500, 375},
                {400, 300, false, 200, 150},
                {200, 100, false, 200, 100},
-               {1600, 1200, true, 1600, 1200}};  // no FF C0: full size
+               {1600, 1200, true, 200, 150}};  // progressive: its size from FF C2
   for (const auto& c : cases) {
     const fs::path f = dir / "t.jpg";
     WriteBytes(f, EncodeJpeg(c.w, c.h, c.progressive));
     int w = -1, h = -1;
     ReadJpegSize(f, w, h);
-    EXPECT_EQ(w, c.progressive ? 0 : c.w);
-    EXPECT_EQ(h, c.progressive ? 0 : c.h);
+    EXPECT_EQ(w, c.w);
+    EXPECT_EQ(h, c.h);
     TJpegImage2 j;
     j.ThumbnailMode = true;
     j.LoadFromFile(f);

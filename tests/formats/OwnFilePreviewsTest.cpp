@@ -155,6 +155,9 @@ TEST(ZrvImageTest, ReadPathRefusals) {
       PathFile(false, false, two, 3),         // one record more than the bytes hold
       PathFile(true, false, two, 0x7FFFFFFF), // a huge count in a tiny file: refused before allocating
       PathFile(false, false, two, 0x20000000),
+      // Coordinates the path editor refuses: bounds billions of pixels wide.
+      PathFile(false, false, {{-2000000000, 0}, {1400000000, 5}}),
+      PathFile(true, false, {{0, 0, 0, 0, 0, 0, 0, 0}, {9, 9, 0, 0, 0, 0x7FFFFFFF, 0, 1}}),
   };
   for (size_t i = 0; i < refused.size(); ++i) {
     TMemoryStream s(refused[i]);

@@ -128,6 +128,8 @@ TEST_F(TiffCrossCheck, WrittenFilesReadBackInTheTools) {
       {"bw_g4", TPixelFormat::pf1bit, {RGBQuad(0, 0, 0), RGBQuad(255, 255, 255)}, tcCCITTGroup4, true},
       {"wb_none", TPixelFormat::pf1bit, {RGBQuad(255, 255, 255), RGBQuad(0, 0, 0)}, tcNone, true},
       {"two_colours", TPixelFormat::pf1bit, {RGBQuad(200, 10, 30), RGBQuad(5, 90, 250)}, tcPackBits, true},
+      // Group 4 asked for two colours that are not black and white.
+      {"two_colours_g4", TPixelFormat::pf1bit, {RGBQuad(200, 10, 30), RGBQuad(5, 90, 250)}, tcCCITTGroup4, true},
       {"p4_lzw", TPixelFormat::pf4bit, p16, tcLZW, true},
       {"p8_short_lzw", TPixelFormat::pf8bit, p256, tcLZW, true},
       {"rgb_lzw", TPixelFormat::pf24bit, {}, tcLZW, true},

@@ -60,8 +60,8 @@ TEST(AppRoutinesText, SplitPipeTitleAndWords) {
   EXPECT_EQ(caption, "Relief");
   EXPECT_EQ(shortName, "Relief");
   SplitPipeTitle("|Sans|barre", caption, shortName);
-  EXPECT_EQ(caption, "Sansbarre");
-  EXPECT_EQ(shortName, "Sansbarre");
+  EXPECT_EQ(caption, "Sans|barre");
+  EXPECT_EQ(shortName, "Sans|barre");
   SplitPipeTitle(std::string(40, 'a') + "|" + std::string(40, 'b'), caption, shortName);
   EXPECT_EQ(caption, std::string(32, 'a'));
   EXPECT_EQ(shortName, std::string(32, 'b'));

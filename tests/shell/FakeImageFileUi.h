@@ -12,7 +12,9 @@ class TFakeImageFileUi : public TImageFileUi {
   std::vector<std::vector<std::string>> OpenAnswers;
   std::vector<std::string> SaveAnswers;
   std::vector<std::string> ProposedNames, Errors;
-  bool OpenPictureDialog(TFileDialogRequest&, std::vector<std::string>& Files) override {
+  std::vector<std::string> OpenFolders;  // the folder each open dialog started in
+  bool OpenPictureDialog(TFileDialogRequest& Request, std::vector<std::string>& Files) override {
+    OpenFolders.push_back(Request.InitialDir);
     if (OpenAnswers.empty()) return false;
     Files = OpenAnswers.front();
     OpenAnswers.erase(OpenAnswers.begin());

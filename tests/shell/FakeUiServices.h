@@ -114,6 +114,22 @@ class TFakeUiServices : public TUiServices {
     if (tick) tick();
   }
 
+  // Saves take the options as they come (the pages asked are recorded),
+  // unless a test wants the real save-options dialog.
+  bool RealSaveOptions = false;
+  std::vector<int> SaveOptionPages;
+  struct TTakeOptions : TSaveOptionsStep {
+    std::vector<int>* Pages = nullptr;
+    bool Ask(int Page, TSaveOptionsValues&) override {
+      Pages->push_back(Page);
+      return true;
+    }
+  } TakeOptions;
+  TSaveOptionsStep* SaveOptionsOverride() override {
+    TakeOptions.Pages = &SaveOptionPages;
+    return RealSaveOptions ? nullptr : &TakeOptions;
+  }
+
  private:
   template <class T>
   static T Pop(std::deque<T>& queue, T fallback) {

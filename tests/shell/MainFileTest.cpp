@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "FakeImageFileUi.h"
+#include "dialogs/PreviewLoader.h"
 #include "MainWindowDriving.h"
 #include "controls/MyMsgDlg.h"
 #include "document/model/LayeredDocument.h"
@@ -270,6 +271,21 @@ TEST_F(MainFileTest, JpegOrientationOpensTurnedAndIsKeptOnSave) {
   if (HaveExiftool()) {
     EXPECT_EQ(Capture("exiftool -s3 -n -Orientation '" + out + "'"), "6");
   }
+}
+
+// The open dialog's preview turns the picture as opening it does.
+TEST_F(MainFileTest, PreviewTurnsByTheOrientationAsOpeningDoes) {
+  if (!HavePillow()) GTEST_SKIP() << "Pillow is not installed";
+  const std::string src = File("o6-preview.jpg");
+  // Stored 400 x 200, left half red: upright it is 200 x 400, red on top.
+  Python("from PIL import Image\nim=Image.new('RGB',(400,200),(0,0,255))\nim.paste((255,0,0),(0,0,200,200))\n"
+         "e=Image.Exif()\ne[0x0112]=6\nim.save('" + src + "',quality=95,exif=e.tobytes())");
+  ASSERT_TRUE(fs::exists(src));
+  const TPreviewResult r = LoadPreview(src, TSize{200, 200}, clWhite);
+  ASSERT_TRUE(r.Loaded);
+  // Left of the middle: red above, blue below once turned (red twice unturned).
+  EXPECT_TRUE(Reddish(PixelAt(r.Bitmap, 80, 60)));
+  EXPECT_TRUE(Bluish(PixelAt(r.Bitmap, 80, 140)));
 }
 
 }  // namespace

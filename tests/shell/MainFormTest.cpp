@@ -135,6 +135,41 @@ TEST(AProposForm, SplashAndAboutModes) {
   EXPECT_EQ(ui.OpenedUrls, std::vector<std::string>{MakerWebSite});
 }
 
+// Each about line shows whole at the box's font: the text the label needs
+// fits in it, the label lies inside the box, and on the rendered box the
+// ink of the text keeps clear of the label's edges.
+TEST(AProposForm, EveryAboutLineShowsWhole) {
+  TAProposForm about;
+  about.SetMode(1);
+  about.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+  const QImage shot = about.grab().toImage();
+  shot.save(QStringLiteral(BRW_TEST_OUTPUT_DIR "/about-lines.png"));
+  for (QLabel* l : {about.LblCaption, about.LblDate, about.LblAuthor, about.LblSite}) {
+    SCOPED_TRACE(l->text().toStdString());
+    const QRect r(l->mapTo(&about, QPoint(0, 0)), l->size());
+    EXPECT_TRUE(about.rect().contains(r)) << "the label passes the box's edge";
+    const QRect need = l->fontMetrics().boundingRect(QRect(0, 0, l->width(), 10000),
+                                                     int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0),
+                                                     l->text());
+    EXPECT_LE(need.width(), l->width());
+    EXPECT_LE(need.height(), l->height());
+    // The text's ink on the screenshot: pixels that differ from the
+    // label's top-left corner, which is background.
+    const QRgb back = shot.pixel(r.topLeft());
+    int right = -1, bottom = -1;
+    for (int y = r.top(); y <= r.bottom() && y < shot.height(); ++y)
+      for (int x = r.left(); x <= r.right() && x < shot.width(); ++x)
+        if (shot.pixel(x, y) != back) {
+          right = std::max(right, x);
+          bottom = std::max(bottom, y);
+        }
+    EXPECT_GE(right, r.left()) << "no text drawn";
+    EXPECT_LT(right, r.right()) << "the text reaches the label's right edge: cut";
+    EXPECT_LE(bottom, r.bottom());
+  }
+}
+
 TEST(MainForm, SettingsReachTheFrameAndComeBackAtExit) {
   TProgramFolder p(
       "[Position]\nX=40\nY=30\nW=700\nH=500\nMaximize=1\n[Params]\nRunMulti=1\nSplashScreen=0\nThumbSize=3\n"
@@ -149,7 +184,8 @@ TEST(MainForm, SettingsReachTheFrameAndComeBackAtExit) {
     EXPECT_FALSE(form.MenuAffichageBarreFiltres->isChecked());
     // No plug-ins were loaded, so their bar stays off.
     EXPECT_FALSE(form.MenuAffichageBarrePlugins->isChecked());
-    EXPECT_EQ(form.OpenFolder, p.path);
+    // A stored folder that is gone: where the program was started.
+    EXPECT_EQ(form.OpenFolder, StartFolder());
     EXPECT_FALSE(OptionsOE.ShowPreview);
     const QRect g = form.geometry();
     EXPECT_EQ(g.width(), 700);

@@ -1,5 +1,5 @@
 // Reading and writing the path file (.zrv); see PathFile.h for the layout.
-#include "document/paths/PathFile.h"
+#include "formats/PathFile.h"
 
 #include <array>
 #include <cstring>
