@@ -1,6 +1,7 @@
 // File search and the folder browser.
 #include "shell/FileSearch.h"
 
+#include <QCollator>
 #include <QRegularExpression>
 #include <QString>
 #include <algorithm>
@@ -123,13 +124,29 @@ bool SearchFiles(const std::string& Folder, const std::string& Masks, bool Recur
 
 std::unique_ptr<std::vector<std::string>> FindFiles(const std::string& Folder, const std::string& Masks,
                                                     bool Recurse) {
-  std::set<std::string> found;
+  std::vector<std::string> found;
   const bool ok = SearchFiles(Folder, Masks, Recurse, [&found](const std::string& f, const std::string& n) {
-    found.insert(f + n);
+    found.push_back(f + n);
     return true;
   });
   if (!ok) return nullptr;
-  return std::make_unique<std::vector<std::string>>(found.begin(), found.end());
+  // The locale's text order without regard to case ("a.plg" before "B.plg");
+  // names equal but for case are two files here, kept in byte order.
+  // The names are case-folded first: not every collation backend honours
+  // the case setting.
+  QCollator collator;
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  std::vector<std::pair<QString, std::string>> keyed;
+  keyed.reserve(found.size());
+  for (std::string& f : found) keyed.emplace_back(QString::fromStdString(f).toCaseFolded(), std::move(f));
+  std::sort(keyed.begin(), keyed.end(), [&collator](const auto& a, const auto& b) {
+    const int c = collator.compare(a.first, b.first);
+    return c != 0 ? c < 0 : a.second < b.second;
+  });
+  found.clear();
+  for (auto& k : keyed) found.push_back(std::move(k.second));
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return std::make_unique<std::vector<std::string>>(std::move(found));
 }
 
 void AbortFileSearch() { search.Aborted = true; }

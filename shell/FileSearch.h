@@ -12,7 +12,8 @@
 // whether to go on.
 using TFileFoundCallback = std::function<bool(const std::string& Folder, const std::string& Name)>;
 
-// The matching files as full names, sorted, without duplicates; nullptr
+// The matching files as full names in the locale's order without regard to
+// case (ties in byte order), without duplicates; nullptr
 // when the search failed. Masks: separated by ";", blanks ignored. A file
 // matches a mask by its name without regard to case, and its extension
 // must equal the mask's (so "*.jpe" does not list "x.jpeg"). With Recurse

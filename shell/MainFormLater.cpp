@@ -20,9 +20,31 @@
 #include "document/paint/PaintDispatch.h"
 #include "shell/MainForm.h"
 #include "shell/UiServices.h"
+#include "shell/AProposForm.h"
+#include "shell/FileSearch.h"
+#include "localisation/LoadDLLTranslation.h"
+#include "platform/core/DateFormat.h"
+#include "platform/core/Texts.h"
+#include <QLocale>
 
 void TMainForm::LoadTranslationLibrary() {
-  // No language library is loaded yet: the built-in French texts stand.
+  // The first language library beside the program, in the locale's order of
+  // names; none found or none accepted leaves the built-in French texts.
+  const auto candidates = FindFiles(ProgramFolder, "*.plg", false);
+  const QLocale system = QLocale::system();
+  SetSystemFileDatePattern(DatePatternFromQt(system.dateFormat(QLocale::ShortFormat).toStdString()) + " " +
+                           DatePatternFromQt(system.timeFormat(QLocale::ShortFormat).toStdString()));
+  // Set once per run, never cleared: it starts false.
+  if (FindTranslationLibrary(candidates ? *candidates : std::vector<std::string>{},
+                             [this](const std::string& Name) {
+                               if (Splash && Splash->isVisible()) Splash->ShowStartupStep(Name);
+                             }))
+    TranslationLoaded = true;
+  if (TranslationLoaded && LanguagePrintUnit != 0) {
+    PrintUnit = 1;
+    Settings.PrintUnit = 1;
+  }
+  if (!GetTrDefaultFont.empty()) SetDialogFontFromText(GetTrDefaultFont);
 }
 
 void TMainForm::CheckShellExtension() {

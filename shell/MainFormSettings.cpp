@@ -72,6 +72,7 @@ void TMainForm::LoadSettings() {
   context.StartFolder = StartFolder();
   context.SaveFormatCount = SaveFormatCount();
   context.PluginsAllowed = PluginsAllowed;
+  context.PrintUnitDefault = (TranslationLoaded && LanguagePrintUnit != 0) ? 1 : 0;
   ReadMainSettings(ini, context, Settings);
   OpenFolder = Settings.OpenFolder;
   SaveFolder = Settings.SaveFolder;

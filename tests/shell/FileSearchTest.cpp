@@ -23,10 +23,10 @@ struct TTree {
     fs::create_directory_symlink(root, root + "sub/loop");
     fs::create_symlink(root + "a.jpg", root + "other/link.jpg");
   }
+  // The full names of list, in the order given: the order FindFiles must give.
   std::vector<std::string> Names(std::initializer_list<const char*> list) const {
     std::vector<std::string> out;
     for (const char* n : list) out.push_back(root + n);
-    std::sort(out.begin(), out.end());
     return out;
   }
 };
@@ -37,11 +37,11 @@ TEST(FileSearch, MasksCaseExtensionsHiddenFoldersAndLinks) {
   TTree t;
   auto flat = FindFiles(t.root, "*.jpg ; *.png", false);
   ASSERT_TRUE(flat);
-  EXPECT_EQ(*flat, t.Names({".dotfile.jpg", "B.JPG", "a.jpg", "e.png"}));
+  EXPECT_EQ(*flat, t.Names({".dotfile.jpg", "a.jpg", "B.JPG", "e.png"}));
 
   auto deep = FindFiles(t.root.substr(0, t.root.size() - 1), "*.jpg;*.png", true);
   ASSERT_TRUE(deep);
-  EXPECT_EQ(*deep, t.Names({".dotfile.jpg", "B.JPG", "a.jpg", "e.png", "other/i.jpg", "other/link.jpg",
+  EXPECT_EQ(*deep, t.Names({".dotfile.jpg", "a.jpg", "B.JPG", "e.png", "other/i.jpg", "other/link.jpg",
                             "sub/deeper/g.png", "sub/f.jpg"}));
 
   // ".jpe" is not ".jpeg"; a repeated mask lists a file once.
