@@ -174,8 +174,9 @@ TEST(TextTable, ChangedTextsShowWhereTheUserMeetsThem) {
 // The messages and formats of the text table are read from their variables,
 // never written again as literals in the sources.
 TEST(TextTable, NoMessageOrFormatOfTheTableIsWrittenOutsideIt) {
-  // The sources beside this test: tests/shell/ is two folders down.
-  const QString root = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../..");
+  // The project's sources: the test data folder is tests/data below them
+  // (__FILE__ may be relative to the build folder under ccache).
+  const QString root = QFileInfo(QStringLiteral(BRW_TEST_DATA_DIR)).absolutePath() + QStringLiteral("/..");
   int files = 0;
   std::vector<std::pair<std::string, std::string>> texts;
   for (const TTextKeyInfo& info : TextKeyTable()) {
