@@ -18,6 +18,7 @@
 #include "document/window/ImgForm.h"
 #include "shell/AProposForm.h"
 #include "shell/CommandStates.h"
+#include "controls/SpecialEdit.h"
 #include "shell/MainForm.h"
 #include "shell/UiServices.h"
 #include "controls/MyMsgDlg.h"
@@ -89,7 +90,7 @@ TCommandFacts TMainForm::CommandFacts() const {
   f.GridAlign = view->GridAlign;
   f.ZoomIn = NextZoomLevel(view->Zoom(), true) > 0;
   f.ZoomOut = NextZoomLevel(view->Zoom(), false) > 0;
-  f.ZoomBoxAt100 = EdiZoom && EdiZoom->currentIndex() == ZoomBox100;
+  f.ZoomBoxAt100 = EdiZoom && EdiZoom->ItemIndex() == ZoomBox100;
   if (const TUndoList* undo = ActiveUndoList()) {
     if (const TUndoItem* item = undo->Current()) {
       f.UndoItem = true;

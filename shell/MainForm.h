@@ -100,7 +100,22 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   QToolBar* ToolBar3 = nullptr;  // the filter bar
   QToolBar* ToolBar4 = nullptr;  // the plug-in bar (inside PnlPlugins)
   QWidget* PnlPlugins = nullptr;
-  QComboBox* EdiZoom = nullptr;
+  // The zoom box: a field whose drop-down menu PopZoom lists "<Auto>" and
+  // the fifteen zoom steps (item i is step i).
+  class TSpecialEdit* EdiZoom = nullptr;
+  QMenu* PopZoom = nullptr;
+  static constexpr int ZoomBoxItemCount = 16;
+  // The zoom box shows the item of the active view's factor; "<Auto>" for
+  // other factors and for 1 in automatic zoom.
+  void SyncZoomBox();
+  // After a bar or panel took room: the document windows kept inside the
+  // client area, the status bar refreshed.
+  void KeepDocumentsInView();
+  // A choice from PopZoom: the zoom applied when it changed, or for "<Auto>".
+  void EdiZoomSelectItem(bool Changed);
+  // The box's text: the step's percentage, or in automatic zoom the active
+  // view's factor ("37%").
+  void EdiZoomDisplayText(QString& Text);
   // The status bar's four panels, left to right: status text and progress
   // (200), image size (110, centred), pointer (120), rectangle or file (50).
   std::array<QLabel*, 4> StatusPanels{};
@@ -755,6 +770,13 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void MenuFichierNouveauClick();
   // Opens "Sans titre N" as the new-image dialog asks.
   TNewImgForm* NewImageFromRequest(const struct TNewImageRequest& Request);
+  // File > "Propriétés de l'image" (MainPropertiesCommand.cpp): the dialog
+  // is created once; its "Valider" writes into the document it was opened
+  // for, and does nothing once that document is closed.
+  class TPropForm* PropForm = nullptr;
+  QAction* MenuFichierInfos = nullptr;
+  void BuildPropertiesCommand();
+  void MenuFichierInfosClick();
   // An item built as pending, now with its handler (MainToolsCommands.cpp).
   QAction* WireCommand(const char* Name, std::function<void(QAction*)> Handler);
   // "Rétablir", the image manager, the folder steps and Help.

@@ -33,6 +33,7 @@
 #include "document/window/ImgForm.h"
 #include "shell/AProposForm.h"
 #include "document/paint/PaintDispatch.h"
+#include "controls/SpecialEdit.h"
 #include "shell/MainForm.h"
 #include "shell/OneInstance.h"
 #include "shell/StartupRules.h"

@@ -19,6 +19,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <utility>
+#include "controls/SpecialEdit.h"
 #include "shell/MainForm.h"
 #include "controls/MyMsgDlg.h"
 #include "shell/UiServices.h"
@@ -266,7 +267,7 @@ TNewImgForm* TMainForm::WireImageWindow(TNewImgForm* form) {
   ApplySelectionShape(form);
   form->ActivateDocument();
   DocumentActivated(form, true);
-  if (EdiZoom && EdiZoom->count() > 0) EdiZoom->setCurrentIndex(0);
+  if (EdiZoom) EdiZoom->SetItemIndex(0);
   return form;
 }
 
@@ -312,7 +313,7 @@ bool TMainForm::CloseImageWindow(TNewImgForm* Form, bool Force) {
 }
 
 void TMainForm::DocumentActivated(TNewImgForm* Form, bool FirstActivation) {
-  (void)FirstActivation;
+  if (!FirstActivation) SyncZoomBox();
   UpdateImageCursor(RefsOf(Form));
   UpdateCommands();
   UpdateMouseMode();

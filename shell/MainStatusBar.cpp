@@ -18,6 +18,7 @@
 #include "pixel/Progress.h"
 #include "platform/ui/BitmapImage.h"
 #include "shell/AppRoutines.h"
+#include "controls/SpecialEdit.h"
 #include "shell/MainForm.h"
 #include "shell/MainStatusTexts.h"
 #include "platform/core/TextFormat.h"
@@ -113,7 +114,7 @@ void TMainForm::UpdateStatusBar() {
   if (!HasActiveImage()) {
     StatusPanels[0]->setText(QString::fromStdString(ReadyText));
     for (size_t i = 1; i < StatusPanels.size(); ++i) StatusPanels[i]->clear();
-    if (EdiZoom) EdiZoom->setCurrentIndex(0);
+    if (EdiZoom) EdiZoom->SetItemIndex(0);
     return;
   }
   TLayeredDocument& doc = ActiveImage()->Document();
