@@ -199,13 +199,13 @@ std::vector<std::string> PropertiesExportLines(const TPropertiesExport& E) {
 TPropForm::TPropForm(QWidget* Owner) : TMainDialogForm(Owner) {
   setObjectName(QStringLiteral("PropForm"));
   setWindowTitle(QString::fromUtf8("Propriétés de l'image"));
-  setFixedSize(436, 344);
+  setFixedSize(480, 344);
   StorageFlags = dsfPosition;
   PlacementMode = 1;
 
   PgControl = new QTabWidget(this);
   PgControl->setObjectName(QStringLiteral("PgControl"));
-  PgControl->setGeometry(8, 8, 420, 292);
+  PgControl->setGeometry(8, 8, 464, 292);
   TshInfos = new QWidget;
   TshInfos->setObjectName(QStringLiteral("TshInfos"));
   TshExif = new QWidget;
@@ -225,32 +225,33 @@ TPropForm::TPropForm(QWidget* Owner) : TMainDialogForm(Owner) {
   ResIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
   LblImage = new QLabel(TshInfos);
   LblImage->setObjectName(QStringLiteral("LblImage"));
-  LblImage->setGeometry(56, 12, 352, 240);
+  LblImage->setGeometry(56, 12, 392, 240);
   LblImage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   // File and folder names are shown as they are: plain text, no mnemonic.
   LblImage->setTextFormat(Qt::PlainText);
   LblImage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  LblImage->setWordWrap(true);
 
-  ExifGrid = NewGrid(TshExif, "ExifGrid", QRect(6, 6, 404, 180));
+  ExifGrid = NewGrid(TshExif, "ExifGrid", QRect(6, 6, 448, 180));
   LblUserComment = new QLabel(QStringLiteral("User Comment :"), TshExif);
   LblUserComment->setGeometry(6, 192, 200, 16);
-  MemoExif = NewMemo(TshExif, "MemoExif", QRect(6, 210, 404, 50), true);
+  MemoExif = NewMemo(TshExif, "MemoExif", QRect(6, 210, 448, 50), true);
 
-  IptcGrid = NewGrid(TshIPTC, "IptcGrid", QRect(6, 6, 404, 160));
+  IptcGrid = NewGrid(TshIPTC, "IptcGrid", QRect(6, 6, 448, 160));
   EdtName = new QLineEdit(TshIPTC);
   EdtName->setObjectName(QStringLiteral("EdtName"));
-  EdtName->setGeometry(6, 172, 404, 22);
+  EdtName->setGeometry(6, 172, 448, 22);
   EdtName->setReadOnly(true);
-  MemData = NewMemo(TshIPTC, "MemData", QRect(6, 198, 404, 62), true);
+  MemData = NewMemo(TshIPTC, "MemData", QRect(6, 198, 448, 62), true);
 
-  MemComment = NewMemo(TshComment, "MemComment", QRect(6, 6, 404, 204), false);
+  MemComment = NewMemo(TshComment, "MemComment", QRect(6, 6, 448, 204), false);
   BSave = new QPushButton(QStringLiteral("Valider"), TshComment);
   BSave->setObjectName(QStringLiteral("BSave"));
   BSave->setGeometry(12, 222, 88, 26);
 
   BOk = new QPushButton(QStringLiteral("Ok"), this);
   BOk->setObjectName(QStringLiteral("BOk"));
-  BOk->setGeometry(340, 310, 88, 26);
+  BOk->setGeometry(384, 310, 88, 26);
   BExport = new QPushButton(QStringLiteral("Exporter"), this);
   BExport->setObjectName(QStringLiteral("BExport"));
   BExport->setGeometry(8, 310, 88, 26);
