@@ -89,6 +89,7 @@ void TMainForm::BuildFrame() {
   BuildFilterCommands();
   BuildImageCommands();
   BuildSelectionCommands();
+  BuildLayerAlphaCommands();
   BuildPopups();
   BuildMenuStates();
 }
