@@ -4,6 +4,7 @@
 // its dialog created once and kept.
 #include <QAction>
 #include <exception>
+#include <string>
 
 #include "controls/MyMsgDlg.h"
 #include "dialogs/filters/FiltreCmp.h"
@@ -16,11 +17,38 @@ namespace {
 // How an item's command starts before its undo item.
 enum class TBefore { RefuseEmptyArea, HideSelection };
 
+// The Layer menu's captions as built in, for a window whose Layer menu does
+// not hold the item (the history and the dialog still get their names).
+struct TBuiltInCaption {
+  const char* Item;
+  const char* Caption;
+};
+constexpr TBuiltInCaption kCaptions[] = {
+    {"MenuCalqueEffetBord", "Effet de bord"},
+    {"MenuCalqueBordProgressif", "Contour progressif..."},
+    {"MenuCalqueBordDispersion", "Dispersion..."},
+    {"MenuCalqueDegrade", "Dégradé transparent"},
+    {"MenuCalqueOpacite", "Opacité..."},
+    {"MenuCalqueCouleurTrans", "Couleur de transparence..."},
+};
+
+std::string CaptionOf(const TMainForm& F, const char* Item) {
+  std::string caption = F.MenuItemCaption(Item);
+  if (!caption.empty()) return caption;
+  for (const TBuiltInCaption& c : kCaptions)
+    if (std::string(c.Item) == Item) {
+      caption = c.Caption;
+      if (caption.size() > 3 && caption.compare(caption.size() - 3, 3, "...") == 0) caption.resize(caption.size() - 3);
+    }
+  return caption;
+}
+
 }  // namespace
 
 // The undo item (kind 8, CaptionItem's caption), then the dialog shown; a
 // failure takes the item back and says why.
-static void OpenAlphaDialog(TMainForm& F, const char* CaptionItem, TBefore Before, TFilterNForm* (*Open)()) {
+static void OpenAlphaDialog(TMainForm& F, const char* CaptionItem, const char* TitleItem, TBefore Before,
+                            TFilterNForm* (*Open)()) {
   if (!F.HasActiveImage()) return;
   if (Before == TBefore::RefuseEmptyArea) {
     if (F.RefuseEmptyArea()) return;
@@ -28,8 +56,12 @@ static void OpenAlphaDialog(TMainForm& F, const char* CaptionItem, TBefore Befor
     F.HideSelection();
   }
   try {
-    if (!F.PushUndo(8, F.MenuItemCaption(CaptionItem))) return;
-    Open()->show();
+    if (!F.PushUndo(8, CaptionOf(F, CaptionItem))) return;
+    TFilterNForm* dialog = Open();
+    if (F.MenuItemCaption(TitleItem).empty()) {
+      dialog->setWindowTitle(QString::fromStdString(CaptionOf(F, TitleItem)));
+    }
+    dialog->show();
   } catch (const std::exception& e) {
     F.CancelOperation(true);
     Ui().MessageBox(e.what(), MsgError, MsgBtnOk);
@@ -37,26 +69,28 @@ static void OpenAlphaDialog(TMainForm& F, const char* CaptionItem, TBefore Befor
 }
 
 void TMainForm::MenuCalqueBordProgressifClick() {
-  OpenAlphaDialog(*this, "MenuCalqueEffetBord", TBefore::HideSelection,
+  OpenAlphaDialog(*this, "MenuCalqueEffetBord", "MenuCalqueBordProgressif", TBefore::HideSelection,
                   Once<TAlphaProgContour, &AlphaProgContour>);
 }
 
 void TMainForm::MenuCalqueBordDispersionClick() {
-  OpenAlphaDialog(*this, "MenuCalqueEffetBord", TBefore::HideSelection,
+  OpenAlphaDialog(*this, "MenuCalqueEffetBord", "MenuCalqueBordDispersion", TBefore::HideSelection,
                   Once<TAlphaDispContour, &AlphaDispContour>);
 }
 
 void TMainForm::MenuCalqueDegrade1Click() {
-  OpenAlphaDialog(*this, "MenuCalqueDegrade", TBefore::RefuseEmptyArea,
+  OpenAlphaDialog(*this, "MenuCalqueDegrade", "MenuCalqueDegrade", TBefore::RefuseEmptyArea,
                   Once<TAlphaGradientForm, &AlphaGradientForm>);
 }
 
 void TMainForm::OpenAlphaOpacityDialog() {
-  OpenAlphaDialog(*this, "MenuCalqueOpacite", TBefore::RefuseEmptyArea, Once<TAlphaOpacity, &AlphaOpacity>);
+  OpenAlphaDialog(*this, "MenuCalqueOpacite", "MenuCalqueOpacite", TBefore::RefuseEmptyArea,
+                  Once<TAlphaOpacity, &AlphaOpacity>);
 }
 
 void TMainForm::OpenAlphaColorDialog() {
-  OpenAlphaDialog(*this, "MenuCalqueCouleurTrans", TBefore::HideSelection, Once<TAlphaColorForm, &AlphaColorForm>);
+  OpenAlphaDialog(*this, "MenuCalqueCouleurTrans", "MenuImageCouleurTrans", TBefore::HideSelection,
+                  Once<TAlphaColorForm, &AlphaColorForm>);
 }
 
 void TMainForm::BuildLayerAlphaCommands() {

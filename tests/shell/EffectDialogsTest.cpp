@@ -371,6 +371,14 @@ TEST_F(EffectDialogsTest, AShadowWidensTheUndoRegionAndKeepsTheObject) {
     EXPECT_TRUE(SamePixels(doc.Layer(), before)) << "Undo restores the whole shadow";
     form.Redo();
     EXPECT_TRUE(SamePixels(doc.Layer(), after));
+    // Edit > Repeat: a step of its own with the same widened region.
+    ASSERT_TRUE(form.RepeatEnabled());
+    const int items = doc.List.Count();
+    form.RepeatLastOperation();
+    ASSERT_EQ(doc.List.Count(), items + 1);
+    EXPECT_EQ(CurrentItem()->Region(), (TRect{r.Left - 10 - g, r.Top - g, r.Right + g, r.Bottom + 5 + g}));
+    form.Undo();
+    EXPECT_TRUE(SamePixels(doc.Layer(), after));
     form.Undo();
   }
 }
@@ -469,6 +477,33 @@ TEST_F(EffectDialogsTest, TheContourMethodFollowsTheShape) {
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 64; ++x)
       if (Value(*mask, x, y) == 255) ASSERT_TRUE(SamePixel(doc.Layer(), before, x, y)) << x << "," << y;
+}
+
+TEST_F(EffectDialogsTest, AnOutwardContourOnALassoWidensTheUndoRegionAndKeepsTheObject) {
+  SelectLasso();
+  const TRect r = doc.Selection->SelRect();
+  ASSERT_EQ(r, (TRect{10, 8, 50, 40}));
+  const TBitmap before = Copy(doc.Layer());
+  Open("MenuFiltreProgressif");
+  ProgCtrForm->CheckBox3->setChecked(true);
+  ProgCtrForm->SpinEdit2->SetValue(4);
+  SetRadioGroupIndexSilently(ProgCtrForm->RadioGroup4, 0);
+  ProgCtrForm->BOk->click();
+  ASSERT_TRUE(CurrentItem());
+  EXPECT_EQ(CurrentItem()->Region(), (TRect{r.Left - 6, r.Top - 6, r.Right + 6, r.Bottom + 6}));
+  const std::unique_ptr<TBitmap> mask = ImageSelectionMask(false, false);
+  int ring = 0;
+  for (int y = 1; y < 47; ++y)
+    for (int x = 1; x < 63; ++x) {
+      if (Value(*mask, x, y) == 0 && Value(*mask, x - 1, y) == 0 && Value(*mask, x + 1, y) == 0 &&
+          Value(*mask, x, y - 1) == 0 && Value(*mask, x, y + 1) == 0)
+        ASSERT_TRUE(SamePixel(doc.Layer(), before, x, y)) << x << "," << y;
+      ring += Value(*mask, x, y) == 255 && !SamePixel(doc.Layer(), before, x, y);
+    }
+  EXPECT_GT(ring, 100) << "the contour lies around the object";
+  EXPECT_TRUE(SamePixel(doc.Layer(), before, 60, 2)) << "beyond the contour's width";
+  form.Undo();
+  EXPECT_TRUE(SamePixels(doc.Layer(), before));
 }
 
 TEST_F(EffectDialogsTest, WithoutASelectionTheOutsideBoxIsOffAndTheLayerIsFollowed) {
@@ -623,10 +658,14 @@ TEST_F(EffectDialogsTest, TheTransparencyColourMakesExactlyThatColourTransparent
 
 TEST_F(EffectDialogsTest, AlphaCommandsRefuseAnAreaOffTheLayerAndRepeatNeedsAlpha) {
   AddAlphaLayer();
+  const TBitmap alpha = Copy(Alpha());
   form.MenuCalqueBordProgressifClick();
   ASSERT_TRUE(AlphaProgContour && AlphaProgContour->isVisible());
+  EXPECT_EQ(AlphaProgContour->windowTitle(), QStringLiteral("Contour progressif"));
   AlphaProgContour->BOk->click();
   EXPECT_EQ(doc.List.Count(), 1);
+  EXPECT_EQ(doc.List.Current()->Caption, "Effet de bord");
+  EXPECT_FALSE(SamePixels(Alpha(), alpha)) << "the edge was feathered";
   EXPECT_TRUE(form.RepeatEnabled());
   // The background has no alpha: Edit > Repeat waits.
   Document().CurrentLayerIndex = 0;
