@@ -506,6 +506,29 @@ TEST_F(EffectDialogsTest, AnOutwardContourOnALassoWidensTheUndoRegionAndKeepsThe
   EXPECT_TRUE(SamePixels(doc.Layer(), before));
 }
 
+TEST_F(EffectDialogsTest, TracedContoursAtTheLayersEdgeStayInside) {
+  // A traced shape touching three edges: the grown areas reach outside.
+  const TBitmap traced = test_bitmaps::MaskFrom(64, 48, [](int x, int y) { return x < 24 + y / 4 ? 0 : 255; });
+  for (const bool outside : {false, true}) {
+    SCOPED_TRACE(outside);
+    TRect r;
+    SetSelectionFromMask(traced, 0, r);
+    doc.Selection->Show();
+    ASSERT_EQ(doc.Selection->Shape(), ssBitmap);
+    const TBitmap before = Copy(doc.Layer());
+    Open("MenuFiltreProgressif");
+    ProgCtrForm->CheckBox3->setChecked(outside);
+    ProgCtrForm->SpinEdit2->SetValue(6);
+    ProgCtrForm->BOk->click();
+    ASSERT_EQ(doc.List.Count(), 1);
+    EXPECT_FALSE(SamePixels(doc.Layer(), before));
+    EXPECT_TRUE(SamePixel(doc.Layer(), before, 63, 20)) << "far from the shape";
+    form.Undo();
+    EXPECT_TRUE(SamePixels(doc.Layer(), before));
+    doc.List.Clear();
+  }
+}
+
 TEST_F(EffectDialogsTest, WithoutASelectionTheOutsideBoxIsOffAndTheLayerIsFollowed) {
   SelectRect(TRect{10, 8, 50, 40});
   Open("MenuFiltreProgressif");
