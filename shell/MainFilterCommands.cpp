@@ -14,6 +14,8 @@
 
 #include "controls/DlgEx.h"
 #include "dialogs/filters/FiltreArt.h"
+#include "dialogs/filters/FiltreCmp.h"
+#include "dialogs/filters/FiltreDiv.h"
 #include "dialogs/filters/FiltreReg.h"
 #include "document/model/LayerUtils.h"
 #include "document/model/LayeredDocument.h"
@@ -29,6 +31,7 @@
 #include "pixel/Progress.h"
 #include "platform/core/Stream.h"
 #include "controls/MyMsgDlg.h"
+#include "shell/DialogOnce.h"
 #include "shell/MainForm.h"
 #include "shell/UiServices.h"
 
@@ -266,22 +269,31 @@ const std::vector<TDirectRow>& DirectRows() {
 }
 
 // A dialog row: the item opens its dialog, created once, on an operation
-// whose undo item (kind 7, the item's caption) is pushed first.
+// whose undo item (Kind, the item's caption) is pushed first; Prepare, when
+// given, runs before and may stop the command (it answers false).
 struct TDialogRow {
   const char* Item;
   bool Asks;
   TFilterNForm* (*Open)();
+  uint8_t Kind = 7;
+  bool (*Prepare)(TMainForm& Form) = nullptr;
 };
 
-template <class T, T** Ref>
-TFilterNForm* Once() {
-  // A dialog goes with the main window that owns it: a later main window
-  // (the tests make several) creates its own.
-  static QPointer<T> alive;
-  if (!alive) *Ref = nullptr;
-  CreateFormOnce(*Ref);
-  alive = *Ref;
-  return *Ref;
+
+// The contours work on a selection: without a shown one, the layer (or on
+// the background, for the 3D contour, the whole picture) is selected first.
+bool SelectionShownNow(TMainForm& F) { return F.ActiveSelectionState().Shown; }
+bool SelectLayerFirst(TMainForm& F) {
+  if (!SelectionShownNow(F) && F.ActiveDocument().View->Document().CurrentLayerIndex > 0) F.MenuSelCalqueClick();
+  return true;
+}
+bool SelectSomethingFirst(TMainForm& F) {
+  if (SelectionShownNow(F)) return true;
+  if (F.ActiveDocument().View->Document().CurrentLayerIndex > 0)
+    F.MenuSelCalqueClick();
+  else
+    F.MenuSelToutClick();
+  return SelectionShownNow(F);
 }
 
 const std::vector<TDialogRow>& DialogRows() {
@@ -310,6 +322,21 @@ const std::vector<TDialogRow>& DialogRows() {
       {"MenuFiltrePastel", false, Once<TPastelsForm, &PastelsForm>},
       {"MenuFiltreHuile", false, Once<TOilForm, &OilForm>},
       {"MenuFiltrePointillisme", false, Once<TPointForm, &PointForm>},
+      // Patterns, frames, shadows and contours
+      {"MenuFiltreCarreaux", false, Once<TTilesForm, &TilesForm>},
+      {"MenuFiltreMosaique", false, Once<TMosaicForm, &MosaicForm>},
+      {"MenuFiltrePuzzle", false, Once<TPuzzleForm, &PuzzleForm>},
+      {"MenuFiltreQuadrillage", false, Once<TGridForm, &GridForm>, 10},
+      {"MenuFiltreCroix", false, Once<TCrossPointForm, &CrossPointForm>},
+      {"MenuEncadrementEncadrer", false, Once<TFrameForm, &FrameForm>, 10},
+      {"MenuEncadrementDiapositive", false, Once<TSlideForm, &SlideForm>, 10},
+      {"MenuEncadrementBouton3D", false, Once<TButton3DForm, &Button3DForm>},
+      {"MenuEncadrementRelief", false, Once<TFrame3DForm, &Frame3DForm>},
+      {"MenuFiltreOnde", false, Once<TRippleForm, &RippleForm>},
+      {"MenuFiltreMasqueRadial", false, Once<TRadialMaskForm, &RadialMaskForm>},
+      {"MenuFiltreOmbre", false, Once<TShadowForm, &ShadowForm>, 10},
+      {"MenuFiltreProgressif", false, Once<TProgCtrForm, &ProgCtrForm>, 10, SelectLayerFirst},
+      {"MenuFiltreCtr3D", false, Once<TBorder3DForm, &Border3DForm>, 7, SelectSomethingFirst},
   };
   return rows;
 }
@@ -484,7 +511,8 @@ void TMainForm::FilterDialogClick(QObject* Sender) {
     if (!HasActiveImage() || (row.Asks && !CanRunCommand(Sender))) return;
     const std::string caption = MenuCaptionText(findChild<QAction*>(name));
     try {
-      if (!PushUndo(7, caption)) return;
+      if (row.Prepare && !row.Prepare(*this)) return;
+      if (!PushUndo(row.Kind, caption)) return;
       row.Open()->show();
     } catch (const std::exception& e) {
       CancelOperation(true);

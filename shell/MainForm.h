@@ -813,6 +813,19 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // The dialog rows (Sender: the item or its tool button): the undo item,
   // then the dialog created once and shown.
   void FilterDialogClick(QObject* Sender);
+  // ---- The layer-transparency dialogs (MainLayerAlphaCommands.cpp) --------
+  // Calque > Effet de bord and Calque > Transparence > Dégradé transparent:
+  // the layer's alpha plane through its dialog, one history step (kind 8).
+  void MenuCalqueBordProgressifClick();
+  void MenuCalqueBordDispersionClick();
+  void MenuCalqueDegrade1Click();
+  // The dialogs of "Opacité..." and "Couleur de transparence..." for the
+  // Layer menu's handlers: the first refuses an area off the layer, the
+  // second hides the selection first.
+  void OpenAlphaOpacityDialog();
+  void OpenAlphaColorDialog();
+  // Connects the items above that the Layer menu holds.
+  void BuildLayerAlphaCommands();
   // The texture picture Name (TXT1 to TXT8) made 24-bit, then tiled over
   // Graphic with red as the key (ColorKeyed) or applied as a black and
   // white texture.

@@ -90,6 +90,7 @@ void TMainForm::BuildFrame() {
   BuildFilterCommands();
   BuildImageCommands();
   BuildSelectionCommands();
+  BuildLayerAlphaCommands();
   BuildPopups();
   BuildMenuStates();
 }
