@@ -29,6 +29,7 @@
 #include "pixel/Progress.h"
 #include "platform/core/Stream.h"
 #include "controls/MyMsgDlg.h"
+#include "shell/FormOnce.h"
 #include "shell/MainForm.h"
 #include "shell/UiServices.h"
 
@@ -275,13 +276,7 @@ struct TDialogRow {
 
 template <class T, T** Ref>
 TFilterNForm* Once() {
-  // A dialog goes with the main window that owns it: a later main window
-  // (the tests make several) creates its own.
-  static QPointer<T> alive;
-  if (!alive) *Ref = nullptr;
-  CreateFormOnce(*Ref);
-  alive = *Ref;
-  return *Ref;
+  return FormOncePerWindow<T, Ref>();
 }
 
 const std::vector<TDialogRow>& DialogRows() {

@@ -87,6 +87,7 @@ void TMainForm::BuildFrame() {
   BuildStatusBar();
   BuildFileCommands();
   BuildFilterCommands();
+  BuildAdjustCommands();
   BuildImageCommands();
   BuildSelectionCommands();
   BuildPopups();
