@@ -276,8 +276,8 @@ void TMainForm::QuickAdjustStep(QObject* Sender, QAction* Minus, QAction* Plus,
   }
   RepaintImage();
   EndOperation();
-  UpdateCommands();
   EndProgress();
+  UpdateCommands();
 }
 
 void TMainForm::BtnLumClick(QObject* Sender) {
