@@ -9,7 +9,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QTest>
 #include <QToolButton>
+#include <cmath>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
@@ -22,6 +24,8 @@
 #include "FakeDocumentWindow.h"
 #include "controls/ColorEditor.h"
 #include "ProgramFolder.h"
+#include "controls/MySlider.h"
+#include "dialogs/adjust/Histog.h"
 #include "dialogs/adjust/Niv.h"
 #include "dialogs/adjust/RVB.h"
 #include "dialogs/filters/FiltreReg.h"
@@ -588,4 +592,83 @@ TEST_F(MainAdjustCommandsTest, ColourBalanceReopensWithItsValuesAndRepeats) {
   RVBForm->BAnnuler->click();
   EXPECT_TRUE(SamePixels(doc->Layer(), before));
   RVBForm->ResetParams();
+}
+
+// ---- The histogram ---------------------------------------------------------------------
+
+TEST(HistogramLevels, TheMidtoneThumbAndTheGamma) {
+  EXPECT_DOUBLE_EQ(THistogForm::GammaOfMidtone(0, 255, 0), 10.0);
+  EXPECT_DOUBLE_EQ(THistogForm::GammaOfMidtone(0, 255, 255), 0.1);
+  EXPECT_DOUBLE_EQ(THistogForm::GammaOfMidtone(0, 255, 127), 1.0);
+  EXPECT_DOUBLE_EQ(THistogForm::GammaOfMidtone(40, 40, 40), 1.0) << "no division by zero";
+  // The white thumb moved with gamma 2.00: mid - below / 9.
+  EXPECT_EQ(THistogForm::MidtoneOfGamma(0, 200, 2.0), int(std::nearbyint(100 - 100.0 / 9)));
+  EXPECT_EQ(THistogForm::MidtoneOfGamma(0, 200, 1.0), 100);
+  EXPECT_EQ(THistogForm::MidtoneOfGamma(0, 200, 0.1), 200);
+}
+
+TEST_F(MainAdjustCommandsTest, TheHistogramDoesNotOpenForAHundredPixels) {
+  Replace(test_bitmaps::RandomBitmap(10, 10, 2u));
+  Action(form, "BtnHistog")->trigger();
+  EXPECT_EQ(doc->List.Count(), 0);
+  EXPECT_TRUE(!HistogForm || !HistogForm->isVisible());
+}
+
+TEST_F(MainAdjustCommandsTest, TheHistogramOfAWhiteImageAndItsLevels) {
+  Replace(test_bitmaps::Filled(16, 16, test_bitmaps::Grey(255)));
+  Click("MenuReglageHistog");
+  ASSERT_TRUE(HistogForm && HistogForm->isVisible());
+  ASSERT_EQ(doc->List.Count(), 1);
+  EXPECT_EQ(HistogForm->LblMoyenne->text().toStdString(), "Moyenne : 255.00");
+  EXPECT_EQ(HistogForm->LblMediane->text().toStdString(), "Médiane : 255");
+  EXPECT_EQ(HistogForm->LblPixels->text().toStdString(), "256 pixels");
+  EXPECT_EQ(HistogForm->LblInMin->text().toStdString(), "Minimum : 0");
+  // The bar of 255 is cut at the top; the bar of 0 is empty.
+  const TBitmap& picture = HistogForm->HistoPicture;
+  EXPECT_EQ(Px(picture, 256, 0).R, 0);
+  EXPECT_EQ(Px(picture, 256, picture.Height() - 2).R, 0);
+  EXPECT_EQ(Px(picture, 1, picture.Height() - 2).R, 255);
+  // OK with neutral levels leaves no step.
+  HistogForm->BOkClick();
+  EXPECT_EQ(doc->List.Count(), 0);
+}
+
+TEST_F(MainAdjustCommandsTest, TheHistogramPreviewsOnReleaseAndPicksTheBlackPoint) {
+  TBitmap ramp(256, 2, TPixelFormat::pf24bit);
+  for (int x = 0; x < 256; ++x)
+    for (int y = 0; y < 2; ++y) test_bitmaps::SetPx(ramp, x, y, test_bitmaps::Grey(x));
+  Replace(ramp);
+  Click("MenuReglageHistog");
+  ASSERT_TRUE(HistogForm && HistogForm->isVisible());
+  // The white thumb dragged with the mouse to 200; the preview follows the release.
+  TMySlider* in = HistogForm->SliderIn;
+  const QPoint from = in->ThumbPoint(2), to(in->PositionOfValue(200), from.y());
+  QTest::mousePress(in, Qt::LeftButton, Qt::NoModifier, from);
+  QTest::mouseMove(in, to);
+  QTest::mouseRelease(in, Qt::LeftButton, Qt::NoModifier, to);
+  const int white = in->GetThumbValue(2);
+  ASSERT_LT(white, 255);
+  EXPECT_EQ(in->GetThumbValue(1), THistogForm::MidtoneOfGamma(0, white, 1.0));
+  EXPECT_EQ(Px(doc->Layer(), white, 0).R, 255);
+  // The black point picked on the image: SB1 is down.
+  HistogForm->ColorPicked(TColor(0x141414));
+  EXPECT_EQ(in->GetThumbValue(0), 20);
+  const auto t = LevelsTable(20, white, 1.0, 0, 255);
+  for (int x = 0; x < 256; ++x) ASSERT_EQ(Px(doc->Layer(), x, 0).G, t[x]) << x;
+  HistogForm->BOkClick();
+  EXPECT_FALSE(HistogForm->isVisible());
+  ASSERT_EQ(doc->List.Count(), 1);
+  EXPECT_EQ(form.LastFilter.Caption, "Histogramme");
+  // Changing the channel puts the layer back and resets the levels.
+  form.Undo();
+  doc->List.Clear();
+  Click("MenuReglageHistog");
+  HistogForm->ColorPicked(TColor(0x141414));
+  EXPECT_NE(Px(doc->Layer(), 30, 0).R, 30);
+  HistogForm->CmbCouche->setCurrentIndex(1);
+  HistogForm->CmbCoucheChange();
+  EXPECT_TRUE(SamePixels(doc->Layer(), ramp));
+  EXPECT_EQ(in->GetThumbValue(0), 0);
+  HistogForm->close();
+  EXPECT_EQ(doc->List.Count(), 0);
 }
