@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "dialogs/adjust/ChgCoul2.h"
 #include "dialogs/adjust/Histog.h"
 #include "dialogs/adjust/Niv.h"
 #include "dialogs/adjust/RVB.h"
@@ -143,6 +144,7 @@ const std::vector<TAdjustDialogRow>& AdjustDialogRows() {
       {"MenuReglageGamma", nullptr, false, Open<TGammaForm, &GammaForm>},
       {"MenuReglageInversionRVB", nullptr, false, Open<TSwapRGBForm, &SwapRGBForm>},
       {"MenuReglageRemplacer", nullptr, false, Open<TReplaceColorForm, &ReplaceColorForm>},
+      {"MenuReglageRemplacer2", nullptr, false, Open<TChgCouleur2Form, &ChgCouleur2Form>},
       {"MenuReglageBichromie", nullptr, false, Open<TDuotoneForm, &DuotoneForm>},
       {"MenuReglagePosteriser", nullptr, false, Open<TPosterizeForm, &PosterizeForm>},
       // The two colour rows of the Filter menu.

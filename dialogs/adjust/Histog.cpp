@@ -15,6 +15,7 @@
 #include <cmath>
 #include <exception>
 
+#include "controls/FormTexts.h"
 #include "controls/MyBevel.h"
 #include "controls/MySlider.h"
 #include "pixel/MainFormServices.h"
@@ -91,10 +92,10 @@ THistogForm::THistogForm(QWidget* Owner) : TPipetteForm(Owner) {
   SliderIn = new TMySlider(this);
   SliderIn->setObjectName(QStringLiteral("SliderIn"));
   SliderIn->setGeometry(9, 178, 272, 12);
-  LblInMin = PlainLabel(this, "LblInMin", 16, 194, 90);
-  LblIn = PlainLabel(this, "LblIn", 100, 194, 90);
+  LblInMin = PlainLabel(this, "LblInMin", 16, 194, 86);
+  LblIn = PlainLabel(this, "LblIn", 102, 194, 86);
   LblIn->setAlignment(Qt::AlignHCenter);
-  LblInMax = PlainLabel(this, "LblInMax", 184, 194, 90);
+  LblInMax = PlainLabel(this, "LblInMax", 188, 194, 86);
   LblInMax->setAlignment(Qt::AlignRight);
 
   const auto pipette = [this](const char* Name, int X, bool Down) {
@@ -142,18 +143,19 @@ THistogForm::THistogForm(QWidget* Owner) : TPipetteForm(Owner) {
   BReset->setGeometry(16, 352, 88, 25);
   BReset->setAutoDefault(false);
   connect(BReset, &QPushButton::clicked, this, [this] { BResetClick(); });
-  BOk = new QPushButton(Q(GetTrBtnOk), this);
+  BOk = new QPushButton(QStringLiteral("Ok"), this);
   BOk->setObjectName(QStringLiteral("BOk"));
   BOk->setGeometry(120, 352, 75, 25);
   BOk->setDefault(true);
   connect(BOk, &QPushButton::clicked, this, [this] { BOkClick(); });
-  BAnnuler = new QPushButton(Q(GetTrBtnCancel), this);
+  BAnnuler = new QPushButton(QStringLiteral("Annuler"), this);
   BAnnuler->setObjectName(QStringLiteral("BAnnuler"));
   BAnnuler->setGeometry(200, 352, 75, 25);
   BAnnuler->setAutoDefault(false);
   connect(BAnnuler, &QPushButton::clicked, this, [this] { close(); });
   OkButton = BOk;
   CancelButton = BAnnuler;
+  ApplyFormTexts({FormCaption(BOk, GetTrBtnOk), FormCaption(BAnnuler, GetTrBtnCancel)});
 
   for (TMySlider* s : {SliderIn, SliderOut}) {
     s->SetMin(0);

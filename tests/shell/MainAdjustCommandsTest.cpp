@@ -25,6 +25,7 @@
 #include "controls/ColorEditor.h"
 #include "ProgramFolder.h"
 #include "controls/MySlider.h"
+#include "dialogs/adjust/ChgCoul2.h"
 #include "dialogs/adjust/Histog.h"
 #include "dialogs/adjust/Niv.h"
 #include "dialogs/adjust/RVB.h"
@@ -373,7 +374,7 @@ TEST_F(MainAdjustCommandsTest, EveryBuiltItemIsEnabledAndTheDialogRowsOpenTheirD
                                "MenuReglageNivAuto",  "MenuReglageCtrAuto",    "MenuReglageTonsSombres",
                                "MenuReglageTonsClairs", "MenuReglageInversionRVB", "MenuReglageRemplacer",
                                "MenuReglageBichromie", "MenuReglageTramage",   "MenuReglageNegatif",
-                               "MenuReglagePosteriser"};
+                               "MenuReglagePosteriser", "MenuReglageHistog", "MenuReglageRemplacer2"};
   for (const char* name : built) EXPECT_TRUE(Action(form, name)->isEnabled()) << name;
   struct TCase {
     const char* Item;
@@ -671,4 +672,43 @@ TEST_F(MainAdjustCommandsTest, TheHistogramPreviewsOnReleaseAndPicksTheBlackPoin
   EXPECT_EQ(in->GetThumbValue(0), 0);
   HistogForm->close();
   EXPECT_EQ(doc->List.Count(), 0);
+}
+
+// ---- Replacing a colour range ----------------------------------------------------------
+
+TEST_F(MainAdjustCommandsTest, ARangeTakesTheHueOfColourTwo) {
+  TBitmap picture = test_bitmaps::Filled(16, 16, TPixel24{255, 255, 0});  // aqua
+  test_bitmaps::SetPx(picture, 1, 1, TPixel24{254, 255, 0});
+  test_bitmaps::SetPx(picture, 2, 2, test_bitmaps::Grey(128));
+  Replace(picture);
+  Click("MenuReglageRemplacer2");
+  ASSERT_TRUE(ChgCouleur2Form && ChgCouleur2Form->isVisible());
+  ChgCouleur2Form->ColorPicked(TColor(0xFFFF00));  // aqua as colour 1
+  ChgCouleur2Form->TBN2->setValue(0);
+  // The last column of the strip is hue 359; the first hue 0 (red).
+  ChgCouleur2Form->StripClicked(ChgCouleur2Form->ImgDegrade->width() - 1);
+  EXPECT_EQ(ChgCouleur2Form->TBN->value(), 359);
+  ChgCouleur2Form->StripClicked(0);
+  EXPECT_EQ(ChgCouleur2Form->TBN->value(), 0);
+  ChgCouleur2Form->BApercuClick();
+  EXPECT_EQ(Px(doc->Layer(), 0, 0).R, 255) << "exact match: red hue, same saturation and value";
+  EXPECT_EQ(Px(doc->Layer(), 0, 0).B, 0);
+  EXPECT_EQ(Px(doc->Layer(), 1, 1).B, 254) << "tolerance 0: the near colour stays";
+  // Tolerance 200 round grey 128 matches every pixel; a grey keeps its grey.
+  ChgCouleur2Form->ColorPicked(TColor(0x808080));
+  ChgCouleur2Form->TBN2->setValue(200);
+  ChgCouleur2Form->ParamChanged(false);
+  ChgCouleur2Form->BApercuClick();
+  EXPECT_EQ(Px(doc->Layer(), 1, 1).R, 255);
+  EXPECT_EQ(Px(doc->Layer(), 2, 2).R, 128);
+  EXPECT_EQ(Px(doc->Layer(), 2, 2).G, 128);
+  // Live preview unchecked: the layer back; OK previews again.
+  ChgCouleur2Form->CBRealTime->setChecked(true);
+  ChgCouleur2Form->CBRealTime->setChecked(false);
+  EXPECT_TRUE(SamePixels(doc->Layer(), picture));
+  ChgCouleur2Form->BOk->click();
+  ASSERT_EQ(doc->List.Count(), 1);
+  EXPECT_EQ(Px(doc->Layer(), 0, 0).R, 255);
+  EXPECT_EQ(Px(doc->Layer(), 0, 0).B, 0);
+  EXPECT_EQ(form.LastFilter.Caption, "Remplacer une gamme");
 }
