@@ -43,7 +43,7 @@ QColor ToQColor(TColor C) { return QColor(int(C & 0xFF), int((C >> 8) & 0xFF), i
 
 TChgCouleur2Form::TChgCouleur2Form(QWidget* Owner) : TFilterNForm(Owner) {
   Setup("ChgCouleur2Form", "MenuReglageRemplacer2", 0, 359, 0, 10, DegreesText, DegreesText);
-  resize(430, 225);
+  setFixedWidth(430);
   Label1 = AddLabel(GetTrLblColor1, 0);
   Label1->move(16, 12);
   ColorEdit1 = AddColorEdit(clAqua, 0);

@@ -92,10 +92,11 @@ THistogForm::THistogForm(QWidget* Owner) : TPipetteForm(Owner) {
   SliderIn = new TMySlider(this);
   SliderIn->setObjectName(QStringLiteral("SliderIn"));
   SliderIn->setGeometry(9, 178, 272, 12);
-  LblInMin = PlainLabel(this, "LblInMin", 16, 194, 86);
-  LblIn = PlainLabel(this, "LblIn", 102, 194, 86);
+  LblInMin = PlainLabel(this, "LblInMin", 16, 194, 120);
+  // The gamma sits between the two pipettes, where the bold text has room.
+  LblIn = PlainLabel(this, "LblIn", 86, 218, 118);
   LblIn->setAlignment(Qt::AlignHCenter);
-  LblInMax = PlainLabel(this, "LblInMax", 188, 194, 86);
+  LblInMax = PlainLabel(this, "LblInMax", 154, 194, 120);
   LblInMax->setAlignment(Qt::AlignRight);
 
   const auto pipette = [this](const char* Name, int X, bool Down) {

@@ -22,7 +22,7 @@ TNiveauxForm::TNiveauxForm(QWidget* Owner) : TNeutralStartForm(Owner) {
   setObjectName(QStringLiteral("NiveauxForm"));
   CaptionFromMenu("MenuReglageNiveaux");
   RemoveSlider();
-  resize(314, 336);
+  setFixedWidth(314);
   struct TGroup {
     QGroupBox** Box;
     const char* Name;

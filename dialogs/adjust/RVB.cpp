@@ -43,7 +43,7 @@ TRVBForm::TRVBForm(QWidget* Owner) : TNeutralStartForm(Owner) {
   setObjectName(QStringLiteral("RVBForm"));
   CaptionFromMenu("MenuReglageRVB");
   RemoveSlider();
-  resize(411, 210);
+  setFixedWidth(411);
   const std::string* left[] = {&GetTrLblChannelCyan, &GetTrLblChannelMagenta, &GetTrLblChannelYellow};
   const std::string* right[] = {&GetTrLblChannelRed, &GetTrLblChannelGreen, &GetTrLblChannelBlue};
   const TColor leftColours[] = {clAqua, clFuchsia, clYellow};
