@@ -77,31 +77,6 @@ std::string FormatImageMemory(int Width, int Height) {
 
 // ---- Colour adjustments ----------------------------------------------------
 
-namespace {
-// Which of red, green, blue a channel code selects.
-void ChannelMask(int Channel, bool& R, bool& G, bool& B) {
-  R = Channel == 0 || Channel == 1 || Channel == 5 || Channel == 6;
-  G = Channel == 0 || Channel == 2 || Channel == 4 || Channel == 6;
-  B = Channel == 0 || Channel == 3 || Channel == 4 || Channel == 5;
-}
-}  // namespace
-
-void SplitChannelValue(int& R, int& G, int& B, int Value, int Channel) {
-  bool r, g, b;
-  ChannelMask(Channel, r, g, b);
-  R = r ? Value : 0;
-  G = g ? Value : 0;
-  B = b ? Value : 0;
-}
-
-void SplitChannelFactor(double& R, double& G, double& B, double Factor, int Channel) {
-  bool r, g, b;
-  ChannelMask(Channel, r, g, b);
-  R = r ? Factor : 1.0;
-  G = g ? Factor : 1.0;
-  B = b ? Factor : 1.0;
-}
-
 // ---- Controls --------------------------------------------------------------
 
 int EditBoxHeight(const QWidget* Reference) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "pixel/PixelFilters.h"
+
 class QComboBox;
 class QWidget;
 class TLayeredDocument;
@@ -34,11 +36,8 @@ void SplitPipeTitle(const std::string& Text, std::string& Caption, std::string& 
 std::string FormatImageMemory(int Width, int Height);
 
 // ---- Colour adjustments ----------------------------------------------------
-// Channel 0 all three, 1 red, 2 green, 3 blue, 4 cyan (green and blue),
-// 5 magenta (red and blue), 6 yellow (red and green); above 6 none. The
-// channels not chosen get 0, or 1.0 for a factor.
-void SplitChannelValue(int& R, int& G, int& B, int Value, int Channel);
-void SplitChannelFactor(double& R, double& G, double& B, double Factor, int Channel);
+// SplitChannelValue and SplitChannelFactor live with the pixel filters
+// (pixel/PixelFilters.h), so that the dialogs reach them too.
 
 // ---- Controls --------------------------------------------------------------
 

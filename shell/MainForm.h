@@ -389,7 +389,8 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void ResetDocumentState();
   // While a history caption keeps no tool-button shortcut.
   bool ShortcutsInHints = true;
-  // Cleared by every PushUndo (the quick-adjust buttons' step).
+  // Set by a quick-adjust step; cleared only when the selection is shown,
+  // hidden or changed on the image.
   bool QuickStepMark = false;
   // The zoom box is read-only while the batch dialog runs.
   bool ZoomBoxReadOnly = false;
@@ -842,6 +843,45 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // The services the filter dialogs call beyond the operation road's own.
   void ClearRepeatLast() override;
   std::string MenuItemCaption(const std::string& Name) const override;
+ public:
+  // ---- The Adjust menu and the quick-adjust buttons (MainAdjustCommands.cpp)
+  // Wires the Adjust menu's rows and the two colour rows of the Filter menu,
+  // and puts the adjustment buttons in front of the filter buttons.
+  void BuildAdjustCommands();
+  // The hints (and history captions) of the eight quick-adjust buttons from
+  // the captions of the Adjust menu; run again after the menus are
+  // translated.
+  void BuildQuickAdjustHints();
+  // A direct row of the Adjust menu (Sender: its item or its button).
+  void AdjustCommandClick(QObject* Sender);
+  // A dialog row (Sender: its item or its button): the undo item, then the
+  // dialog created once and shown.
+  void AdjustDialogClick(QObject* Sender);
+  // The quick step the current history item holds is the opposite of
+  // Sender's, on the current layer, with no selection change since.
+  bool IsOppositeQuickStep(QObject* Sender, const QAction* MinusButton, const QAction* PlusButton) const;
+  void BtnLumClick(QObject* Sender);
+  void BtnCtrClick(QObject* Sender);
+  void BtnColClick(QObject* Sender);
+  void BtnGamClick(QObject* Sender);
+  QAction* BtnAutoNiv = nullptr;
+  QAction* BtnAutoCtr = nullptr;
+  QAction* BtnLumMoins = nullptr;
+  QAction* BtnLumPlus = nullptr;
+  QAction* BtnCtrMoins = nullptr;
+  QAction* BtnCtrPlus = nullptr;
+  QAction* BtnColMoins = nullptr;
+  QAction* BtnColPlus = nullptr;
+  QAction* BtnGamMoins = nullptr;
+  QAction* BtnGamPlus = nullptr;
+  QAction* BtnRGB = nullptr;
+  QAction* BtnHistog = nullptr;
+  QAction* BtnVariante = nullptr;
+
+ private:
+  void QuickAdjustStep(QObject* Sender, QAction* Minus, QAction* Plus,
+                       const std::function<void(TBitmap& Layer, const TRect& Rect, bool Plus)>& Routine);
+
  public:
   // ---- Plug-ins (MainPluginCommands.cpp) --------------------------------
   // The plug-in places of the menus (found by name in the frame), the

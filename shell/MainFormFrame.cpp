@@ -88,6 +88,7 @@ void TMainForm::BuildFrame() {
   BuildStatusBar();
   BuildFileCommands();
   BuildFilterCommands();
+  BuildAdjustCommands();
   BuildImageCommands();
   BuildSelectionCommands();
   BuildLayerAlphaCommands();

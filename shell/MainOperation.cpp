@@ -83,7 +83,6 @@ std::string TMainForm::MenuCaptionText(const QAction* Item) const {
 bool TMainForm::PushUndo(TUndoKind Kind, const std::string& Caption) {
   if (!HasActiveImage()) return false;
   RepaintImage();
-  QuickStepMark = false;
   TSelectionControl* sel = ActiveDocument().Selection;
   if (UndoKindInfo(Kind).HidesSelection && sel && sel->Visible()) sel->Hide();
 

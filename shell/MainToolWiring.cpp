@@ -45,6 +45,7 @@ void TMainForm::ShowSelection() {
   TSelectionControl* sel = ActiveDocument().Selection;
   TMyImageLayered* view = ActiveDocument().View;
   if (!sel || !view) return;
+  QuickStepMark = false;
   sel->SetPassive(false);
   sel->SetShowOutline(true);
   sel->AntsColor1 = TColor(sel->Shape() == ssBitmap ? 0x37CD37 : 0x373737);
@@ -59,6 +60,7 @@ void TMainForm::ShowSelection() {
 
 void TMainForm::HideSelection() {
   TSelectionControl* sel = ActiveDocument().Selection;
+  QuickStepMark = false;
   if (!sel) return;
   sel->Hide();
   UpdateStatusBar();

@@ -317,6 +317,8 @@ TEST_F(MainFilterCommandsTest, ToolButtonsShareTheirItemsCaptionAndRepeat) {
   QStringList names;
   for (QAction* a : form.ToolBar3->actions()) names << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
   EXPECT_EQ(names.join(QLatin1Char(' ')).toStdString(),
+            "BtnAutoNiv BtnAutoCtr | BtnLumMoins BtnLumPlus BtnCtrMoins BtnCtrPlus BtnColMoins BtnColPlus BtnGamMoins "
+            "BtnGamPlus | BtnRGB BtnHistog BtnVariante | "
             "BtnAdoucir BtnFlou BtnDurcir BtnReinforce BtnAntipoussiere | BtnGris BtnSepia BtnPhotoAncienne | BtnSymVert BtnSymHorz BtnRotation90a BtnRotation90h");
   EXPECT_EQ(form.BtnSepia->toolTip().toStdString(), "Sépia");
   EXPECT_EQ(form.BtnPhotoAncienne->toolTip().toStdString(), "Photo ancienne");
