@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "controls/FontCombo.h"
+
 class QComboBox;
 class QWidget;
 class TLayeredDocument;
@@ -45,11 +47,7 @@ void SplitChannelFactor(double& R, double& G, double& B, double Factor, int Chan
 // The height of a one-line edit box in the font of Reference (the
 // application font without one).
 int EditBoxHeight(const QWidget* Reference = nullptr);
-// Fills Combo with the sorted family names of the installed fonts and
-// selects "Arial", or the first name when there is no Arial.
-void FillFontCombo(QComboBox& Combo);
-// When nothing is selected, the same choice.
-void EnsureFontSelected(QComboBox& Combo);
+// FillFontCombo and EnsureFontSelected: controls/FontCombo.h.
 
 // ---- Resolution ------------------------------------------------------------
 
