@@ -1,10 +1,10 @@
 // TMainForm: the Image menu's colour dialogs (indexed colours, the
 // transparent colour and the transparency mask from a colour, with their
-// tool-bar buttons), the caption stamp and the horizon correction. The
-// colour openers push the operation's undo step (all layers) and show their
-// dialog, created on first use; the dialog ends or cancels the operation.
-// The stamp and the correction push their step when they change the
-// picture.
+// tool-bar buttons), the caption stamp and the horizon and perspective
+// corrections. The colour openers push the operation's undo step (all
+// layers) and show their dialog, created on first use; the dialog ends or
+// cancels the operation. The stamp and the corrections push their step when
+// they change the picture.
 #include <QAction>
 #include <QMenu>
 #include <QToolBar>
@@ -16,6 +16,7 @@
 #include "dialogs/colour/MaskCoul.h"
 #include "dialogs/image/Copyright.h"
 #include "dialogs/image/Horizon.h"
+#include "dialogs/image/Perspective.h"
 #include "document/window/ImgForm.h"
 #include "document/layerops/LayerOps.h"
 #include "document/model/LayeredDocument.h"
@@ -39,6 +40,7 @@ void TMainForm::BuildImageColourCommands() {
   wire("MenuImageCopyright", [this](QAction* a) { MenuImageCopyrightClick(a); });
   // Hidden by the menu's states; their handlers are complete.
   wire("MenuImageHorizon", [this](QAction* a) { MenuImageHorizonClick(a); });
+  wire("MenuImagePerspective", [this](QAction* a) { MenuImagePerspectiveClick(a); });
   if (ToolBar1) {
     auto button = [this](const char* name, const char* hint, QAction* item) {
       QAction* b = ToolBar1->addAction(QString::fromUtf8(hint));
@@ -129,10 +131,16 @@ void TMainForm::MenuImageCopyrightClick(QObject* /*Sender*/) {
   }
 }
 
+namespace {
+// The correction dialogs need a background of at least 100 x 100 pixels.
+bool LargeEnoughToCorrect(const TBitmap& Background) {
+  return Background.Width() >= 100 && Background.Height() >= 100;
+}
+}  // namespace
+
 void TMainForm::MenuImageHorizonClick(QObject* /*Sender*/) {
   if (!HasActiveImage()) return;
-  const TBitmap& bg = ActiveImage()->Document().Layers[0].Image;
-  if (bg.Width() < 100 || bg.Height() < 100) {
+  if (!LargeEnoughToCorrect(ActiveImage()->Document().Layers[0].Image)) {
     Ui().MessageBox(GetTrDldGlb2, MsgWarning, MsgBtnOk);
     return;
   }
@@ -141,6 +149,22 @@ void TMainForm::MenuImageHorizonClick(QObject* /*Sender*/) {
     HideSelection();
     RepaintDocumentsIfTranslucent();
     HorizonForm->show();
+  } catch (const std::exception& e) {
+    Ui().MessageBox(e.what(), MsgError, MsgBtnOk);
+  }
+}
+
+void TMainForm::MenuImagePerspectiveClick(QObject* /*Sender*/) {
+  if (!HasActiveImage()) return;
+  if (!LargeEnoughToCorrect(ActiveImage()->Document().Layers[0].Image)) {
+    Ui().MessageBox(GetTrDldGlb2, MsgWarning, MsgBtnOk);
+    return;
+  }
+  try {
+    CreateFormOnce(PerspectiveForm);
+    HideSelection();
+    RepaintDocumentsIfTranslucent();
+    PerspectiveForm->show();
   } catch (const std::exception& e) {
     Ui().MessageBox(e.what(), MsgError, MsgBtnOk);
   }

@@ -11,14 +11,14 @@
 #include "platform/core/FoncUtils.h"
 #include "platform/ui/BitmapImage.h"
 
-void TCorrectionGrid::Create(QWidget* Form, int OptionsWidth) {
+void TCorrectionGrid::Create(QWidget* Form, int OptionsWidth, int Thumbs, bool DarkSideThumbs) {
   PnlFond = new QWidget(Form);
   PnlFond->setObjectName(QStringLiteral("PnlFond"));
   PnlFond->setGeometry(0, 0, std::max(1, Form->width() - OptionsWidth), Form->height());
   ImgGrille = new QLabel(PnlFond);
   ImgGrille->setObjectName(QStringLiteral("ImgGrille"));
   ImgGrille->setGeometry(40, 40, 150, 150);
-  auto slider = [this](const char* name, TSliderOrientation orientation, TBarPosition bar) {
+  auto slider = [this, Thumbs, DarkSideThumbs](const char* name, TSliderOrientation orientation, TBarPosition bar) {
     auto* s = new TMySlider(PnlFond);
     s->setObjectName(QString::fromLatin1(name));
     s->SetOrientation(orientation);
@@ -28,7 +28,8 @@ void TCorrectionGrid::Create(QWidget* Form, int OptionsWidth) {
     s->SetPageSize(8);
     s->SetDrawBar(false);
     s->setFocusPolicy(Qt::StrongFocus);
-    s->AddThumb(0, 0x373737, 0xC0C0C0);
+    const bool dark = DarkSideThumbs && orientation == soVertical;
+    for (int i = 0; i < Thumbs; ++i) s->AddThumb(0, dark ? clBlack : 0x373737, dark ? 0x373737 : 0xC0C0C0);
     return s;
   };
   SliderTop = slider("SliderTop", soHorizontal, bpBottomRight);
@@ -61,20 +62,14 @@ void TCorrectionGrid::BuildGridBitmap(const TBitmap& Background) {
   ResetPicture();
 }
 
-void TCorrectionGrid::PlaceSliders() {
+void TCorrectionGrid::PlaceSliders(int Steps) {
   const int l = ImgGrille->x(), t = ImgGrille->y(), wg = Wg(), hg = Hg();
   SliderTop->setGeometry(l - 8, t - 9, wg + 16, 9);
   SliderBottom->setGeometry(l - 8, t + hg, wg + 16, 9);
   SliderLeft->setGeometry(l - 9, t - 8, 9, hg + 16);
   SliderRight->setGeometry(l + wg, t - 8, 9, hg + 16);
-  for (TMySlider* s : {SliderTop, SliderBottom}) {
-    s->SetMax(std::max(1, wg * 10 - 1));
-    s->SetThumbValue(0, s->Max() / 2);
-  }
-  for (TMySlider* s : {SliderLeft, SliderRight}) {
-    s->SetMax(std::max(1, hg * 10 - 1));
-    s->SetThumbValue(0, s->Max() / 2);
-  }
+  for (TMySlider* s : {SliderTop, SliderBottom}) s->SetMax(std::max(1, wg * Steps - 1));
+  for (TMySlider* s : {SliderLeft, SliderRight}) s->SetMax(std::max(1, hg * Steps - 1));
 }
 
 void TCorrectionGrid::ResetPicture() { AssignBitmap24(GridBitmap, GridPicture); }

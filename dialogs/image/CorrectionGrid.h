@@ -22,9 +22,10 @@ class TCorrectionGrid {
   TBitmap GridBitmap;   // the reduced copy of the background
   TBitmap GridPicture;  // what ImgGrille shows: GridBitmap and the lines
 
-  // PnlFond with the picture and the four sliders (one thumb each) on Form,
-  // OptionsWidth pixels left free on the right for the options panel.
-  void Create(QWidget* Form, int OptionsWidth);
+  // PnlFond with the picture and the four sliders on Form, OptionsWidth
+  // pixels left free on the right for the options panel. Each slider gets
+  // Thumbs thumbs (grey; the side sliders' dark with DarkSideThumbs).
+  void Create(QWidget* Form, int OptionsWidth, int Thumbs = 1, bool DarkSideThumbs = false);
   // The dialog's client size for a W x H background: the picture fitted in
   // the main window less 187 pixels (and the options), at least 363 x 333
   // and at most W x H, plus 54 of sliders and margins.
@@ -35,8 +36,8 @@ class TCorrectionGrid {
   int Wg() const { return GridBitmap.Width(); }
   int Hg() const { return GridBitmap.Height(); }
   // The sliders along the picture's four sides, 8 pixels beyond each end
-  // (the thumb's size), Max = side x 10 - 1 and the thumbs at Max div 2.
-  void PlaceSliders();
+  // (the thumb's size), Max = side x Steps - 1 (Steps values a pixel).
+  void PlaceSliders(int Steps);
   // GridPicture := GridBitmap.
   void ResetPicture();
   // ImgGrille shows GridPicture.

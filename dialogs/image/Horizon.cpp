@@ -233,7 +233,9 @@ void THorizonForm::BuildGrid() {
 
 void THorizonForm::PlaceHandles() {
   SlidersActive = false;
-  Grid.PlaceSliders();
+  Grid.PlaceSliders(10);
+  for (TMySlider* s : {Grid.SliderTop, Grid.SliderBottom, Grid.SliderLeft, Grid.SliderRight})
+    s->SetThumbValue(0, s->Max() / 2);
   SlidersActive = true;
 }
 
@@ -274,7 +276,8 @@ void THorizonForm::ComputeAngle() {
   TiltAngle = horizon_rules::TiltAngle(Grid.SliderTop->GetThumbValue(0), Grid.SliderTop->Max() / 2,
                                        Grid.SliderLeft->GetThumbValue(0), Grid.SliderLeft->Max() / 2, wg, hg);
   GridTransformation.Rotate(wg / 2.0, hg / 2.0, TiltAngle);
-  LblAngle->setText(QString::fromStdString(FormatText(AngleFormat, -TiltAngle)));
+  // + 0.0: no "-0.00" for an untilted line.
+  LblAngle->setText(QString::fromStdString(FormatText(AngleFormat, -TiltAngle + 0.0)));
   CorrectionTransformation.Clear();
   CorrectionTransformation.Rotate(wg / 2.0, hg / 2.0, -TiltAngle);
   CorrectionTransformation.SetSourceRect(TRect{0, 0, wg, hg});

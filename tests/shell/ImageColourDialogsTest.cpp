@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -28,12 +29,14 @@
 #include "dialogs/colour/MaskCoul.h"
 #include "dialogs/image/Copyright.h"
 #include "dialogs/image/Horizon.h"
+#include "dialogs/image/Perspective.h"
 #include "controls/MySlider.h"
 #include "platform/core/TextFormat.h"
 #include "document/layerops/LayerOps.h"
 #include "document/model/LayeredDocument.h"
 #include "document/undo/Undo.h"
 #include "pixel/ColorCount.h"
+#include "pixel/GreyMask.h"
 #include "pixel/MaskEdgeEffects.h"
 #include "pixel/Pixel24.h"
 #include "pixel/PixelFilters.h"
@@ -284,7 +287,7 @@ TEST(TransparentColourDialog, CombineSnapsOntoTheOldKeyReplaceMakesANewOneAndOff
     (c.combine ? f->RBCombiner : f->RBRemplacer)->setChecked(true);
     QTest::mouseClick(f->BApercu, Qt::LeftButton);
     if (c.off) {
-      QTest::mouseClick(f->CBAnnulerTransp, Qt::LeftButton);
+      f->CBAnnulerTransp->click();
       EXPECT_FALSE(f->TBN->isEnabled());
       EXPECT_FALSE(f->BApercu->isEnabled());
     }
@@ -303,8 +306,8 @@ TEST(TransparentColourDialog, CombineSnapsOntoTheOldKeyReplaceMakesANewOneAndOff
     EXPECT_TRUE(bg.Transparent());
     EXPECT_EQ(bg.TransparentColor(), oldKey);
   }
-  // Cancel after a preview: the picture as it was, no step.
-  const int steps = Steps(w);
+  // Cancel after a preview: the picture as it was, no step (the new step
+  // dropped the undone ones, and the cancel its own).
   Choose(w.form, "MenuImageCouleurTrans");
   TCouleurTransForm* f = w.form.CouleurTransForm;
   f->ColorPicked(chosen);
@@ -314,7 +317,7 @@ TEST(TransparentColourDialog, CombineSnapsOntoTheOldKeyReplaceMakesANewOneAndOff
   QTest::mouseClick(f->BAnnuler, Qt::LeftButton);
   EXPECT_TRUE(SamePixels(bg, before));
   EXPECT_EQ(bg.TransparentColor(), oldKey);
-  EXPECT_EQ(Steps(w), steps);
+  EXPECT_EQ(Steps(w), 0);
 }
 
 TEST(TransparentColourDialog, TheButtonOnAnotherLayerLeavesTheBackgroundAndTheMenuSelectsIt) {
@@ -350,7 +353,7 @@ TEST(IndexedColours, TheCountAndFlagRules) {
   EXPECT_TRUE(HasWork(0, 64, 65));
   EXPECT_TRUE(HasWork(1, 256, 2));
   const int system[] = {2, 2, 4, 16, 256, 20, 256, 256};
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(SystemColorCount(i), system[i]) << i;
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(index_rules::SystemColorCount(i), system[i]) << i;
 }
 
 TEST(IndexedColours, EverySystemPaletteLeavesItsColoursAndRecordsItsCount) {
@@ -419,16 +422,16 @@ TEST(IndexedColours, OptimisedPaletteOnlyWhenThePictureHasMoreColoursAndLivePrev
   f = photo.form.IndexForm;
   f->PageControl->setCurrentIndex(0);
   f->RGManuel->SetItemIndex(1);  // 16
-  QTest::mouseClick(f->CBPreview, Qt::LeftButton);
+  f->CBPreview->click();
   EXPECT_FALSE(f->BApercu->isEnabled());
   EXPECT_TRUE(f->PreviewShown);
   const TBitmap dithered = Copy(Background(photo.doc));
   EXPECT_LE(Colours(dithered).size(), 16u);
-  QTest::mouseClick(f->CBDiffusion, Qt::LeftButton);  // previews again, without diffusion
+  f->CBDiffusion->click();  // previews again, without diffusion
   EXPECT_FALSE(SamePixels(Background(photo.doc), dithered));
   EXPECT_LE(Colours(Background(photo.doc)).size(), 16u);
   // Live preview off: the picture comes back.
-  QTest::mouseClick(f->CBPreview, Qt::LeftButton);
+  f->CBPreview->click();
   EXPECT_TRUE(SamePixels(Background(photo.doc), original));
   QTest::mouseClick(f->BAnnuler, Qt::LeftButton);
   EXPECT_EQ(Steps(photo), 0);
@@ -642,9 +645,13 @@ TEST(CaptionStamp, AnInsideCentredBandAtFortyPercentAndItsRepeat) {
   // A background with alpha no longer meets the stamp's condition: Repeat
   // leaves it alone and makes no step.
   Doc(w.doc).Layers[0].EnsureMask(false);
+  TUndoItem* current = w.form.ActiveUndoList()->Current();
+  const int count = Steps(w);
   w.form.RepeatLastOperation();
-  EXPECT_EQ(Steps(w), 1);
+  EXPECT_EQ(Steps(w), count);
+  EXPECT_EQ(w.form.ActiveUndoList()->Current(), current);
   EXPECT_TRUE(SamePixels(bg, once));
+  EXPECT_EQ(Doc(w.doc).Layers[0].Mask.Height(), bg.Height());
 }
 
 // ---- Horizon correction ---------------------------------------------------------------
@@ -699,9 +706,12 @@ TEST(HorizonCorrection, ADraggedHandleTurnsAndCropsTheBackgroundAndTheLayersKeep
   AddImageLayer("#1", test_bitmaps::RandomBitmap(10, 10, 2), nullptr, 50, 60);
   SelectLayer(0);
   const TBitmap before = Copy(Background(w.doc));
+  w.form.resize(1000, 760);
   w.form.MenuImageHorizonClick(nullptr);
   THorizonForm* f = w.form.HorizonForm;
   ASSERT_TRUE(f && f->isVisible());
+  EXPECT_EQ(f->Grid.Wg(), 400);
+  EXPECT_EQ(f->Grid.Hg(), 300);
   EXPECT_EQ(f->TiltAngle, 0);
   EXPECT_EQ(f->LblAngle->text().toStdString(), FormatText("%.2f°", 0.0));
   // The starting handles: OK closes without a step.
@@ -760,4 +770,112 @@ TEST(HorizonCorrection, SmallPicturesAreRefusedAndAnElongatedOneStaysWhole) {
   const TBitmap& bg = Background(e.doc);
   EXPECT_GT(bg.Width(), 0);
   EXPECT_GT(bg.Height(), 0);
+}
+
+// ---- Perspective correction -----------------------------------------------------------
+
+TEST(PerspectiveCorrection, LimitsMirrorCornersAndScale) {
+  using namespace perspective_rules;
+  // A 400 x 300 grid picture: Max 399 and 299.
+  EXPECT_EQ(LimitThumb(0, 300, 399), 147);
+  EXPECT_EQ(LimitThumb(1, 100, 399), 252);
+  EXPECT_EQ(LimitThumb(0, 200, 299), 110);
+  EXPECT_EQ(LimitThumb(1, 100, 299), 189);
+  EXPECT_EQ(LimitThumb(0, 20, 399), 20);
+  EXPECT_EQ(Mirror(10, 399), 389);
+  // Only the top thumbs moved to 50 and 349.
+  const THandles h{50, 349, 0, 399, 0, 299, 0, 299};
+  const std::array<TPoint, 4> c = Corners(h, 400, 300);
+  EXPECT_EQ(c[0], (TPoint{50, 0}));
+  EXPECT_EQ(c[1], (TPoint{349, 0}));
+  EXPECT_EQ(c[2], (TPoint{399, 299}));
+  EXPECT_EQ(c[3], (TPoint{0, 299}));
+  std::array<TPoint, 4> scaled = c;
+  TRect source{0, 0, 399, 299};
+  ScaleCorrection(scaled, source, 4.0);
+  EXPECT_EQ(scaled[0], (TPoint{200, 0}));
+  EXPECT_EQ(scaled[1], (TPoint{1396, 0}));
+  EXPECT_EQ(scaled[2], (TPoint{1596, 1196}));
+  EXPECT_EQ(scaled[3], (TPoint{0, 1196}));
+  EXPECT_EQ(source, (TRect{0, 0, 1596, 1196}));
+  EXPECT_EQ(CornerZone(10, 20, 400, 300), 0);
+  EXPECT_EQ(CornerZone(390, 20, 400, 300), 1);
+  EXPECT_EQ(CornerZone(390, 290, 400, 300), 2);
+  EXPECT_EQ(CornerZone(10, 290, 400, 300), 3);
+  EXPECT_EQ(CornerZone(200, 150, 400, 300), -1);
+}
+
+TEST(PerspectiveCorrection, ACornerClickAndSymmetryStraightenTheBackgroundOntoItsBox) {
+  TPictureWindow w(Fixture(400, 300));
+  ASSERT_NE(w.doc, nullptr);
+  AddImageLayer("#1", test_bitmaps::RandomBitmap(10, 10, 2), nullptr, 50, 60);
+  SelectLayer(0);
+  const TBitmap before = Copy(Background(w.doc));
+  w.form.MenuImagePerspectiveClick(nullptr);
+  TPerspectiveForm* f = w.form.PerspectiveForm;
+  ASSERT_TRUE(f && f->isVisible());
+  // The starting handles: the whole picture, OK closes without a step.
+  QTest::mouseClick(f->BOk, Qt::LeftButton);
+  EXPECT_EQ(Steps(w), 0);
+  w.form.MenuImagePerspectiveClick(nullptr);
+  ASSERT_TRUE(f->isVisible());
+  const int wg = f->Grid.Wg(), hg = f->Grid.Hg();
+  const double scale = f->ScaleToImage;
+  // A click at (10, 20) in the top-left zone, mirrored by the symmetry.
+  QTest::mouseClick(f->Grid.ImgGrille, Qt::LeftButton, Qt::NoModifier, QPoint(10, 20));
+  const perspective_rules::THandles h = f->Handles();
+  EXPECT_EQ(h.Top0, 10);
+  EXPECT_EQ(h.Left0, 20);
+  EXPECT_EQ(h.Top1, wg - 1 - 10);
+  EXPECT_EQ(h.Left1, hg - 1 - 20);
+  // Without the symmetry only the clicked corner's thumbs move.
+  f->CBSymetrie->setChecked(false);
+  QTest::mouseClick(f->Grid.ImgGrille, Qt::LeftButton, Qt::NoModifier, QPoint(wg - 5, hg - 8));
+  EXPECT_EQ(f->Handles().Bottom1, wg - 5);
+  EXPECT_EQ(f->Handles().Right1, hg - 8);
+  EXPECT_EQ(f->Handles().Bottom0, 0);
+  std::array<TPoint, 4> corners = perspective_rules::Corners(f->Handles(), wg, hg);
+  TRect source{0, 0, 0, 0};
+  for (const TPoint& p : corners) {
+    source.Right = std::max(source.Right, p.X);
+    source.Bottom = std::max(source.Bottom, p.Y);
+  }
+  source.Left = std::min(corners[0].X, corners[3].X);
+  source.Top = std::min(corners[0].Y, corners[1].Y);
+  perspective_rules::ScaleCorrection(corners, source, scale);
+  QTest::mouseClick(f->BOk, Qt::LeftButton);
+  EXPECT_EQ(Steps(w), 1);
+  const TBitmap& bg = Background(w.doc);
+  EXPECT_EQ(bg.Width(), source.Width());
+  EXPECT_EQ(bg.Height(), source.Height());
+  EXPECT_EQ(Doc(w.doc).Layers[1].Offset, (TPoint{50 - source.Left, 60 - source.Top}));
+  // The quadrilateral's top-left corner lands on the box's.
+  const TColor was = before.GetPixelColor(corners[0].X, corners[0].Y), now = bg.GetPixelColor(0, 0);
+  for (int shift : {0, 8, 16}) EXPECT_NEAR(int((now >> shift) & 0xFF), int((was >> shift) & 0xFF), 24);
+  w.form.Undo();
+  EXPECT_TRUE(SamePixels(Background(w.doc), before));
+  EXPECT_EQ(Doc(w.doc).Layers[1].Offset, (TPoint{50, 60}));
+}
+
+TEST(PerspectiveCorrection, TheSixteenHundredPictureLosesThreePixelsAndMovesNoLayer) {
+  TPictureWindow w(Fixture(1600, 1200));
+  ASSERT_NE(w.doc, nullptr);
+  AddImageLayer("#1", test_bitmaps::RandomBitmap(10, 10, 2), nullptr, 50, 60);
+  SelectLayer(0);
+  // A main window that leaves a 400 x 300 grid picture (ScaleToImage 4).
+  w.form.resize(801, 600);
+  w.form.MenuImagePerspectiveClick(nullptr);
+  TPerspectiveForm* f = w.form.PerspectiveForm;
+  ASSERT_TRUE(f && f->isVisible());
+  ASSERT_EQ(f->Grid.Wg(), 400);
+  ASSERT_EQ(f->Grid.Hg(), 300);
+  EXPECT_EQ(f->ScaleToImage, 4.0);
+  f->CBSymetrie->setChecked(false);
+  f->Grid.SliderTop->SetThumbValue(0, 50);
+  f->Grid.SliderTop->SetThumbValue(1, 349);
+  QTest::mouseClick(f->BOk, Qt::LeftButton);
+  const TBitmap& bg = Background(w.doc);
+  EXPECT_EQ(bg.Width(), 1596);
+  EXPECT_EQ(bg.Height(), 1196);
+  EXPECT_EQ(Doc(w.doc).Layers[1].Offset, (TPoint{50, 60}));
 }
