@@ -163,9 +163,9 @@ void TCouleurTransForm::BApercuClick() {
     // when the work stops halfway.
     PreviewShown = true;
     const TColor chosen = ColorEdit->Color();
-    const TColor key = RBCombiner->isVisible() && RBCombiner->isChecked() && PreviousColor != NoKeyColor
-                           ? PreviousColor
-                           : chosen;
+    // The options show only when the background had a key colour (read
+    // from the colour, not from isVisible: OK previews after the close).
+    const TColor key = PreviousColor != NoKeyColor && RBCombiner->isChecked() ? PreviousColor : chosen;
     // The operation rectangle, not the selection's shape: a key colour
     // belongs to the whole picture.
     ReplaceColorRect24(*bg, chosen, key, TBN->value(), s->GetOperationRect());
@@ -184,9 +184,10 @@ void TCouleurTransForm::BApercuClick() {
 
 void TCouleurTransForm::BOkClick() {
   TMainFormServices* s = MainFormServices();
+  const bool switchOff = PreviousColor != NoKeyColor && CBAnnulerTransp->isChecked();
   CloseAccepted();
   if (!s) return;
-  if (CBAnnulerTransp->isVisible() && CBAnnulerTransp->isChecked()) {
+  if (switchOff) {
     if (PreviewShown) s->RestorePreview();
     if (TBitmap* bg = s->BackgroundBitmap()) bg->SetTransparent(false);
     s->RepaintImage();

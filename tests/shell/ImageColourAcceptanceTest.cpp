@@ -20,6 +20,7 @@
 #include <fstream>
 
 #include "MainWindowDriving.h"
+#include "controls/ColorEditor.h"
 #include "controls/MySlider.h"
 #include "dialogs/colour/CoulTrans.h"
 #include "dialogs/colour/Index.h"

@@ -272,10 +272,13 @@ TEST(TransparentColourDialog, CombineSnapsOntoTheOldKeyReplaceMakesANewOneAndOff
   const TBitmap before = Copy(bg);
   const TColor chosen = before.GetPixelColor(35, 12);  // the near-red block
   struct Case {
-    bool combine, off;
+    bool combine, off, preview;
   };
-  for (const Case c : {Case{true, false}, Case{false, false}, Case{true, true}}) {
-    SCOPED_TRACE(std::to_string(c.combine) + std::to_string(c.off));
+  // OK without a preview computes after the dialog has closed: the options
+  // still count then.
+  for (const Case c : {Case{true, false, false}, Case{true, false, true}, Case{false, false, false},
+                       Case{true, true, true}}) {
+    SCOPED_TRACE(std::to_string(c.combine) + std::to_string(c.off) + std::to_string(c.preview));
     Choose(w.form, "MenuImageCouleurTrans");
     TCouleurTransForm* f = w.form.CouleurTransForm;
     ASSERT_TRUE(f && f->isVisible());
@@ -285,7 +288,7 @@ TEST(TransparentColourDialog, CombineSnapsOntoTheOldKeyReplaceMakesANewOneAndOff
     f->ColorPicked(chosen);
     f->TBN->setValue(10);
     (c.combine ? f->RBCombiner : f->RBRemplacer)->setChecked(true);
-    QTest::mouseClick(f->BApercu, Qt::LeftButton);
+    if (c.preview) QTest::mouseClick(f->BApercu, Qt::LeftButton);
     if (c.off) {
       f->CBAnnulerTransp->click();
       EXPECT_FALSE(f->TBN->isEnabled());
