@@ -132,7 +132,7 @@ TCopyrightForm::TCopyrightForm(QWidget* Owner) : TMainDialogForm(Owner) {
   LblFont = Label(U("Police :"), this, "LblFont", 12, 72);
   CmbPolices = new QComboBox(this);
   CmbPolices->setObjectName(QStringLiteral("CmbPolices"));
-  CmbPolices->setProperty("Tag", TagRememberItemText);
+  SetTag(CmbPolices, TagRememberItemText);
   CmbPolices->setGeometry(84, 70, 150, 22);
   CBGras = new QCheckBox(U("Gras"), this);
   CBGras->setObjectName(QStringLiteral("CBGras"));

@@ -17,6 +17,8 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <set>
 
@@ -881,4 +883,78 @@ TEST(PerspectiveCorrection, TheSixteenHundredPictureLosesThreePixelsAndMovesNoLa
   EXPECT_EQ(bg.Width(), 1596);
   EXPECT_EQ(bg.Height(), 1196);
   EXPECT_EQ(Doc(w.doc).Layers[1].Offset, (TPoint{50, 60}));
+}
+
+// The committed turn agrees with ImageMagick's turn about the centre on a
+// smooth picture (a PSNR bound: the two resamplers differ).
+TEST(HorizonCorrection, TheTurnAgreesWithConvertDistortSRT) {
+  QImage smooth(400, 300, QImage::Format_RGB32);
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x)
+      smooth.setPixel(x, y, qRgb(128 + int(100 * std::sin(x / 23.0)), 128 + int(100 * std::cos(y / 17.0)), (x + y) / 3));
+  TPictureWindow w(smooth);
+  ASSERT_NE(w.doc, nullptr);
+  const std::string source = w.program.path + "smooth.png", out = w.program.path + "turned.png";
+  ASSERT_TRUE(smooth.save(QString::fromStdString(source)));
+  w.form.resize(1000, 760);
+  w.form.MenuImageHorizonClick(nullptr);
+  THorizonForm* f = w.form.HorizonForm;
+  ASSERT_TRUE(f && f->isVisible());
+  f->CBCrop->setChecked(false);
+  f->Grid.SliderLeft->SetThumbValue(0, f->Grid.SliderLeft->Max() / 2 - 150);
+  const double tilt = f->TiltAngle;
+  ASSERT_GT(std::abs(tilt), 1.0);
+  QTest::mouseClick(f->BOk, Qt::LeftButton);
+  const std::string cmd = "convert '" + source + "' -background white -virtual-pixel background -distort SRT " +
+                          std::to_string(tilt) + " '" + out + "'";
+  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no ImageMagick";
+  const QImage expected(QString::fromStdString(out));
+  ASSERT_EQ(expected.width(), 400);
+  const TBitmap& bg = Background(w.doc);
+  ASSERT_EQ(bg.Width(), 400);
+  double sum = 0;
+  int n = 0;
+  for (int y = 30; y < 270; ++y)
+    for (int x = 30; x < 370; ++x) {
+      const TColor c = bg.GetPixelColor(x, y);
+      const QRgb e = expected.pixel(x, y);
+      const int d[] = {int(c & 0xFF) - qRed(e), int((c >> 8) & 0xFF) - qGreen(e), int((c >> 16) & 0xFF) - qBlue(e)};
+      for (int v : d) sum += v * v;
+      n += 3;
+    }
+  const double psnr = 10 * std::log10(255.0 * 255.0 / std::max(1e-9, sum / n));
+  EXPECT_GT(psnr, 30.0) << "angle " << tilt;
+}
+
+// The optimised palette against ImageMagick's on the same picture: no more
+// colours, and an error of the same order (a bound, not bytes).
+TEST(IndexedColours, OptimisedPaletteIsAsGoodAsConvertColors) {
+  const QImage photo = Fixture(160, 120);
+  TPictureWindow w(photo);
+  ASSERT_NE(w.doc, nullptr);
+  const std::string source = w.program.path + "photo.png", out = w.program.path + "im16.png";
+  ASSERT_TRUE(photo.save(QString::fromStdString(source)));
+  const std::string cmd = "convert '" + source + "' -dither FloydSteinberg -colors 16 '" + out + "'";
+  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no ImageMagick";
+  const QImage theirs = QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(theirs.width(), 160);
+  Choose(w.form, "MenuModeIndex");
+  TIndexForm* f = w.form.IndexForm;
+  ASSERT_TRUE(f && f->isVisible());
+  f->PageControl->setCurrentIndex(0);
+  f->RGManuel->SetItemIndex(1);
+  if (!f->CBDiffusion->isChecked()) f->CBDiffusion->click();
+  QTest::mouseClick(f->BOk, Qt::LeftButton);
+  const TBitmap& bg = Background(w.doc);
+  EXPECT_LE(Colours(bg).size(), 16u);
+  double ours = 0, imagemagick = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) {
+      const QRgb p = photo.pixel(x, y), t = theirs.pixel(x, y);
+      const TColor c = bg.GetPixelColor(x, y);
+      ours += std::abs(int(c & 0xFF) - qRed(p)) + std::abs(int((c >> 8) & 0xFF) - qGreen(p)) +
+              std::abs(int((c >> 16) & 0xFF) - qBlue(p));
+      imagemagick += std::abs(qRed(t) - qRed(p)) + std::abs(qGreen(t) - qGreen(p)) + std::abs(qBlue(t) - qBlue(p));
+    }
+  EXPECT_LE(ours, 1.5 * imagemagick + 160 * 120);
 }
