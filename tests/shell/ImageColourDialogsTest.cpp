@@ -958,3 +958,56 @@ TEST(IndexedColours, OptimisedPaletteIsAsGoodAsConvertColors) {
     }
   EXPECT_LE(ours, 1.5 * imagemagick + 160 * 120);
 }
+
+// The straightened background agrees with ImageMagick's perspective
+// distortion of the same quadrilateral onto its box (a PSNR bound: the two
+// resamplers differ).
+TEST(PerspectiveCorrection, TheStretchAgreesWithConvertDistortPerspective) {
+  QImage smooth(400, 300, QImage::Format_RGB32);
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x)
+      smooth.setPixel(x, y, qRgb(128 + int(100 * std::sin(x / 29.0)), 128 + int(100 * std::cos(y / 19.0)), (x + 2 * y) / 4));
+  TPictureWindow w(smooth);
+  ASSERT_NE(w.doc, nullptr);
+  const std::string source = w.program.path + "smooth.png", out = w.program.path + "straight.png";
+  ASSERT_TRUE(smooth.save(QString::fromStdString(source)));
+  w.form.resize(1000, 760);
+  w.form.MenuImagePerspectiveClick(nullptr);
+  TPerspectiveForm* f = w.form.PerspectiveForm;
+  ASSERT_TRUE(f && f->isVisible());
+  ASSERT_EQ(f->ScaleToImage, 1.0);
+  QTest::mouseClick(f->Grid.ImgGrille, Qt::LeftButton, Qt::NoModifier, QPoint(40, 30));
+  const std::array<TPoint, 4> c = perspective_rules::Corners(f->Handles(), 400, 300);
+  int minX = 400, minY = 300, maxX = 0, maxY = 0;
+  for (const TPoint& p : c) {
+    minX = std::min(minX, p.X), minY = std::min(minY, p.Y);
+    maxX = std::max(maxX, p.X), maxY = std::max(maxY, p.Y);
+  }
+  QTest::mouseClick(f->BOk, Qt::LeftButton);
+  const TBitmap& bg = Background(w.doc);
+  ASSERT_EQ(bg.Width(), maxX - minX);
+  ASSERT_EQ(bg.Height(), maxY - minY);
+  auto pair = [](TPoint s, int dx, int dy) {
+    return std::to_string(s.X) + "," + std::to_string(s.Y) + " " + std::to_string(dx) + "," + std::to_string(dy);
+  };
+  const std::string points = pair(c[0], minX, minY) + " " + pair(c[1], maxX, minY) + " " + pair(c[2], maxX, maxY) +
+                             " " + pair(c[3], minX, maxY);
+  const std::string cmd = "convert '" + source + "' -virtual-pixel edge -distort Perspective '" + points +
+                          "' -crop " + std::to_string(bg.Width()) + "x" + std::to_string(bg.Height()) + "+" +
+                          std::to_string(minX) + "+" + std::to_string(minY) + " +repage '" + out + "'";
+  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no ImageMagick";
+  const QImage expected(QString::fromStdString(out));
+  ASSERT_EQ(expected.width(), bg.Width());
+  double sum = 0;
+  int n = 0;
+  for (int y = 10; y < bg.Height() - 10; ++y)
+    for (int x = 10; x < bg.Width() - 10; ++x) {
+      const TColor p = bg.GetPixelColor(x, y);
+      const QRgb e = expected.pixel(x, y);
+      const int d[] = {int(p & 0xFF) - qRed(e), int((p >> 8) & 0xFF) - qGreen(e), int((p >> 16) & 0xFF) - qBlue(e)};
+      for (int v : d) sum += v * v;
+      n += 3;
+    }
+  const double psnr = 10 * std::log10(255.0 * 255.0 / std::max(1e-9, sum / n));
+  EXPECT_GT(psnr, 30.0) << points;
+}
