@@ -86,20 +86,6 @@ int EditBoxHeight(const QWidget* Reference) {
   return 8 * std::max(border, 1) / 2 + metrics.height() + 2;
 }
 
-void FillFontCombo(QComboBox& Combo) {
-  QStringList families = QFontDatabase::families();
-  families.sort(Qt::CaseInsensitive);
-  Combo.clear();
-  for (const QString& family : families) Combo.addItem(family, QFontDatabase::isScalable(family));
-  EnsureFontSelected(Combo);
-}
-
-void EnsureFontSelected(QComboBox& Combo) {
-  if (Combo.currentIndex() >= 0 || Combo.count() == 0) return;
-  const int arial = Combo.findText("Arial", Qt::MatchFixedString);
-  Combo.setCurrentIndex(arial >= 0 ? arial : 0);
-}
-
 // ---- Resolution ------------------------------------------------------------
 
 double UsableResolution(double Dpi) { return Dpi > 0 && std::isfinite(Dpi) ? Dpi : 72.0; }

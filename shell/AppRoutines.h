@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pixel/PixelFilters.h"
+#include "controls/FontCombo.h"
 
 class QComboBox;
 class QWidget;
@@ -44,11 +45,7 @@ std::string FormatImageMemory(int Width, int Height);
 // The height of a one-line edit box in the font of Reference (the
 // application font without one).
 int EditBoxHeight(const QWidget* Reference = nullptr);
-// Fills Combo with the sorted family names of the installed fonts and
-// selects "Arial", or the first name when there is no Arial.
-void FillFontCombo(QComboBox& Combo);
-// When nothing is selected, the same choice.
-void EnsureFontSelected(QComboBox& Combo);
+// FillFontCombo and EnsureFontSelected: controls/FontCombo.h.
 
 // ---- Resolution ------------------------------------------------------------
 

@@ -739,6 +739,25 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // A colour clicked on the image goes to the colour-picking dialog.
   // Hands a colour picked on the image to the shown colour-picking dialog.
   bool PassColorToPipetteDialog(TColor Colour);
+  // The Image menu's colour dialogs (MainImageColourCommands.cpp).
+  QAction* BtnIndex = nullptr;
+  QAction* BtnTransparent = nullptr;
+  class TIndexForm* IndexForm = nullptr;
+  class TCouleurTransForm* CouleurTransForm = nullptr;
+  class TMaskCoulForm* MaskCoulForm = nullptr;
+  void BuildImageColourCommands();
+  // Mode > "Couleurs indexées..." and BtnIndex.
+  void MenuModeIndexClick(QObject* Sender);
+  // "Couleur de transparence..." and BtnTransparent.
+  void MenuImageCouleurTransClick(QObject* Sender);
+  void MenuImageMaskTranspClick(QObject* Sender);
+  class TCopyrightForm* CopyrightForm = nullptr;
+  void MenuImageCopyrightClick(QObject* Sender);
+  // The two correction dialogs (the menu keeps their items hidden).
+  class THorizonForm* HorizonForm = nullptr;
+  void MenuImageHorizonClick(QObject* Sender);
+  class TPerspectiveForm* PerspectiveForm = nullptr;
+  void MenuImagePerspectiveClick(QObject* Sender);
 
   // The mouse wheel (MainWheel.cpp).
   static constexpr int WheelScrollStep = 33;  // pixels a notch
