@@ -15,6 +15,7 @@
 #include "controls/MyMsgDlg.h"
 #include "dialogs/edit/Assembl.h"
 #include "dialogs/edit/Att.h"
+#include "dialogs/edit/CR.h"
 #include "document/layerops/LayerOps.h"
 #include "document/layerops/Past.h"
 #include "document/model/LayerNavigatorFacade.h"
@@ -85,6 +86,7 @@ void TMainForm::BuildEditCommands() {
   wire("MenuEditionCollageMasque2", [this](QAction* a) { MenuEditionCollageMasque2Click(a); });
   wire("MenuEditionCollageMasque", [this](QAction* a) { MenuEditionCollageMasqueClick(a); });
   wire("MenuEditionCollageAlpha", [this](QAction* a) { MenuEditionCollageAlphaClick(a); });
+  wire("MenuEditionContourRempl", [this](QAction* a) { MenuEditionContourRemplClick(a); });
   wire("MenuEditionMotif", [this](QAction* a) { MenuEditionMotifClick(a); });
   wire("MenuEditionRemplirMotif", [this](QAction* a) { MenuEditionRemplirMotifClick(a); });
   readyMenu("MenuEditionPurger");
@@ -317,6 +319,15 @@ void TMainForm::MenuAttenuerClick(QObject* Sender) {
     AttenuerForm->OpenOn(true, 100);
   }
   AttenuerForm->show();
+}
+
+// ---- Stroke and fill ------------------------------------------------------------
+
+void TMainForm::MenuEditionContourRemplClick(QObject* Sender) {
+  if (!HasActiveImage() || !CanRunCommand(Sender) || RefuseEmptyArea()) return;
+  if (!PushUndo(10, MenuCaptionText(EditAction("MenuEditionContourRempl")))) return;
+  CreateFormOnce(CRForm);
+  CRForm->show();
 }
 
 // ---- The fill pattern ----------------------------------------------------------

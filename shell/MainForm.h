@@ -953,6 +953,7 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void MenuEditionAssemblerClick(QObject* Sender);
   void MenuAttenuerClick(QObject* Sender);
   void MenuEditionMotifClick(QObject* Sender);
+  void MenuEditionContourRemplClick(QObject* Sender);
   void MenuEditionRemplirMotifClick(QObject* Sender);
   void MenuPurgerHistoriqueClick();
   void MenuPurgerClipboardClick();
@@ -968,6 +969,7 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void EditPopupStates();
   class TAttenuerForm* AttenuerForm = nullptr;
   class TAssemblerForm* AssemblerForm = nullptr;
+  class TCRForm* CRForm = nullptr;
 
  protected:
   void dragEnterEvent(QDragEnterEvent* Event) override;

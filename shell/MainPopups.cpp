@@ -26,7 +26,7 @@ QAction* PopItem(QMenu* Menu, const char* Name, const char* Caption) {
 }
 
 // An item whose command comes with another menu: present and disabled.
-QAction* PendingItem(QMenu* Menu, const char* Name, const char* Caption) {
+[[maybe_unused]] QAction* PendingItem(QMenu* Menu, const char* Name, const char* Caption) {
   QAction* a = PopItem(Menu, Name, Caption);
   a->setProperty(TMainForm::CommandPendingProperty, true);
   a->setEnabled(false);
@@ -99,7 +99,8 @@ void TMainForm::BuildPopups() {
     connect(a, &QAction::triggered, this, [this, a] { MenuEditionCollerInClick(a); });
   }
   PopSel->addSeparator();
-  PendingItem(PopSel, "PopSelContourRempl", "Contour et remplissage...");
+  QAction* contour = PopItem(PopSel, "PopSelContourRempl", "Contour et remplissage...");
+  connect(contour, &QAction::triggered, this, [this, contour] { MenuEditionContourRemplClick(contour); });
   // The Image menu puts "Recadrer" (PopSelRecadrer) here.
   PopSel->addSeparator();
   QAction* duplicate = PopItem(PopSel, "PopSelDupliquer", "Dupliquer");

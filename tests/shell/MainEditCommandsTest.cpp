@@ -13,9 +13,11 @@
 #include <QTest>
 
 #include "MainWindowDriving.h"
+#include "controls/ColorEditor.h"
 #include "controls/DlgMain.h"
 #include "dialogs/edit/Assembl.h"
 #include "dialogs/edit/Att.h"
+#include "dialogs/edit/CR.h"
 #include "document/layerops/LayerOps.h"
 #include "document/layerops/Past.h"
 #include "document/model/LayeredDocument.h"
@@ -25,6 +27,7 @@
 #include "pixel/Pixel24.h"
 #include "pixel/PixelFilters.h"
 #include "pixel/TestBitmaps.h"
+#include "platform/graphics/Hatch.h"
 
 namespace {
 
@@ -651,4 +654,129 @@ TEST(EditAssemble, AnEmptiedClipboardAtOkKeepsTheDialogOpenAndRecordsNothing) {
   EXPECT_EQ(Doc(w.doc).Layers[0].Image.Width(), 30);
   QTest::mouseClick(f->BAnnuler, Qt::LeftButton);
   EXPECT_FALSE(f->isVisible());
+}
+
+// ---- Contour and fill ------------------------------------------------------------------
+
+namespace {
+
+TCRForm* OpenCR(TMainForm& Form) {
+  Form.MenuEditionContourRemplClick(Form.EditAction("MenuEditionContourRempl"));
+  return Form.CRForm && Form.CRForm->isVisible() ? Form.CRForm : nullptr;
+}
+
+}  // namespace
+
+TEST(EditContourFill, CrossHatchAtHalfOpacityPaintsHalfStrengthLinesAndKeepsThePixelsBetween) {
+  TPictureWindow w(ToImage(Plain(24, 24, clWhite)));
+  ASSERT_NE(w.doc, nullptr);
+  const TRect area{2, 3, 20, 21};
+  Select(w.form, area);
+  TCRForm* f = OpenCR(w.form);
+  ASSERT_NE(f, nullptr);
+  EXPECT_FALSE(f->CBLisser->isVisible());  // a rectangle is never smoothed
+  f->CBContour->click();
+  f->CBRempl->click();
+  ASSERT_TRUE(f->CmbStyle->isEnabled());
+  f->CmbStyle->setCurrentIndex(5);
+  f->ColorEdit2->SetColor(clRed);
+  f->TBOpacite->setValue(50);
+  QTest::mouseClick(f->BApercu, Qt::LeftButton);
+  const int applications = f->Applications;
+  QTest::mouseClick(f->BOk, Qt::LeftButton);
+  EXPECT_EQ(f->Applications, applications);  // OK after the preview recomputes nothing
+  const TBitmap& layer = Doc(w.doc).Layers[0].Image;
+  const TColor half = TColor(0xFF | (127 << 8) | (127 << 16));
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 24; ++x) {
+      const bool line = area.Contains(TPoint{x, y}) && HatchCovers(THatchStyle::Cross, x, y, area.Left, area.Top);
+      ASSERT_EQ(layer.GetPixelColor(x, y), line ? half : clWhite) << x << "," << y;
+    }
+  TUndoItem* item = w.form.ActiveUndoList()->Current();
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetParam(upUndoKind), 10);
+  w.form.Undo();
+  EXPECT_TRUE(SamePixels(layer, Plain(24, 24, clWhite)));
+}
+
+TEST(EditContourFill, TheSliderRecomputesOnReleaseAndCancelPutsThePixelsBack) {
+  TPictureWindow w(ToImage(RandomBitmap(30, 30, 2)));
+  ASSERT_NE(w.doc, nullptr);
+  const TBitmap before = Copy(Doc(w.doc).Layers[0].Image);
+  Select(w.form, TRect{4, 4, 20, 20});
+  TCRForm* f = OpenCR(w.form);
+  ASSERT_NE(f, nullptr);
+  f->CBPreview->click();
+  const int first = f->Applications;
+  EXPECT_GE(first, 1);
+  EXPECT_FALSE(SamePixels(Doc(w.doc).Layers[0].Image, before));
+  f->TBOpacite->setValue(40);
+  f->TBOpacite->setValue(30);
+  EXPECT_EQ(f->Applications, first);
+  emit f->TBOpacite->sliderReleased();
+  EXPECT_EQ(f->Applications, first + 1);
+  QTest::mouseClick(f->BAnnuler, Qt::LeftButton);
+  EXPECT_TRUE(SamePixels(Doc(w.doc).Layers[0].Image, before));
+  EXPECT_EQ(w.form.ActiveUndoList()->Count(), 0);
+  f->CBPreview->click();  // left as it was
+}
+
+TEST(EditContourFill, SmoothingIsOfferedForShapesOtherThanTheRectangle) {
+  TPictureWindow w(ToImage(RandomBitmap(30, 30, 2)));
+  ASSERT_NE(w.doc, nullptr);
+  w.form.ActiveSelection()->SetShape(ssEllipse);
+  Select(w.form, TRect{4, 4, 24, 24});
+  TCRForm* f = OpenCR(w.form);
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->CBLisser->isVisible());
+  QTest::mouseClick(f->BAnnuler, Qt::LeftButton);
+}
+
+TEST(EditContourFill, AtTwoHundredAndFiftySixColoursBothColoursComeFromTheFirstPixel) {
+  TBitmap picture = RandomBitmap(20, 20, 3);
+  TPictureWindow w(ToImage(picture));
+  ASSERT_NE(w.doc, nullptr);
+  w.form.SetColorCount(256);
+  Select(w.form, TRect{2, 2, 12, 12});
+  TCRForm* f = OpenCR(w.form);
+  ASSERT_NE(f, nullptr);
+  const TColor first = Doc(w.doc).Layers[0].Image.GetPixelColor(0, 0);
+  EXPECT_EQ(f->ColorEdit1->Color(), first);
+  EXPECT_EQ(f->ColorEdit2->Color(), first);
+  EXPECT_TRUE(f->ColorEdit1->ReadOnly());
+  EXPECT_TRUE(f->ColorEdit2->ReadOnly());
+  EXPECT_FALSE(f->CBPreview->isChecked());
+  EXPECT_FALSE(f->CBLisser->isVisible());
+  f->CBRempl->click();
+  EXPECT_FALSE(f->CBMotif->isEnabled());
+  EXPECT_FALSE(f->CBMotif2->isEnabled());
+  QTest::mouseClick(f->BAnnuler, Qt::LeftButton);
+  w.form.SetColorCount(16777216);
+}
+
+TEST(EditContourFill, RepeatDrawsTheSameOnTheCurrentSelection) {
+  TPictureWindow w(ToImage(Plain(40, 30, clWhite)));
+  ASSERT_NE(w.doc, nullptr);
+  Select(w.form, TRect{2, 2, 10, 10});
+  TCRForm* f = OpenCR(w.form);
+  ASSERT_NE(f, nullptr);
+  f->CBContour->setChecked(false);
+  f->CBRempl->setChecked(true);
+  f->UpdateControlStates();
+  f->CmbStyle->setCurrentIndex(0);
+  f->ColorEdit2->SetColor(clBlue);
+  f->TBOpacite->setValue(100);
+  QTest::mouseClick(f->BOk, Qt::LeftButton);
+  const TBitmap& layer = Doc(w.doc).Layers[0].Image;
+  EXPECT_EQ(layer.GetPixelColor(5, 5), clBlue);
+  Select(w.form, TRect{20, 12, 30, 20});
+  emit w.form.MenuEdition->aboutToShow();
+  ASSERT_TRUE(Item(w.form, "MenuEditionRepeter")->isEnabled());
+  Item(w.form, "MenuEditionRepeter")->trigger();
+  EXPECT_EQ(layer.GetPixelColor(25, 15), clBlue);
+  EXPECT_EQ(layer.GetPixelColor(15, 15), clWhite);
+  EXPECT_EQ(w.form.ActiveUndoList()->Count(), 2);
+  w.form.Undo();
+  EXPECT_EQ(layer.GetPixelColor(25, 15), clWhite);
+  EXPECT_EQ(layer.GetPixelColor(5, 5), clBlue);
 }
