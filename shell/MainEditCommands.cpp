@@ -16,6 +16,7 @@
 #include "dialogs/edit/Assembl.h"
 #include "dialogs/edit/Att.h"
 #include "dialogs/edit/CR.h"
+#include "dialogs/edit/Detour.h"
 #include "document/layerops/LayerOps.h"
 #include "document/layerops/Past.h"
 #include "document/model/LayerNavigatorFacade.h"
@@ -87,6 +88,7 @@ void TMainForm::BuildEditCommands() {
   wire("MenuEditionCollageMasque", [this](QAction* a) { MenuEditionCollageMasqueClick(a); });
   wire("MenuEditionCollageAlpha", [this](QAction* a) { MenuEditionCollageAlphaClick(a); });
   wire("MenuEditionContourRempl", [this](QAction* a) { MenuEditionContourRemplClick(a); });
+  wire("MenuEditionDetourage", [this](QAction* a) { MenuEditionDetourageClick(a); });
   wire("MenuEditionMotif", [this](QAction* a) { MenuEditionMotifClick(a); });
   wire("MenuEditionRemplirMotif", [this](QAction* a) { MenuEditionRemplirMotifClick(a); });
   readyMenu("MenuEditionPurger");
@@ -328,6 +330,15 @@ void TMainForm::MenuEditionContourRemplClick(QObject* Sender) {
   if (!PushUndo(10, MenuCaptionText(EditAction("MenuEditionContourRempl")))) return;
   CreateFormOnce(CRForm);
   CRForm->show();
+}
+
+// ---- The optimised cut-out ------------------------------------------------------
+
+void TMainForm::MenuEditionDetourageClick(QObject* Sender) {
+  if (!HasActiveImage() || !CanRunCommand(Sender) || RefuseEmptyArea()) return;
+  CreateFormOnce(DetourForm);
+  RepaintDocumentsIfTranslucent();
+  DetourForm->show();
 }
 
 // ---- The fill pattern ----------------------------------------------------------

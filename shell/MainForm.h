@@ -954,6 +954,7 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void MenuAttenuerClick(QObject* Sender);
   void MenuEditionMotifClick(QObject* Sender);
   void MenuEditionContourRemplClick(QObject* Sender);
+  void MenuEditionDetourageClick(QObject* Sender);
   void MenuEditionRemplirMotifClick(QObject* Sender);
   void MenuPurgerHistoriqueClick();
   void MenuPurgerClipboardClick();
@@ -970,6 +971,7 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   class TAttenuerForm* AttenuerForm = nullptr;
   class TAssemblerForm* AssemblerForm = nullptr;
   class TCRForm* CRForm = nullptr;
+  class TDetourForm* DetourForm = nullptr;
 
  protected:
   void dragEnterEvent(QDragEnterEvent* Event) override;

@@ -20,6 +20,7 @@
 #include "document/selection/SelMask.h"
 #include "document/selection/SelectionControl.h"
 #include "document/view/MyGraphic.h"
+#include "pixel/GeometryOps.h"
 #include "pixel/GreyMask.h"
 #include "pixel/MainFormServices.h"
 #include "pixel/MaskEdgeEffects.h"

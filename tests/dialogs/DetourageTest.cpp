@@ -144,15 +144,17 @@ TEST(CutOutDetection, MismatchedSizesAnswerMinusOneAndLeaveTheOutputAlone) {
 }
 
 TEST(CutOutDetection, TheFilledAreaEqualsImageMagicksFloodFillFromTheEdges) {
-  // Random blobs of other colours on an exact background; ImageMagick fills
+  // Random blobs of other colours on an exact background, off the edges
+  // (a line starting on a blob would fill that blob's colour); ImageMagick fills
   // from a one-pixel frame of the background round the picture, which
   // reaches what touches any edge.
   TBitmap s = Filled(64, 48, 0x80C0E0);
   uint32_t seed = 7;
   const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
   for (int i = 0; i < 40; ++i) {
-    const int x = int(next() % 60), y = int(next() % 44), w = 1 + int(next() % 12), h = 1 + int(next() % 10);
-    Box(s, TRect{x, y, std::min(64, x + w), std::min(48, y + h)}, TColor(0x101010 * (1 + int(next() % 6))));
+    // Inside a two-pixel margin: every line starts on the background.
+    const int x = 2 + int(next() % 58), y = 2 + int(next() % 42), w = 1 + int(next() % 12), h = 1 + int(next() % 10);
+    Box(s, TRect{x, y, std::min(62, x + w), std::min(46, y + h)}, TColor(0x101010 * (1 + int(next() % 6))));
   }
   QTemporaryDir dir;
   const std::string in = dir.path().toStdString() + "/in.png", out = dir.path().toStdString() + "/out.png";

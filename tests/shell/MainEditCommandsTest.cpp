@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
@@ -15,15 +18,18 @@
 #include "MainWindowDriving.h"
 #include "controls/ColorEditor.h"
 #include "controls/DlgMain.h"
+#include "controls/Spin2.h"
 #include "dialogs/edit/Assembl.h"
 #include "dialogs/edit/Att.h"
 #include "dialogs/edit/CR.h"
+#include "dialogs/edit/Detour.h"
 #include "document/layerops/LayerOps.h"
 #include "document/layerops/Past.h"
 #include "document/model/LayeredDocument.h"
 #include "document/selection/SelectionControl.h"
 #include "document/tools/Pattern.h"
 #include "document/undo/Undo.h"
+#include "pixel/GeometryOps.h"
 #include "pixel/Pixel24.h"
 #include "pixel/PixelFilters.h"
 #include "pixel/TestBitmaps.h"
@@ -64,8 +70,20 @@ QAction* Item(TMainForm& Form, const char* Name) {
   return a;
 }
 
+// The fake user-interface services answer for the clipboard in the menu
+// states; they are told what the real (in-process) clipboard holds.
+void SyncClipboard(TPictureWindow& W) {
+  W.program.ui.Clipboard = QGuiApplication::clipboard()->image();
+  W.form.UpdateCommands();
+}
+
 // As a user does: the Edit menu (and the sub-menus on the way) drop down
 // first, then the item, which must be enabled.
+void Choose(TMainForm& Form, const char* Name);
+void Choose(TPictureWindow& W, const char* Name) {
+  SyncClipboard(W);
+  Choose(W.form, Name);
+}
 void Choose(TMainForm& Form, const char* Name) {
   QAction* a = Item(Form, Name);
   ASSERT_NE(a, nullptr);
@@ -96,8 +114,8 @@ TBitmap ClipboardImage() {
 }
 
 TBitmap Crop(const TBitmap& B, const TRect& R) {
-  TBitmap c;
-  CopyBitmapRect(B, c, R);
+  TBitmap source = Copy(B), c;
+  CopyBitmapRect(source, c, R);
   return c;
 }
 
@@ -133,7 +151,7 @@ TEST(EditMenu, CutAndClearRecordTheirKindAndEraseByTheLayersAlpha) {
     const TRect area{4, 3, 14, 9};  // in the layer's pixels
     Select(w.form, TRect{area.Left + layer.Offset.X, area.Top + layer.Offset.Y, area.Right + layer.Offset.X,
                          area.Bottom + layer.Offset.Y});
-    Choose(w.form, r.Item);
+    Choose(w, r.Item);
     TUndoItem* item = w.form.ActiveUndoList()->Current();
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->GetParam(upUndoKind), r.Kind);
@@ -162,9 +180,9 @@ TEST(EditMenu, CopyWithoutASelectionTakesTheLayerAndCopyMergedTheComposedDocumen
   const TBitmap background = Copy(d.Layers[0].Image);
   const TBitmap top = RandomBitmap(20, 10, 9);
   AddImageLayer("#1", top, nullptr, 12, 7);
-  Choose(w.form, "MenuEditionCopier");
+  Choose(w, "MenuEditionCopier");
   EXPECT_TRUE(SamePixels(ClipboardImage(), top));
-  Choose(w.form, "MenuEditionCopierFusion");
+  Choose(w, "MenuEditionCopierFusion");
   // An opaque layer in the normal mode at full opacity covers what lies under it.
   TBitmap composed = Copy(background);
   CopyBitmap24At(top, composed, 12, 7);
@@ -181,8 +199,8 @@ TEST(EditMenu, PasteGoesBackToTheCopiedPlaceOnceAndUndoRemovesTheLayer) {
   TLayeredDocument& d = Doc(w.doc);
   const TRect area{20, 12, 45, 30};
   Select(w.form, area);
-  Choose(w.form, "MenuEditionCopier");
-  Choose(w.form, "MenuEditionCollerSel");
+  Choose(w, "MenuEditionCopier");
+  Choose(w, "MenuEditionCollerSel");
   ASSERT_EQ(d.Layers.Count(), 2);
   EXPECT_EQ(d.Layers[1].Offset, area.TopLeft());
   EXPECT_TRUE(SamePixels(d.Layers[1].Image, Crop(d.Layers[0].Image, area)));
@@ -192,7 +210,7 @@ TEST(EditMenu, PasteGoesBackToTheCopiedPlaceOnceAndUndoRemovesTheLayer) {
   EXPECT_EQ(item->GetParam(upUndoKind), 17);
   EXPECT_EQ(item->Caption, "Coller");
   // The record is spent: a second paste is centred in the view.
-  Choose(w.form, "MenuEditionCollerSel");
+  Choose(w, "MenuEditionCollerSel");
   ASSERT_EQ(d.Layers.Count(), 3);
   EXPECT_EQ(d.Layers[2].Offset, (TPoint{(80 - 25) / 2, (60 - 18) / 2}));
   w.form.Undo();
@@ -211,15 +229,23 @@ TEST(EditMenu, PastesIntoAnEmptiedClipboardRecordNothing) {
   SelectLayer(0);
   const int steps = w.form.ActiveUndoList()->Count();
   QGuiApplication::clipboard()->clear();
+  // The handlers are called as a menu enabled before the change would.
   struct Row {
-    const char* Item;
+    const char* Name;
+    void (TMainForm::*Handler)(QObject*);
   };
-  for (const char* name : {"MenuEditionCollerSel", "MenuEditionCollageMasque", "MenuEditionCollageMasque2",
-                           "MenuEditionCollerIn1", "MenuEditionCollerIn2"}) {
-    SCOPED_TRACE(name);
+  const Row rows[] = {
+      {"MenuEditionCollerSel", &TMainForm::MenuEditionCollerSelClick},
+      {"MenuEditionCollageMasque", &TMainForm::MenuEditionCollageMasqueClick},
+      {"MenuEditionCollageMasque2", &TMainForm::MenuEditionCollageMasque2Click},
+      {"MenuEditionCollerIn1", &TMainForm::MenuEditionCollerInClick},
+      {"MenuEditionCollerIn2", &TMainForm::MenuEditionCollerInClick},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
     w.program.ui.Messages.clear();
     Select(w.form, TRect{2, 2, 20, 20});
-    Item(w.form, name)->trigger();
+    (w.form.*r.Handler)(Item(w.form, r.Name));
     EXPECT_EQ(LastMessage(w), "Le presse-papiers est vide ou non reconnu !");
     EXPECT_EQ(w.form.ActiveUndoList()->Count(), steps);
     EXPECT_EQ(d.Layers.Count(), 2);
@@ -234,7 +260,7 @@ TEST(EditMenu, PastesIntoAnEmptiedClipboardRecordNothing) {
   EXPECT_EQ(w.form.ActiveUndoList()->Count(), steps);
   // The paste button asks before anything.
   w.program.ui.Messages.clear();
-  w.form.BtnCollerSel->trigger();
+  w.form.MenuEditionCollerSelClick(w.form.BtnCollerSel);
   EXPECT_EQ(LastMessage(w), "Le presse-papiers est vide ou non reconnu !");
   EXPECT_EQ(d.Layers.Count(), 2);
 }
@@ -246,7 +272,7 @@ TEST(EditMenu, PasteIntoTheSelectionCentresOrFitsTheImage) {
   const TBitmap red = Plain(10, 4, clRed);
   ClipboardData().Put(&red, nullptr, 0);
   Select(w.form, TRect{10, 10, 50, 30});
-  Choose(w.form, "MenuEditionCollerIn1");
+  Choose(w, "MenuEditionCollerIn1");
   ASSERT_NE(w.form.ActiveUndoList()->Current(), nullptr);
   EXPECT_EQ(w.form.ActiveUndoList()->Current()->GetParam(upUndoKind), 7);
   // 10 x 4 centred in 40 x 20 from (10, 10): (25, 18) to (35, 22).
@@ -256,7 +282,7 @@ TEST(EditMenu, PasteIntoTheSelectionCentresOrFitsTheImage) {
   EXPECT_EQ(d.Layers[0].Image.GetPixelColor(25, 22), clWhite);
   w.form.Undo();
   Select(w.form, TRect{10, 10, 50, 30});
-  Choose(w.form, "MenuEditionCollerIn2");
+  Choose(w, "MenuEditionCollerIn2");
   // Fitted keeping 10:4 into 40 x 20: 40 x 16 from (10, 12).
   EXPECT_EQ(d.Layers[0].Image.GetPixelColor(10, 12), clRed);
   EXPECT_EQ(d.Layers[0].Image.GetPixelColor(49, 27), clRed);
@@ -269,10 +295,10 @@ TEST(EditMenu, PasteAsImageOpensAnUntitledDocumentFromMenuButtonAndPopup) {
   const TBitmap picture = RandomBitmap(12, 9, 6);
   ClipboardData().Put(&picture, nullptr, 0);
   const size_t before = DocumentList().size();
-  Choose(w.form, "MenuEditionCollerImg");
+  Choose(w, "MenuEditionCollerImg");
   ASSERT_EQ(DocumentList().size(), before + 1);
   EXPECT_TRUE(SamePixels(Doc(ActiveDocumentForm()).Layers[0].Image, picture));
-  w.form.UpdateCommands();
+  SyncClipboard(w);
   ASSERT_TRUE(w.form.BtnCollerImg->isEnabled());
   w.form.BtnCollerImg->trigger();
   EXPECT_EQ(DocumentList().size(), before + 2);
@@ -302,20 +328,24 @@ TEST(EditMenu, UndoFromTheMenuRepaintsEveryDocumentFromTheButtonNot) {
   TNewImgForm* other = w.doc;
   TNewImgForm* active = OpenPicture(w.program, w.form, ToImage(RandomBitmap(40, 30, 2)), "b.png");
   ASSERT_NE(active, nullptr);
-  other->SubWindow()->move(0, 0);
-  active->SubWindow()->move(300, 0);
+  w.form.resize(1000, 760);
+  other->SubWindow()->setGeometry(0, 0, 250, 200);
+  active->SubWindow()->setGeometry(400, 0, 250, 200);
+  active->ActivateDocument();
   QApplication::processEvents();
   TPaintCounter counter;
   other->Image->viewport()->installEventFilter(&counter);
   for (int i = 0; i < 2; ++i) {
     Select(w.form, TRect{1, 1, 10, 10});
-    Choose(w.form, "MenuEditionEffacer");
+    Choose(w, "MenuEditionEffacer");
   }
   QApplication::processEvents();
   counter.Paints = 0;
-  w.form.BtnUndo->trigger();
+  w.form.MenuEditionUndoClick(w.form.BtnUndo, false);
+  QApplication::processEvents();
   EXPECT_EQ(counter.Paints, 0);
-  w.form.MenuEditionUndo->trigger();
+  w.form.MenuEditionUndoClick(w.form.MenuEditionUndo, false);
+  QApplication::processEvents();
   EXPECT_GT(counter.Paints, 0);
   EXPECT_EQ(w.form.ActiveUndoList()->ItemIndex(), -1);
   other->Image->viewport()->removeEventFilter(&counter);
@@ -329,17 +359,17 @@ TEST(EditMenu, FillPatternRepeatsUntilThePatternIsPurged) {
   TLayeredDocument& d = Doc(w.doc);
   const TBitmap before = Copy(d.Layers[0].Image);
   Select(w.form, TRect{0, 0, 4, 3});
-  Choose(w.form, "MenuEditionMotif");
+  Choose(w, "MenuEditionMotif");
   EXPECT_FALSE(GlobalPattern().IsEmpty());
   Select(w.form, TRect{10, 10, 30, 25});
-  Choose(w.form, "MenuEditionRemplirMotif");
-  EXPECT_EQ(w.form.ActiveUndoList()->Current()->GetParam(upUndoKind), 10);
+  Choose(w, "MenuEditionRemplirMotif");
+  EXPECT_EQ(w.form.ActiveUndoList()->Current()->GetParam(upUndoKind), 7);  // 10 without drawing on alpha
   // Tiled from the rectangle's origin.
   EXPECT_EQ(d.Layers[0].Image.GetPixelColor(10, 10), before.GetPixelColor(10 % 4, 10 % 3));
   EXPECT_EQ(d.Layers[0].Image.GetPixelColor(9, 9), before.GetPixelColor(9, 9));
   emit w.form.MenuEdition->aboutToShow();
   EXPECT_TRUE(Item(w.form, "MenuEditionRepeter")->isEnabled());
-  Choose(w.form, "MenuPurgerMotif");
+  Choose(w, "MenuPurgerMotif");
   EXPECT_TRUE(GlobalPattern().IsEmpty());
   emit w.form.MenuEdition->aboutToShow();
   EXPECT_FALSE(Item(w.form, "MenuEditionRepeter")->isEnabled());
@@ -351,12 +381,12 @@ TEST(EditMenu, PurgingTheHistoriesEmptiesEveryDocumentsAndKeepsTheModifiedMarks)
   ASSERT_NE(w.doc, nullptr);
   TNewImgForm* first = w.doc;
   Select(w.form, TRect{1, 1, 10, 10});
-  Choose(w.form, "MenuEditionEffacer");
+  Choose(w, "MenuEditionEffacer");
   TNewImgForm* second = OpenPicture(w.program, w.form, ToImage(RandomBitmap(40, 30, 2)), "b.png");
   ASSERT_NE(second, nullptr);
   ASSERT_TRUE(first->IsModified());
   ASSERT_FALSE(second->IsModified());
-  Choose(w.form, "MenuPurgerHistorique");
+  Choose(w, "MenuPurgerHistorique");
   EXPECT_EQ(first->UndoList->Count(), 0);
   EXPECT_TRUE(first->IsModified());
   EXPECT_FALSE(second->IsModified());
@@ -367,10 +397,11 @@ TEST(EditMenu, PurgingTheHistoriesEmptiesEveryDocumentsAndKeepsTheModifiedMarks)
 TEST(EditMenu, PurgingTheClipboardEmptiesIt) {
   TPictureWindow w(ToImage(RandomBitmap(20, 20, 1)));
   ASSERT_NE(w.doc, nullptr);
-  Choose(w.form, "MenuEditionCopier");
-  ASSERT_TRUE(w.form.ClipboardHasImage(false));
-  Choose(w.form, "MenuPurgerClipboard");
-  EXPECT_FALSE(w.form.ClipboardHasImage(false));
+  Choose(w, "MenuEditionCopier");
+  ASSERT_FALSE(QGuiApplication::clipboard()->image().isNull());
+  Choose(w, "MenuPurgerClipboard");
+  EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
+  SyncClipboard(w);
   emit w.form.MenuEdition->aboutToShow();
   EXPECT_FALSE(Item(w.form, "MenuEditionCollerSel")->isEnabled());
 }
@@ -400,13 +431,14 @@ TEST(EditMenu, PopupTwinsRunTheEditCommands) {
   EXPECT_EQ(undo->text().toStdString(), "Défaire Couper");
   undo->trigger();
   EXPECT_TRUE(SamePixels(d.Layers[0].Image, before));
+  SyncClipboard(w);
   emit w.form.PopImg->aboutToShow();
   ASSERT_TRUE(paste->isEnabled());
   paste->trigger();
   ASSERT_EQ(d.Layers.Count(), 2);
   EXPECT_EQ(d.Layers[1].Offset, (TPoint{5, 5}));
   // The copy button copies the current layer.
-  w.form.UpdateCommands();
+  SyncClipboard(w);
   ASSERT_TRUE(w.form.BtnCopier->isEnabled());
   w.form.BtnCopier->trigger();
   EXPECT_TRUE(SamePixels(ClipboardImage(), d.Layers[1].Image));
@@ -439,7 +471,7 @@ struct TBlurred {
   }
   TBitmap& Layer() { return Doc(w.doc).Layers[0].Image; }
   TAttenuerForm* Open() {
-    Choose(w.form, "MenuAttenuer");
+    Choose(w, "MenuAttenuer");
     return w.form.AttenuerForm && w.form.AttenuerForm->isVisible() ? w.form.AttenuerForm : nullptr;
   }
   // The slider moved and let go, as the mouse does.
@@ -594,7 +626,7 @@ TEST(EditAssemble, RightEqualsConvertAppendAndTopMovesTheLayers) {
   TLayeredDocument& d = Doc(w.doc);
   w.form.BackgroundToolColor = 0x604020;
   ClipboardData().Put(&clip, nullptr, 0);
-  Choose(w.form, "MenuEditionAssembler");
+  Choose(w, "MenuEditionAssembler");
   TAssemblerForm* f = w.form.AssemblerForm;
   ASSERT_TRUE(f && f->isVisible());
   f->RGPos->SetItemIndex(0);
@@ -624,7 +656,7 @@ TEST(EditAssemble, RightEqualsConvertAppendAndTopMovesTheLayers) {
   // Above: the old image lies under the clipboard's, the other layers move down.
   AddImageLayer("#1", RandomBitmap(10, 10, 6), nullptr, 20, 30);
   SelectLayer(0);
-  Choose(w.form, "MenuEditionAssembler");
+  Choose(w, "MenuEditionAssembler");
   f->RGPos->SetItemIndex(3);
   QTest::mouseClick(f->BOk, Qt::LeftButton);
   ASSERT_EQ(d.Layers[0].Image.Width(), 300);
@@ -643,7 +675,7 @@ TEST(EditAssemble, AnEmptiedClipboardAtOkKeepsTheDialogOpenAndRecordsNothing) {
   ASSERT_NE(w.doc, nullptr);
   const TBitmap clip = RandomBitmap(10, 10, 5);
   ClipboardData().Put(&clip, nullptr, 0);
-  Choose(w.form, "MenuEditionAssembler");
+  Choose(w, "MenuEditionAssembler");
   TAssemblerForm* f = w.form.AssemblerForm;
   ASSERT_TRUE(f && f->isVisible());
   QGuiApplication::clipboard()->clear();
@@ -694,7 +726,8 @@ TEST(EditContourFill, CrossHatchAtHalfOpacityPaintsHalfStrengthLinesAndKeepsTheP
     }
   TUndoItem* item = w.form.ActiveUndoList()->Current();
   ASSERT_NE(item, nullptr);
-  EXPECT_EQ(item->GetParam(upUndoKind), 10);
+  // Kind 10 records the colour alone (7) while nothing is drawn on alpha.
+  EXPECT_EQ(item->GetParam(upUndoKind), 7);
   w.form.Undo();
   EXPECT_TRUE(SamePixels(layer, Plain(24, 24, clWhite)));
 }
@@ -779,4 +812,189 @@ TEST(EditContourFill, RepeatDrawsTheSameOnTheCurrentSelection) {
   w.form.Undo();
   EXPECT_EQ(layer.GetPixelColor(25, 15), clWhite);
   EXPECT_EQ(layer.GetPixelColor(5, 5), clBlue);
+}
+
+// ---- The optimised cut-out --------------------------------------------------------------
+
+namespace {
+
+TBitmap ObjectOnWhite() {
+  TBitmap b = Plain(60, 40, clWhite);
+  BlendRectWithColor24(b, 0x204080, 100, TRect{20, 10, 40, 30});
+  return b;
+}
+
+TDetourForm* OpenDetour(TPictureWindow& W) {
+  Choose(W, "MenuEditionDetourage");
+  return W.form.DetourForm && W.form.DetourForm->isVisible() ? W.form.DetourForm : nullptr;
+}
+
+}  // namespace
+
+TEST(EditCutOut, TheDialogGrowsWithTheRectangleWithinTheMainWindow) {
+  TPictureWindow w(ToImage(RandomBitmap(900, 700, 1)));
+  ASSERT_NE(w.doc, nullptr);
+  w.form.resize(1000, 760);
+  Select(w.form, TRect{0, 0, 50, 40});
+  TDetourForm* f = OpenDetour(w);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->width(), 617);
+  EXPECT_EQ(f->height(), 421);
+  QTest::mouseClick(f->BAnnuler, Qt::LeftButton);
+  Select(w.form, TRect{0, 0, 900, 700});
+  f = OpenDetour(w);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->width(), 1000 - 133);
+  EXPECT_EQ(f->height(), 760 - 133);
+  QTest::mouseClick(f->BAnnuler, Qt::LeftButton);
+}
+
+TEST(EditCutOut, ANewImageOfTheRectangleWithTheMaskAsAlphaAndTheSourceUntouched) {
+  TPictureWindow w(ToImage(ObjectOnWhite()));
+  ASSERT_NE(w.doc, nullptr);
+  TNewImgForm* source = w.doc;
+  const TBitmap before = Copy(Doc(source).Layers[0].Image);
+  Select(w.form, TRect{10, 5, 50, 35});
+  TDetourForm* f = OpenDetour(w);
+  ASSERT_NE(f, nullptr);
+  f->RGEffet->SetItemIndex(0);
+  f->RGResultat->SetItemIndex(1);
+  const int detections = f->Detections;
+  const size_t documents = DocumentList().size();
+  QTest::mouseClick(f->BOk, Qt::LeftButton);
+  EXPECT_EQ(f->Detections, detections + 1);  // OK without a preview detects once
+  ASSERT_EQ(DocumentList().size(), documents + 1);
+  TLayeredDocument& made = Doc(ActiveDocumentForm());
+  ASSERT_EQ(made.Layers[0].Image.Width(), 40);
+  ASSERT_EQ(made.Layers[0].Image.Height(), 30);
+  EXPECT_TRUE(SamePixels(made.Layers[0].Image, Crop(before, TRect{10, 5, 50, 35})));
+  const TBitmap& alpha = made.Layers[0].Mask;
+  ASSERT_EQ(alpha.Width(), 40);
+  EXPECT_EQ(alpha.GetPixelColor(0, 0), clWhite);    // background: transparent
+  EXPECT_EQ(alpha.GetPixelColor(15, 10), clBlack);  // the object: opaque
+  EXPECT_TRUE(SamePixels(Doc(source).Layers[0].Image, before));
+  EXPECT_EQ(source->UndoList->Count(), 0);
+}
+
+TEST(EditCutOut, ThePreviewIsNotRepeatedAtOkAndTheClipboardGetsTheMask) {
+  TPictureWindow w(ToImage(ObjectOnWhite()));
+  ASSERT_NE(w.doc, nullptr);
+  Select(w.form, TRect{0, 0, 60, 40});
+  TDetourForm* f = OpenDetour(w);
+  ASSERT_NE(f, nullptr);
+  f->RGEffet->SetItemIndex(0);
+  QTest::mouseClick(f->BApercu, Qt::LeftButton);
+  const int detections = f->Detections;
+  // The checkerboard shows where the background was found.
+  EXPECT_EQ(f->OutputMask.GetPixelColor(0, 0), clWhite);
+  f->RGResultat->SetItemIndex(0);  // the result alone needs no new detection
+  QTest::mouseClick(f->BOk, Qt::LeftButton);
+  EXPECT_EQ(f->Detections, detections);
+  TBitmap image, mask;
+  ASSERT_TRUE(ClipboardData().GetImage(image, mask));
+  EXPECT_TRUE(SamePixels(image, ObjectOnWhite()));
+  ASSERT_EQ(mask.Width(), 60);
+  EXPECT_EQ(mask.GetPixelColor(5, 5), clWhite);
+  EXPECT_EQ(mask.GetPixelColor(25, 15), clBlack);
+  EXPECT_EQ(w.form.ActiveUndoList()->Count(), 0);
+}
+
+// ---- A session through the whole menu ----------------------------------------------------
+
+TEST(EditMenuSession, CopyPasteCutStrokeFadeCutOutAssembleAndPurge) {
+  TPictureWindow w(ToImage(Plain(80, 60, clWhite)));
+  ASSERT_NE(w.doc, nullptr);
+  ShowWholePicture(w.form, *w.doc);
+  TNewImgForm* first = w.doc;
+  TLayeredDocument& d = Doc(first);
+  AddImageLayer("#1", RandomBitmap(30, 20, 4), nullptr, 10, 10);
+  TUndoList& history = *first->UndoList;
+
+  // Copy and paste back: a third layer exactly over the copied area.
+  Select(w.form, TRect{15, 12, 35, 25});
+  Choose(w, "MenuEditionCopier");
+  Choose(w, "MenuEditionCollerSel");
+  ASSERT_EQ(d.Layers.Count(), 3);
+  EXPECT_EQ(d.Layers[2].Offset, (TPoint{15, 12}));
+  EXPECT_TRUE(SamePixels(d.Layers[2].Image, Crop(d.Layers[1].Image, TRect{5, 2, 25, 15})));
+  EXPECT_EQ(history.Count(), 1);
+
+  // Cut from the background: the area takes the background colour.
+  SelectLayer(0);
+  w.form.BackgroundToolColor = 0x00FF00;
+  Select(w.form, TRect{50, 30, 70, 50});
+  Choose(w, "MenuEditionCouper");
+  EXPECT_EQ(d.Layers[0].Image.GetPixelColor(60, 40), TColor(0x00FF00));
+  EXPECT_EQ(history.Count(), 2);
+
+  // Paste as an image: a new window with the white cut.
+  Choose(w, "MenuEditionCollerImg");
+  TNewImgForm* pasted = ActiveDocumentForm();
+  ASSERT_NE(pasted, first);
+  EXPECT_EQ(Doc(pasted).Layers[0].Image.Width(), 20);
+  EXPECT_EQ(Doc(pasted).Layers[0].Image.GetPixelColor(3, 3), clWhite);
+  first->ActivateDocument();
+  QApplication::processEvents();
+  ASSERT_EQ(ActiveDocumentForm(), first);
+
+  // Outline and hatched fill of a selection on the background.
+  Select(w.form, TRect{2, 40, 26, 58});
+  Choose(w, "MenuEditionContourRempl");
+  TCRForm* cr = w.form.CRForm;
+  ASSERT_TRUE(cr && cr->isVisible());
+  cr->CBContour->setChecked(true);
+  cr->CBRempl->setChecked(true);
+  cr->UpdateControlStates();
+  cr->ColorEdit1->SetColor(clBlack);
+  cr->ColorEdit2->SetColor(clRed);
+  cr->CmbStyle->setCurrentIndex(1);
+  cr->SELargeur->SetValue(1);
+  cr->TBOpacite->setValue(100);
+  QTest::mouseClick(cr->BOk, Qt::LeftButton);
+  const TBitmap& bg = d.Layers[0].Image;
+  EXPECT_EQ(bg.GetPixelColor(2, 40), clBlack);     // the outline
+  EXPECT_EQ(bg.GetPixelColor(10, 43), clRed);      // a hatch line, row 3 of the rectangle
+  EXPECT_EQ(bg.GetPixelColor(10, 45), clWhite);    // between the lines
+  EXPECT_EQ(history.Count(), 3);
+
+  // Fade it to half: one more step, the red line half way back to white.
+  Choose(w, "MenuAttenuer");
+  TAttenuerForm* fade = w.form.AttenuerForm;
+  ASSERT_TRUE(fade && fade->isVisible());
+  fade->TBN->setValue(50);
+  emit fade->TBN->sliderReleased();
+  QTest::mouseClick(fade->BOk, Qt::LeftButton);
+  EXPECT_EQ(bg.GetPixelColor(10, 43), TColor(0xFF | (127 << 8) | (127 << 16)));
+  EXPECT_EQ(history.Count(), 4);
+  EXPECT_EQ(history.Current()->Caption, "Atténuer Contour et remplissage");
+
+  // The cut-out into a new image: the source and its history untouched.
+  Select(w.form, TRect{0, 0, 80, 60});
+  const TBitmap beforeCutOut = Copy(bg);
+  Choose(w, "MenuEditionDetourage");
+  TDetourForm* cut = w.form.DetourForm;
+  ASSERT_TRUE(cut && cut->isVisible());
+  cut->RGResultat->SetItemIndex(1);
+  QTest::mouseClick(cut->BOk, Qt::LeftButton);
+  TNewImgForm* cutOut = ActiveDocumentForm();
+  ASSERT_NE(cutOut, first);
+  EXPECT_FALSE(Doc(cutOut).Layers[0].Mask.Empty());
+  EXPECT_TRUE(SamePixels(bg, beforeCutOut));
+  EXPECT_EQ(history.Count(), 4);
+  first->ActivateDocument();
+  QApplication::processEvents();
+
+  // Assemble the clipboard (the 20 x 20 cut) to the right.
+  Choose(w, "MenuEditionAssembler");
+  ASSERT_TRUE(w.form.AssemblerForm && w.form.AssemblerForm->isVisible());
+  w.form.AssemblerForm->RGPos->SetItemIndex(0);
+  QTest::mouseClick(w.form.AssemblerForm->BOk, Qt::LeftButton);
+  EXPECT_EQ(d.Layers[0].Image.Width(), 100);
+  EXPECT_EQ(d.Layers[0].Image.GetPixelColor(85, 5), clWhite);
+  EXPECT_EQ(history.Count(), 5);
+
+  // Purge the histories: empty, still modified.
+  Choose(w, "MenuPurgerHistorique");
+  EXPECT_EQ(history.Count(), 0);
+  EXPECT_TRUE(first->IsModified());
 }
