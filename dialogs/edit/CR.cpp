@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -178,7 +179,8 @@ TCRForm::TCRForm(QWidget* Owner) : TPipetteForm(Owner) {
   ColorEdit1->setObjectName(QStringLiteral("ColorEdit1"));
   ColorEdit1->setGeometry(80, 46, 150, 22);
   ColorEdit1->SetColor(clBlack);
-  SB1 = Tool(GroupBox1, "SB1", "⌖", 238, 46);
+  SB1 = Tool(GroupBox1, "SB1", "", 238, 46);
+  SB1->setIcon(QIcon(QStringLiteral(":/toolicons/pipette.png")));
   SB1->setCheckable(true);
   LblLargeur = Label("Largeur :", GroupBox1, "LblLargeur", 12, 78);
   SELargeur = new TSpinEdit2(GroupBox1);
@@ -205,7 +207,8 @@ TCRForm::TCRForm(QWidget* Owner) : TPipetteForm(Owner) {
   ColorEdit2->setObjectName(QStringLiteral("ColorEdit2"));
   ColorEdit2->setGeometry(80, 46, 150, 22);
   ColorEdit2->SetColor(clWhite);
-  SB2 = Tool(GroupBox2, "SB2", "⌖", 238, 46);
+  SB2 = Tool(GroupBox2, "SB2", "", 238, 46);
+  SB2->setIcon(QIcon(QStringLiteral(":/toolicons/pipette.png")));
   SB2->setCheckable(true);
   LblStyle = Label("Style :", GroupBox2, "LblStyle", 12, 80);
   CmbStyle = new TStyleCombo(GroupBox2);
