@@ -87,13 +87,13 @@ TDetourForm::TDetourForm(QWidget* Owner) : TMainDialogForm(Owner) {
   RGEffet->setObjectName(QStringLiteral("RGEffet"));
   RGEffet->setTitle(U(" Effet "));
   RGEffet->SetItems({U("Aucun"), U("Lissage"), U("Flou"), U("Contour progressif"), U("Diffusion")});
-  RGEffet->setGeometry(0, 166, 217, 120);
+  RGEffet->setGeometry(0, 166, 217, 136);
   SetRadioGroupIndexSilently(RGEffet, 1);
   RGResultat = new TRadioGroup(PnlOptions);
   RGResultat->setObjectName(QStringLiteral("RGResultat"));
   RGResultat->setTitle(U(" Résultat "));
   RGResultat->SetItems({U("Envoyer vers le presse-papiers"), U("Créer une nouvelle image")});
-  RGResultat->setGeometry(0, 294, 217, 64);
+  RGResultat->setGeometry(0, 310, 217, 70);
   SetRadioGroupIndexSilently(RGResultat, 1);
   BOk = new QPushButton(U("Ok"), PnlOptions);
   BOk->setObjectName(QStringLiteral("BOk"));
