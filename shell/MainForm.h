@@ -1022,6 +1022,51 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   QMenu* SelectionPopupMenu() override;
   QMenu* ImagePopupMenu() override;
 
+  // ---- The Edit menu (MainEditCommands.cpp) -----------------------------
+  // Connects the Edit menu's items, its tool-bar buttons and popup twins.
+  void BuildEditCommands();
+  // The Edit menu's item of that name.
+  QAction* EditAction(const char* Name) const;
+  QAction* BtnCopier = nullptr;
+  QAction* BtnCollerSel = nullptr;
+  QAction* BtnCollerImg = nullptr;
+  // Undo (RedoStep false) or Redo; every document is repainted first
+  // unless Sender is the tool button.
+  void MenuEditionUndoClick(QObject* Sender, bool RedoStep);
+  // "Couper", "Copier" and "Copier avec fusion", told apart by the Sender's
+  // name (menu items, buttons and popup twins).
+  void MenuEditionCopierClick(QObject* Sender);
+  void MenuEditionEffacerClick(QObject* Sender);
+  void MenuEditionCollerSelClick(QObject* Sender);
+  void MenuEditionCollerImgClick(QObject* Sender);
+  // Sender's data: 0 "Centrer", 1 "Ajuster la taille".
+  void MenuEditionCollerInClick(QObject* Sender);
+  void MenuEditionCollageMasqueClick(QObject* Sender);
+  void MenuEditionCollageMasque2Click(QObject* Sender);
+  void MenuEditionCollageAlphaClick(QObject* Sender);
+  void MenuEditionAssemblerClick(QObject* Sender);
+  void MenuAttenuerClick(QObject* Sender);
+  void MenuEditionMotifClick(QObject* Sender);
+  void MenuEditionContourRemplClick(QObject* Sender);
+  void MenuEditionDetourageClick(QObject* Sender);
+  void MenuEditionRemplirMotifClick(QObject* Sender);
+  void MenuPurgerHistoriqueClick();
+  void MenuPurgerClipboardClick();
+  void MenuPurgerMotifClick();
+  // A paste that makes a layer: the layer tool and undo kind 17 only when
+  // Paste made one, else the clipboard's refusal and no step.
+  void PasteNewLayer(const std::function<bool(const std::string&)>& Paste, const std::string& Caption);
+  // "Le presse-papiers est vide ou non reconnu !" unless the reader has
+  // already said why it refused the image.
+  void ClipboardRefused();
+  // The Edit items of PopImg and PopSel (MainPopups.cpp).
+  void BuildEditPopupItems();
+  void EditPopupStates();
+  class TAttenuerForm* AttenuerForm = nullptr;
+  class TAssemblerForm* AssemblerForm = nullptr;
+  class TCRForm* CRForm = nullptr;
+  class TDetourForm* DetourForm = nullptr;
+
  protected:
   void dragEnterEvent(QDragEnterEvent* Event) override;
   void dropEvent(QDropEvent* Event) override;

@@ -55,6 +55,8 @@ bool UsesFilteredResize(int Item, bool KeyColour, int OldW, int OldH, int NewW, 
   return Item != 1 && !KeyColour && NewW > 1 && NewH > 1 && OldW != 1 && OldH != 1;
 }
 
+const char* const ImageTooLargeFormat = "L'image serait trop grande (%1 x %2) !";
+
 bool SizeWithinBitmapCap(int64_t W, int64_t H) {
   return W > 0 && H > 0 && W * H <= TBitmap::MaxPixels;
 }

@@ -35,6 +35,8 @@ int ResampleFilterFor(int Item, int OldW, int OldH, int NewW, int NewH);
 bool UsesFilteredResize(int Item, bool KeyColour, int OldW, int OldH, int NewW, int NewH);
 // Whether a picture of W x H may be made (the bitmap's pixel cap).
 bool SizeWithinBitmapCap(int64_t W, int64_t H);
+// The refusal of a size beyond it ("%1 x %2" the width and height).
+extern const char* const ImageTooLargeFormat;
 
 // The colour of the area a geometry dialog uncovers: the background's key
 // colour when it has one; white on an image with alpha; the pixel (0, 0)

@@ -25,7 +25,6 @@
 
 namespace {
 
-const char* const TooLargeFormat = "L'image serait trop grande (%1 x %2) !";
 // The anchor buttons' marks: the chosen cell and the others.
 const char* const AnchorChosen = "●";
 const char* const AnchorOther = "○";
@@ -278,7 +277,7 @@ bool TRecadrerForm::BOkClick() {
     return false;
   }
   if (!SizeWithinBitmapCap(newW, newH)) {
-    s->DialogMessage(QString::fromUtf8(TooLargeFormat).arg(newW).arg(newH).toStdString(), MsgWarning, MsgBtnOk);
+    s->DialogMessage(QString::fromUtf8(ImageTooLargeFormat).arg(newW).arg(newH).toStdString(), MsgWarning, MsgBtnOk);
     return false;
   }
   // The pattern is read before anything changes: an unreadable file keeps
