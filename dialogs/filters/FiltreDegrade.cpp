@@ -2,6 +2,8 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -34,6 +36,19 @@ QSlider* Track(QWidget* Parent, const char* Name, int X, int Y, int W, int Max, 
   t->setTickPosition(QSlider::TicksBelow);
   t->setValue(Position);
   return t;
+}
+
+// A pipette drawn for the buttons: a tube with its bulb, slanted.
+QIcon PipetteIcon() {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(40, 40, 40), 2, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(3, 13), QPointF(10, 6));
+  p.setBrush(QColor(40, 40, 40));
+  p.drawEllipse(QPointF(11.5, 4.5), 2.5, 2.5);
+  return QIcon(pixmap);
 }
 
 QLabel* Label(QWidget* Parent, const char* Name, int X, int Y) {
@@ -99,7 +114,7 @@ TGradientForm::TGradientForm(QWidget* Owner) : TFilterNForm(Owner) {
     Pipette->setObjectName(QString::fromLatin1(SBName));
     Pipette->setAutoRaise(true);
     Pipette->setCheckable(true);
-    Pipette->setText(QStringLiteral("⌖"));
+    Pipette->setIcon(PipetteIcon());
     Pipette->setGeometry(Edit->x() + Edit->width() + 4, 24, 23, 21);
     Lbl = Label(g, LblName, 16, 56);
     Alpha = Track(g, TBName, 8, 72, 273, 100, 50, 5);
