@@ -565,9 +565,8 @@ void TMainForm::BuildKernelGradientDistortCommands() {
 }
 
 void TMainForm::AddKernelGradientDistortButtons() {
-  if (!BtnDegrade) return;
-  ToolBar3->addSeparator();
-  ToolBar3->addAction(BtnDegrade);
+  // Beside the colour filters' buttons.
+  if (BtnDegrade) ToolBar3->addAction(BtnDegrade);
 }
 
 void TMainForm::OwnFilterDialogClick(QObject* Sender) {

@@ -317,7 +317,7 @@ TEST_F(MainFilterCommandsTest, ToolButtonsShareTheirItemsCaptionAndRepeat) {
   QStringList names;
   for (QAction* a : form.ToolBar3->actions()) names << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
   EXPECT_EQ(names.join(QLatin1Char(' ')).toStdString(),
-            "BtnAdoucir BtnFlou BtnDurcir BtnReinforce BtnAntipoussiere | BtnGris BtnSepia BtnPhotoAncienne | BtnSymVert BtnSymHorz BtnRotation90a BtnRotation90h");
+            "BtnAdoucir BtnFlou BtnDurcir BtnReinforce BtnAntipoussiere | BtnGris BtnSepia BtnPhotoAncienne BtnDegrade | BtnSymVert BtnSymHorz BtnRotation90a BtnRotation90h");
   EXPECT_EQ(form.BtnSepia->toolTip().toStdString(), "Sépia");
   EXPECT_EQ(form.BtnPhotoAncienne->toolTip().toStdString(), "Photo ancienne");
 
