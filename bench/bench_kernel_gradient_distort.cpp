@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <QSlider>
 #include <memory>
 #include <type_traits>
 
