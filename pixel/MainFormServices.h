@@ -283,6 +283,11 @@ class TMainFormServices {
   // The active document's horizontal resolution in dots per inch, 72 when
   // it has none.
   virtual double DocumentResolution() const { return 72.0; }
+  // ---- The texture dialog and the image tube ----
+  // The program's Textures and PngData folders (where their open dialogs
+  // start).
+  virtual std::string TexturesDataFolder() const { return {}; }
+  virtual std::string PngDataFolderPath() const { return {}; }
 };
 
 // The installed implementation; nullptr removes it. Answers the previous one.

@@ -5,7 +5,7 @@
 #include "dialogs/base/FiltreN.h"
 #include "shell/FormOnce.h"
 
-template <class T, T** Ref>
-TFilterNForm* Once() {
+template <class T, T** Ref, class TBase = TFilterNForm>
+TBase* Once() {
   return FormOncePerWindow<T, Ref>();
 }

@@ -16,6 +16,13 @@
 #include "dialogs/filters/FiltreArt.h"
 #include "dialogs/filters/FiltreCmp.h"
 #include "dialogs/filters/FiltreDiv.h"
+#include "dialogs/filters/FiltreDegrade.h"
+#include "dialogs/filters/Lens.h"
+#include "dialogs/filters/Perso.h"
+#include "dialogs/filters/Spir.h"
+#include "dialogs/filters/TextureDlg.h"
+#include "dialogs/filters/Trapez.h"
+#include "dialogs/filters/TubeDlg.h"
 #include "dialogs/filters/FiltreReg.h"
 #include "document/model/LayerUtils.h"
 #include "document/model/LayeredDocument.h"
@@ -422,6 +429,7 @@ void TMainForm::FilterCommandClick(QObject* Sender) {
 }
 
 void TMainForm::BuildFilterCommands() {
+  BuildKernelGradientDistortCommands();
   for (const TDirectRow& row : DirectRows()) {
     QAction* item = findChild<QAction*>(QString::fromLatin1(row.Item));
     if (!item) continue;
@@ -487,6 +495,7 @@ void TMainForm::BuildFilterCommands() {
   BtnGris = buttons.at("BtnGris");
   BtnSepia = buttons.at("BtnSepia");
   BtnPhotoAncienne = buttons.at("BtnPhotoAncienne");
+  AddKernelGradientDistortButtons();
 }
 
 void TMainForm::ClearRepeatLast() {
@@ -520,4 +529,105 @@ void TMainForm::FilterDialogClick(QObject* Sender) {
     }
     return;
   }
+}
+
+// ---- The custom kernel, gradient, texture and distortion dialogs ----------
+
+namespace {
+
+// A dialog of its own shape: the undo item it pushes at opening (kind 0:
+// none, the dialog pushes its own when it applies), the item whose caption
+// names the step, and whether CanRunCommand is asked.
+struct TOwnDialogRow {
+  const char* Item;
+  const char* Button;  // its tool-bar button, or nullptr
+  bool Asks;
+  uint8_t Kind;
+  const char* CaptionItem;  // nullptr: the row's own item
+  TMainDialogForm* (*Open)();
+};
+
+const std::vector<TOwnDialogRow>& OwnDialogRows() {
+  static const std::vector<TOwnDialogRow> rows = {
+      {"MenuFiltrePerso", nullptr, false, 7, nullptr, Once<TPersoForm, &PersoForm, TMainDialogForm>},
+      {"MenuFiltreDegrade", "BtnDegrade", true, 10, nullptr, Once<TGradientForm, &GradientForm, TMainDialogForm>},
+      {"MenuTextureAutre", nullptr, false, 7, "MenuTexture", Once<TTextureForm, &TextureForm, TMainDialogForm>},
+      // The tube's item is hidden whenever the Filter menu opens: only its
+      // handler runs it.
+      {"MenuQuessel", nullptr, true, 9, nullptr, Once<TTubeForm, &TubeForm, TMainDialogForm>},
+      {"MenuFiltreTapeze", nullptr, false, 0, nullptr, Once<TTrapezForm, &TrapezForm, TMainDialogForm>},
+      {"MenuFiltreSphere", nullptr, false, 0, nullptr, Once<TLensForm, &LensForm, TMainDialogForm>},
+      {"MenuFiltreSpirale", nullptr, false, 0, nullptr, Once<TTwirlForm, &TwirlForm, TMainDialogForm>},
+  };
+  return rows;
+}
+
+const TOwnDialogRow* OwnRowOf(const QObject* Sender) {
+  if (!Sender) return nullptr;
+  const QString name = Sender->objectName();
+  for (const TOwnDialogRow& row : OwnDialogRows())
+    if (name == QLatin1String(row.Item) || (row.Button && name == QLatin1String(row.Button))) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
+void TMainForm::BuildKernelGradientDistortCommands() {
+  for (const TOwnDialogRow& row : OwnDialogRows()) {
+    QAction* item = findChild<QAction*>(QString::fromLatin1(row.Item));
+    if (!item) continue;
+    item->setProperty(CommandPendingProperty, false);
+    MarkParentsReady(item);
+    connect(item, &QAction::triggered, this, [this, item] { OwnFilterDialogClick(item); });
+    if (!row.Button) continue;
+    QString hint = item->text();
+    hint.remove(QLatin1Char('&'));
+    if (hint.endsWith(QLatin1String("..."))) hint.chop(3);
+    auto* b = new QAction(hint, this);
+    b->setObjectName(QString::fromLatin1(row.Button));
+    b->setToolTip(hint);
+    b->setStatusTip(hint);
+    connect(b, &QAction::triggered, this, [this, b] { OwnFilterDialogClick(b); });
+    if (std::strcmp(row.Button, "BtnDegrade") == 0) BtnDegrade = b;
+  }
+}
+
+void TMainForm::AddKernelGradientDistortButtons() {
+  // Beside the colour filters' buttons.
+  if (BtnDegrade) ToolBar3->addAction(BtnDegrade);
+}
+
+void TMainForm::OwnFilterDialogClick(QObject* Sender) {
+  const TOwnDialogRow* row = OwnRowOf(Sender);
+  if (!row || !HasActiveImage() || (row->Asks && !CanRunCommand(Sender))) return;
+  try {
+    if (row->Kind != 0) {
+      const QString captionItem = QString::fromLatin1(row->CaptionItem ? row->CaptionItem : row->Item);
+      if (!PushUndo(row->Kind, MenuItemCaption(captionItem.toStdString()))) return;
+    } else {
+      RepaintDocumentsIfTranslucent();
+    }
+    row->Open()->show();
+  } catch (const std::exception& e) {
+    if (row->Kind != 0) CancelOperation(true);
+    Ui().MessageBox(e.what(), MsgError, MsgBtnOk);
+  }
+}
+
+void TMainForm::MenuTextureAutreClick() {
+  OwnFilterDialogClick(findChild<QAction*>(QStringLiteral("MenuTextureAutre")));
+}
+void TMainForm::MenuQuesselClick() { OwnFilterDialogClick(findChild<QAction*>(QStringLiteral("MenuQuessel"))); }
+void TMainForm::MenuFiltrePersoClick() { OwnFilterDialogClick(findChild<QAction*>(QStringLiteral("MenuFiltrePerso"))); }
+void TMainForm::MenuFiltreDegradeClick() {
+  OwnFilterDialogClick(findChild<QAction*>(QStringLiteral("MenuFiltreDegrade")));
+}
+void TMainForm::MenuFiltreTapezeClick() {
+  OwnFilterDialogClick(findChild<QAction*>(QStringLiteral("MenuFiltreTapeze")));
+}
+void TMainForm::MenuFiltreSphereClick() {
+  OwnFilterDialogClick(findChild<QAction*>(QStringLiteral("MenuFiltreSphere")));
+}
+void TMainForm::MenuFiltreSpiraleClick() {
+  OwnFilterDialogClick(findChild<QAction*>(QStringLiteral("MenuFiltreSpirale")));
 }

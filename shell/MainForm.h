@@ -862,6 +862,21 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // The services the filter dialogs call beyond the operation road's own.
   void ClearRepeatLast() override;
   std::string MenuItemCaption(const std::string& Name) const override;
+  // ---- The custom kernel, gradient, texture and distortion dialogs
+  // (MainFilterCommands.cpp): their rows, the gradient's tool-bar button.
+  void BuildKernelGradientDistortCommands();
+  void AddKernelGradientDistortButtons();
+  void OwnFilterDialogClick(QObject* Sender);
+  void MenuFiltrePersoClick();
+  void MenuTextureAutreClick();
+  void MenuQuesselClick();
+  void MenuFiltreDegradeClick();
+  void MenuFiltreTapezeClick();
+  void MenuFiltreSphereClick();
+  void MenuFiltreSpiraleClick();
+  QAction* BtnDegrade = nullptr;
+  std::string TexturesDataFolder() const override { return TexturesFolder; }
+  std::string PngDataFolderPath() const override { return PngDataFolder; }
  public:
   // ---- The Adjust menu and the quick-adjust buttons (MainAdjustCommands.cpp)
   // Wires the Adjust menu's rows and the two colour rows of the Filter menu,

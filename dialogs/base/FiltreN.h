@@ -124,7 +124,7 @@ class TFilterNForm : public TPipetteForm {
   void CBRealTimeClick();
   void BOkClick();
   void ResetClick();
-  void RepeatLast();
+  virtual void RepeatLast();
   // The text LblN shows for Position.
   std::string SliderLabel(int Position) const;
 
