@@ -75,6 +75,18 @@ void SelectLayerTool() {
 // ---- Building the menu -------------------------------------------------------------
 
 void TMainForm::BuildLayerMenu() {
+  // A new blank layer takes the options dialog's remembered opacity and shadow.
+  // Through MainForm(): the hook outlives this window in the tests.
+  StoredShadowOptionsHook = [](int& Opacity, TLayerShadow& Shadow) {
+    TMainForm* f = MainForm();
+    if (!f) {
+      Opacity = 100;
+      Shadow = TLayerShadow{};
+      return;
+    }
+    CreateFormOnce(f->OpCalqueForm);
+    f->OpCalqueForm->StoredShadowOptions(Opacity, Shadow);
+  };
   QMenu* m = MenuCalque;
   const auto on = [this](QAction* A, auto Handler) { connect(A, &QAction::triggered, this, Handler); };
 
@@ -242,12 +254,11 @@ void TMainForm::MenuCalqueReglageClick() {
 }
 
 void TMainForm::MenuCalqueOptionsClick(QObject* Sender) {
-  if (!HasActiveImage() || CurrentLayerLockedOrHidden()) return;
+  // A text layer's options belong to the text dialog, still to come.
+  if (!HasActiveImage() || CurrentLayerLockedOrHidden() || CurrentLayerIsText()) return;
   if (Sender && !CanRunCommand(Sender)) return;
   HideSelection();
   RepaintDocumentsIfTranslucent();
-  // Text layers take the options dialog for their opacity until the text
-  // dialog exists.
   CreateFormOnce(OpCalqueForm);
   OpCalqueForm->NewLayerMode = false;
   OpCalqueForm->show();
@@ -296,9 +307,9 @@ void TMainForm::MenuCalqueTxtToCalqueClick() {
   TLayerItem* layer = ActiveImage()->Document().CurrentLayer();
   if (!layer || layer->Kind != lkText || CurrentLayerLockedOrHidden()) return;
   if (!PushUndo(14, MenuCaptionText(LayerAction("MenuCalqueTxtToCalque")))) return;
-  // Its rendered pixels stay; the text data goes with the kind.
+  // Its rendered pixels stay. The text data stays with the layer, so that
+  // Undo, which gives the kind back, finds it.
   layer->Kind = lkBitmap;
-  layer->LayerData.reset();
   if (TLayerNavigatorFacade* n = ActiveLayerNavigator()) n->Refresh(false);
   UpdateCommands();
   RepaintImage();

@@ -23,6 +23,7 @@
 #include "dialogs/layers/ExportLayer.h"
 #include "dialogs/layers/NewBkg.h"
 #include "dialogs/layers/OpCalque.h"
+#include "dialogs/selection/SelParams.h"
 #include "document/layerops/LayerOps.h"
 #include "document/model/LayeredDocument.h"
 #include "document/undo/Undo.h"
@@ -118,7 +119,8 @@ TEST(ExportLayer, TheProposedNameIsABaseNameWithTheFormatsExtension) {
   } rows[] = {
       {"#3", elfPng, "#3.png"},           {"#3", elfTiff, "#3.tif"},
       {"#3", elfBmp, "#3.bmp"},           {"#3", elfGif, "#3.gif"},
-      {"photo.jpg", elfPng, "photo.png"}, {"../../etc/passwd", elfPng, "_.._etc_passwd.png"},
+      {"photo.jpg", elfPng, "photo.png"}, {"../x.jpg", elfPng, "_x.png"},
+      {"a/b", elfPng, "a_b.png"},
       {"..hidden", elfGif, "hidden.gif"}, {"a\nb\x01" "c", elfBmp, "a_b_c.bmp"},
       {"...", elfPng, "_.png"},           {"", elfTiff, "_.tif"},
   };
@@ -157,7 +159,8 @@ TEST(ExportLayer, CancellingTheSaveDialogKeepsTheExportDialogOpenWithItsFormat) 
   f.RGFormat->SetItemIndex(elfTiff);
   QTest::mouseClick(f.BOk, Qt::LeftButton);
   ASSERT_EQ(w.files.ProposedNames.size(), 1u);
-  EXPECT_EQ(w.files.ProposedNames[0], "#1.tif");
+  // The layer's name as the panel shows it.
+  EXPECT_EQ(w.files.ProposedNames[0], Doc(w.doc).Layers[1].GetDisplayName() + ".tif");
   EXPECT_TRUE(f.isVisible());
   EXPECT_EQ(f.RGFormat->ItemIndex(), elfTiff);
   QTest::mouseClick(f.BAnnuler, Qt::LeftButton);
@@ -198,7 +201,7 @@ TEST(ExportLayerCrossCheck, PillowReadsEveryFormatWithTheLayersAlpha) {
       for (int x = 0; x < 16; ++x) {
         const TColor c = l.Image.GetPixelColor(x, y);
         planes << (c & 0xFF) << " " << ((c >> 8) & 0xFF) << " " << ((c >> 16) & 0xFF) << " "
-               << (l.Mask.ScanLine(y)[3 * x]) << "\n";
+               << int(l.Mask.ScanLine(y)[3 * x]) << "\n";
       }
   }
   w.Export(elfPng, dir + "a.png");
@@ -456,6 +459,103 @@ TEST(LayerOptionsDialog, TheRememberedColourIsReadWithDialogMemoryOff) {
   EXPECT_EQ(l.Opacity, 64);
   QTest::mouseClick(f.BAnnuler, Qt::LeftButton);
   DialogParamsSwitch = memory;
+}
+
+}  // namespace
+
+// ---- A user's session with the Layer menu ---------------------------------------
+
+namespace {
+
+TEST(LayerMenuSession, FromOnePictureThroughNewLayersOrderMergesAndExportBackToOne) {
+  TPictureWindow w(PlainPicture(60, 40, QColor(200, 100, 50)), "session.png");
+  ASSERT_NE(w.doc, nullptr);
+  TFakeImageFileUi files;
+  SetImageFileUi(&files);
+  TLayeredDocument& d = Doc(w.doc);
+  TUndoList& history = *w.form.ActiveUndoList();
+  const auto names = [&d] {
+    std::string s;
+    for (int i = 0; i < d.Layers.Count(); ++i) s += (i ? "," : "") + d.Layers[i].Name;
+    return s;
+  };
+  const auto last = [&history] { return history.Current() ? history.Current()->Caption : std::string(); };
+  // A blank layer of the whole picture.
+  Choose(w.form, "MenuCalqueVierge");
+  ASSERT_NE(w.form.SelParamsForm, nullptr);
+  ASSERT_TRUE(w.form.SelParamsForm->isVisible());
+  QTest::mouseClick(w.form.SelParamsForm->BOk, Qt::LeftButton);
+  ASSERT_EQ(names(), "#0,#1");
+  const int afterBlank = history.Count();
+  EXPECT_GE(afterBlank, 1);
+  // A colour layer, finished with OK.
+  Choose(w.form, "MenuCalqueCouleur");
+  QTest::mouseClick(w.form.OpCalqueForm->BOk, Qt::LeftButton);
+  EXPECT_EQ(names(), "#0,#1,#2");
+  EXPECT_EQ(last(), "Nouveau > Couleur");
+  // The blank layer gets a picture of its own, then a name.
+  SelectLayer(1);
+  d.Layers[1].Image = RandomBitmap(d.Layers[1].Image.Width(), d.Layers[1].Image.Height(), 41);
+  d.Layers[1].Mask = MaskFrom(d.Layers[1].Image.Width(), d.Layers[1].Image.Height(),
+                              [](int x, int y) { return (x + y) % 3 == 0 ? 255 : 40; });
+  w.form.UpdateCommands();
+  w.program.ui.InputAnswers.push_back("dessin");
+  Choose(w.form, "MenuCalqueRenommer");
+  EXPECT_EQ(names(), "#0,dessin,#2");
+  EXPECT_EQ(last(), "Renommer");
+  // To the top, hidden and shown with the others.
+  Choose(w.form, "MenuCalqueOrdre1");
+  EXPECT_EQ(names(), "#0,#2,dessin");
+  EXPECT_EQ(d.CurrentLayerIndex, 2);
+  EXPECT_EQ(last(), GetTrLblMoveLayer);
+  Choose(w.form, "MenuCalqueMasquerTout");
+  EXPECT_EQ(d.Layers[2].Visible, 0);
+  EXPECT_EQ(d.Layers[0].Visible, 1);
+  Choose(w.form, "MenuCalqueAfficherTout");
+  EXPECT_EQ(d.Layers[2].Visible, 1);
+  SelectLayer(2);  // both left the background current
+  w.form.UpdateCommands();
+  // Flipped, exported as PNG with its alpha.
+  const TBitmap unflipped = d.Layers[2].Image;
+  Choose(w.form, "MenuCalqueSymVert");
+  EXPECT_EQ(d.Layers[2].Image.GetPixelColor(0, 0), unflipped.GetPixelColor(unflipped.Width() - 1, 0));
+  EXPECT_EQ(last(), "Symétrie horizontale");
+  const std::string png = w.program.path + "dessin.png";
+  Choose(w.form, "MenuCalqueExporter");
+  ASSERT_NE(w.form.ExportLayerForm, nullptr);
+  files.SaveAnswers.push_back(png);
+  QTest::mouseClick(w.form.ExportLayerForm->BOk, Qt::LeftButton);
+  ASSERT_FALSE(files.ProposedNames.empty());
+  EXPECT_EQ(files.ProposedNames.back(), "dessin.png");
+  ASSERT_TRUE(std::filesystem::exists(png));
+  if (HavePillow()) {
+    const TLayerItem& l = d.Layers[2];
+    const std::string expect = std::to_string(l.Image.Width()) + " " + std::to_string(l.Image.Height()) + " " +
+                               std::to_string(255 - l.Mask.ScanLine(0)[0]);
+    EXPECT_TRUE(RunPython("import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+                          "w, h = im.size\nok = im.mode == 'RGBA' and '%d %d %d' % (w, h, im.getpixel((0, 0))[3]) == '" +
+                              expect + "'\nsys.exit(0 if ok else 1)\n",
+                          png));
+  }
+  // Merged into the colour layer below? It is not a bitmap layer: refused.
+  emit w.form.MenuCalque->aboutToShow();
+  EXPECT_FALSE(w.form.findChild<QAction*>(QStringLiteral("MenuCalqueFusionPrev"))->isEnabled());
+  Choose(w.form, "MenuCalqueOrdre3");
+  EXPECT_EQ(names(), "#0,dessin,#2");
+  Choose(w.form, "MenuCalqueFusionPrev");
+  EXPECT_EQ(names(), "#0,#2");
+  EXPECT_EQ(last(), "Fusionner avec le calque inférieur");
+  // A new background under everything, then everything merged.
+  Choose(w.form, "MenuCalqueFond2");
+  EXPECT_EQ(names(), "#0,#3,#2");
+  Choose(w.form, "MenuCalqueFusionAll");
+  EXPECT_EQ(names(), "#0");
+  EXPECT_EQ(last(), "Fusionner tous les calques");
+  // Every step undoes back to the single picture.
+  for (int i = 0; i < 40 && history.Current(); ++i) w.form.Undo();
+  EXPECT_EQ(names(), "#0");
+  EXPECT_EQ(d.Layers[0].Image.GetPixelColor(5, 5), TColor(0x3264C8));
+  SetImageFileUi(nullptr);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "MainWindowDriving.h"
 #include "controls/MyMsgDlg.h"
 #include "document/layerops/LayerOps.h"
+#include "document/layerops/TextRender.h"
+#include "document/model/TxtData.h"
 #include "document/model/LayeredDocument.h"
 #include "document/selection/SelectionControl.h"
 #include "document/undo/Undo.h"
@@ -104,6 +106,7 @@ TEST(LayerMenuRules, EveryItemFollowsTheDocumentState) {
       {"a text layer",
        with(LayerFacts(3, 1), [](auto& f) { f.LB = false; f.CurrentIsText = true; f.CurrentHasAlpha = true; }),
        {{"MenuCalqueTxtToCalque", true}, {"PopCalqueTxtToCalque", true}, {"MenuCalqueParams", true},
+        {"MenuCalqueOptions", false},
         {"MenuCalqueTransform", false}, {"MenuCalqueTransparence", false}, {"MenuCalqueExporter", false},
         {"PopCalqueEditAlpha", false}}},
       {"an adjustment or colour layer",
@@ -213,7 +216,9 @@ void ExpectShot(const TLayeredDocument& D, const std::vector<TLayerShot>& S) {
     EXPECT_EQ(l.Shadow.Enabled != 0, S[i].Shadow);
     EXPECT_TRUE(SamePixels(l.Image, S[i].Image));
     ASSERT_EQ(l.Mask.Empty(), S[i].Mask.Empty());
-    if (!S[i].Mask.Empty()) EXPECT_TRUE(SamePixels(l.Mask, S[i].Mask));
+    if (!S[i].Mask.Empty()) {
+      EXPECT_TRUE(SamePixels(l.Mask, S[i].Mask));
+    }
   }
 }
 
@@ -229,6 +234,17 @@ struct TLayeredWindow : TPictureWindow {
     form.UpdateCommands();
   }
 };
+
+// A text layer "#3" above the current one, rendered.
+void AddTextLayer() {
+  auto data = std::make_unique<TTextData>();
+  data->FontName = "DejaVu Sans";
+  data->FontSize = 12;
+  data->Opacity = 100;
+  data->Smooth = 1;
+  data->Lines = {"Ab"};
+  CreateOrUpdateTextLayer("#3", std::move(data), true, TRect{0, 0, 40, 30});
+}
 
 // A menu item chosen as a user does: its menus drop down first, then the
 // item, which must be enabled.
@@ -288,6 +304,8 @@ TEST(LayerMenu, EachCommandIsOneNamedStepThatUndoesAndRedoesToTheByte) {
       {"MenuCalqueFusionAllVisible", [](TLayeredDocument& d) { d.Layers[1].Visible = 0; }, 21,
        "Fusionner tous les calques", 2},
       {"MenuCalqueFond2", none, 19, "Insérer un nouveau fond", 4},
+      {"MenuCalqueTxtToCalque", [](TLayeredDocument&) { AddTextLayer(); }, 14, "Convertir le texte en calque image", 4},
+      {"PopCalqueTxtToCalque", [](TLayeredDocument&) { AddTextLayer(); }, 14, "Convertir le texte en calque image", 4},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Item);
@@ -330,6 +348,10 @@ TEST(LayerMenu, CommandsGiveTheResultsTheirItemsName) {
   EXPECT_EQ(d.Layers[2].Visible, 0);
   Choose(w.form, "MenuCalqueAfficherTout");
   EXPECT_EQ(d.Layers[1].Visible, 1);
+  // Both leave the background current, as every whole-document step does.
+  EXPECT_EQ(d.CurrentLayerIndex, 0);
+  SelectLayer(2);
+  w.form.UpdateCommands();
   // An empty name is a name.
   w.program.ui.InputAnswers.push_back("");
   Choose(w.form, "MenuCalqueRenommer");
@@ -403,7 +425,7 @@ TEST(LayerMenu, OpeningAFileAsALayerPlacesItInTheViewAndABadFileAddsNothing) {
   // Centred in the view showing the whole picture.
   EXPECT_EQ(d.Layers[3].Offset, (TPoint{15, 11}));
   EXPECT_EQ(w.form.ActiveUndoList()->Current()->GetParam(upUndoKind), 17);
-  EXPECT_EQ(w.form.ActiveUndoList()->Current()->Caption, "Ouvrir en tant que calque...");
+  EXPECT_EQ(w.form.ActiveUndoList()->Current()->Caption, "Ouvrir en tant que calque");
   const std::string bad = w.program.path + "bad.png";
   std::ofstream(bad) << "not a picture";
   const int steps = w.form.ActiveUndoList()->Count();
@@ -459,7 +481,9 @@ TEST(LayerMenuCrossCheck, MergingAllOrTheVisibleLayersMatchesANumpyComposition) 
     // The hidden layer is dropped by the one and kept above the merged
     // background by the other.
     ASSERT_EQ(d.Layers.Count(), visibleOnly ? 2 : 1);
-    if (visibleOnly) EXPECT_EQ(d.Layers[1].Name, "#3");
+    if (visibleOnly) {
+      EXPECT_EQ(d.Layers[1].Name, "#3");
+    }
     ASSERT_TRUE(WritePpm(dir / "merged.ppm", d.Layers[0].Image));
     const std::string script = R"(
 import sys, numpy as np
@@ -477,7 +501,8 @@ for i in (1, 2):
 got = np.asarray(Image.open(d + '/merged.ppm').convert('RGB')).astype(np.float64)
 diff = np.abs(got - out).max()
 print('largest difference', diff)
-sys.exit(0 if diff <= 1.5 else 1)
+# Each of the two layers' compositions gives whole values: a level each.
+sys.exit(0 if diff <= 2 else 1)
 )";
     EXPECT_TRUE(RunPython(script, dir));
     // Undo gives every layer back.
