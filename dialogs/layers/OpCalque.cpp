@@ -169,7 +169,6 @@ TOpCalqueForm::TOpCalqueForm(QWidget* Owner) : TMainDialogForm(Owner) {
   // button or the key is released.
   for (QSlider* s : {TBLuminosite, TBContraste, TBSaturation, TBHue, TBGamma, TBOpacite, TBOpaciteShadow}) {
     connect(s, &QSlider::valueChanged, this, [this] { UpdateLabels(); });
-    connect(s, &QSlider::sliderReleased, this, [this] { ApplyToLayer(); });
     s->installEventFilter(this);
   }
   connect(ColorEdit, &TColorEdit::OnChange, this, [this] { ApplyToLayer(); });
@@ -191,7 +190,14 @@ TOpCalqueForm::TOpCalqueForm(QWidget* Owner) : TMainDialogForm(Owner) {
 TOpCalqueForm::~TOpCalqueForm() = default;
 
 bool TOpCalqueForm::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Event->type() == QEvent::KeyRelease && qobject_cast<QSlider*>(Watched)) ApplyToLayer();
+  // A click on the groove moves the slider without a drag: the release of
+  // any button or key over it is what applies.
+  if (qobject_cast<QSlider*>(Watched) &&
+      (Event->type() == QEvent::KeyRelease || Event->type() == QEvent::MouseButtonRelease)) {
+    const bool handled = TMainDialogForm::eventFilter(Watched, Event);
+    ApplyToLayer();
+    return handled;
+  }
   return TMainDialogForm::eventFilter(Watched, Event);
 }
 

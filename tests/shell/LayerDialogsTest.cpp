@@ -319,8 +319,12 @@ TEST(LayerOptionsDialog, CancelPutsEveryPropertyBackAndLeavesNoStep) {
   EXPECT_EQ(l.Shadow.Enabled, 1);
   f.TBOpacite->setValue(40);
   EXPECT_EQ(l.Opacity, 73);  // a move shows its value only
-  emit f.TBOpacite->sliderReleased();
+  QTest::mouseRelease(f.TBOpacite, Qt::LeftButton);
   EXPECT_EQ(l.Opacity, 40);
+  // A key moves it and applies as it comes up.
+  QTest::keyClick(f.TBOpacite, Qt::Key_Left);
+  EXPECT_NE(f.TBOpacite->value(), 40);
+  EXPECT_EQ(l.Opacity, f.TBOpacite->value());
   f.RGStyle->SetItemIndex(2);
   EXPECT_EQ(l.Shadow.Size, 4);
   EXPECT_EQ(l.Shadow.Reserved3, 77);  // bytes the dialog does not show stay
@@ -388,7 +392,7 @@ TEST(LayerOptionsDialog, TheBackgroundShowsOnlyTheOpacityAndALowOpacityWaitsForA
   EXPECT_EQ(f.TBOpacite->value(), 10);
   EXPECT_EQ(d.Layers[1].Opacity, 5);
   f.TBOpacite->setValue(12);
-  emit f.TBOpacite->sliderReleased();
+  QTest::mouseRelease(f.TBOpacite, Qt::LeftButton);
   EXPECT_EQ(d.Layers[1].Opacity, 12);
   QTest::mouseClick(f.BOk, Qt::LeftButton);
 }
@@ -425,7 +429,7 @@ TEST(LayerOptionsDialog, NewColourAndAdjustmentLayersAreFinishedHereOrRemoved) {
   EXPECT_TRUE(f.BReset->isVisibleTo(&f));
   f.TBOpacite->setValue(30);
   f.TBLuminosite->setValue(40);
-  emit f.TBLuminosite->sliderReleased();
+  QTest::mouseRelease(f.TBLuminosite, Qt::LeftButton);
   EXPECT_EQ(d.Layers[3].Adjustment.Brightness, 40);
   EXPECT_EQ(d.Layers[3].Opacity, 30);
   QTest::mouseClick(f.BReset, Qt::LeftButton);
@@ -445,7 +449,7 @@ TEST(LayerOptionsDialog, TheRememberedColourIsReadWithDialogMemoryOff) {
   f.ColorEdit->SetColor(0x0000FF);
   f.CBInverser->click();
   f.TBOpacite->setValue(64);
-  emit f.TBOpacite->sliderReleased();
+  QTest::mouseRelease(f.TBOpacite, Qt::LeftButton);
   QTest::mouseClick(f.BOk, Qt::LeftButton);
   // Other values in the controls meanwhile; memory off.
   f.ColorEdit->SetColor(0xFFFFFF);
