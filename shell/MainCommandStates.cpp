@@ -103,6 +103,21 @@ TCommandFacts TMainForm::CommandFacts() const {
       f.RedoCaption = item->Caption;
     }
   }
+  // The Layer menu's and the layer popup's facts.
+  f.BatchDialog = batchDialog_ != nullptr;
+  f.CurrentLayerIndex = doc.CurrentLayerIndex;
+  if (layer) {
+    f.CurrentLocked = layer->Locked != 0;
+    f.CurrentIsText = layer->Kind == lkText;
+    f.CurrentShadow = layer->Shadow.Enabled != 0;
+  }
+  if (doc.CurrentLayerIndex > 0) {
+    const TLayerItem& below = doc.Layers[doc.CurrentLayerIndex - 1];
+    f.BelowMergeable = below.Kind == lkBitmap && !below.Locked && below.Visible;
+  }
+  bool anyHidden = false;
+  for (int i = 0; i < doc.Layers.Count(); ++i) anyHidden = anyHidden || !doc.Layers[i].Visible;
+  f.LayersPartlyHidden = f.ANYV && anyHidden;
   f.RepeatAllowed = RepeatEnabled();
   return f;
 }

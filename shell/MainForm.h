@@ -1081,6 +1081,57 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   class TAssemblerForm* AssemblerForm = nullptr;
   class TCRForm* CRForm = nullptr;
   class TDetourForm* DetourForm = nullptr;
+  // ---- The Layer menu and the layer popup's other items (MainLayerMenu.cpp)
+  // The items of MenuCalque (BuildMenus) and their commands.
+  void BuildLayerMenu();
+  // PopCalque's items beside "Dupliquer" and "Supprimer".
+  void BuildLayerPopupItems();
+  // PopCalque opens: the layer tool is selected, the items take their rules.
+  void PopCalquePopup();
+  // The Layer menu's or the popup's item of that name.
+  QAction* LayerAction(const char* Name) const;
+  // What the item's rule answers now (a shortcut may run on a stale state).
+  bool LayerRuleAllows(const char* Name) const;
+  void MenuCalqueViergeClick();
+  // A colour or adjustment layer made at once from the remembered options,
+  // then finished in the options dialog (whose Annuler removes it).
+  void MenuCalqueCouleurClick();
+  void MenuCalqueReglageClick();
+  // Sender null: a double click on the layer panel or the view.
+  void MenuCalqueOptionsClick(QObject* Sender);
+  void OpenLayerOptions() override;
+  class TOpCalqueForm* OpCalqueForm = nullptr;
+  void MenuCalqueOuvrirClick();
+  // A picture file added as a new layer placed in the view; an empty name
+  // asks for one in Folder. False when nothing was added.
+  bool OpenFileAsLayer(const std::string& FileName, const std::string& Folder);
+  void MenuCalqueTxtToCalqueClick();
+  // "Transparence automatique": a transparent white background below.
+  void MenuCalqueFondClick();
+  // "Vierge...": the new-background dialog, created once.
+  void MenuCalqueFond1Click();
+  class TNewBkgForm* NewBkgForm = nullptr;
+  // "Exporter le calque...": the export dialog, created once.
+  void MenuCalqueExporterClick();
+  class TExportLayerForm* ExportLayerForm = nullptr;
+  // Tags 1..5: the two flips and three turns of the current layer.
+  void MenuCalqueTransform1Click(QAction* Item);
+  void MenuCalqueCropTransClick();
+  void MenuCalqueDelTransClick();
+  void MenuCalqueEditAlphaClick();
+  void MenuCalqueRenommerClick();
+  void MenuCalqueParamsClick();
+  // 4 in the image, 9 horizontally, 10 vertically.
+  void MenuCalqueCentreClick(int AlignCode);
+  // 1 to the top, 2 one up, 3 one down, 4 just above the background.
+  void MenuCalqueOrdreClick(int Which);
+  void MenuCalqueMasquerToutClick(bool Show);
+  void MenuCalqueFusionOmbreClick();
+  void MenuCalqueFusionPrevClick();
+  // Every layer merged into the background; VisibleOnly keeps the hidden ones.
+  void MenuCalqueFusionAllClick(bool VisibleOnly);
+  void PopCalqueVisibleClick();
+  void PopCalqueVerrouClick();
 
  protected:
   void dragEnterEvent(QDragEnterEvent* Event) override;

@@ -238,6 +238,9 @@ void TMainForm::BuildMenus() {
   Later(MenuImage, "MenuImageCopyright", U("Copyright..."));
   LaterSub(MenuImage, "MenuPluginImage", U("Module externe"), {});
 
+  // Layer (MainLayerMenu.cpp).
+  BuildLayerMenu();
+
   // Selection.
   // The selection hidden, or shown again where it was.
   QAction* showSelection =

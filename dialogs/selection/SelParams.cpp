@@ -108,7 +108,13 @@ double PixelsToSizeValue(int Pixels, int Unit, int ImageSide, double Dpi) {
 
 int ShapeOfEntry(int Entry) { return Entry >= 0 && Entry < ShapeEntryCount ? EntryShapes[Entry] : ssRect; }
 
+std::function<void(int& Opacity, TLayerShadow& Shadow)> StoredShadowOptionsHook;
+
 void StoredShadowOptions(int& Opacity, TLayerShadow& Shadow) {
+  if (StoredShadowOptionsHook) {
+    StoredShadowOptionsHook(Opacity, Shadow);
+    return;
+  }
   Opacity = 100;
   Shadow = TLayerShadow{};
   Shadow.Enabled = 0;
