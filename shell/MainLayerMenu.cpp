@@ -121,13 +121,19 @@ void TMainForm::BuildLayerMenu() {
   m->addSeparator();
   on(AddItem(m, "MenuCalqueExporter", "Exporter le calque..."), [this] { MenuCalqueExporterClick(); });
   QMenu* alpha = AddSub(m, "MenuCalqueTransparence", "Transparence");
-  AddPending(alpha, "MenuCalqueCouleurTrans", "Couleur de transparence...");
-  AddPending(alpha, "MenuCalqueOpacite", "Opacité...");
+  on(AddItem(alpha, "MenuCalqueCouleurTrans", "Couleur de transparence..."), [this] { OpenAlphaColorDialog(); });
+  on(AddItem(alpha, "MenuCalqueOpacite", "Opacité..."), [this] { OpenAlphaOpacityDialog(); });
+  // The transparency gradient's dialog; its handler is connected by name
+  // with the other layer-transparency dialogs (BuildLayerAlphaCommands).
+  AddItem(AddSub(alpha, "MenuCalqueDegrade", "Dégradé transparent"), "MenuCalqueDegrade1", "Direction...");
   on(AddItem(alpha, "MenuCalqueCropTrans", "Rogner les bords transparents"), [this] { MenuCalqueCropTransClick(); });
   on(AddItem(alpha, "MenuCalqueDelTrans", "Désactiver la transparence Alpha"), [this] { MenuCalqueDelTransClick(); });
   alpha->addSeparator();
   on(AddItem(alpha, "MenuCalqueEditAlpha", "Editer la couche Alpha"), [this] { MenuCalqueEditAlphaClick(); });
   AddPending(alpha, "MenuEditionCollageAlpha", "Coller en tant que couche Alpha");
+  QMenu* edge = AddSub(m, "MenuCalqueEffetBord", "Effet de bord");
+  AddItem(edge, "MenuCalqueBordProgressif", "Contour progressif...");
+  AddItem(edge, "MenuCalqueBordDispersion", "Dispersion...");
   m->addSeparator();
   on(AddItem(m, "MenuCalqueRenommer", "Renommer le calque..."), [this] { MenuCalqueRenommerClick(); });
   QAction* options = AddItem(m, "MenuCalqueOptions", "Options...");
@@ -200,7 +206,8 @@ void TMainForm::BuildLayerPopupItems() {
   on(AddItem(p, "PopCalqueFusionPrev", "Fusionner avec le calque inférieur"), [this] { MenuCalqueFusionPrevClick(); });
   p->addSeparator();
   on(AddItem(p, "PopCalqueEditAlpha", "Editer la couche Alpha"), [this] { MenuCalqueEditAlphaClick(); });
-  AddPending(p, "PopEditionCollageAlpha", "Coller en tant que couche Alpha");
+  QAction* pasteAlpha = AddItem(p, "PopEditionCollageAlpha", "Coller en tant que couche Alpha");
+  on(pasteAlpha, [this, pasteAlpha] { MenuEditionCollageAlphaClick(pasteAlpha); });
 }
 
 void TMainForm::PopCalquePopup() {
