@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
 #include <QToolBar>
 #include <filesystem>
@@ -29,6 +30,11 @@ void TMainForm::BuildScanCommands() {
   WireCommand("MenuTwainSource", [this](QAction*) { TwainSelectSource(); });
   QAction* scan = WireCommand("MenuTwainNumeriser", [this](QAction*) { TwainAcquire(); });
   WireCommand("MenuTwainLot", [this](QAction*) { TwainAcquireBatch(); });
+  // The sub-menu opens now; its state rule enables it when the library loads.
+  if (auto* m = findChild<QMenu*>(QStringLiteral("MenuTwain"))) {
+    m->menuAction()->setProperty(CommandPendingProperty, false);
+    m->menuAction()->setEnabled(TwainAvailable);
+  }
   if (scan && ToolBar1) ToolBar1->addAction(scan);
 }
 

@@ -66,7 +66,7 @@ W* Named(W* Widget, const char* Name) {
 
 QCheckBox* Check(QWidget* Parent, const char* Name, const char* Caption, int Y) {
   auto* c = Named(new QCheckBox(U(Caption), Parent), Name);
-  c->setGeometry(12, Y, 320, 20);
+  c->setGeometry(12, Y, 330, 20);
   return c;
 }
 

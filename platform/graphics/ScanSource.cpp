@@ -19,9 +19,9 @@ constexpr const char* kFrameRefused = "Les données reçues du scanner ne sont p
 // One frame's bytes: a known length read exactly, an unknown one grown up
 // to what the bitmap cap allows.
 int ReadFrame(TScanDevice& D, const TScanParameters& P, std::vector<uint8_t>& Bytes, int& Lines,
-              std::string& Error) {
+              std::string& Error, int64_t MaxPixels) {
   const int64_t bpl = P.BytesPerLine;
-  const int64_t maxLines = std::max<int64_t>(1, TBitmap::MaxPixels / std::max(1, P.PixelsPerLine));
+  const int64_t maxLines = std::max<int64_t>(1, MaxPixels / std::max(1, P.PixelsPerLine));
   const int64_t cap = P.Lines >= 0 ? bpl * P.Lines : bpl * maxLines;
   Bytes.clear();
   if (P.Lines >= 0) Bytes.reserve(size_t(cap));
@@ -76,7 +76,7 @@ TScanSource* SetScanSource(TScanSource* Source) {
   return previous;
 }
 
-bool ReadScanImage(TScanDevice& Device, TBitmap& Out, int& Status, std::string& Error) {
+bool ReadScanImage(TScanDevice& Device, TBitmap& Out, int& Status, std::string& Error, int64_t MaxPixels) {
   Status = ssGood;
   Error.clear();
   bool first = true;
@@ -90,7 +90,7 @@ bool ReadScanImage(TScanDevice& Device, TBitmap& Out, int& Status, std::string& 
     const bool formatOk = p.Format >= sfGray && p.Format <= sfBlue && !(p.Depth == 1 && p.Format == sfRgb);
     const int64_t need = (int64_t(p.PixelsPerLine) * channels * p.Depth + 7) / 8;
     if (!depthOk || !formatOk || p.PixelsPerLine <= 0 || p.BytesPerLine < need || p.Lines < -1 ||
-        int64_t(p.PixelsPerLine) * std::max(1, p.Lines) > TBitmap::MaxPixels ||
+        int64_t(p.PixelsPerLine) * std::max(1, p.Lines) > MaxPixels ||
         (!first && p.PixelsPerLine != width)) {
       Error = kFrameRefused;
       Status = ssInval;
@@ -99,7 +99,7 @@ bool ReadScanImage(TScanDevice& Device, TBitmap& Out, int& Status, std::string& 
     }
     std::vector<uint8_t> bytes;
     int lines = 0;
-    Status = ReadFrame(Device, p, bytes, lines, Error);
+    Status = ReadFrame(Device, p, bytes, lines, Error, MaxPixels);
     if (Status != ssGood) {
       Device.Cancel();
       return false;

@@ -83,10 +83,11 @@ TScanSource* SetScanSource(TScanSource* Source);
 // The libsane source (a process-wide instance; sane_init on first use).
 TScanSource& SaneScanSource();
 
-// A source feeds several pages, the first being the one Start began: reads
-// one page's frames (after Start answered ssGood) into Out, 24 bits. False
-// with Status the device's error, or Error the text of a refused frame.
-bool ReadScanImage(TScanDevice& Device, TBitmap& Out, int& Status, std::string& Error);
+// Reads one page's frames (after Start answered ssGood) into Out, 24 bits.
+// False with Status the device's error, or Error the text of a refused
+// frame. A frame of unknown length may grow up to MaxPixels pixels.
+bool ReadScanImage(TScanDevice& Device, TBitmap& Out, int& Status, std::string& Error,
+                   int64_t MaxPixels = TBitmap::MaxPixels);
 
 // The mode rule: "Lineart", "Gray" and "Color" are kept, any other mode is
 // switched to "Color" when the device offers it.

@@ -30,7 +30,7 @@
 
 namespace {
 
-std::string Run(const std::string& Command) {
+std::string ShellOutput(const std::string& Command) {
   std::string out;
   FILE* p = popen(Command.c_str(), "r");
   if (!p) return out;
@@ -40,7 +40,7 @@ std::string Run(const std::string& Command) {
   return out;
 }
 
-bool HavePoppler() { return !Run("command -v pdftoppm").empty() && !Run("command -v pdfinfo").empty(); }
+bool HavePoppler() { return !ShellOutput("command -v pdftoppm").empty() && !ShellOutput("command -v pdfinfo").empty(); }
 
 // A4 without margins at 300 dpi: 2480 x 3508 pixels.
 TPrintLayout A4(int W, int H, int Unit = puCm) {
@@ -84,7 +84,7 @@ struct TPageScan {
 TPageScan ScanPdf(const std::string& Pdf) {
   TPageScan s;
   const std::string png = Pdf + "-page";
-  Run("pdftoppm -r 150 -aaVector no -png -singlefile '" + Pdf + "' '" + png + "'");
+  ShellOutput("pdftoppm -r 150 -aaVector no -png -singlefile '" + Pdf + "' '" + png + "'");
   const std::string script =
       "import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1]).convert('RGB')\nw,h=im.size\npx=im.load()\n"
       "xs=[];ys=[];dark=[]\n"
@@ -99,7 +99,7 @@ TPageScan ScanPdf(const std::string& Pdf) {
       "for x,y in dark[:20000]: print(x,y)\n";
   const std::string py = Pdf + ".py";
   std::ofstream(py) << script;
-  std::istringstream in(Run("/usr/bin/python3 '" + py + "' '" + png + ".png'"));
+  std::istringstream in(ShellOutput("/usr/bin/python3 '" + py + "' '" + png + ".png'"));
   size_t n = 0;
   in >> s.Width >> s.Height >> s.L >> s.T >> s.R >> s.B >> n;
   for (size_t i = 0; i < n && i < 20000; ++i) {
@@ -204,8 +204,8 @@ TEST_F(PrintFormTest, OrientationAndTheCentredPictureInThePdf) {
       painter.end();
       return done;
     }());
-    EXPECT_NE(Run("pdfinfo '" + p.file + "'").find("Page size:      " + std::string(c.Size)), std::string::npos)
-        << c.W << "x" << c.H << Run("pdfinfo '" + p.file + "'");
+    EXPECT_NE(ShellOutput("pdfinfo '" + p.file + "'").find("Page size:      " + std::string(c.Size)), std::string::npos)
+        << c.W << "x" << c.H << ShellOutput("pdfinfo '" + p.file + "'");
     const TPageScan s = ScanPdf(p.file);
     const TPrintLayout& l = form.Layout;
     // At 150 dpi every place is half the printer's.
@@ -219,6 +219,8 @@ TEST_F(PrintFormTest, OrientationAndTheCentredPictureInThePdf) {
     EXPECT_EQ(form.ScrollBarZoom->value(), 80);
     EXPECT_EQ(form.windowTitle().toStdString(), "Imprimer... - pic.png");
   }
+  // The dialog as a user sees it, for a look.
+  form.grab().save(QStringLiteral(BRW_TEST_OUTPUT_DIR "/print-dialog.png"));
 }
 
 TEST_F(PrintFormTest, WholePageContourAndCropMarksInCentimetres) {
@@ -294,6 +296,7 @@ TEST_F(PrintFormTest, RealSizeTypedFieldsAndEnter) {
   EXPECT_EQ(ui.Messages.back().Msg, "La largeur doit être comprise entre 1.00 et 21.00 !");
 
   // Enter in the left field places the picture there.
+  form.FormShow(Red(600, 900), 300, "r.png", pdf.printer, "Imprimer...");
   form.CBCentrer->setChecked(false);
   EXPECT_TRUE(form.GBMarges->isEnabled());
   form.SEX->setFocus();
