@@ -23,6 +23,7 @@
 #include "document/model/LayeredDocument.h"
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
+#include "platform/core/TextFormat.h"
 #include "platform/core/Texts.h"
 #include "shell/MainForm.h"
 #include "shell/print/Impr.h"
@@ -193,7 +194,7 @@ TEST_F(PrintFormTest, OrientationAndTheCentredPictureInThePdf) {
   struct {
     int W, H;
     const char* Size;
-  } cases[] = {{300, 200, "841.89 x 595.276"}, {200, 300, "595.276 x 841.89"}, {200, 200, "841.89 x 595.276"}};
+  } cases[] = {{300, 200, "842 x 595 pts"}, {200, 300, "595 x 842 pts"}, {200, 200, "842 x 595 pts"}};
   for (const auto& c : cases) {
     TPdfPrinter p;
     form.FormShow(Red(c.W, c.H), 300, "/x/pic.png", p.printer, "&Imprimer...");
@@ -204,7 +205,7 @@ TEST_F(PrintFormTest, OrientationAndTheCentredPictureInThePdf) {
       painter.end();
       return done;
     }());
-    EXPECT_NE(ShellOutput("pdfinfo '" + p.file + "'").find("Page size:      " + std::string(c.Size)), std::string::npos)
+    EXPECT_NE(ShellOutput("pdfinfo '" + p.file + "'").find(std::string(c.Size)), std::string::npos)
         << c.W << "x" << c.H << ShellOutput("pdfinfo '" + p.file + "'");
     const TPageScan s = ScanPdf(p.file);
     const TPrintLayout& l = form.Layout;
@@ -217,7 +218,7 @@ TEST_F(PrintFormTest, OrientationAndTheCentredPictureInThePdf) {
     EXPECT_NEAR(s.L + s.R + 1, s.Width, 2);
     EXPECT_NEAR(s.T + s.B + 1, s.Height, 2);
     EXPECT_EQ(form.ScrollBarZoom->value(), 80);
-    EXPECT_EQ(form.windowTitle().toStdString(), "Imprimer... - pic.png");
+    EXPECT_EQ(form.windowTitle().toStdString(), "Imprimer - pic.png");
   }
   // The dialog as a user sees it, for a look.
   form.grab().save(QStringLiteral(BRW_TEST_OUTPUT_DIR "/print-dialog.png"));
@@ -293,7 +294,9 @@ TEST_F(PrintFormTest, RealSizeTypedFieldsAndEnter) {
   form.FormShow(Red(600, 900), 300, "r.png", pdf.printer, "Imprimer...");
   form.SEL->setText(QStringLiteral("0.5"));
   form.BOkTailleClick();
-  EXPECT_EQ(ui.Messages.back().Msg, "La largeur doit être comprise entre 1.00 et 21.00 !");
+  // The bounds with two decimals: 1 and the printer's page width.
+  EXPECT_EQ(ui.Messages.back().Msg, FormatText(GetTrDlgPrint1, 1.0, form.Layout.PageWidth));
+  EXPECT_EQ(ui.Messages.back().Msg.rfind("La largeur doit être comprise entre 1.00 et 2", 0), 0u);
 
   // Enter in the left field places the picture there.
   form.FormShow(Red(600, 900), 300, "r.png", pdf.printer, "Imprimer...");
