@@ -153,6 +153,20 @@ struct TScopedScanSource {
   ~TScopedScanSource() { SetScanSource(previous); }
 };
 
+// Runs Action once Window() answers a shown window (the scanner list comes
+// from a worker first).
+void WhenShown(QObject* Context, std::function<QWidget*()> Window, std::function<void()> Action) {
+  auto* timer = new QTimer(Context);
+  QObject::connect(timer, &QTimer::timeout, Context, [timer, Window, Action] {
+    QWidget* w = Window();
+    if (!w || !w->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    Action();
+  });
+  timer->start(5);
+}
+
 std::vector<TScript::TPage> Pages(int N) {
   std::vector<TScript::TPage> p(static_cast<size_t>(N));
   for (int i = 0; i < N; ++i) p[size_t(i)].R = uint8_t(10 * i);
@@ -391,9 +405,8 @@ TEST_F(MainScanTest, AnErrorHalfWayKeepsTheImagesAlreadyMade) {
 }
 
 TEST_F(MainScanTest, TheChosenSourceIsRemembered) {
-  QTimer::singleShot(0, &form, [this] {
+  WhenShown(&form, [this] { return form.Twain().SourceWindow(); }, [this] {
     TScanSourceForm* f = form.Twain().SourceWindow();
-    ASSERT_TRUE(f && f->isVisible());
     ASSERT_EQ(f->LstSources->count(), 2);
     f->LstSources->setCurrentRow(1);
     f->BOk->click();
@@ -417,9 +430,8 @@ TEST(SaneTestBackend, ListsScansAndFeedsPages) {
     GTEST_SKIP() << "SANE was set up before this test in this process (or the test backend is missing)";
   TProgramFolder program;
   TMainForm form{{QStringLiteral("-noplugins")}};
-  QTimer::singleShot(0, &form, [&] {
+  WhenShown(&form, [&] { return form.Twain().SourceWindow(); }, [&] {
     TScanSourceForm* f = form.Twain().SourceWindow();
-    ASSERT_TRUE(f);
     ASSERT_FALSE(f->LstSources->findItems(QStringLiteral("test:0"), Qt::MatchExactly).isEmpty());
     f->LstSources->setCurrentItem(f->LstSources->findItems(QStringLiteral("test:0"), Qt::MatchExactly).front());
     f->BOk->click();
