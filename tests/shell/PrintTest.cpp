@@ -221,6 +221,8 @@ TEST_F(PrintFormTest, OrientationAndTheCentredPictureInThePdf) {
     EXPECT_EQ(form.windowTitle().toStdString(), "Imprimer - pic.png");
   }
   // The dialog as a user sees it, for a look.
+  TPdfPrinter look;
+  form.FormShow(PlainPicture(300, 200, QColor(40, 120, 200)), 300, "pic.png", look.printer, "Imprimer...");
   form.grab().save(QStringLiteral(BRW_TEST_OUTPUT_DIR "/print-dialog.png"));
 }
 
