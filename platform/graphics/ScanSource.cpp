@@ -24,23 +24,36 @@ int ReadFrame(TScanDevice& D, const TScanParameters& P, std::vector<uint8_t>& By
   const int64_t maxLines = std::max<int64_t>(1, MaxPixels / std::max(1, P.PixelsPerLine));
   const int64_t cap = P.Lines >= 0 ? bpl * P.Lines : bpl * maxLines;
   Bytes.clear();
-  if (P.Lines >= 0) Bytes.reserve(size_t(cap));
-  std::vector<uint8_t> chunk(64 * 1024);
+  // Known sizes are read straight into place; unknown ones grow by halves.
+  size_t used = 0;
+  int idle = 0;  // answers of no bytes at the cap
+  Bytes.resize(size_t(P.Lines >= 0 ? cap : std::min<int64_t>(cap, int64_t(1) << 20)));
   for (;;) {
+    if (used == Bytes.size()) {
+      if (int64_t(used) >= cap) {
+        // More bytes than the frame may hold: one more read tells.
+        uint8_t probe[1];
+        int len = 0;
+        const int st = D.Read(probe, 1, len);
+        if (st == ssEof) break;
+        if (st == ssGood && len == 0 && ++idle < 1000) continue;
+        Error = kFrameRefused;
+        return st == ssGood ? ssNoMem : st;
+      }
+      Bytes.resize(size_t(std::min<int64_t>(cap, int64_t(Bytes.size()) * 3 / 2 + 1)));
+    }
+    const int want = int(std::min<size_t>(Bytes.size() - used, size_t(1) << 24));
     int len = 0;
-    const int st = D.Read(chunk.data(), int(chunk.size()), len);
-    if (len < 0 || len > int(chunk.size())) {
+    const int st = D.Read(Bytes.data() + used, want, len);
+    if (len < 0 || len > want) {
       Error = kFrameRefused;
       return ssInval;
     }
-    if (int64_t(Bytes.size()) + len > cap) {
-      Error = kFrameRefused;
-      return ssNoMem;
-    }
-    Bytes.insert(Bytes.end(), chunk.begin(), chunk.begin() + len);
+    used += size_t(len);
     if (st == ssEof) break;
     if (st != ssGood) return st;
   }
+  Bytes.resize(used);
   Lines = int(int64_t(Bytes.size()) / bpl);
   if (P.Lines >= 0 && Lines < P.Lines) {
     // A short frame: the lines that came, the rest left white.
@@ -119,18 +132,35 @@ bool ReadScanImage(TScanDevice& Device, TBitmap& Out, int& Status, std::string& 
     for (int y = 0; y < h; ++y) {
       const uint8_t* src = bytes.data() + int64_t(y) * p.BytesPerLine;
       uint8_t* dst = Out.ScanLine(y);
-      for (int x = 0; x < width; ++x) {
-        uint8_t* px = dst + 3 * x;  // B, G, R
-        switch (p.Format) {
-          case sfRgb:
-            px[2] = Sample(src, x, p.Depth, 3, 0);
-            px[1] = Sample(src, x, p.Depth, 3, 1);
-            px[0] = Sample(src, x, p.Depth, 3, 2);
-            break;
-          case sfGray: px[0] = px[1] = px[2] = Sample(src, x, p.Depth, 1, 0); break;
-          case sfRed: px[2] = Sample(src, x, p.Depth, 1, 0); break;
-          case sfGreen: px[1] = Sample(src, x, p.Depth, 1, 0); break;
-          case sfBlue: px[0] = Sample(src, x, p.Depth, 1, 0); break;
+      if (p.Format == sfRgb && p.Depth == 8) {
+        for (int x = 0; x < width; ++x, src += 3, dst += 3) {
+          dst[0] = src[2];
+          dst[1] = src[1];
+          dst[2] = src[0];
+        }
+      } else if (p.Format == sfRgb && p.Depth == 16) {
+        // SANE's 16-bit samples are in the machine's byte order.
+        for (int x = 0; x < width; ++x, src += 6, dst += 3) {
+          uint16_t v[3];
+          std::memcpy(v, src, 6);
+          dst[0] = uint8_t(v[2] >> 8);
+          dst[1] = uint8_t(v[1] >> 8);
+          dst[2] = uint8_t(v[0] >> 8);
+        }
+      } else {
+        for (int x = 0; x < width; ++x) {
+          uint8_t* px = dst + 3 * x;  // B, G, R
+          switch (p.Format) {
+            case sfRgb:
+              px[2] = Sample(src, x, p.Depth, 3, 0);
+              px[1] = Sample(src, x, p.Depth, 3, 1);
+              px[0] = Sample(src, x, p.Depth, 3, 2);
+              break;
+            case sfGray: px[0] = px[1] = px[2] = Sample(src, x, p.Depth, 1, 0); break;
+            case sfRed: px[2] = Sample(src, x, p.Depth, 1, 0); break;
+            case sfGreen: px[1] = Sample(src, x, p.Depth, 1, 0); break;
+            case sfBlue: px[0] = Sample(src, x, p.Depth, 1, 0); break;
+          }
         }
       }
     }
