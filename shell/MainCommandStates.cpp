@@ -51,7 +51,7 @@ TCommandFacts TMainForm::CommandFacts() const {
   f.DocumentCount = int(DocumentList().size());
   f.AnyUndoSteps = AnyDocumentHasUndo();
   f.RecentFiles = RecentFiles;
-  f.RepeatSet = bool(LastFilter.Callback);
+  f.RepeatSet = LastFilter.Runnable();
   f.RepeatCaption = LastFilter.Caption;
   f.I = HasActiveImage();
   if (!f.I) return f;

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 #include <QStringList>
 #include <array>
 #include <map>
@@ -359,8 +360,13 @@ class TMainForm : public QMainWindow, public TMainFormServices {
     std::string Caption;
     QObject* Sender = nullptr;
     std::function<void(QObject* Target, QObject* Sender)> Callback;
-    QObject* Target = nullptr;  // the dialog, or the main window
+    // The dialog, or the main window; guarded, since a dialog may be freed
+    // and made again (the preferences' unit change).
+    QPointer<QObject> Target;
+    bool HadTarget = false;
     int WorkCode = 0;
+    // A repeat whose dialog was freed cannot run.
+    bool Runnable() const { return Callback && !(HadTarget && !Target); }
   } LastFilter;
   void SetRepeatLast(const std::string& Caption, QObject* Sender,
                      std::function<void(QObject* Target, QObject* Sender)> Callback, QObject* Target,
@@ -1132,6 +1138,41 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void MenuCalqueFusionAllClick(bool VisibleOnly);
   void PopCalqueVisibleClick();
   void PopCalqueVerrouClick();
+  // ---- Preferences, printing, scanning (MainPrefsCommands.cpp,
+  // MainPrintCommands.cpp, MainScanCommands.cpp) --------------------------
+  void BuildPrefsPrintScanCommands();
+  class TPrefForm* PrefForm = nullptr;
+  void MenuParamsClick();
+  // The accepted preferences into the running program and the settings
+  // file; frees the dialogs that took the old units.
+  void ApplyPreferences(const struct TPrefValues& Values, bool ImageUnitChanged, bool PrintUnitChanged);
+  // The document windows' look from the settings (grid, layers, history).
+  void ApplySettingsToDocumentLook();
+  void ApplySkinColors();
+  void BuildPrintCommands();
+  class TImprForm* ImprForm = nullptr;
+  class TAnnulerForm* AnnulerForm = nullptr;
+  void MenuFichierImprimerClick();
+  void BuildScanCommands();
+  std::shared_ptr<class TInternalTwain> InternalTwain;  // shared: its type stays incomplete here
+  class TInternalTwain& Twain();
+  class TScanLotForm* ScanLotForm = nullptr;
+  int AcquiredCount = 0;
+  bool BatchMode = false;
+  std::string ScanFolder, ScanPrefix, ScanExtension;
+  // The chosen scanner ([Params] ScanSource), empty when none was chosen.
+  std::string ScanSourceName() const;
+  void TwainSelectSource();
+  void TwainAcquire();
+  void TwainAcquireBatch();
+  void RunAcquisition(bool Batch);
+  bool RunBatchDialog();
+  void OnTwainImageAcquired(TBitmap& Bitmap, bool& Cancel);
+  void NewDocumentFromScan(TBitmap& Bitmap);
+  double ScanResolution() const;
+  void ReplaceDocumentImage(TBitmap& Bitmap);
+  void SaveBatchImage();
+  void OnTwainAcquireError(int Status, int Page, const std::string& Text);
 
  protected:
   void dragEnterEvent(QDragEnterEvent* Event) override;

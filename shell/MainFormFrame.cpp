@@ -93,6 +93,7 @@ void TMainForm::BuildFrame() {
   BuildSelectionCommands();
   BuildLayerAlphaCommands();
   BuildEditCommands();
+  BuildPrefsPrintScanCommands();
   BuildPopups();
   BuildMenuStates();
 }

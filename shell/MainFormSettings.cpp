@@ -80,6 +80,7 @@ void TMainForm::LoadSettings() {
   if (!Settings.LoadPlugins) PluginsAllowed = false;
   if (!Settings.Dir8bf.empty()) FiltersFolder8bf = Settings.Dir8bf;
   ApplySettingsToFrame();
+  ApplySettingsToDocumentLook();
 }
 
 void TMainForm::ApplySettingsToFrame() {

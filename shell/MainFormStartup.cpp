@@ -18,6 +18,7 @@
 #include <utility>
 #include <ctime>
 
+#include "platform/graphics/ScanSource.h"
 #include "controls/ColorEditor.h"
 #include "controls/DlgEx.h"
 #include "controls/DlgMain.h"
@@ -188,8 +189,8 @@ void TMainForm::ResolveDataFolders() {
 
 void TMainForm::DetectDevices() {
   PrinterAvailable = !QPrinterInfo::availablePrinterNames().isEmpty();
-  // Scanners are looked for when a scan is asked for.
-  TwainAvailable = true;
+  // The scanner library loads (scanners are looked for when a scan is asked for).
+  TwainAvailable = ScanSource().Available();
 }
 
 void TMainForm::ArrangeToolBars() {

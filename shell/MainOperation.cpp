@@ -166,6 +166,7 @@ void TMainForm::SetRepeatLast(const std::string& Caption, QObject* Sender,
   LastFilter.Sender = Sender;
   LastFilter.Callback = std::move(Callback);
   LastFilter.Target = Target;
+  LastFilter.HadTarget = Target != nullptr;
   LastFilter.WorkCode = WorkCode;
   EndOperation();
 }
@@ -173,7 +174,7 @@ void TMainForm::SetRepeatLast(const std::string& Caption, QObject* Sender,
 std::string TMainForm::RepeatCaption() const { return "Répéter " + LastFilter.Caption; }
 
 bool TMainForm::RepeatEnabled() const {
-  if (!LastFilter.Callback || !HasActiveImage() || !IsTrueColor()) return false;
+  if (!LastFilter.Runnable() || !HasActiveImage() || !IsTrueColor()) return false;
   const TLayeredDocument& doc = ActiveDocument().View->Document();
   const TLayerItem* layer = doc.CurrentLayer();
   if (!layer || !layer->Visible || layer->Locked || layer->Kind != lkBitmap) return false;
@@ -182,7 +183,7 @@ bool TMainForm::RepeatEnabled() const {
 }
 
 void TMainForm::RepeatLastOperation() {
-  if (!LastFilter.Callback) return;
+  if (!LastFilter.Runnable()) return;
   // The callback may register a new repeat record: run a copy.
   const auto callback = LastFilter.Callback;
   callback(LastFilter.Target, LastFilter.Sender);
