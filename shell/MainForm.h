@@ -927,6 +927,8 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void PopSelPopup();
   QMenu* SelectionPopupMenu() override;
   QMenu* ImagePopupMenu() override;
+  // ---- The filter dialogs' preview on a worker (MainFilterPreview.cpp) ----
+  bool PreviewConfinement(int EdgeMode, std::shared_ptr<const TBitmap>& Mask, TRect& Region) override;
 
  protected:
   void dragEnterEvent(QDragEnterEvent* Event) override;

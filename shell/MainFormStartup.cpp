@@ -19,6 +19,7 @@
 #include <ctime>
 
 #include "controls/ColorEditor.h"
+#include "dialogs/base/PreviewRunner.h"
 #include "controls/DlgEx.h"
 #include "controls/DlgMain.h"
 #include "controls/FoncUtils.h"
@@ -51,6 +52,8 @@ TMainForm::TMainForm(const QStringList& Args, QWidget* Parent) : QMainWindow(Par
 }
 
 TMainForm::~TMainForm() {
+  // A preview computing on a worker reads the before-operation copy: it stops first.
+  CancelPreviewJobs();
   FormDestroy();
   if (mainForm == this) mainForm = nullptr;
 }
