@@ -20,6 +20,7 @@
 #include "dialogs/base/PreviewRunner.h"
 #include "dialogs/filters/FiltreArt.h"
 #include "dialogs/filters/FiltreReg.h"
+#include "document/selection/SelMask.h"
 #include "document/selection/SelectionControl.h"
 #include "document/undo/Undo.h"
 #include "pixel/Pixel24.h"
@@ -99,6 +100,7 @@ class FilterPreviewWorkerTest : public ::testing::Test {
 TEST_F(FilterPreviewWorkerTest, TheWorkersBytesAreTheInterfaceThreadsForEveryDialog) {
   const TBitmap original = Copy(doc.Layer());
   auto forms = EveryFilterDialog();
+  int clockSeeded = 0;
   for (const bool inverted : {false, true}) {
     Ellipse(inverted);
     for (auto& f : forms) {
@@ -114,18 +116,40 @@ TEST_F(FilterPreviewWorkerTest, TheWorkersBytesAreTheInterfaceThreadsForEveryDia
       EXPECT_FALSE(f->ParamsChanged);
       EXPECT_EQ(RandSeed(), 77u);
       const TBitmap worker = Copy(doc.Layer());
-      // Outside the selection the layer is the one before.
-      const int x = inverted ? 19 : 1, y = inverted ? 15 : 1;
-      EXPECT_EQ(0, std::memcmp(worker.ScanLine(y) + 3 * x, original.ScanLine(y) + 3 * x, 3));
       f->ParamsChanged = true;
       SetRandSeed(77);
       ASSERT_TRUE(f->PreviewNow());
-      EXPECT_TRUE(SamePixels(doc.Layer(), worker));
+      const TBitmap first = Copy(doc.Layer());
+      f->ParamsChanged = true;
+      SetRandSeed(77);
+      ASSERT_TRUE(f->PreviewNow());
+      // Routines that seed from the clock differ from run to run on any
+      // thread; the others give the worker's bytes exactly.
+      if (SamePixels(doc.Layer(), first))
+        EXPECT_TRUE(SamePixels(doc.Layer(), worker));
+      else
+        ++clockSeeded;
+      // Wherever the restore mask puts the saved pixel back, the worker's
+      // bytes are the layer's before, whatever the routine drew.
+      TRect region;
+      const std::unique_ptr<TBitmap> mask = ConfineMask(1, &region);
+      ASSERT_NE(mask, nullptr);
+      int restored = 0;
+      for (int yy = 0; yy < 30; ++yy)
+        for (int xx = 0; xx < 120; ++xx)
+          if (mask->ScanLine(yy)[xx] == 0) {
+            ++restored;
+            ASSERT_EQ(worker.ScanLine(yy)[xx], original.ScanLine(yy)[xx]) << xx / 3 << "," << yy;
+          }
+      EXPECT_GT(restored, 600);
       f->close();
       EXPECT_TRUE(SamePixels(doc.Layer(), original)) << "Annuler puts the layer back";
       EXPECT_EQ(doc.List.Count(), 0);
     }
   }
+  // The thirteen artistic routines seed their strokes from the clock; the
+  // eleven blur, sharpen and relief ones must match to the byte.
+  EXPECT_EQ(clockSeeded, 2 * 13);
 }
 
 // A job held at its start until the test lets it go; it stops when aborted.
@@ -169,7 +193,9 @@ TEST_F(FilterPreviewWorkerTest, UndoClosingOrSwitchingDuringAJobLeavesTheLayersC
     QCoreApplication::processEvents();
     EXPECT_FALSE(gauss.PreviewShown);
     EXPECT_TRUE(SamePixels(doc.Layer(), original));
-    if (other) EXPECT_TRUE(SamePixels(other->Layer(), otherOriginal));
+    if (other) {
+      EXPECT_TRUE(SamePixels(other->Layer(), otherOriginal));
+    }
     gauss.close();
     form.SetActiveDocument(doc.Refs());
     EXPECT_TRUE(SamePixels(doc.Layer(), original));
