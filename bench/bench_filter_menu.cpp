@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <chrono>
 #include <cstdlib>
 #include <string>

@@ -518,6 +518,9 @@ void TFilterNForm::SettleWorkerPreview() {
 }
 
 bool TFilterNForm::Preview(bool MayUseWorker) {
+  // Here and now: a finished result of these values goes in, a job still
+  // computing stops (its values then count as changed).
+  if (!MayUseWorker) SettleWorkerPreview();
   if (PreviewShown && !ParamsChanged) return true;
   // These values are already computing.
   if (MayUseWorker && !ParamsChanged && PreviewPending()) return true;
