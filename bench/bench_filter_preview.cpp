@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -58,6 +59,9 @@ void LivePreview(benchmark::State& state, const char* Item, int First) {
   }
   double tickGap = 0, release = 0, deliver = 0, settle = 0;
   for (auto _ : state) {
+    // The menus drop down as a user's would, enabling their items.
+    emit form.MenuFiltre->aboutToShow();
+    for (QMenu* m : form.MenuFiltre->findChildren<QMenu*>()) emit m->aboutToShow();
     action->trigger();
     auto* dialog = qobject_cast<TFilterNForm*>(form.ToolDialog());
     if (!dialog || !dialog->TBN) {
