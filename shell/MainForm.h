@@ -1042,6 +1042,8 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void PopSelPopup();
   QMenu* SelectionPopupMenu() override;
   QMenu* ImagePopupMenu() override;
+  // ---- The filter dialogs' preview on a worker (MainFilterPreview.cpp) ----
+  bool PreviewConfinement(int EdgeMode, std::shared_ptr<const TBitmap>& Mask, TRect& Region) override;
 
   // ---- The Edit menu (MainEditCommands.cpp) -----------------------------
   // Connects the Edit menu's items, its tool-bar buttons and popup twins.

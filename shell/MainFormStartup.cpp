@@ -20,6 +20,7 @@
 
 #include "platform/graphics/ScanSource.h"
 #include "controls/ColorEditor.h"
+#include "dialogs/base/PreviewRunner.h"
 #include "controls/DlgEx.h"
 #include "controls/DlgMain.h"
 #include "controls/FoncUtils.h"
@@ -53,6 +54,8 @@ TMainForm::TMainForm(const QStringList& Args, QWidget* Parent) : QMainWindow(Par
 }
 
 TMainForm::~TMainForm() {
+  // A preview computing on a worker reads the before-operation copy: it stops first.
+  CancelPreviewJobs();
   FormDestroy();
   if (mainForm == this) mainForm = nullptr;
 }

@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "controls/FoncUtils.h"
+#include "dialogs/base/PreviewRunner.h"
 #include "controls/MyMsgDlg.h"
 #include "document/model/LayerNavigatorFacade.h"
 #include "document/model/LayeredDocument.h"
@@ -52,6 +53,8 @@ bool TMainForm::DragInProgress() const {
 }
 
 bool TMainForm::CanRunCommand(QObject* Sender) {
+  // A preview computing on a worker reads the before-operation copy: it stops first.
+  CancelPreviewJobs();
   bool ok;
   if (HasActiveImage() && ActiveDocument().View->IsDragging())
     ok = false;
@@ -81,6 +84,8 @@ std::string TMainForm::MenuCaptionText(const QAction* Item) const {
 // ---- The undo item and the operation -----------------------------------------
 
 bool TMainForm::PushUndo(TUndoKind Kind, const std::string& Caption) {
+  // A preview computing on a worker reads the before-operation copy: it stops first.
+  CancelPreviewJobs();
   if (!HasActiveImage()) return false;
   RepaintImage();
   TSelectionControl* sel = ActiveDocument().Selection;
@@ -128,6 +133,8 @@ void TMainForm::RepaintImage() {
 }
 
 void TMainForm::EndOperation() {
+  // A preview computing on a worker reads the before-operation copy: it stops first.
+  CancelPreviewJobs();
   SetFilterPasses(1);
   if (HasActiveImage() && ActiveDocument().Navigator)
     ActiveDocument().Navigator->UpdateThumbnail(ActiveDocument().View->Document().CurrentLayerIndex);
@@ -137,6 +144,8 @@ void TMainForm::EndOperation() {
 }
 
 void TMainForm::CancelOperation(bool RestoreImage) {
+  // A preview computing on a worker reads the before-operation copy: it stops first.
+  CancelPreviewJobs();
   if (HasActiveImage()) {
     TUndoList& list = *ActiveDocument().UndoList;
     TUndoItem* last = list.GetItem(list.Count() - 1);
@@ -237,6 +246,8 @@ void TMainForm::Undo() { UndoStep(false); }
 void TMainForm::Redo() { UndoStep(true); }
 
 void TMainForm::UndoStep(bool RedoStep) {
+  // A preview computing on a worker reads the before-operation copy: it stops first.
+  CancelPreviewJobs();
   if (!HasActiveImage()) return;
   TUndoList& list = *ActiveDocument().UndoList;
   TLayeredDocument& doc = ActiveDocument().View->Document();

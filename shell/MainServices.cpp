@@ -8,6 +8,7 @@
 #include <QLabel>
 
 #include "document/model/LayerNavigatorFacade.h"
+#include "dialogs/base/PreviewRunner.h"
 #include "document/model/LayeredDocument.h"
 #include "document/selection/SelectionControl.h"
 #include "document/undo/Undo.h"
@@ -33,6 +34,8 @@ TLayerItem* CurrentLayerOf(const TMyImageLayered* View) {
 }  // namespace
 
 void TMainForm::SetActiveDocument(const TDocumentRefs& Refs) {
+  // A preview computing on a worker reads the before-operation copy: it stops first.
+  CancelPreviewJobs();
   activeDocument_ = Refs;
   RefreshImageCursor();
   UpdateMouseMode();
@@ -296,6 +299,8 @@ void TMainForm::ReplaceActiveImage(const TLayeredDocument& Layered, const std::s
 }
 
 bool TMainForm::CloseImageWindow(TNewImgForm* Form, bool Force) {
+  // A preview computing on a worker reads the before-operation copy: it stops first.
+  CancelPreviewJobs();
   if (!Form) return false;
   if (!Force && Form->ConfirmSave() == 0) return false;
   Form->Closing = false;
@@ -313,6 +318,8 @@ bool TMainForm::CloseImageWindow(TNewImgForm* Form, bool Force) {
 }
 
 void TMainForm::DocumentActivated(TNewImgForm* Form, bool FirstActivation) {
+  // A preview computing on a worker reads the before-operation copy: it stops first.
+  CancelPreviewJobs();
   if (!FirstActivation) SyncZoomBox();
   UpdateImageCursor(RefsOf(Form));
   UpdateCommands();

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 
 #include "document/paint/PaintDispatch.h"
+#include "dialogs/base/PreviewRunner.h"
 #include "document/selection/SelMask.h"
 #include "document/selection/SelectionControl.h"
 #include "document/tools/Outils.h"
@@ -68,6 +69,8 @@ void TMainForm::HideSelection() {
 }
 
 bool TMainForm::PushToolUndo(int Kind, const std::string& Caption) {
+  // A preview computing on a worker reads the before-operation copy: it stops first.
+  CancelPreviewJobs();
   return PushUndo(TUndoKind(Kind), Caption);
 }
 
