@@ -12,6 +12,7 @@
 
 #include "controls/ColorEditor.h"
 #include "controls/FoncUtils.h"
+#include "controls/MainImages.h"
 #include "controls/MyMsgDlg.h"
 #include "controls/Spin2.h"
 #include "document/tools/Pattern.h"
@@ -163,6 +164,7 @@ TNewForm::TNewForm(QWidget* Owner) : TMainDialogForm(Owner) {
   SBMotif = new QToolButton(this);
   SBMotif->setObjectName(QStringLiteral("SBMotif"));
   SBMotif->setText(QStringLiteral("..."));
+  SetBrowseFileGlyph(SBMotif);
   SBMotif->setGeometry(388, 190, 24, 22);
   CBTransp = new QCheckBox(U("Transparence automatique"), this);
   CBTransp->setObjectName(QStringLiteral("CBTransp"));
