@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPixmap>
 #include <QToolButton>
 #include <algorithm>
 
@@ -71,8 +72,10 @@ TEST(MainImages, ThemedListsShadowTheEnabledPicturesAndGreyTheDisabledOnes) {
 
   BuildPlainDisabledImages(clWhite);
   EXPECT_FALSE(ThemedImageListsBuilt());
-  // Plain: the enabled picture is the drawing itself.
-  EXPECT_EQ(Picture(MainImage::Rgb, 16, QIcon::Normal), source.convertToFormat(QImage::Format_ARGB32));
+  // Plain: the enabled picture is the drawing itself (through a pixmap, as
+  // the button shows it).
+  EXPECT_EQ(Picture(MainImage::Rgb, 16, QIcon::Normal),
+            QPixmap::fromImage(source).toImage().convertToFormat(QImage::Format_ARGB32));
   EXPECT_NE(Picture(MainImage::Rgb, 16, QIcon::Disabled), Picture(MainImage::Rgb, 16, QIcon::Normal));
 }
 
