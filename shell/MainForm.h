@@ -1176,6 +1176,18 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void SaveBatchImage();
   void OnTwainAcquireError(int Status, int Page, const std::string& Text);
 
+ public:
+  // ---- Pictures of the tool bars and menu items (MainToolBarPictures.cpp)
+  // The derived image lists: with the advanced display the highlighted and
+  // disabled lists, else the plain pictures with disabled ones tinted
+  // toward the band colour; then every button and item gets its picture.
+  void BuildThemedImageLists();
+  void BuildPlainDisabledImages();
+  // Gives every action named in the picture table its picture (buttons of
+  // ToolBar1 to ToolBar4 and the filter bar, and the menu items that show
+  // one); a button added to a bar later gets its picture as it arrives.
+  void ApplyToolBarPictures();
+
  protected:
   void dragEnterEvent(QDragEnterEvent* Event) override;
   void dropEvent(QDropEvent* Event) override;

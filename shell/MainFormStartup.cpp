@@ -143,6 +143,12 @@ void TMainForm::FormCreate() {
   PnlPlugins->setVisible(MenuAffichageBarrePlugins->isChecked());
   if (Splash) Splash->ShowStartupStep("Préférences");
 
+  // The tool bars' pictures and their highlighted and disabled looks.
+  if (Settings.AdvancedDisplay)
+    BuildThemedImageLists();
+  else
+    BuildPlainDisabledImages();
+
   // The program's own menu look; the bar itself keeps the desktop's.
   if (Settings.XPMenu) {
     InitMyMenu();

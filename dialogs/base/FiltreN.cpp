@@ -16,6 +16,7 @@
 #include <cmath>
 #include <exception>
 
+#include "controls/MainImages.h"
 #include "controls/ColorEditor.h"
 #include "controls/FormTexts.h"
 #include "controls/MyBevel.h"
@@ -363,6 +364,7 @@ QToolButton* TFilterNForm::AddPipetteButton(TColorEdit* Edit, bool Down) {
   b->setAutoExclusive(true);
   b->setChecked(Down);
   b->setText(QStringLiteral("⌖"));
+  SetPipetteGlyph(b);
   b->setGeometry(Edit->x() + Edit->width() + 1, Edit->y(), 23, Edit->height());
   b->show();
   return b;

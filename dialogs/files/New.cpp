@@ -14,6 +14,7 @@
 #include "controls/FoncUtils.h"
 #include "controls/FormTexts.h"
 #include "pixel/MainFormServices.h"
+#include "controls/MainImages.h"
 #include "controls/MyMsgDlg.h"
 #include "controls/Spin2.h"
 #include "document/tools/Pattern.h"
@@ -165,6 +166,7 @@ TNewForm::TNewForm(QWidget* Owner) : TMainDialogForm(Owner) {
   SBMotif = new QToolButton(this);
   SBMotif->setObjectName(QStringLiteral("SBMotif"));
   SBMotif->setText(QStringLiteral("..."));
+  SetBrowseFileGlyph(SBMotif);
   SBMotif->setGeometry(388, 190, 24, 22);
   CBTransp = new QCheckBox(U("Transparence automatique"), this);
   CBTransp->setObjectName(QStringLiteral("CBTransp"));

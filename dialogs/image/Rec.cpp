@@ -12,6 +12,7 @@
 #include "controls/FoncUtils.h"
 #include "controls/MyMsgDlg.h"
 #include "controls/Spin2.h"
+#include "controls/MainImages.h"
 #include "dialogs/image/ImageUnits.h"
 #include "document/layerops/LayerOps.h"
 #include "document/model/LayeredDocument.h"
@@ -25,9 +26,6 @@
 
 namespace {
 
-// The anchor buttons' marks: the chosen cell and the others.
-const char* const AnchorChosen = "●";
-const char* const AnchorOther = "○";
 
 QString U(const char* Text) { return QString::fromUtf8(Text); }
 
@@ -119,6 +117,7 @@ TRecadrerForm::TRecadrerForm(QWidget* Owner) : TPipetteForm(Owner) {
   SBMotif = new QToolButton(GBNew);
   SBMotif->setObjectName(QStringLiteral("SBMotif"));
   SBMotif->setText(QStringLiteral("..."));
+  SetBrowseFileGlyph(SBMotif);
   SBMotif->setGeometry(288, 170, 23, 22);
 
   BOk = new QPushButton(U("Ok"), this);
@@ -177,7 +176,9 @@ void TRecadrerForm::ShowMemory(int W, int H) {
 
 void TRecadrerForm::TBClick(int Tag) {
   Anchor = std::clamp(Tag, 0, 8);
-  for (int i = 0; i < 9; ++i) TB[size_t(i)]->setText(U(i == Anchor ? AnchorChosen : AnchorOther));
+  // The position grid's pictures: the chosen cell and the others.
+  for (int i = 0; i < 9; ++i)
+    SetButtonGlyph(i == Anchor ? MainImage::AnchorChosen : MainImage::AnchorOther, TB[size_t(i)]);
 }
 
 void TRecadrerForm::DialogShown() {
