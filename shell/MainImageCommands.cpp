@@ -131,6 +131,7 @@ void TMainForm::BuildImageCommands() {
     for (QAction* b : {BtnSymVert, BtnSymHorz, BtnRotation90a, BtnRotation90h})
       connect(b, &QAction::triggered, this, [this, b] { FlipTurnButtonClick(b); });
   }
+  BuildImageGeometryDialogs();
 }
 
 // ---- Colour modes ------------------------------------------------------------
