@@ -24,6 +24,7 @@
 #include "dialogs/image/Rot.h"
 #include "document/model/LayeredDocument.h"
 #include "document/undo/Undo.h"
+#include "pixel/Distortions.h"
 #include "pixel/GeometryOps.h"
 #include "pixel/Pixel24.h"
 #include "pixel/TestBitmaps.h"
