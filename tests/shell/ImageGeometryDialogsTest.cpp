@@ -274,7 +274,7 @@ TEST(OffsetDialog, LivePreviewThenCancelOrZeroLeavesDocumentAndHistoryAsBefore) 
   EXPECT_FALSE(f->BApercu->isEnabled());
   Type(f->SEDX, QStringLiteral("7"));
   Type(f->SEDY, QStringLiteral("3"));
-  QTest::mouseClick(f->RBHaut, Qt::LeftButton);
+  f->RBHaut->click();
   EXPECT_TRUE(f->PreviewShown);
   EXPECT_EQ(Doc(w).Layers[1].Offset, (TPoint{12, 2}));
   // The mask moves with the picture.
