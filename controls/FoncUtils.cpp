@@ -87,20 +87,6 @@ std::string CaptionToPlainText(const std::string& caption) {
   return s.substr(first, last - first);
 }
 
-std::string CaptionWithStyle(const std::string& Text, int Style) {
-  QString plain = QString::fromStdString(CaptionToPlainText(Text));
-  if (plain.isEmpty()) return std::string();
-  plain[0] = plain[0].toUpper();
-  const std::string s = plain.toStdString();
-  switch (Style) {
-    case 0: return " " + s + " ";
-    case 1: return s + "...";
-    case 2: return s + " :";
-    case 3: return "- " + s;
-    default: return s;
-  }
-}
-
 std::string StripQuotes(const std::string& s) {
   if (!s.empty() && s.front() == '"' && s.back() == '"')
     return s.size() == 1 ? std::string() : s.substr(1, s.size() - 2);
@@ -474,4 +460,18 @@ void SetCursorNow(TCursor cursor) {
   QWindow* window = QGuiApplication::topLevelAt(QCursor::pos());
   if (!window) window = QGuiApplication::focusWindow();
   if (window) window->setCursor(CursorFor(cursor));
+}
+
+std::string FormatCaptionText(const std::string& Text, int Style) {
+  QString plain = QString::fromStdString(CaptionToPlainText(Text));
+  if (plain.isEmpty()) return std::string();
+  plain[0] = plain[0].toUpper();
+  const std::string s = plain.toStdString();
+  switch (Style) {
+    case 0: return " " + s + " ";
+    case 1: return s + "...";
+    case 2: return s + " :";
+    case 3: return "- " + s;
+    default: return s;
+  }
 }

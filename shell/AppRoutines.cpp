@@ -49,8 +49,6 @@ std::string FormatFixed2(double Value) { return S(QLocale().toString(Value, 'f',
 
 // ---- Texts -----------------------------------------------------------------
 
-std::string FormatCaptionText(const std::string& Text, int Style) { return CaptionWithStyle(Text, Style); }
-
 std::string ImageWord(int64_t Count) { return Count <= 1 ? "image" : "images"; }
 std::string PixelWord(int64_t Count) { return Count <= 1 ? GetTrLblPixel : GetTrLblPixels; }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "controls/FoncUtils.h"
 
 #include "pixel/PixelFilters.h"
 #include "controls/FontCombo.h"
@@ -22,10 +23,7 @@ class TLayeredDocument;
 
 // ---- Texts -----------------------------------------------------------------
 
-// The plain caption (CaptionToPlainText) with its first letter upper-cased,
-// then by Style: 0 a blank on each side, 1 "..." appended, 2 " :" appended,
-// 3 "- " put in front. An empty plain caption stays empty.
-std::string FormatCaptionText(const std::string& Text, int Style);
+// FormatCaptionText: controls/FoncUtils.h (the dialogs use it too).
 // "image" for a count of 1 or less, "images" above; "pixel" / "pixels".
 std::string ImageWord(int64_t Count);
 std::string PixelWord(int64_t Count);

@@ -742,6 +742,21 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void MenuImageZoneClick(QObject* Sender);
   class TAdapterForm* AdapterForm = nullptr;
   void MenuImageAdapterClick(QObject* Sender);
+  // The geometry dialogs (MainImageDialogs.cpp): free rotation, skew,
+  // offset, outer frame and outer shadow.
+  void BuildImageGeometryDialogs();
+  class TRotForm* RotForm = nullptr;
+  void MenuImageRotLibreClick(QObject* Sender);
+  class TInclinerForm* InclinerForm = nullptr;
+  void MenuImageInclinerClick(QObject* Sender);
+  class TDecalerForm* DecalerForm = nullptr;
+  void MenuImageDecalerClick(QObject* Sender);
+  class TCadreExtForm* CadreExtForm = nullptr;
+  void MenuImageEncadrerExtClick(QObject* Sender);
+  class TOmbreExtForm* OmbreExtForm = nullptr;
+  void MenuImageOmbrageExtClick(QObject* Sender);
+  template <class FormClass>
+  void ShowImageGeometryDialog(FormClass*& Form, QObject* Sender, const char* Item);
   // A colour clicked on the image goes to the colour-picking dialog.
   // Hands a colour picked on the image to the shown colour-picking dialog.
   bool PassColorToPipetteDialog(TColor Colour);

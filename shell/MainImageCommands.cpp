@@ -133,6 +133,7 @@ void TMainForm::BuildImageCommands() {
   }
   // The colour dialogs (MainImageColourCommands.cpp).
   BuildImageColourCommands();
+  BuildImageGeometryDialogs();
 }
 
 // ---- Colour modes ------------------------------------------------------------

@@ -129,9 +129,9 @@ TGradientForm::TGradientForm(QWidget* Owner) : TFilterNForm(Owner) {
   TBNoise = Track(this, "TBNoise", 10, 338, 301, 20, 0, 1);
   TBNoise->setTickInterval(1);
 
-  const std::string direction = CaptionWithStyle(GetTrLblDirection, 0);
-  const std::string color1 = CaptionWithStyle(GetTrLblColor1, 0);
-  const std::string color2 = CaptionWithStyle(GetTrLblColor2, 0);
+  const std::string direction = FormatCaptionText(GetTrLblDirection, 0);
+  const std::string color1 = FormatCaptionText(GetTrLblColor1, 0);
+  const std::string color2 = FormatCaptionText(GetTrLblColor2, 0);
   ApplyFormTexts({FormCaption(RGDirection, direction), FormCaption(RBBichrom, GetTrMnuDuotone),
                   FormCaption(RBMonochrom, GetTrLblMonochrom), FormCaption(GroupBox1, color1),
                   FormCaption(GroupBox2, color2)});

@@ -66,7 +66,7 @@ TPersoForm::TPersoForm(QWidget* Owner) : TFilterNForm(Owner) {
   BReset->setAutoDefault(false);
   connect(BReset, &QPushButton::clicked, this, [this] { BResetClick(); });
 
-  const std::string offset = CaptionWithStyle(GetTrMnuOffset, 2);
+  const std::string offset = FormatCaptionText(GetTrMnuOffset, 2);
   ApplyFormTexts({FormCaption(Label1, GetTrLblMatrix), FormCaption(Label2, GetTrLblDivisor),
                   FormCaption(Label3, offset), FormCaption(BReset, GetTrBtnReset)});
 

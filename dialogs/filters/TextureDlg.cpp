@@ -75,8 +75,8 @@ TTextureForm::TTextureForm(QWidget* Owner) : TFilterNForm(Owner) {
   LblRelief = Label(GroupBox1, "LblRelief", 168);
   TBRelief = Track(GroupBox1, "TBRelief", 184, 0, 100, 0, 5);
 
-  const std::string mask = CaptionWithStyle(GetTrLblMask, 0);
-  const std::string settings = CaptionWithStyle(GetTrLblSettings, 0);
+  const std::string mask = FormatCaptionText(GetTrLblMask, 0);
+  const std::string settings = FormatCaptionText(GetTrLblSettings, 0);
   ApplyFormTexts({FormCaption(GroupBox2, mask), FormCaption(GroupBox1, settings)});
   LinkTrackBarLabel(TBOpacite, LblOpacite, GetTrFmtOpacity, FindTextKey("GetTrFmtOpacity")->BuiltIn);
   LinkTrackBarLabel(TBEchelle, LblEchelle, GetTrFmtScale, FindTextKey("GetTrFmtScale")->BuiltIn);

@@ -173,9 +173,9 @@ TTubeForm::TTubeForm(QWidget* Owner) : TFilterNForm(Owner) {
     TB[size_t(i)] = b;
   }
 
-  const std::string picture = CaptionWithStyle(GetTrLblPicture, 0);
-  const std::string settings = CaptionWithStyle(GetTrLblSettings, 0);
-  const std::string mode = CaptionWithStyle(GetTrMnuMode, 2);
+  const std::string picture = FormatCaptionText(GetTrLblPicture, 0);
+  const std::string settings = FormatCaptionText(GetTrLblSettings, 0);
+  const std::string mode = FormatCaptionText(GetTrMnuMode, 2);
   ApplyFormTexts({FormCaption(GroupBox2, picture), FormCaption(GroupBox1, settings), FormCaption(LblMode, mode),
                   FormItem(CmbMode, 0, GetTrMnuFrame), FormItem(CmbMode, 1, GetTrLblPattern),
                   FormItem(CmbMode, 2, GetTrLblPosition)});

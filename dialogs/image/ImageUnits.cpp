@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/TextFormat.h"
 #include "platform/graphics/Bitmap.h"
 
 int RoundHalfEven(double Value) {
@@ -67,4 +68,9 @@ TColor UncoveredAreaColor(bool KeyColour, TColor Key, bool HasAlpha, bool TrueCo
   if (HasAlpha) return clWhite;
   if (!TrueColour) return Pixel00;
   return UserColour;
+}
+
+std::string TooLargeMessage(int64_t W, int64_t H) {
+  static const char* const TooLargeFormat = "L'image serait trop grande (%d x %d) !";
+  return FormatText(TooLargeFormat, W, H);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/core/Types.h"
 
@@ -43,3 +44,7 @@ extern const char* const ImageTooLargeFormat;
 // of an image of 256 colours or fewer; else the user's colour.
 TColor UncoveredAreaColor(bool KeyColour, TColor Key, bool HasAlpha, bool TrueColour, TColor Pixel00,
                           TColor UserColour);
+
+// "L'image serait trop grande (W x H) !", the refusal of a size over the
+// bitmap's cap.
+std::string TooLargeMessage(int64_t W, int64_t H);

@@ -14,6 +14,7 @@
 #include "controls/Spin2.h"
 #include "controls/MainImages.h"
 #include "dialogs/image/ImageUnits.h"
+#include "dialogs/image/PatternChoice.h"
 #include "document/layerops/LayerOps.h"
 #include "document/model/LayeredDocument.h"
 #include "document/tools/Pattern.h"
@@ -233,25 +234,9 @@ void TRecadrerForm::EdiHChange() {
   ShowMemory(NewWidthPixels(), NewHeightPixels());
 }
 
-void TRecadrerForm::CBMotifClick() {
-  if (CBMotif->isChecked() && EdiMotif->text().isEmpty()) {
-    std::string name;
-    SelectPatternFile(name);
-    if (name.empty()) {
-      CBMotif->setChecked(false);
-      return;
-    }
-    EdiMotif->setText(QString::fromStdString(name));
-  }
-  EdiMotif->setEnabled(CBMotif->isEnabled() && CBMotif->isChecked());
-  SBMotif->setEnabled(EdiMotif->isEnabled());
-}
+void TRecadrerForm::CBMotifClick() { PatternBoxClicked(CBMotif, EdiMotif, SBMotif); }
 
-void TRecadrerForm::SBMotifClick() {
-  std::string name = EdiMotif->text().toStdString();
-  SelectPatternFile(name);
-  if (!name.empty()) EdiMotif->setText(QString::fromStdString(name));
-}
+void TRecadrerForm::SBMotifClick() { PatternBrowseClicked(EdiMotif); }
 
 void TRecadrerForm::BuildCanvas(int NewWidth, int NewHeight, const TBitmap* Pattern, const TBitmap* PatternMask) {
   TMainFormServices* s = MainFormServices();
