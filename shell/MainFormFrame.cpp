@@ -89,6 +89,7 @@ void TMainForm::BuildFrame() {
   BuildFilterCommands();
   BuildImageCommands();
   BuildSelectionCommands();
+  BuildBatchCommands();
   BuildPopups();
   BuildMenuStates();
 }
