@@ -17,7 +17,6 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSlider>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QValidator>
@@ -188,9 +187,6 @@ TAutoForm::TAutoForm(TMainForm& Main, QWidget* Owner) : TMainDialogForm(Owner), 
   BuildFiltre(page[3]);
   BuildTransformation(page[4]);
   BuildAction(page[5]);
-  // The page change is vetoed before it happens: the tab bar's clicks and
-  // keys are looked at first.
-  PageControl->tabBar()->installEventFilter(this);
   connect(PageControl, &QTabWidget::currentChanged, this, [this](int i) { PageChanged(i); });
 
   CancelButton = BtnFermer;
@@ -721,15 +717,7 @@ bool TAutoForm::PageControlChanging() {
 
 bool TAutoForm::eventFilter(QObject* Watched, QEvent* Event) {
   const auto type = Event->type();
-  if (Watched == PageControl->tabBar()) {
-    if (type == QEvent::MouseButtonPress) {
-      auto* m = static_cast<QMouseEvent*>(Event);
-      const int tab = PageControl->tabBar()->tabAt(m->position().toPoint());
-      if (tab >= 0 && tab != PageControl->currentIndex() && !PageControlChanging()) return true;
-    } else if (type == QEvent::KeyPress || type == QEvent::Wheel) {
-      if (!PageControlChanging()) return true;
-    }
-  } else if (type == QEvent::MouseButtonPress) {
+  if (type == QEvent::MouseButtonPress) {
     if (Watched == EdiDirSrc) BrowseFolder(true);
     else if (Watched == EdiDossierExport) BrowseFolder(false);
     else if (Watched == EdiMotif && EdiMotif->isEnabled()) SBMotif->click();
@@ -744,8 +732,9 @@ bool TAutoForm::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TAutoForm::PageChanged(int Index) {
-  // A change made by program goes through the same rule.
-  if (Index != lastPage_ && !vetoing_) {
+  // The change is put back and made again only when the rule allows it
+  // (clicks, keys and changes by program alike).
+  if (Index != lastPage_) {
     const int target = Index;
     {
       const QSignalBlocker b(PageControl);

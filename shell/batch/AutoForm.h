@@ -158,7 +158,6 @@ class TAutoForm : public TMainDialogForm {
   bool sameFolderWarned_ = false;
   bool running_ = false;
   int lastPage_ = 0;
-  bool vetoing_ = false;
   TFileHookEvent previousHook_;
   bool hookInstalled_ = false;
 };

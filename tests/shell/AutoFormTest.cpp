@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 
@@ -155,7 +156,8 @@ TEST_F(AutoFormTest, TheSameFolderWarningComesOncePerFolderChoice) {
     EXPECT_EQ(dlg->PageControl->currentIndex(), TAutoForm::PgImage);  // allowed all the same
     dlg->PageControl->setCurrentIndex(TAutoForm::PgFichier);
   }
-  EXPECT_EQ(std::count(Warnings().begin(), Warnings().end(), GetTrDlgBatch4), 1);
+  const auto first = Warnings();
+  EXPECT_EQ(std::count(first.begin(), first.end(), GetTrDlgBatch4), 1);
   ui.FolderAnswers = {src};
   dlg->SBExport->click();
   dlg->PageControl->setCurrentIndex(TAutoForm::PgImage);
