@@ -53,6 +53,7 @@ class TSelectionControl;
 class TUndoList;
 class QDragEnterEvent;
 class THistoForm;
+class TAutoForm;
 class TPaintToolDispatch;
 class QDropEvent;
 class TLayeredDocument;
@@ -643,6 +644,13 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   QAction* MenuEditionHistoriques = nullptr;
   THistoForm* HistoForm = nullptr;
   void MenuEditionHistoriquesClick();
+
+  // Outils > "Automatisation..." and its tool button: the batch dialog,
+  // created once and shown without a modal loop (MainBatchCommands.cpp).
+  QAction* MenuAutomatisation = nullptr;
+  TAutoForm* AutoForm = nullptr;
+  void BuildBatchCommands();
+  void MenuAutomatisationClick();
 
   // The facts the command-state rules read (MainCommandStates.cpp).
   TCommandFacts CommandFacts() const;

@@ -94,6 +94,7 @@ void TMainForm::BuildFrame() {
   BuildLayerAlphaCommands();
   BuildEditCommands();
   BuildPrefsPrintScanCommands();
+  BuildBatchCommands();
   BuildPopups();
   BuildMenuStates();
 }
