@@ -81,6 +81,7 @@ void TMainForm::BuildFileDialogCommands() {
   }
   BuildToolsCommands();
   BuildWindowCommands();
+  BuildExplorerCommands();
 }
 
 void TMainForm::MenuFichierNouveauClick() {
