@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QTest>
@@ -13,12 +14,15 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <thread>
 
 #include "MainWindowDriving.h"
 #include "ProgramFolder.h"
+#include "controls/FoncUtils.h"
 #include "controls/MyMsgDlg.h"
+#include "platform/core/Texts.h"
 #include "formats/registry.h"
 #include "platform/core/IniFile.h"
 #include "shell/Explore.h"
@@ -196,7 +200,7 @@ TEST_F(ExploreScanTest, StopDropsPendingWorkAndKeepsWhatWasAdded) {
   for (int i = 0; i < 200; ++i) std::ofstream(root + "many" + std::to_string(1000 + i) + ".png") << "x";
   int added = 0, done = 0;
   scan.Start(&receiver, root, "*.png", false, [&](TThumbnailResult&) { return ++added < 1000; }, [&] { ++done; });
-  QTest::qWaitFor([&] { return added >= 3; }, 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return added >= 3; }, 10000));
   scan.Stop();
   EXPECT_EQ(done, 1);
   const int atStop = added;
@@ -242,7 +246,7 @@ TEST_F(ExploreWindowTest, StripSitsBelowTheDocumentAreaAndCountsInTheStatusBar) 
   EXPECT_EQ(B().Model()->Row(0).Height, 6);
   EXPECT_EQ(B().Model()->Row(0).Thumbnail.size(), QSize(64, 64));
   EXPECT_EQ(B().ExploredFolder(), pics);
-  EXPECT_EQ(form.StatusPanels[0]->text().toStdString(), form.ReadyText);
+  EXPECT_EQ(form.StatusPanels[0]->text().toStdString(), GetTrStaReady);
 }
 
 TEST_F(ExploreWindowTest, AThousandAndOneThumbnailsAtMost) {
@@ -318,7 +322,8 @@ TEST_F(ExploreWindowTest, AFolderCommandDuringAScanOnlyStopsIt) {
   for (int i = 0; i < 400; ++i) SavePng(pics + "t" + std::to_string(1000 + i) + ".png", Qt::blue, 300, 300);
   B().Explore(pics);
   ASSERT_TRUE(B().Scanning());
-  QTest::qWaitFor([&] { return B().Model()->Count() > 0; }, 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return B().Model()->Count() > 0; }, 10000));
+  ASSERT_TRUE(B().Scanning());
   form.OpenFolder = program.path;
   B().ChooseFolder(B().Item("MenuExploreOuvrir"));
   EXPECT_FALSE(B().Scanning());
