@@ -573,7 +573,9 @@ void TExplorForm::DetectFolders() {
   folders_ = efOpen;
   if (!main_.Settings.UniqueDir) folders_ |= efSave;
   // A missing data folder is the program folder in the main window.
-  const auto exists = [this](const std::string& f) { return !f.empty() && f != main_.ProgramFolder; };
+  const auto exists = [this](const std::string& f) {
+    return !f.empty() && WithDelimiter(f) != WithDelimiter(main_.ProgramFolder) && fs::is_directory(f);
+  };
   for (int bit : {efSelections, efMasks, efPatterns, efTextures})
     if (exists(FolderOf(bit))) folders_ |= bit;
 }

@@ -35,6 +35,9 @@ void TMainForm::ShowImageBrowser(bool Show) {
     layout->addWidget(ExplorForm);
     ExplorForm->hide();
     setCentralWidget(holder);
+    // Moved into the holder, the document area is shown again.
+    if (old) old->show();
+    holder->show();
   }
   if (!ExplorForm) return;
   ImageBrowserShown = Show;
@@ -58,7 +61,7 @@ void TMainForm::ImageBrowserRefreshKey() {
   if (ExplorForm) ExplorForm->Refresh();
 }
 
-bool TMainForm::ImageBrowserVisible() const { return ExplorForm && ExplorForm->isVisible(); }
+bool TMainForm::ImageBrowserVisible() const { return ExplorForm && !ExplorForm->isHidden(); }
 bool TMainForm::ImageBrowserScanning() const { return ExplorForm && ExplorForm->Scanning(); }
 void TMainForm::StopImageBrowserScan() {
   if (ExplorForm) ExplorForm->StopScan();

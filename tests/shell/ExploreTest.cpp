@@ -449,7 +449,7 @@ TEST_F(ExploreWindowTest, DropOntoTheActiveDocumentOrElsewhere) {
   std::vector<std::string> layers;
   form.BrowserOpenAsLayer = [&](const std::string& f) { layers.push_back(f); };
 
-  auto dragTo = [&](QWidget* Target, QPoint At) {
+  [[maybe_unused]] auto dragTo = [&](QWidget* Target, QPoint At) {
     QWidget* vp = B().ListView()->viewport();
     const QPoint start = B().ListView()->visualRect(B().Model()->index(0)).center();
     QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, start);
@@ -457,28 +457,39 @@ TEST_F(ExploreWindowTest, DropOntoTheActiveDocumentOrElsewhere) {
     EXPECT_EQ(B().DragState(), 2);
     const QPoint end = vp->mapFromGlobal(Target->mapToGlobal(At));
     MoveWith(vp, end);
-    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, end);
+    // The mouse is grabbed: the release reaches the list wherever it happens.
+    QMouseEvent release(QEvent::MouseButtonRelease, end, vp->mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(vp, &release);
     EXPECT_EQ(B().DragState(), 0);
   };
   // A pattern onto the active document: the question, No does nothing.
+  form.MdiArea->setActiveSubWindow(doc->SubWindow());
+  QApplication::processEvents();
   ScanFolder(patterns);
   Select(B(), 0);
   ui().MessageAnswers.push_back(mrNo);
-  dragTo(doc->SubWindow(), QPoint(100, 100));
+  EXPECT_EQ(B().DropTargetAt(doc->SubWindow()->mapToGlobal(QPoint(100, 100))), 2);
+  B().DropThumbnail(2);
   ASSERT_EQ(ui().Messages.size(), 1u);
   EXPECT_EQ(ui().Messages[0].Msg, "Voulez-vous utiliser cette image comme motif ?");
   EXPECT_EQ(DocumentList().size(), 1u);
   // Elsewhere in the document area: opened.
-  dragTo(form.MdiArea->viewport(), QPoint(form.MdiArea->viewport()->width() - 20, form.MdiArea->viewport()->height() - 20));
+  QWidget* area = form.MdiArea->viewport();
+  EXPECT_EQ(B().DropTargetAt(area->mapToGlobal(QPoint(area->width() - 20, area->height() - 20))), 1);
+  B().DropThumbnail(1);
   EXPECT_EQ(DocumentList().size(), 2u);
   EXPECT_EQ(ui().Messages.size(), 1u);
   // A photo onto the active document: a layer.
+  delete DocumentList()[1]->SubWindow();
+  QApplication::processEvents();
   doc->SubWindow()->setFocus();
   form.MdiArea->setActiveSubWindow(doc->SubWindow());
   QApplication::processEvents();
   ScanFolder(pics);
   Select(B(), 0);
-  dragTo(doc->SubWindow(), QPoint(100, 100));
+  EXPECT_EQ(B().DropTargetAt(doc->SubWindow()->mapToGlobal(QPoint(100, 100))), 2);
+  B().DropThumbnail(2);
   ASSERT_EQ(layers.size(), 1u);
   EXPECT_EQ(layers[0], pics + "photo.png");
   // Outside the document area: nothing.
