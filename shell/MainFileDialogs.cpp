@@ -82,6 +82,7 @@ void TMainForm::BuildFileDialogCommands() {
   BuildToolsCommands();
   BuildWindowCommands();
   BuildPropertiesCommand();
+  BuildExplorerCommands();
 }
 
 void TMainForm::MenuFichierNouveauClick() {

@@ -42,6 +42,7 @@ class QDockWidget;
 class TImageFileUi;
 class QLabel;
 class QMdiArea;
+class TExplorForm;
 class QMenu;
 class QToolBar;
 class TAProposForm;
@@ -1210,6 +1211,26 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // ToolBar1 to ToolBar4 and the filter bar, and the menu items that show
   // one); a button added to a bar later gets its picture as it arrives.
   void ApplyToolBarPictures();
+
+  // ---- The image browser (shell/MainExplorer.cpp) ------------------------------
+  TExplorForm* ExplorForm = nullptr;  // created on first use, kept
+  void BuildExplorerCommands();
+  // Tools > "Explorateur d'images": shows or hides the strip.
+  void MenuExploreClick();
+  void ShowImageBrowser(bool Show);
+  // F5: shows the strip when hidden and scans its folder again.
+  void ImageBrowserRefreshKey();
+  bool ImageBrowserVisible() const;
+  bool ImageBrowserScanning() const;
+  void StopImageBrowserScan();
+  // The file actions tell the browser what became of a file.
+  void ImageBrowserFileRenamed(const std::string& OldName, const std::string& NewName);
+  void ImageBrowserFileForgotten(const std::string& FileName);
+  // Browser actions run by commands of other menus; empty until those are
+  // built, and the browser does not offer them meanwhile.
+  std::function<void(const std::string& File)> BrowserOpenAsLayer, BrowserMaskTool, BrowserTexture;
+  // The image-properties box on a browser file, shown modally.
+  void ShowBrowserFileInfo(const std::string& Text, const std::string& File, bool HasComment, bool HasMetadata);
 
  protected:
   void dragEnterEvent(QDragEnterEvent* Event) override;

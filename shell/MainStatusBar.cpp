@@ -239,7 +239,10 @@ void TMainForm::BeginProgress(const std::string& StatusText, bool BusyCursor) {
 
 void TMainForm::EndProgress() {
   EndFilterProgress();
-  StatusPanels[0]->setText(QString::fromStdString(ReadyText));
+  if (ImageBrowserScanning())
+    SetStatusText(GetTrStaExploring);
+  else
+    StatusPanels[0]->setText(QString::fromStdString(ReadyText));
   while (busyDepth_ > 0) {
     QApplication::restoreOverrideCursor();
     --busyDepth_;
