@@ -81,6 +81,7 @@ void TMainForm::BuildFileDialogCommands() {
   }
   BuildToolsCommands();
   BuildWindowCommands();
+  BuildFullScreenCommands();
 }
 
 void TMainForm::MenuFichierNouveauClick() {
