@@ -72,7 +72,7 @@ TEST_F(IconExportTest, DepthFollowsTheDocumentAndPreviewsFitTheirSquares) {
 TEST_F(IconExportTest, ExportAt48In24BitsReadBackByIcoutilsAndPillow) {
   QImage picture(60, 60, QImage::Format_RGB32);
   picture.fill(QColor(200, 30, 30));
-  ASSERT_TRUE(OpenPicture(program, form, picture, "sym\x01bol.png"));
+  ASSERT_TRUE(OpenPicture(program, form, picture, "sym\x01" "bol.png"));
   TIconForm& icon = Open();
   icon.RB[2]->setChecked(true);
   icon.Formats[2]->setChecked(true);

@@ -99,7 +99,8 @@ TEST_F(PeFormTest, LastFileStaysWithoutTheLoopAndThePopupPauses) {
   EXPECT_EQ(fs::path(Shown()).filename(), "a.png");
   pe.MenuLoopEnded();
   EXPECT_FALSE(pe.Paused());
-  Run(pe, 1400);
+  // The slide was due long ago: the first tick after the menu steps on.
+  Run(pe, TPeForm::TimerInterval);
   EXPECT_EQ(fs::path(Shown()).filename(), "b.png");
   // Esc leaves: the loop flag and the slideshow end with the view.
   pe.HandleKey(Qt::Key_Escape);
