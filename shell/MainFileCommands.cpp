@@ -331,6 +331,8 @@ void TMainForm::FileHookHandler(TPersistent* Graphic, const std::string& FileNam
       }
       break;
     }
+    // An unreadable file ends a running slideshow; the picture shown stays.
+    case fhError: StopSlideshow(); break;
     default: break;
   }
 }

@@ -83,6 +83,7 @@ void TMainForm::BuildFileDialogCommands() {
   BuildWindowCommands();
   BuildPropertiesCommand();
   BuildExplorerCommands();
+  BuildFullScreenCommands();
 }
 
 void TMainForm::MenuFichierNouveauClick() {

@@ -852,6 +852,26 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // The usable screen area the window is placed in, when set; else the
   // screen's own (tests place the window on a screen of their own).
   static inline std::optional<TRect> MainScreenOverride;
+  // ---- The full-screen view and slideshow (MainFullScreenCommands.cpp) --
+  class TPeForm* PeForm = nullptr;
+  QAction* MenuZoomPe = nullptr;
+  void BuildFullScreenCommands();
+  // View > "Plein écran / Diaporama": the view created once, shown modally.
+  void MenuZoomPeClick();
+  bool FullScreenShown() const;
+  bool SlideshowRunning() const;
+  // A file that failed to load ends the slideshow (the file hook).
+  void StopSlideshow();
+  // Outils > "Définir comme papier peint": Tag 0 centred, 1 tiled, 2
+  // fitted to the screen (MainWallpaperCommands.cpp).
+  void BuildWallpaperCommands();
+  void MenuPapierPeintClick(int Tag);
+  // The screen a fitted wallpaper is made for (tests set their own).
+  static inline std::optional<QSize> DesktopScreenSizeOverride;
+  QSize DesktopScreenSize() const;
+  // Outils > "Exportation en icône...": the dialog created once, modeless.
+  class TIconForm* IconForm = nullptr;
+  void MenuExportIconeClick();
   // ---- The Filter menu and the filter tool bar (MainFilterCommands.cpp) --
  public:
   // Wires the Filter menu's rows to their commands and puts the filter

@@ -231,7 +231,8 @@ void TMainForm::ProgressDisplay(uint8_t Stage, int Value) {
 
 void TMainForm::BeginProgress(const std::string& StatusText, bool BusyCursor) {
   SetStatusText(StatusText);
-  if (BusyCursor) {
+  // The slideshow's steps keep the pointer as the full-screen view set it.
+  if (BusyCursor && !SlideshowRunning()) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ++busyDepth_;
   }
