@@ -106,7 +106,9 @@ TEST(MainFramePlacement, TheFrameSizeIsTheStoredSizeAcrossStarts) {
       ASSERT_NE(frame.size(), form.geometry().size()) << "the window has no border here";
       if (start == 0) {
         const TRect r = MainWindowRect(c.X, c.Y, c.W, c.H, screen);
-        EXPECT_EQ(frame.size(), QSize(r.Width(), r.Height()));
+        // The window's menus and bars set a least size the frame cannot go under.
+        const QSize least = form.minimumSize() + (frame.size() - form.geometry().size());
+        EXPECT_EQ(frame.size(), QSize(r.Width(), r.Height()).expandedTo(least));
         first = frame.size();
       } else {
         EXPECT_EQ(frame.size(), first);
