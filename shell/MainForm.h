@@ -849,6 +849,9 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void MenuAffichageMiniatureClick(int Index);
   // Places the whole window, frame included, on R (the outer rectangle).
   void PlaceFrame(const TRect& R);
+  // The frame's border around the client area, both sides added (empty
+  // until a window manager has framed the window).
+  QSize FrameBorder() const;
   // The usable screen area the window is placed in, when set; else the
   // screen's own (tests place the window on a screen of their own).
   static inline std::optional<TRect> MainScreenOverride;

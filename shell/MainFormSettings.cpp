@@ -108,8 +108,11 @@ void TMainForm::GatherSettingsFromFrame() {
   const QPoint frame = g.topLeft() - (geometry().topLeft() - frameGeometry().topLeft());
   Settings.X = frame.x();
   Settings.Y = frame.y();
-  Settings.W = g.width();
-  Settings.H = g.height();
+  // The stored size is the frame's, the border PlaceFrame takes off added
+  // back.
+  const QSize border = FrameBorder();
+  Settings.W = g.width() + border.width();
+  Settings.H = g.height() + border.height();
   Settings.Maximize = isMaximized();
   Settings.OpenFolder = OpenFolder;
   Settings.SaveFolder = SaveFolder;
