@@ -26,6 +26,7 @@
 #include "controls/ColorEditor.h"
 #include "controls/MyMsgDlg.h"
 #include "controls/Spin2.h"
+#include "dialogs/base/FiltreN.h"
 #include "dialogs/colour/CoulTrans.h"
 #include "dialogs/colour/Index.h"
 #include "dialogs/colour/MaskCoul.h"
@@ -331,8 +332,15 @@ TEST(TransparentColourDialog, TheButtonOnAnotherLayerLeavesTheBackgroundAndTheMe
   AddImageLayer("#1", test_bitmaps::RandomBitmap(10, 10, 2), nullptr, 5, 5);
   SelectLayer(1);
   ASSERT_NE(w.form.BtnTransparent, nullptr);
+  w.form.UpdateCommands();
   w.form.MenuImageCouleurTransClick(w.form.BtnTransparent);
   EXPECT_FALSE(w.form.CouleurTransForm && w.form.CouleurTransForm->isVisible());
+  // The layer's own transparent colour: the Layer menu's dialog, on layer 1.
+  auto* layerDialog = qobject_cast<TFilterNForm*>(w.form.ToolDialog());
+  ASSERT_NE(layerDialog, nullptr);
+  EXPECT_EQ(Doc(w.doc).CurrentLayerIndex, 1);
+  EXPECT_EQ(Steps(w), 1);
+  layerDialog->BAnnuler->click();
   EXPECT_EQ(Steps(w), 0);
   // From the menu the background becomes current; with two layers the
   // dialog still works on the background only.
@@ -394,9 +402,10 @@ TEST(IndexedColours, EverySystemPaletteLeavesItsColoursAndRecordsItsCount) {
       EXPECT_EQ(left.count(0x030303), 1u);
       EXPECT_EQ(left.count(0xFDFDFD), 1u);
     }
-    if (index == 6)
+    if (index == 6) {
       for (TColor c : left)
         for (int shift : {0, 8, 16}) EXPECT_EQ(((c >> shift) & 0xFF) % 51, 0u) << std::hex << c;
+    }
     w.form.Undo();
     EXPECT_TRUE(SamePixels(Background(w.doc), before));
   }

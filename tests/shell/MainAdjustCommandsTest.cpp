@@ -4,6 +4,9 @@
 // colour dialogs' rows.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -41,6 +44,23 @@ namespace {
 
 using test_bitmaps::Px;
 using test_bitmaps::SamePixels;
+
+// The previews compute on a worker: a check of the layer waits until every
+// shown dialog's preview has gone in.
+void SettlePreviews() {
+  for (int i = 0; i < 20000; ++i) {
+    bool pending = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* f = qobject_cast<TFilterNForm*>(w); f && f->PreviewPending()) pending = true;
+    if (!pending) return;
+    QApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+const TBitmap& Settled(const TBitmap& B) {
+  SettlePreviews();
+  return B;
+}
 
 TBitmap Copy(const TBitmap& B) {
   TBitmap c;
@@ -188,10 +208,10 @@ TEST_F(MainAdjustCommandsTest, AutoLevelsWithNoRedInRangeChangesNothingAndKeepsT
   Replace(test_bitmaps::Filled(16, 16, TPixel24{128, 100, 30}));
   Click("MenuReglageNegatif");
   ASSERT_EQ(doc->List.Count(), 1);
-  const TBitmap negated = Copy(doc->Layer());  // red 225 now
+  const TBitmap negated = Copy(Settled(doc->Layer()));  // red 225 now
   Click("MenuReglageNivAuto");
   EXPECT_EQ(doc->List.Count(), 1) << "no step that changed nothing";
-  EXPECT_TRUE(SamePixels(doc->Layer(), negated));
+  EXPECT_TRUE(SamePixels(Settled(doc->Layer()), negated));
   EXPECT_EQ(form.LastFilter.Caption, "Négatif");
   EXPECT_TRUE(form.OperationImage()->Empty());
 }
@@ -218,13 +238,13 @@ TEST_F(MainAdjustCommandsTest, TheAutomaticCorrectionsMatchTheReference) {
   Click("MenuReglageNivAuto");
   ASSERT_EQ(doc->List.Count(), 1);
   EXPECT_EQ(doc->List.Current()->Caption, "Niveaux automatiques");
-  EXPECT_TRUE(SamePixels(doc->Layer(), levels));
+  EXPECT_TRUE(SamePixels(Settled(doc->Layer()), levels));
   form.Undo();
-  EXPECT_TRUE(SamePixels(doc->Layer(), picture));
+  EXPECT_TRUE(SamePixels(Settled(doc->Layer()), picture));
 
   Action(form, "BtnAutoCtr")->trigger();
   EXPECT_EQ(doc->List.Current()->Caption, "Contraste automatique");
-  EXPECT_TRUE(SamePixels(doc->Layer(), contrast));
+  EXPECT_TRUE(SamePixels(Settled(doc->Layer()), contrast));
   // Edit > Repeat runs the correction again on what the layer shows now.
   ASSERT_TRUE(RepeatOn());
   form.RepeatLastOperation();
@@ -247,7 +267,7 @@ TEST_F(MainAdjustCommandsTest, DirectItemsAreOneStepEach) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Item);
-    const TBitmap before = Copy(doc->Layer());
+    const TBitmap before = Copy(Settled(doc->Layer()));
     const int count = doc->List.Count();
     Click(c.Item);
     ASSERT_EQ(doc->List.Count(), count + 1);
@@ -256,12 +276,12 @@ TEST_F(MainAdjustCommandsTest, DirectItemsAreOneStepEach) {
     if (c.Reference) {
       TBitmap expected = Copy(before);
       c.Reference(expected, TRect{0, 0, 16, 16});
-      EXPECT_TRUE(SamePixels(doc->Layer(), expected));
+      EXPECT_TRUE(SamePixels(Settled(doc->Layer()), expected));
     } else {
       // Inside its border the dither leaves only black and white.
       for (int y = 0; y < 15; ++y)
         for (int x = 1; x < 15; ++x) {
-          const TPixel24 p = Px(doc->Layer(), x, y);
+          const TPixel24 p = Px(Settled(doc->Layer()), x, y);
           ASSERT_TRUE((p.R == 0 || p.R == 255) && p.R == p.G && p.G == p.B) << x << "," << y;
         }
     }
@@ -296,7 +316,7 @@ TEST_F(MainAdjustCommandsTest, TheQuickChain) {
     SCOPED_TRACE(c.Name);
     Replace(test_bitmaps::RandomBitmap(16, 16, 3u));
     TLayeredDocument& d = doc->View->Document();
-    TBitmap expected = Copy(doc->Layer());
+    TBitmap expected = Copy(Settled(doc->Layer()));
     for (TStep s : c.Steps) switch (s) {
         case Plus: Click("BtnLumPlus"); break;
         case Minus: Click("BtnLumMoins"); break;
@@ -316,7 +336,7 @@ TEST_F(MainAdjustCommandsTest, TheQuickChain) {
       }
     for (int step : c.Applied) BrightnessRect24(expected, step, TRect{0, 0, 16, 16});
     EXPECT_EQ(doc->List.Count(), c.Items);
-    EXPECT_TRUE(SamePixels(doc->Layer(), expected));
+    EXPECT_TRUE(SamePixels(Settled(doc->Layer()), expected));
     EXPECT_TRUE(form.OperationImage()->Empty());
     if (c.Items == 0) {
       EXPECT_FALSE(RepeatOn()) << "the taken-back step leaves no repeat";
@@ -359,12 +379,12 @@ TEST_F(MainAdjustCommandsTest, EachQuickPairStepsItsRoutine) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Button);
     Replace(test_bitmaps::RandomBitmap(16, 16, 5u));
-    TBitmap expected = Copy(doc->Layer());
+    TBitmap expected = Copy(Settled(doc->Layer()));
     c.Reference(expected, TRect{0, 0, 16, 16});
     Click(c.Button);
     EXPECT_EQ(doc->List.Count(), 1);
     EXPECT_EQ(doc->List.Current()->Caption, Action(form, c.Button)->toolTip().toStdString());
-    EXPECT_TRUE(SamePixels(doc->Layer(), expected));
+    EXPECT_TRUE(SamePixels(Settled(doc->Layer()), expected));
   }
 }
 
@@ -409,7 +429,7 @@ TEST_F(MainAdjustCommandsTest, BrightnessContrastAtZeroLeavesNoStep) {
   Click("MenuReglageLC");
   ASSERT_TRUE(LumCtrForm && LumCtrForm->isVisible());
   const TBitmap before = Copy(*form.OperationImage());
-  EXPECT_TRUE(SamePixels(doc->Layer(), before)) << "nothing applied at opening";
+  EXPECT_TRUE(SamePixels(Settled(doc->Layer()), before)) << "nothing applied at opening";
   LumCtrForm->BOk->click();
   EXPECT_EQ(doc->List.Count(), 0);
   // Remembered values are applied at once when the dialog opens again.
@@ -418,12 +438,12 @@ TEST_F(MainAdjustCommandsTest, BrightnessContrastAtZeroLeavesNoStep) {
   LumCtrForm->SliderReleased();
   LumCtrForm->BOk->click();
   ASSERT_EQ(doc->List.Count(), 1);
-  const TBitmap applied = Copy(doc->Layer());
+  const TBitmap applied = Copy(Settled(doc->Layer()));
   form.Undo();
   Click("MenuReglageLC");
-  EXPECT_TRUE(SamePixels(doc->Layer(), applied));
+  EXPECT_TRUE(SamePixels(Settled(doc->Layer()), applied));
   LumCtrForm->BAnnuler->click();
-  EXPECT_TRUE(SamePixels(doc->Layer(), before));
+  EXPECT_TRUE(SamePixels(Settled(doc->Layer()), before));
 }
 
 // ---- The colour dialogs --------------------------------------------------------------
@@ -444,10 +464,10 @@ TEST_F(MainAdjustCommandsTest, HueOnRedTurnsEveryChannelButSaturatesRedOnly) {
   TBitmap expected = Copy(before);
   HueShiftRect24(expected, 40, TRect{0, 0, 16, 16});
   ChannelSaturationRect24(expected, -50, 0, 0, TRect{0, 0, 16, 16});
-  EXPECT_TRUE(SamePixels(doc->Layer(), expected));
+  EXPECT_TRUE(SamePixels(Settled(doc->Layer()), expected));
   // "Réinitialiser" puts the layer back at once and leaves neutral values.
   HueSatForm->BReset->click();
-  EXPECT_TRUE(SamePixels(doc->Layer(), before));
+  EXPECT_TRUE(SamePixels(Settled(doc->Layer()), before));
   EXPECT_EQ(HueSatForm->TBN->value(), 0);
   EXPECT_EQ(HueSatForm->TrackBar1->value(), 0);
   EXPECT_EQ(HueSatForm->ComboBox2->currentIndex(), 0);
@@ -466,7 +486,7 @@ TEST_F(MainAdjustCommandsTest, GammaShowsTheFactorAndAppliesItToTheChosenChannel
   EXPECT_EQ(GammaForm->LblN->text().toStdString(), "Niveau : 1.50");
   TBitmap expected = Copy(before);
   ChannelGammaRect24(expected, TRect{0, 0, 16, 16}, 1.0, 1.5, 1.5);
-  EXPECT_TRUE(SamePixels(doc->Layer(), expected));
+  EXPECT_TRUE(SamePixels(Settled(doc->Layer()), expected));
   GammaForm->BOk->click();
   EXPECT_EQ(doc->List.Count(), 1);
   EXPECT_EQ(form.LastFilter.Caption, "Correction gamma");
@@ -483,9 +503,9 @@ TEST_F(MainAdjustCommandsTest, TheColourFilterInvertedPushesAwayFromItsColour) {
   ColoredLayerForm->BApercuClick();
   TBitmap expected = Copy(before);
   BlendRectWithColor24(expected, clMaroon, -30, TRect{0, 0, 16, 16});
-  EXPECT_TRUE(SamePixels(doc->Layer(), expected));
+  EXPECT_TRUE(SamePixels(Settled(doc->Layer()), expected));
   ColoredLayerForm->BAnnuler->click();
-  EXPECT_TRUE(SamePixels(doc->Layer(), before));
+  EXPECT_TRUE(SamePixels(Settled(doc->Layer()), before));
   EXPECT_EQ(doc->List.Count(), 0);
   ColoredLayerForm->CheckBox2->setChecked(false);
 }
@@ -505,7 +525,7 @@ TEST_F(MainAdjustCommandsTest, ColourReplacementAtToleranceZeroReplacesExactMatc
   EXPECT_EQ(ReplaceColorForm->ColorEdit2->Color(), clRed);
   ReplaceColorForm->BApercuClick();
   for (int x = 0; x < 16; ++x) {
-    const TPixel24 p = Px(doc->Layer(), x, 3);
+    const TPixel24 p = Px(Settled(doc->Layer()), x, 3);
     if (x % 2 == 0) {
       EXPECT_EQ(p.R, 255);
       EXPECT_EQ(p.G, 0);
@@ -543,14 +563,14 @@ TEST_F(MainAdjustCommandsTest, TheTonesDialogSpreadsTheDarkAndLightLevels) {
     // A change without a release (a wheel step) is applied by OK.
     NiveauxForm->BOk->click();
     ASSERT_EQ(doc->List.Count(), 1);
-    for (auto [before, after] : c.Levels) EXPECT_EQ(Px(doc->Layer(), before, 0).G, after) << before;
+    for (auto [before, after] : c.Levels) EXPECT_EQ(Px(Settled(doc->Layer()), before, 0).G, after) << before;
     NiveauxForm->ResetParams();
   }
   // Both intensities at 0 (the remembered values reset): OK leaves no step.
   Replace(ramp);
   Click("MenuReglageNiveaux");
   NiveauxForm->BReset->click();
-  EXPECT_TRUE(SamePixels(doc->Layer(), ramp));
+  EXPECT_TRUE(SamePixels(Settled(doc->Layer()), ramp));
   NiveauxForm->BOk->click();
   EXPECT_EQ(doc->List.Count(), 0);
 }
@@ -562,11 +582,11 @@ TEST_F(MainAdjustCommandsTest, ColourBalanceReopensWithItsValuesAndRepeats) {
   const TBitmap before = Copy(*form.OperationImage());
   RVBForm->TBRouge->setValue(100);
   RVBForm->SliderReleased();
-  EXPECT_EQ(Px(doc->Layer(), 0, 0).R, 255);
-  EXPECT_EQ(Px(doc->Layer(), 0, 0).G, 90);
+  EXPECT_EQ(Px(Settled(doc->Layer()), 0, 0).R, 255);
+  EXPECT_EQ(Px(Settled(doc->Layer()), 0, 0).G, 90);
   // Reset puts the layer back without a new preview.
   RVBForm->BReset->click();
-  EXPECT_TRUE(SamePixels(doc->Layer(), before));
+  EXPECT_TRUE(SamePixels(Settled(doc->Layer()), before));
   EXPECT_EQ(RVBForm->TBRouge->value(), 0);
   RVBForm->TBRouge->setValue(20);
   RVBForm->TBBleu->setValue(-10);
@@ -575,13 +595,13 @@ TEST_F(MainAdjustCommandsTest, ColourBalanceReopensWithItsValuesAndRepeats) {
   ASSERT_EQ(doc->List.Count(), 1);
   TBitmap expected = Copy(before);
   ChannelBrightnessRect24(expected, 20, 0, -10, TRect{0, 0, 16, 16});
-  EXPECT_TRUE(SamePixels(doc->Layer(), expected));
+  EXPECT_TRUE(SamePixels(Settled(doc->Layer()), expected));
   // Edit > Repeat applies the same balance once more.
   ASSERT_TRUE(RepeatOn());
   form.RepeatLastOperation();
   ASSERT_EQ(doc->List.Count(), 2);
   ChannelBrightnessRect24(expected, 20, 0, -10, TRect{0, 0, 16, 16});
-  EXPECT_TRUE(SamePixels(doc->Layer(), expected));
+  EXPECT_TRUE(SamePixels(Settled(doc->Layer()), expected));
   // Reopened with (20, 0, -10): previewed at once.
   form.Undo();
   form.Undo();
@@ -589,9 +609,9 @@ TEST_F(MainAdjustCommandsTest, ColourBalanceReopensWithItsValuesAndRepeats) {
   Action(form, "MenuReglageRVB")->trigger();
   TBitmap once = Copy(before);
   ChannelBrightnessRect24(once, 20, 0, -10, TRect{0, 0, 16, 16});
-  EXPECT_TRUE(SamePixels(doc->Layer(), once));
+  EXPECT_TRUE(SamePixels(Settled(doc->Layer()), once));
   RVBForm->BAnnuler->click();
-  EXPECT_TRUE(SamePixels(doc->Layer(), before));
+  EXPECT_TRUE(SamePixels(Settled(doc->Layer()), before));
   RVBForm->ResetParams();
 }
 
@@ -650,12 +670,12 @@ TEST_F(MainAdjustCommandsTest, TheHistogramPreviewsOnReleaseAndPicksTheBlackPoin
   const int white = in->GetThumbValue(2);
   ASSERT_LT(white, 255);
   EXPECT_EQ(in->GetThumbValue(1), THistogForm::MidtoneOfGamma(0, white, 1.0));
-  EXPECT_EQ(Px(doc->Layer(), white, 0).R, 255);
+  EXPECT_EQ(Px(Settled(doc->Layer()), white, 0).R, 255);
   // The black point picked on the image: SB1 is down.
   HistogForm->ColorPicked(TColor(0x141414));
   EXPECT_EQ(in->GetThumbValue(0), 20);
   const auto t = LevelsTable(20, white, 1.0, 0, 255);
-  for (int x = 0; x < 256; ++x) ASSERT_EQ(Px(doc->Layer(), x, 0).G, t[x]) << x;
+  for (int x = 0; x < 256; ++x) ASSERT_EQ(Px(Settled(doc->Layer()), x, 0).G, t[x]) << x;
   HistogForm->BOkClick();
   EXPECT_FALSE(HistogForm->isVisible());
   ASSERT_EQ(doc->List.Count(), 1);
@@ -665,10 +685,10 @@ TEST_F(MainAdjustCommandsTest, TheHistogramPreviewsOnReleaseAndPicksTheBlackPoin
   doc->List.Clear();
   Click("MenuReglageHistog");
   HistogForm->ColorPicked(TColor(0x141414));
-  EXPECT_NE(Px(doc->Layer(), 30, 0).R, 30);
+  EXPECT_NE(Px(Settled(doc->Layer()), 30, 0).R, 30);
   HistogForm->CmbCouche->setCurrentIndex(1);
   HistogForm->CmbCoucheChange();
-  EXPECT_TRUE(SamePixels(doc->Layer(), ramp));
+  EXPECT_TRUE(SamePixels(Settled(doc->Layer()), ramp));
   EXPECT_EQ(in->GetThumbValue(0), 0);
   HistogForm->close();
   EXPECT_EQ(doc->List.Count(), 0);
@@ -691,24 +711,24 @@ TEST_F(MainAdjustCommandsTest, ARangeTakesTheHueOfColourTwo) {
   ChgCouleur2Form->StripClicked(0);
   EXPECT_EQ(ChgCouleur2Form->TBN->value(), 0);
   ChgCouleur2Form->BApercuClick();
-  EXPECT_EQ(Px(doc->Layer(), 0, 0).R, 255) << "exact match: red hue, same saturation and value";
-  EXPECT_EQ(Px(doc->Layer(), 0, 0).B, 0);
-  EXPECT_EQ(Px(doc->Layer(), 1, 1).B, 254) << "tolerance 0: the near colour stays";
+  EXPECT_EQ(Px(Settled(doc->Layer()), 0, 0).R, 255) << "exact match: red hue, same saturation and value";
+  EXPECT_EQ(Px(Settled(doc->Layer()), 0, 0).B, 0);
+  EXPECT_EQ(Px(Settled(doc->Layer()), 1, 1).B, 254) << "tolerance 0: the near colour stays";
   // Tolerance 200 round grey 128 matches every pixel; a grey keeps its grey.
   ChgCouleur2Form->ColorPicked(TColor(0x808080));
   ChgCouleur2Form->TBN2->setValue(200);
   ChgCouleur2Form->ParamChanged(false);
   ChgCouleur2Form->BApercuClick();
-  EXPECT_EQ(Px(doc->Layer(), 1, 1).R, 255);
-  EXPECT_EQ(Px(doc->Layer(), 2, 2).R, 128);
-  EXPECT_EQ(Px(doc->Layer(), 2, 2).G, 128);
+  EXPECT_EQ(Px(Settled(doc->Layer()), 1, 1).R, 255);
+  EXPECT_EQ(Px(Settled(doc->Layer()), 2, 2).R, 128);
+  EXPECT_EQ(Px(Settled(doc->Layer()), 2, 2).G, 128);
   // Live preview unchecked: the layer back; OK previews again.
   ChgCouleur2Form->CBRealTime->setChecked(true);
   ChgCouleur2Form->CBRealTime->setChecked(false);
-  EXPECT_TRUE(SamePixels(doc->Layer(), picture));
+  EXPECT_TRUE(SamePixels(Settled(doc->Layer()), picture));
   ChgCouleur2Form->BOk->click();
   ASSERT_EQ(doc->List.Count(), 1);
-  EXPECT_EQ(Px(doc->Layer(), 0, 0).R, 255);
-  EXPECT_EQ(Px(doc->Layer(), 0, 0).B, 0);
+  EXPECT_EQ(Px(Settled(doc->Layer()), 0, 0).R, 255);
+  EXPECT_EQ(Px(Settled(doc->Layer()), 0, 0).B, 0);
   EXPECT_EQ(form.LastFilter.Caption, "Remplacer une gamme");
 }
