@@ -1,0 +1,289 @@
+// Every text table the project ships (langlib/texts/*.txt), checked key by
+// key against the program's French texts: a library built from a table is
+// copied onto menus and dialogs as it stands, so a lost placeholder, a
+// doubled accelerator or an empty caption would reach the user unchanged.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/Placeholders.h"
+#include "platform/core/Texts.h"
+
+namespace {
+
+// A table as the generator reads it: "Key=text", "\r" a line break, "\\" a
+// backslash, "#" lines and blank lines skipped. Duplicates are kept so the
+// test can report them.
+std::vector<std::pair<std::string, std::string>> ReadTable(const std::filesystem::path& Path) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  std::ifstream in(Path, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) {
+      rows.emplace_back(line, "\x01no equals sign");
+      continue;
+    }
+    std::string text;
+    const std::string raw = line.substr(eq + 1);
+    for (size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] == '\\' && i + 1 < raw.size() && (raw[i + 1] == 'r' || raw[i + 1] == '\\')) {
+        text += raw[i + 1] == 'r' ? '\r' : '\\';
+        ++i;
+      } else {
+        text += raw[i];
+      }
+    }
+    rows.emplace_back(line.substr(0, eq), text);
+  }
+  return rows;
+}
+
+// Converts between encodings; false when a character has no place in the target.
+bool Convert(const std::string& From, const std::string& To, const std::string& Text, std::string& Out) {
+  iconv_t cd = iconv_open(To.c_str(), From.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  std::string in = Text;
+  Out.assign(in.size() * 4 + 4, '\0');
+  char* src = in.data();
+  size_t srcLeft = in.size();
+  char* dst = Out.data();
+  size_t dstLeft = Out.size();
+  const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+  iconv_close(cd);
+  if (r == static_cast<size_t>(-1) || srcLeft != 0) return false;
+  Out.resize(Out.size() - dstLeft);
+  return true;
+}
+
+// The accelerator letters of a caption, lower case: "&x" with x a letter
+// ("&&" is a literal ampersand, "& " no accelerator).
+std::string Accelerators(const std::string& Text) {
+  std::string letters;
+  for (size_t i = 0; i + 1 < Text.size(); ++i) {
+    if (Text[i] != '&') continue;
+    if (Text[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    const unsigned char c = static_cast<unsigned char>(Text[i + 1]);
+    if (std::isalpha(c) || c >= 0x80 || c == '?') letters += static_cast<char>(std::tolower(c));
+  }
+  return letters;
+}
+
+size_t Count(const std::string& Text, char C) { return static_cast<size_t>(std::count(Text.begin(), Text.end(), C)); }
+
+bool EndsWith(const std::string& Text, const std::string& Tail) {
+  return Text.size() >= Tail.size() && Text.compare(Text.size() - Tail.size(), Tail.size(), Tail) == 0;
+}
+
+// What each language's library must say about itself, and the texts it gives
+// exactly as they stand (taken as written, even where they leave out an
+// accelerator the French has).
+struct TLanguage {
+  const char* Code;
+  size_t Coverage;  // the library exports the first Coverage keys of the list
+  std::map<std::string, std::string> Exact;
+};
+
+const std::vector<TLanguage>& Languages() {
+  static const std::vector<TLanguage> languages = {
+      {"IT", 902,
+       {{"GetTrLanguage", "Italian/Italiano"}, {"GetTrDate", "1/11/2008"}, {"GetTrVersion", "1.10"},
+        {"GetTrBtnOk", "Ok"}, {"GetTrBtnCancel", "Annulla"}, {"GetDlgYes", "Si"}, {"GetMnuPgUp", "PgSù"},
+        {"GetTrFmtAverage", "Media : %.2f"},
+        {"GetTrFmtExploreProperties",
+         "Nome file : %s\rCartella : %s\rDimensioni : %s\r\rDimensione file : %s\rData : %s\r\rConteggio "
+         "immagine : %d"}}},
+      {"HU", 902,
+       {{"GetTrLanguage", "Hungarian/Magyar"}, {"GetTrDate", "1/4/2010"}, {"GetTrVersion", "1.14"},
+        {"GetTrBtnOk", "Ok"}, {"GetTrBtnCancel", "Mégsem"}, {"GetDlgYes", "&Igen"}, {"GetMnuPgUp", "PgUp"},
+        {"GetTrFmtAverage", "Átlagos: %.2f"}}},
+      {"NL", 869,
+       {{"GetTrLanguage", "Dutch/Nederlands"}, {"GetTrDate", "05/09/2006"}, {"GetTrVersion", "1.7"},
+        {"GetTrBtnOk", "Ok"}, {"GetTrBtnCancel", "Annuleren"}, {"GetDlgYes", "&Ja"}, {"GetMnuPgUp", "PgUp"},
+        {"GetTrFmtAverage", "Gemiddelde : %.2f"}}},
+      {"NO", 898,
+       {{"GetTrLanguage", "Norsk/Norwegian"}, {"GetTrDate", "10/11/2010"}, {"GetTrVersion", "1.14"},
+        {"GetTrBtnOk", "OK"}, {"GetTrBtnCancel", "Avbryt"}, {"GetDlgYes", "&Ja"}, {"GetMnuPgUp", "PgUp"},
+        {"GetTrFmtAverage", "Gjennomsnitt: %.2f"}}},
+      {"TR", 898,
+       {{"GetTrLanguage", "Turkish/Türkçe"}, {"GetTrDate", "10/05/2008"}, {"GetTrVersion", "1.10"},
+        {"GetTrBtnOk", "Tamam"}, {"GetTrBtnCancel", "İptal"}, {"GetDlgYes", "&Evet"}, {"GetMnuPgUp", "PgUp"},
+        {"GetTrFmtAverage", "Ortalama : %.2f"}}},
+  };
+  return languages;
+}
+
+// The same for every shipped library.
+const std::map<std::string, std::string>& CommonExact() {
+  static const std::map<std::string, std::string> common = {
+      {"GetCompatibility", "1.7"}, {"GetTrCharset", ""}, {"GetTrDefaultFont", ""},
+      {"GetTrFmtFileDate", ""},    {"GetTrPrnUnit", "0"},
+  };
+  return common;
+}
+
+// The keys whose texts share one menu as the main window and the image
+// browser build them (shell/), so their accelerators must differ. Items that
+// take a key in the dialog-caption form lose its "&" and are left out.
+struct TMenu {
+  const char* Name;
+  std::vector<std::string> Keys;
+};
+
+const std::vector<TMenu>& Menus() {
+  static const std::vector<TMenu> menus = {
+    {"menu bar", {"GetTrMnuFile", "GetTrMnuEdit", "GetTrMnuImage", "GetTrMnuLayer", "GetTrMnuSelection", "GetTrMnuAdjust", "GetTrMnuFilter", "GetTrMnuView", "GetTrMnuTools", "GetTrMnuWindow", "GetTrMnuHelp"}},
+    {"File", {"GetTrMnuRevert", "GetTrMnuRecentFiles", "GetTrMnuSave", "GetTrMnuSaveIn", "GetTrMnuClose", "GetTrMnuCloseAll", "GetTrMnuTwain", "GetTrMnuImageProperties", "GetTrMnuImport", "GetTrMnuExport", "GetTrMnuExit"}},
+    {"Edit", {"GetTrMnuRepeat", "GetTrMnuFade", "GetTrMnuUndo", "GetTrMnuRedo", "GetTrMnuCut", "GetTrMnuCopy", "GetTrMnuCopyMerged", "GetTrMnuPaste", "GetTrMnuClear", "GetTrMnuPasteImage", "GetTrMnuPastSpecial", "GetTrMnuPasteInto", "GetTrMnuWallpaperCenter", "GetTrLblAdjustSize", "GetTrMnuPasteMask", "GetTrLblMask", "GetTrMnuPasteAsAlpha", "GetTrMnuDefinePattern", "GetTrMnuFillPattern", "GetTrMnuPurge", "GetTrMnuPurgeHistory", "GetTrMnuPurgeClipboard", "GetTrMnuPurgePattern"}},
+    {"Layer", {"GetTrMnuNew", "GetTrMnuDuplicate", "GetTrBtnDel", "GetTrMnuTransform", "GetTrMnuSymVert", "GetTrMnuSymHorz", "GetTrMnuRotate90cw", "GetTrMnuRotate90ccw", "GetTrMnuRotate180", "GetTrMnuRedimLayer", "GetTrMnuDistort", "GetTrLblModeTransparent", "GetTrMnuBorderEffect", "GetTrMnuAntialias", "GetTrMnuBlur", "GetTrMnuTorn", "GetTrMnuGradientTransp", "GetTrMnuGradientRadial1", "GetTrMnuGradientRadial2", "GetTrMnuEditAlpha", "GetTrMnuLayerDelTransp", "GetTrMnuTextToLayer", "GetTrMnuMergeShadow", "GetTrMnuMergePrevious", "GetTrMnuMergeAll", "GetTrMnuMergeAllVisible", "GetTrMnuLayerCenter", "GetTrMnuSelCenterImg", "GetTrMnuSelCenterHorz", "GetTrMnuSelCenterVert", "GetTrMnuCropTransp", "GetTrMnuCropLayer", "GetTrMnuInsertBkg", "GetTrMnuAutoTransparency", "GetTrMnuLayerHideAll", "GetTrMnuLayerShowAll", "GetTrMnuOrder", "GetTrMnuBringToFront", "GetTrMnuUp", "GetTrMnuDown", "GetTrMnuSendToBack"}},
+    {"Selection", {"GetTrMnuSelShow", "GetTrMnuSelAll", "GetTrMnuSelLayer", "GetTrMnuSelRatio", "GetTrMnuSelRatio1", "GetTrMnuSelRatio2", "GetTrMnuSelRatio3", "GetTrMnuSelRatio4", "GetTrMnuSelRatio5", "GetTrMnuSelCenter", "GetTrMnuSelCenterImg", "GetTrMnuSelCenterHorz", "GetTrMnuSelCenterVert", "GetTrMnuTransform", "GetTrMnuSymVert", "GetTrMnuSymHorz", "GetTrMnuRotate90cw", "GetTrMnuRotate90ccw", "GetTrMnuRotate180", "GetTrMnuSelShape", "GetTrMnuSelRect", "GetTrMnuSelEllipse", "GetTrMnuSelRoundRect", "GetTrMnuSelRhombus", "GetTrMnuSelTriangle1", "GetTrMnuSelTriangle3", "GetTrMnuSelTriangle2", "GetTrMnuSelTriangle4", "GetTrMnuSelPolygon", "GetTrMnuSelInvert", "GetTrMnuSelBounds", "GetTrMnuSelCopy", "GetTrMnuSelPaste", "GetTrLblAntialiasing", "GetTrLblNone", "GetTrLblAntialias", "GetTrMnuProgressiveContour", "GetTrMnuAnimateSel", "GetTrLblLow", "GetTrLblMedium", "GetTrLblHigh"}},
+    {"Image", {"GetTrMnuDuplicate", "GetTrMnuMode", "GetTrMnuModeRVB", "GetTrMnuModeRGBA", "GetTrMnuTransform", "GetTrMnuSymVert", "GetTrLblLayerBkg", "GetTrLblAllLayers", "GetTrMnuSymHorz", "GetTrMnuRotate90cw", "GetTrMnuRotate90ccw", "GetTrMnuRotate180", "GetTrMnuCrop", "GetTrMnuAutoCrop", "GetTrMnuAutoTransparency", "GetTrMnuOutsideSelTransp", "GetTrMnuInsideSelTransp", "GetTrMnuImagePlugin"}},
+    {"Adjust", {"GetTrMnuMoreShadows", "GetTrMnuMoreHighlights", "GetTrMnuDithering", "GetTrMnuNegative", "GetTrMnuAutoLevels", "GetTrMnuAutoCtr"}},
+    {"Filter", {"GetTrMnuSoften", "GetTrMnuBlur", "GetTrMnuAntialias", "GetTrMnuNoise", "GetTrMnuEdgePreservBlur", "GetTrMnuSharpen", "GetTrMnuSharpenEdges", "GetTrMnuRelief", "GetTrMnuSoftenedRelief", "GetTrMnuReliefMore", "GetTrMnuAged", "GetTrMnuAncientBW", "GetTrMnuSepia", "GetTrMnuOldPhoto", "GetTrMnuFlatten", "GetTrMnuNotePaper", "GetTrMnuPhotocopoy", "GetTrMnuPlaster", "GetTrMnuEdges", "GetTrMnuColoredEdges", "GetTrMnuMonoEdges", "GetTrMnuWhiteChalk", "GetTrMnuTexture", "GetTrMnuTxtFissured", "GetTrMnuTxtFineMesh", "GetTrMnuTxtLargeMesh", "GetTrMnuTxtGrainedPaper", "GetTrMnuTxtOldCanvas", "GetTrMnuTxtSandstone", "GetTrMnuTxtGrid", "GetTrMnuTxtZigzag", "GetTrMnuTxt1Pixel2", "GetTrMnuTxtZebraSkin", "GetTrMnuFrame", "GetTrMnuVisualEffect", "GetTrMnuFog", "GetTrMnuFogWhite", "GetTrMnuFogBlack", "GetTrMnuArtisticBlur", "GetTrMnuFragment", "GetTrMnuArtistic", "GetTrMnuInkOutlines", "GetTrMnuColor", "GetTrMnuRevive", "GetTrMnuTarnish", "GetTrMnuGrayscale", "GetTrMnuColorize", "GetTrMnuBlue", "GetTrMnuGreen", "GetTrMnuClRed", "GetTrMnuClPurple", "GetTrMnuYellow", "GetTrMnuNightEffect", "GetTrMnuSunsetEffect", "GetTrMnuDeform", "GetTrMnuReflect", "GetTrMnuGlass", "GetTrMnuSelEllipse", "GetTrMnuStylize", "GetTrMnuDiffuse", "GetTrMnuScanlines", "GetTrMnuScanlines1", "GetTrMnuScanlines2", "GetTrMnuOther", "GetTrMnuImagePlugin", "GetTrMnuFilter"}},
+    {"Tools", {"GetTrMnuExplorer", "GetTrMnuWallpaper", "GetTrMnuWallpaperCenter", "GetTrMnuWallpaperTile", "GetTrMnuWallpaperFit", "GetTrMnuImageManager", "GetTrMnuDelete", "GetTrMnuNavigate", "GetTrMnuFirstImage", "GetTrMnuPreviousImage", "GetTrMnuNextImage", "GetTrMnuLastImage", "GetTrMnuShellOpen", "GetTrMnuToolsPlugin", "GetTrMnuShellExt", "GetTrMnuPath", "GetTrMnuNew", "GetTrMnuSelToPath"}},
+    {"View", {"GetTrMnuFiltersBar", "GetTrPlgBar", "GetTrMnuToolsPalette", "GetTrMnuMaximizeWindow", "GetTrMnuBoundsShadow", "GetTrMnuGrid", "GetTrMnuSnapGrid", "GetTrMnuZoomIn", "GetTrMnuZoomOut", "GetTrMnuOriginalSize", "GetTrMnuAutoZoom", "GetTrMnuFullScreen", "GetTrLblDiaporama", "GetTrLblLayerThumb0", "GetTrLblLayerThumb1", "GetTrLblLayerThumb2", "GetTrLblLayerThumb3", "GetTrMnuText", "GetTrLblAntialias"}},
+    {"Window", {"GetTrMnuArrangeAll", "GetTrMnuTileHorz", "GetTrMnuTileVert", "GetTrMnuIconizeAll", "GetTrMnuRestoreAll"}},
+    {"Help", {"GetTrMnuInformations", "GetTrMnuWeb", "GetTrMnuAboutPlugins", "GetTrMnuAboutBrindlewick", "GetTrMnuForum"}},
+    {"popup Form", {"GetTrMnuPasteImage", "GetTrMnuCloseAll", "GetTrMnuArrangeAll"}},
+    {"popup Img", {"GetTrMnuSave", "GetTrMnuClose", "GetTrMnuCopy", "GetTrMnuCopyMerged", "GetTrMnuPaste", "GetTrMnuSelAll", "GetTrMnuSelShape2"}},
+    {"popup Sel", {"GetTrMnuSelInvert2", "GetTrMnuCrop", "GetTrMnuCut", "GetTrMnuCopy", "GetTrMnuCopyMerged", "GetTrMnuPasteInto", "GetTrMnuWallpaperCenter", "GetTrLblAdjustSize", "GetTrMnuClear", "GetTrMnuSelShape", "GetTrMnuTransform", "GetTrMnuSelHide", "GetTrLblAntialiasing", "GetTrLblNone", "GetTrLblAntialias", "GetTrMnuProgressiveContour", "GetTrMnuDuplicate", "GetTrLblAspectRation"}},
+    {"popup Distorsion", {"GetTrMnuValidate", "GetTrBtnCancel", "GetTrLblAspectRation"}},
+    {"popup Calque", {"GetTrLblVisible", "GetTrLblLocked", "GetTrMnuDuplicate", "GetTrBtnDel", "GetTrMnuRedimLayer", "GetTrMnuDistort", "GetTrMnuMergeShadow", "GetTrMnuMergePrevious", "GetTrMnuTextToLayer", "GetTrMnuEditAlpha", "GetTrMnuOrder"}},
+    {"popup Path", {"GetTrMnuPathAdd", "GetTrBtnDel", "GetTrMnuEdit", "GetTrBtnReset", "GetTrMnuPathMove", "GetTrMnuPathClosed", "GetTrMnuPathBezier", "GetTrMnuPathSymetric", "GetTrMnuPathResetAll", "GetTrMnuPathAntialiasAll", "GetTrMnuPathToSel", "GetTrMnuNew", "GetTrMnuPathClose", "GetTrMnuTransform", "GetTrMnuSymVert", "GetTrMnuSymHorz", "GetTrMnuRotate90cw", "GetTrMnuRotate90ccw", "GetTrMnuRotate180", "GetTrMnuGrid", "GetTrMnuSnapGrid"}},
+    {"image browser bar", {"GetTrMnuExplore"}},
+    {"image browser", {"GetTrMnuExpCurrentDir", "GetTrMnuExpOpeningDir", "GetTrMnuExpSavingDir", "GetTrMnuExpSelDir", "GetTrMnuExpMaskDir", "GetTrMnuExpPatternDir", "GetTrMnuExpTxtDir", "GetTrMnuImage", "GetTrMnuDelete", "GetTrMnuAction", "GetTrMnuShellOpen", "GetTrMnuBrindlewickOpen", "GetTrMnuDefinePattern", "GetTrMnuOpenAsLayer", "GetTrMnuLoadSelShape", "GetTrMnuRefresh", "GetTrMnuImageProperties", "GetTrMnuSort", "GetTrMnuSubFolders", "GetTrMnuClearThumbs", "GetTrMnuMultiline"}},
+    {"message box", {"GetDlgYes", "GetDlgNo", "GetDlgOk", "GetDlgCancel"}},
+  };
+  return menus;
+}
+
+// The code page a library's texts are in, as the loader picks it.
+std::string CodePage(const std::map<std::string, std::string>& Texts) {
+  const auto charset = Texts.find("GetTrCharset");
+  if (charset != Texts.end() && !charset->second.empty()) return charset->second;
+  const auto code = Texts.find("GetTrCode");
+  const std::string c = code == Texts.end() ? "" : code->second;
+  return c == "HU" ? "CP1250" : c == "TR" ? "CP1254" : "CP1252";
+}
+
+std::string RunCommand(const std::string& Command, int& Status) {
+  std::string out;
+  FILE* pipe = popen(Command.c_str(), "r");
+  if (!pipe) {
+    Status = -1;
+    return out;
+  }
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  Status = pclose(pipe);
+  return out;
+}
+
+TEST(ShippedTables, EveryTextKeepsWhatTheProgramNeedsOfTheFrench) {
+  std::vector<std::filesystem::path> tables;
+  for (const auto& entry : std::filesystem::directory_iterator(BRW_SHIPPED_TABLES_DIR))
+    if (entry.path().extension() == ".txt") tables.push_back(entry.path());
+  std::sort(tables.begin(), tables.end());
+  ASSERT_FALSE(tables.empty()) << "no table in " << BRW_SHIPPED_TABLES_DIR;
+
+  std::vector<const TTextKeyInfo*> exported;
+  for (const TTextKeyInfo& info : TextKeyTable())
+    if (info.Exported()) exported.push_back(&info);
+  // Texts a library may leave empty: the program then keeps its own value or
+  // derives it.
+  const std::set<std::string> mayBeEmpty = {"GetTrCharset", "GetTrDefaultFont", "GetTrFmtFileDate"};
+
+  for (const std::filesystem::path& path : tables) {
+    SCOPED_TRACE(path.filename().string());
+    std::map<std::string, std::string> texts;
+    for (const auto& [key, text] : ReadTable(path)) {
+      const TTextKeyInfo* info = FindTextKey(key);
+      EXPECT_TRUE(info && info->Exported()) << key << " is no key a library exports";
+      EXPECT_TRUE(texts.emplace(key, text).second) << key << " given twice";
+    }
+    std::string code = texts.count("GetTrCode") ? texts["GetTrCode"] : "";
+    std::string stem = path.stem().string();
+    std::transform(stem.begin(), stem.end(), stem.begin(), [](unsigned char c) { return std::toupper(c); });
+    EXPECT_EQ(code, stem) << "the table's language code and its file name differ";
+
+    const auto language = std::find_if(Languages().begin(), Languages().end(),
+                                       [&](const TLanguage& l) { return code == l.Code; });
+    const size_t coverage = language == Languages().end() ? exported.size() : language->Coverage;
+    std::map<std::string, std::string> exact = CommonExact();
+    if (language != Languages().end()) exact.insert(language->Exact.begin(), language->Exact.end());
+    const std::string codePage = CodePage(texts);
+
+    for (size_t n = 0; n < exported.size(); ++n) {
+      const TTextKeyInfo& info = *exported[n];
+      const auto found = texts.find(info.Name);
+      if (found == texts.end()) {
+        EXPECT_GE(n, coverage) << info.Name << " is missing from the table";
+        continue;
+      }
+      const std::string& text = found->second;
+      const std::string french = info.BuiltIn;
+      const auto wanted = exact.find(info.Name);
+      if (wanted != exact.end()) {
+        EXPECT_EQ(text, wanted->second) << info.Name;
+        continue;
+      }
+      EXPECT_EQ(FormatPlaceholders(text), info.Signature) << info.Name << ": \"" << text << "\"";
+      EXPECT_EQ(FormatPlaceholders(text), FormatPlaceholders(french)) << info.Name;
+      EXPECT_TRUE(!text.empty() || mayBeEmpty.count(info.Name)) << info.Name << " is empty";
+      if (!french.empty()) {
+        EXPECT_EQ(Count(text, '\r'), Count(french, '\r')) << info.Name << ": line breaks";
+        EXPECT_EQ(EndsWith(text, "..."), EndsWith(french, "...")) << info.Name << ": \"...\"";
+        EXPECT_EQ(Accelerators(text).size(), Accelerators(french).size()) << info.Name << ": accelerators";
+      }
+      EXPECT_LE(Accelerators(text).size(), 1u) << info.Name << ": more than one accelerator";
+      EXPECT_EQ(text.find('\n'), std::string::npos) << info.Name << ": a raw line feed";
+      std::string bytes, back;
+      if (!Convert("UTF-8", codePage, text, bytes) || !Convert(codePage, "UTF-8", bytes, back)) {
+        ADD_FAILURE() << info.Name << ": not in " << codePage;
+        continue;
+      }
+      EXPECT_EQ(back, text) << info.Name << ": changed by the round trip through " << codePage;
+      EXPECT_LE(bytes.size(), 1000u) << info.Name;
+    }
+
+    for (const TMenu& menu : Menus()) {
+      std::map<char, std::string> taken;
+      for (const std::string& key : menu.Keys) {
+        const auto found = texts.find(key);
+        if (found == texts.end()) continue;
+        for (char letter : Accelerators(found->second)) {
+          const auto [it, fresh] = taken.emplace(letter, key);
+          EXPECT_TRUE(fresh) << menu.Name << ": " << key << " and " << it->second << " share the accelerator "
+                             << letter;
+        }
+      }
+    }
+
+    // The generator builds a shipping library only from a complete table.
+    const std::filesystem::path out = std::filesystem::path(BRW_TEST_OUTPUT_DIR) / ("shipped-" + stem);
+    int status = 0;
+    const std::string msg =
+        RunCommand("'" + std::string(BRW_LANGGEN) + "' --table '" + path.string() + "' --codepage " + codePage +
+                       " --coverage " + std::to_string(coverage) + " --c '" + out.string() + ".c' --map '" +
+                       out.string() + ".map' 2>&1",
+                   status);
+    EXPECT_EQ(status, 0) << msg;
+  }
+}
+
+}  // namespace
