@@ -52,7 +52,9 @@ void TMainForm::ShowSelection() {
   view->SelectionMode = smShape;
   sel->AllowResize = sel->Shape() != ssBitmap;
   sel->Show();
+  UpdateSelectionButtonHint(true);
   SetSelectionAvailable(true);
+  if (BtnSelection) BtnSelection->setEnabled(!CommandPending(BtnSelection));
   ShowRectStatus(sel->SelRect());
   UpdatePluginToolBar();
 }
@@ -61,6 +63,7 @@ void TMainForm::HideSelection() {
   TSelectionControl* sel = ActiveDocument().Selection;
   if (!sel) return;
   sel->Hide();
+  UpdateSelectionButtonHint(false);
   UpdateStatusBar();
   UpdatePluginToolBar();
 }
