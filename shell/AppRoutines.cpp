@@ -49,20 +49,6 @@ std::string FormatFixed2(double Value) { return S(QLocale().toString(Value, 'f',
 
 // ---- Texts -----------------------------------------------------------------
 
-std::string FormatCaptionText(const std::string& Text, int Style) {
-  QString plain = Q(CaptionToPlainText(Text));
-  if (plain.isEmpty()) return std::string();
-  plain[0] = plain[0].toUpper();
-  std::string s = S(plain);
-  switch (Style) {
-    case 0: return " " + s + " ";
-    case 1: return s + "...";
-    case 2: return s + " :";
-    case 3: return "- " + s;
-    default: return s;
-  }
-}
-
 std::string ImageWord(int64_t Count) { return Count <= 1 ? "image" : "images"; }
 std::string PixelWord(int64_t Count) { return Count <= 1 ? GetTrLblPixel : GetTrLblPixels; }
 

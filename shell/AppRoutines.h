@@ -13,16 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "controls/FoncUtils.h"
+
 class QComboBox;
 class QWidget;
 class TLayeredDocument;
 
 // ---- Texts -----------------------------------------------------------------
 
-// The plain caption (CaptionToPlainText) with its first letter upper-cased,
-// then by Style: 0 a blank on each side, 1 "..." appended, 2 " :" appended,
-// 3 "- " put in front. An empty plain caption stays empty.
-std::string FormatCaptionText(const std::string& Text, int Style);
+// FormatCaptionText: controls/FoncUtils.h.
 // "image" for a count of 1 or less, "images" above; "pixel" / "pixels".
 std::string ImageWord(int64_t Count);
 std::string PixelWord(int64_t Count);

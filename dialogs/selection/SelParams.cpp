@@ -202,7 +202,7 @@ TSelParamsForm::TSelParamsForm(QWidget* Owner) : TPipetteForm(Owner) {
   BAnnuler->setObjectName(QStringLiteral("BAnnuler"));
   {
     // Group captions keep a blank on each side, as the design texts do.
-    const auto spaced = [](const std::string& T) { return " " + T + " "; };
+    const auto spaced = [](const std::string& T) { return FormatCaptionText(T, 0); };
     const std::string position = spaced(GetTrLblPosition), size = spaced(GetTrLblSize),
                       shape = spaced(GetTrLblShape), layer = spaced(GetTrMnuLayer),
                       percent = GetTrLblPct + " / " + QString::fromStdString(CaptionToPlainText(GetTrMnuImage)).toLower().toStdString();
