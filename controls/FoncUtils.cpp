@@ -87,20 +87,6 @@ std::string CaptionToPlainText(const std::string& caption) {
   return s.substr(first, last - first);
 }
 
-std::string FormatCaptionText(const std::string& Text, int Style) {
-  QString plain = QString::fromStdString(CaptionToPlainText(Text));
-  if (plain.isEmpty()) return std::string();
-  plain[0] = plain[0].toUpper();
-  std::string s = plain.toStdString();
-  switch (Style) {
-    case 0: return " " + s + " ";
-    case 1: return s + "...";
-    case 2: return s + " :";
-    case 3: return "- " + s;
-    default: return s;
-  }
-}
-
 std::string StripQuotes(const std::string& s) {
   if (!s.empty() && s.front() == '"' && s.back() == '"')
     return s.size() == 1 ? std::string() : s.substr(1, s.size() - 2);

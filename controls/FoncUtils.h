@@ -31,10 +31,6 @@ std::string HexToString(const std::string& hex);
 // A menu or button caption as plain text: the first "&" removed, then a
 // trailing "...", then a trailing ":", then the surrounding blanks.
 std::string CaptionToPlainText(const std::string& caption);
-// The plain caption with its first letter upper-cased, then by Style: 0 a
-// blank on each side, 1 "..." appended, 2 " :" appended, 3 "- " put in
-// front. An empty plain caption stays empty.
-std::string FormatCaptionText(const std::string& Text, int Style);
 // The text between a leading and a trailing double quote; else s.
 std::string StripQuotes(const std::string& s);
 // Every control character (below 32) becomes a blank.

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/FoncUtils.h"
+#include "controls/CaptionText.h"
 
 class QComboBox;
 class QWidget;
@@ -21,7 +21,7 @@ class TLayeredDocument;
 
 // ---- Texts -----------------------------------------------------------------
 
-// FormatCaptionText: controls/FoncUtils.h.
+// FormatCaptionText: controls/CaptionText.h.
 // "image" for a count of 1 or less, "images" above; "pixel" / "pixels".
 std::string ImageWord(int64_t Count);
 std::string PixelWord(int64_t Count);

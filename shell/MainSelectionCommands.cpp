@@ -159,7 +159,8 @@ void TMainForm::PlaceSelectionInView(const TRect& R) {
 }
 
 void TMainForm::SetToolWindowsEnabled(bool Enabled, bool AlsoWindows) {
-  auto* blocker = findChild<TToolHintBlocker*>(QStringLiteral("ToolHintBlocker"), Qt::FindDirectChildrenOnly);
+  auto* blocker =
+      dynamic_cast<TToolHintBlocker*>(findChild<QObject*>(QStringLiteral("ToolHintBlocker"), Qt::FindDirectChildrenOnly));
   if (!Enabled && !blocker) {
     blocker = new TToolHintBlocker(this);
     blocker->Guarded = {QPointer<QWidget>(OutilsForm.data()), QPointer<QWidget>(PnlPlugins),
@@ -175,7 +176,7 @@ void TMainForm::SetToolWindowsEnabled(bool Enabled, bool AlsoWindows) {
 }
 
 bool TMainForm::ToolHintsShown() const {
-  return findChild<TToolHintBlocker*>(QStringLiteral("ToolHintBlocker"), Qt::FindDirectChildrenOnly) == nullptr;
+  return findChild<QObject*>(QStringLiteral("ToolHintBlocker"), Qt::FindDirectChildrenOnly) == nullptr;
 }
 
 void TMainForm::UpdateSelectionButtonHint(bool Shown) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "controls/ColorEditor.h"
+#include "controls/CaptionText.h"
 #include "controls/FoncUtils.h"
 #include "controls/FormTexts.h"
 #include "controls/MyMsgDlg.h"
