@@ -127,3 +127,8 @@ QAction* FindCheckedMenuItem(QMenu* item);
 // that window, for example when the pointer enters another widget, it
 // replaces this one. While an override cursor is set it stays on show.
 void SetCursorNow(TCursor cursor);
+
+// The plain caption (CaptionToPlainText) with its first letter upper-cased,
+// then by Style: 0 a blank on each side, 1 "..." appended, 2 " :" appended,
+// 3 "- " put in front. An empty plain caption stays empty.
+std::string FormatCaptionText(const std::string& Text, int Style);

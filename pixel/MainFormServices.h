@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "pixel/Progress.h"
@@ -283,6 +284,20 @@ class TMainFormServices {
   // The active document's horizontal resolution in dots per inch, 72 when
   // it has none.
   virtual double DocumentResolution() const { return 72.0; }
+  // ---- The texture dialog and the image tube ----
+  // The program's Textures and PngData folders (where their open dialogs
+  // start).
+  virtual std::string TexturesDataFolder() const { return {}; }
+  virtual std::string PngDataFolderPath() const { return {}; }
+  // ---- The filter dialogs' preview on a worker thread ----
+  // What a preview computed off the interface thread needs to confine its
+  // result as ClipToSelection(EdgeMode) would (EdgeMode -1: no confinement):
+  // Mask, the restore mask of the layer's size (null: nothing to confine),
+  // and Region, the rectangle it blends. False when this implementation
+  // cannot tell: the dialogs then preview on the interface thread.
+  virtual bool PreviewConfinement(int /*EdgeMode*/, std::shared_ptr<const TBitmap>& /*Mask*/, TRect& /*Region*/) {
+    return false;
+  }
 };
 
 // The installed implementation; nullptr removes it. Answers the previous one.

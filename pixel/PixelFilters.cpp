@@ -580,3 +580,30 @@ void CountToneZones24(const TBitmap& Bitmap, TRect Rect, uint8_t Low, uint8_t Hi
   Light = static_cast<int>(c[1]);
   Mid = static_cast<int>(int64_t{Rect.Width()} * Rect.Height() - c[0] - c[1]);
 }
+
+// ---- Channel choice of the adjustment dialogs ------------------------------
+
+namespace {
+// Which of red, green, blue a channel code selects.
+void ChannelMask(int Channel, bool& R, bool& G, bool& B) {
+  R = Channel == 0 || Channel == 1 || Channel == 5 || Channel == 6;
+  G = Channel == 0 || Channel == 2 || Channel == 4 || Channel == 6;
+  B = Channel == 0 || Channel == 3 || Channel == 4 || Channel == 5;
+}
+}  // namespace
+
+void SplitChannelValue(int& R, int& G, int& B, int Value, int Channel) {
+  bool r, g, b;
+  ChannelMask(Channel, r, g, b);
+  R = r ? Value : 0;
+  G = g ? Value : 0;
+  B = b ? Value : 0;
+}
+
+void SplitChannelFactor(double& R, double& G, double& B, double Factor, int Channel) {
+  bool r, g, b;
+  ChannelMask(Channel, r, g, b);
+  R = r ? Factor : 1.0;
+  G = g ? Factor : 1.0;
+  B = b ? Factor : 1.0;
+}

@@ -104,3 +104,9 @@ void AverageChannelsInRange24(const TBitmap& Bitmap, TRect Rect, uint8_t Low, ui
 // untouched.
 void CountToneZones24(const TBitmap& Bitmap, TRect Rect, uint8_t Low, uint8_t High, int& Dark,
                       int& Mid, int& Light);
+
+// Channel 0 all three, 1 red, 2 green, 3 blue, 4 cyan (green and blue),
+// 5 magenta (red and blue), 6 yellow (red and green); above 6 none. The
+// channels not chosen get 0, or 1.0 for a factor.
+void SplitChannelValue(int& R, int& G, int& B, int Value, int Channel);
+void SplitChannelFactor(double& R, double& G, double& B, double Factor, int Channel);

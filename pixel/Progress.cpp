@@ -1,15 +1,22 @@
 #include "pixel/Progress.h"
 
+#include <atomic>
 #include <utility>
 
 #include "platform/core/Numbers.h"
 
 namespace {
 
+// A worker thread's own state while its scope lives (TFilterProgressThreadScope).
+thread_local TFilterProgressState* tThreadState = nullptr;
+thread_local const std::atomic<bool>* tThreadAbort = nullptr;
+
 TFilterProgressState& State() {
   static TFilterProgressState state;
-  return state;
+  return tThreadState ? *tThreadState : state;
 }
+
+bool AbortRequested() { return tThreadAbort && tThreadAbort->load(std::memory_order_relaxed); }
 
 // Tenths of a second from T to now, rounded halves to even.
 int64_t TenthsSince(TClock::time_point T) {
@@ -70,7 +77,7 @@ void SetFilterProgressCallback(TFilterProgressCallback Callback) {
 bool FilterProgressStep(uint8_t Stage, int Value) {
   TFilterProgressState& s = State();
   if (s.Disabled) return true;
-  if (s.Aborted) return false;
+  if (s.Aborted || AbortRequested()) return false;
   if (Stage == 0) {
     Begin(Value <= 0 ? 100 : Value);
   } else if (Stage == 1) {
@@ -94,7 +101,7 @@ void SetFilterProgressTag(int Tag) { State().Tag = Tag; }
 bool IsFilterProgressRunning() { return State().Running; }
 
 bool FilterProgressTick() {
-  const bool result = !State().Aborted;
+  const bool result = !State().Aborted && !AbortRequested();
   if (!State().Disabled) {
     Begin(1);
     Report(0.5);
@@ -111,6 +118,17 @@ void EndFilterProgress() {
   SetFilterKeepStartTime(false);
   SetFilterProgressTag(0);
   if (IsFilterProgressRunning()) FilterProgressStep(2, 0);
+}
+
+TFilterProgressThreadScope::TFilterProgressThreadScope(TFilterProgressState& State, const std::atomic<bool>* Abort)
+    : previousState_(tThreadState), previousAbort_(tThreadAbort) {
+  tThreadState = &State;
+  tThreadAbort = Abort;
+}
+
+TFilterProgressThreadScope::~TFilterProgressThreadScope() {
+  tThreadState = previousState_;
+  tThreadAbort = previousAbort_;
 }
 
 TFilterProgressScope::~TFilterProgressScope() {

@@ -5,6 +5,9 @@
 //
 // UI thread only: the state is a plain global without a lock. A filter that
 // runs in row bands reports from the calling thread only (see ThreadPool.h).
+// Work on a thread of its own (the dialogs' preview) installs a state of
+// that thread's with TFilterProgressThreadScope, so it never touches the
+// program's.
 //
 // How a long operation uses it:
 //   TFilterProgressScope progress(Rect.Height());   // stage 0
@@ -15,6 +18,7 @@
 //   }                                               // stage 2, also on throw
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -90,6 +94,22 @@ class TFilterProgressScope {
 
  private:
   bool ok_;
+};
+
+// While it lives, every call of this protocol on the constructing thread
+// works on State (its callback included) instead of the program's state,
+// and the entry routines answer false once *Abort is set (Abort may be
+// null). Scopes nest; each one puts back the one it found.
+class TFilterProgressThreadScope {
+ public:
+  TFilterProgressThreadScope(TFilterProgressState& State, const std::atomic<bool>* Abort);
+  ~TFilterProgressThreadScope();
+  TFilterProgressThreadScope(const TFilterProgressThreadScope&) = delete;
+  TFilterProgressThreadScope& operator=(const TFilterProgressThreadScope&) = delete;
+
+ private:
+  TFilterProgressState* previousState_;
+  const std::atomic<bool>* previousAbort_;
 };
 
 // For inner loops that report rows and end the progress but leave the begin

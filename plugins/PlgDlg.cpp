@@ -17,7 +17,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "controls/CaptionText.h"
+#include "controls/FoncUtils.h"
 #include "controls/FoncUtils.h"
 #include "platform/core/Texts.h"
 #include "plugins/Plugins.h"

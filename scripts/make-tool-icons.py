@@ -368,4 +368,6 @@ def main():
         qrc.write('  </qresource>\n</RCC>\n')
 
 
-main()
+# The tool bars' script borrows the pen and the colours.
+if __name__ == '__main__':
+    main()

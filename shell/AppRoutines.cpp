@@ -63,31 +63,6 @@ std::string FormatImageMemory(int Width, int Height) {
 
 // ---- Colour adjustments ----------------------------------------------------
 
-namespace {
-// Which of red, green, blue a channel code selects.
-void ChannelMask(int Channel, bool& R, bool& G, bool& B) {
-  R = Channel == 0 || Channel == 1 || Channel == 5 || Channel == 6;
-  G = Channel == 0 || Channel == 2 || Channel == 4 || Channel == 6;
-  B = Channel == 0 || Channel == 3 || Channel == 4 || Channel == 5;
-}
-}  // namespace
-
-void SplitChannelValue(int& R, int& G, int& B, int Value, int Channel) {
-  bool r, g, b;
-  ChannelMask(Channel, r, g, b);
-  R = r ? Value : 0;
-  G = g ? Value : 0;
-  B = b ? Value : 0;
-}
-
-void SplitChannelFactor(double& R, double& G, double& B, double Factor, int Channel) {
-  bool r, g, b;
-  ChannelMask(Channel, r, g, b);
-  R = r ? Factor : 1.0;
-  G = g ? Factor : 1.0;
-  B = b ? Factor : 1.0;
-}
-
 // ---- Controls --------------------------------------------------------------
 
 int EditBoxHeight(const QWidget* Reference) {
@@ -95,20 +70,6 @@ int EditBoxHeight(const QWidget* Reference) {
   // The frame of a line edit on each side, as the platform style draws it.
   const int border = QApplication::style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
   return 8 * std::max(border, 1) / 2 + metrics.height() + 2;
-}
-
-void FillFontCombo(QComboBox& Combo) {
-  QStringList families = QFontDatabase::families();
-  families.sort(Qt::CaseInsensitive);
-  Combo.clear();
-  for (const QString& family : families) Combo.addItem(family, QFontDatabase::isScalable(family));
-  EnsureFontSelected(Combo);
-}
-
-void EnsureFontSelected(QComboBox& Combo) {
-  if (Combo.currentIndex() >= 0 || Combo.count() == 0) return;
-  const int arial = Combo.findText("Arial", Qt::MatchFixedString);
-  Combo.setCurrentIndex(arial >= 0 ? arial : 0);
 }
 
 // ---- Resolution ------------------------------------------------------------

@@ -12,8 +12,10 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "controls/FoncUtils.h"
 
-#include "controls/CaptionText.h"
+#include "pixel/PixelFilters.h"
+#include "controls/FontCombo.h"
 
 class QComboBox;
 class QWidget;
@@ -21,7 +23,7 @@ class TLayeredDocument;
 
 // ---- Texts -----------------------------------------------------------------
 
-// FormatCaptionText: controls/CaptionText.h.
+// FormatCaptionText: controls/FoncUtils.h (the dialogs use it too).
 // "image" for a count of 1 or less, "images" above; "pixel" / "pixels".
 std::string ImageWord(int64_t Count);
 std::string PixelWord(int64_t Count);
@@ -33,22 +35,15 @@ void SplitPipeTitle(const std::string& Text, std::string& Caption, std::string& 
 std::string FormatImageMemory(int Width, int Height);
 
 // ---- Colour adjustments ----------------------------------------------------
-// Channel 0 all three, 1 red, 2 green, 3 blue, 4 cyan (green and blue),
-// 5 magenta (red and blue), 6 yellow (red and green); above 6 none. The
-// channels not chosen get 0, or 1.0 for a factor.
-void SplitChannelValue(int& R, int& G, int& B, int Value, int Channel);
-void SplitChannelFactor(double& R, double& G, double& B, double Factor, int Channel);
+// SplitChannelValue and SplitChannelFactor live with the pixel filters
+// (pixel/PixelFilters.h), so that the dialogs reach them too.
 
 // ---- Controls --------------------------------------------------------------
 
 // The height of a one-line edit box in the font of Reference (the
 // application font without one).
 int EditBoxHeight(const QWidget* Reference = nullptr);
-// Fills Combo with the sorted family names of the installed fonts and
-// selects "Arial", or the first name when there is no Arial.
-void FillFontCombo(QComboBox& Combo);
-// When nothing is selected, the same choice.
-void EnsureFontSelected(QComboBox& Combo);
+// FillFontCombo and EnsureFontSelected: controls/FontCombo.h.
 
 // ---- Resolution ------------------------------------------------------------
 

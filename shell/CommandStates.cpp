@@ -32,10 +32,9 @@ const std::vector<TRuleRow>& Rules() {
         "BtnDurcir", "BtnReinforce", "BtnHistog", "BtnGris", "BtnSepia", "BtnPhotoAncienne", "BtnVariante",
         "BtnDegrade", "BtnGorvane"},
        [](auto& f) { return f.TC && f.LB && f.LV && !f.BT; }},
-      // On a layer above the background they run the Layer menu's transforms,
-      // which do not exist yet.
+      // On a layer above the background they run the Layer menu's transforms.
       {{"BtnSymVert", "BtnSymHorz", "BtnRotation90h", "BtnRotation90a"},
-       [](auto& f) { return f.LB && f.LV && f.CurrentIsLayer0; }},
+       [](auto& f) { return f.LB && f.LV; }},
       {{"EdiZoom", "BtnZoomAuto", "BtnZoomPe"}, [](auto& f) { return f.I; }},
       {{"BtnZoomPlus"}, [](auto& f) { return f.I && f.ZoomIn; }},
       {{"BtnZoomMoins"}, [](auto& f) { return f.I && f.ZoomOut; }},
@@ -266,6 +265,71 @@ TMenuState HelpMenu(const TCommandFacts& f) {
   return m;
 }
 
+// ---- The Layer menu, its "Ordre" sub-menu and the layer panel's popup ----
+
+// The whole Layer menu: an open true-colour document, no batch dialog, a
+// background that is not in transparent-colour mode.
+bool LayerMenuOn(const TCommandFacts& f) { return f.I && f.TC && !f.BatchDialog && !f.BT; }
+
+// The rules the menu and the popup share (NB: not the background; L: locked
+// or hidden; K: not a bitmap layer; T: a text layer; A: the layer has alpha).
+struct TLayerRules {
+  bool NB, L, K, T, A;
+  explicit TLayerRules(const TCommandFacts& f)
+      : NB(!f.CurrentIsLayer0), L(!f.LV), K(!f.LB), T(f.CurrentIsText), A(f.CurrentHasAlpha) {}
+  bool Delete(const TCommandFacts& f) const { return NB && !f.CurrentLocked; }
+  // A text layer's options are the text dialog's, which is still to come.
+  bool Options() const { return !L && (NB || A) && !T; }
+  bool TextToImage() const { return !L && T; }
+  bool Params() const { return NB && !L && (!K || T); }
+  bool MergeShadow(const TCommandFacts& f) const { return NB && !L && !K && f.CurrentShadow; }
+  bool MergeDown(const TCommandFacts& f) const { return NB && !L && f.BelowMergeable; }
+};
+
+TMenuState LayerMenu(const TCommandFacts& f) {
+  TMenuState m;
+  const bool on = LayerMenuOn(f);
+  m.All = on;
+  const TLayerRules r(f);
+  // Every named item is set even when the menu is off, so that no stale
+  // state leaves a shortcut running.
+  const auto set = [&](const char* Name, bool Rule) { En(m, Name, on && Rule); };
+  for (const char* n : {"MenuCalqueNouveau", "MenuCalqueDupliquer", "MenuCalqueFond"})
+    set(n, true);
+  set("MenuCalqueSupprimer", r.Delete(f));
+  set("MenuCalqueRenommer", r.NB);
+  set("MenuCalqueOptions", r.Options());
+  set("MenuCalqueTxtToCalque", r.TextToImage());
+  set("MenuCalqueTransform", r.NB && !r.L && !r.K);
+  set("MenuCalqueTransparence", !r.L && r.A && !r.K);
+  set("MenuCalqueEffetBord", !r.L && r.A && !r.K);
+  set("MenuEditionCollageAlpha", f.CLIPP);
+  set("MenuCalqueCentre", r.NB && !r.L);
+  set("MenuCalqueParams", r.Params());
+  set("MenuCalqueFusionOmbre", r.MergeShadow(f));
+  set("MenuCalqueFusionPrev", r.MergeDown(f));
+  set("MenuCalqueFusionAll", f.LayerCount > 1);
+  set("MenuCalqueFusionAllVisible", f.LayerCount > 1 && f.LayersPartlyHidden);
+  set("MenuCalqueExporter", !r.K && r.A && f.VIS);
+  set("MenuCalqueRecadrer", r.NB && !r.L && !r.K && f.S && !f.INV);
+  set("MenuCalqueMasquerTout", f.LayerCount > 1);
+  set("MenuCalqueAfficherTout", f.LayerCount > 1);
+  set("MenuCalqueOrdre", f.LayerCount > 2 && r.NB);
+  return m;
+}
+
+// The background never moves and nothing goes below it.
+TMenuState LayerOrderMenu(const TCommandFacts& f) {
+  TMenuState m;
+  const bool on = LayerMenuOn(f) && f.LayerCount > 2 && !f.CurrentIsLayer0;
+  const bool up = on && f.CurrentLayerIndex < f.LayerCount - 1, down = on && f.CurrentLayerIndex > 1;
+  En(m, "MenuCalqueOrdre1", up);
+  En(m, "MenuCalqueOrdre2", up);
+  En(m, "MenuCalqueOrdre3", down);
+  En(m, "MenuCalqueOrdre4", down);
+  return m;
+}
+
 struct TMenuUpdate {
   const char* Menu;
   TMenuState (*Update)(const TCommandFacts&);
@@ -277,6 +341,7 @@ const std::vector<TMenuUpdate>& MenuUpdates() {
       {"MenuEdition", EditMenu},     {"MenuSelection", SelectionMenu},   {"MenuImage", ImageMenu},
       {"MenuReglage", AdjustMenu},   {"MenuFiltre", FilterMenu},         {"MenuAffichage", ViewMenu},
       {"MenuOutils", ToolsMenu},     {"MenuFenetre", WindowMenu},        {"MenuAide", HelpMenu},
+      {"MenuCalque", LayerMenu},     {"MenuCalqueOrdre", LayerOrderMenu},
   };
   return updates;
 }
@@ -344,6 +409,8 @@ std::map<std::string, bool> CommandStates(const TCommandFacts& F) {
       if (item.Enabled) out[name] = *item.Enabled;
   }
   for (const auto& [name, item] : UndoMenuState(F).Items) out[name] = *item.Enabled;
+  for (const auto& [name, item] : LayerPopupState(F).Items)
+    if (item.Enabled) out[name] = *item.Enabled;
   return out;
 }
 
@@ -351,4 +418,31 @@ std::string RecentFileCaption(int Index, const std::string& FileName) {
   const size_t slash = FileName.find_last_of('/');
   const std::string name = slash == std::string::npos ? FileName : FileName.substr(slash + 1);
   return std::to_string(Index + 1) + "  " + EscapeAmpersands(TruncateWithEllipsis(name, 30));
+}
+
+TMenuState LayerPopupState(const TCommandFacts& F) {
+  TMenuState m;
+  const bool on = F.I && !F.BatchDialog;
+  const TLayerRules r(F);
+  const auto set = [&](const char* Name, bool Rule) { En(m, Name, on && Rule); };
+  TItemState& visible = m.Items["PopCalqueVisible"];
+  visible.Checked = F.VIS;
+  visible.Enabled = on;
+  TItemState& locked = m.Items["PopCalqueVerrou"];
+  locked.Checked = F.CurrentLocked;
+  locked.Enabled = on;
+  set("PopCalqueRenommer", r.NB);
+  set("PopCalqueOptions", r.Options());
+  set("PopCalqueSupprimer", r.Delete(F));
+  set("PopCalqueParams", r.Params());
+  set("PopCalqueDupliquer", F.TC && !F.BT);
+  set("PopCalqueTxtToCalque", r.TextToImage());
+  set("PopCalqueFusionOmbre", r.MergeShadow(F));
+  set("PopCalqueFusionPrev", r.MergeDown(F));
+  set("PopCalqueOrdre", F.LayerCount >= 3 && F.CurrentLayerIndex > 0);
+  // The copies of the "Ordre" items follow that sub-menu's own rule.
+  for (const auto& [name, item] : LayerOrderMenu(F).Items) m.Items["Pop" + name] = item;
+  set("PopCalqueEditAlpha", !r.L && !r.K && r.A);
+  set("PopEditionCollageAlpha", !r.L && !r.K && r.A && F.CLIPP);
+  return m;
 }

@@ -59,6 +59,15 @@ struct TCommandFacts {
   bool RepeatAllowed = false;  // ... and its work-code rule lets it run
   std::string RepeatCaption;
   std::vector<std::string> RecentFiles;  // most recent first
+
+  // What the Layer menu and the layer panel's popup read besides.
+  bool BatchDialog = false;        // the batch dialog is registered
+  bool CurrentLocked = false;      // the current layer is locked
+  bool CurrentIsText = false;      // ... is a text layer
+  bool CurrentShadow = false;      // ... has its drop shadow on
+  bool BelowMergeable = false;     // the layer below is a visible, unlocked bitmap layer
+  bool LayersPartlyHidden = false; // some layers visible, others hidden
+  int CurrentLayerIndex = 0;
 };
 
 // What a state update sets on one item; an unset field is left as it is.
@@ -88,6 +97,9 @@ TMenuState UndoMenuState(const TCommandFacts& F);
 // Filters that work on a rectangle may run: true colour, and the selection
 // hidden or a rectangle that is not inverted.
 bool RepeatOnRectangleAllowed(const TCommandFacts& F);
+
+// The layer panel's popup as it opens: its items' states and ticks.
+TMenuState LayerPopupState(const TCommandFacts& F);
 
 // Enabled state by object name, for every button and item the rules name.
 std::map<std::string, bool> CommandStates(const TCommandFacts& F);

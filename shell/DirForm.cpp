@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "controls/MainImages.h"
 #include "controls/FormTexts.h"
 #include "platform/core/Texts.h"
 #include "controls/SpecialEdit.h"
@@ -58,7 +59,7 @@ TDirForm::TDirForm(QWidget* Owner) : TDialogFormEx(Owner) {
   EdiDir->setGeometry(56, 62, 262, 22);
   SBDir = new QToolButton(this);
   SBDir->setObjectName(QStringLiteral("SBDir"));
-  SBDir->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+  SetBrowseFolderGlyph(SBDir);
   SBDir->setGeometry(322, 62, 22, EdiDir->height());
   connect(SBDir, &QToolButton::clicked, this, &TDirForm::SBDirClick);
   PnlBottom = new QWidget(this);

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -20,6 +21,8 @@ struct TSearchState {
   bool Aborted = false;
   bool Recurse = false;
   TFileFoundCallback Callback;
+  const std::atomic<bool>* Stop = nullptr;  // a search of its own, stopped from another thread
+  bool Stopped() const { return Aborted || (Stop && Stop->load(std::memory_order_relaxed)); }
 };
 TSearchState search;
 
@@ -71,7 +74,7 @@ bool Matches(const TMask& Mask, const std::string& Name) {
   return LowerExtension(Name) == Mask.Extension;
 }
 
-void SearchFolder(const fs::path& Folder, const std::vector<TMask>& Masks) {
+void SearchFolder(TSearchState& search, const fs::path& Folder, const std::vector<TMask>& Masks) {
   const std::string folder = AddTrailingBackslash(Folder.string());
   std::vector<std::string> files;
   std::vector<fs::path> subFolders;
@@ -93,14 +96,14 @@ void SearchFolder(const fs::path& Folder, const std::vector<TMask>& Masks) {
   std::sort(subFolders.begin(), subFolders.end());
   for (const TMask& mask : Masks) {
     for (const std::string& name : files) {
-      if (search.Aborted) return;
+      if (search.Stopped()) return;
       if (Matches(mask, name) && search.Callback && !search.Callback(folder, name)) search.Aborted = true;
     }
   }
   if (!search.Recurse) return;
   for (const fs::path& sub : subFolders) {
-    if (search.Aborted) return;
-    SearchFolder(sub, Masks);
+    if (search.Stopped()) return;
+    SearchFolder(search, sub, Masks);
   }
 }
 
@@ -113,12 +116,28 @@ bool SearchFiles(const std::string& Folder, const std::string& Masks, bool Recur
   try {
     std::error_code ec;
     if (!fs::is_directory(Folder, ec)) return true;  // nothing to find
-    SearchFolder(Folder, ParseMasks(Masks));
+    SearchFolder(search, Folder, ParseMasks(Masks));
   } catch (const std::exception&) {
     search.Callback = nullptr;
     return false;
   }
   search.Callback = nullptr;
+  return true;
+}
+
+bool SearchFilesUntil(const std::string& Folder, const std::string& Masks, bool Recurse,
+                      TFileFoundCallback Callback, const std::atomic<bool>& Stop) {
+  TSearchState own;
+  own.Recurse = Recurse;
+  own.Callback = std::move(Callback);
+  own.Stop = &Stop;
+  try {
+    std::error_code ec;
+    if (!fs::is_directory(Folder, ec)) return true;
+    SearchFolder(own, Folder, ParseMasks(Masks));
+  } catch (const std::exception&) {
+    return false;
+  }
   return true;
 }
 

@@ -3,6 +3,7 @@
 // a time, program-wide; AbortFileSearch stops it at its next file.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,10 @@ std::unique_ptr<std::vector<std::string>> FindFiles(const std::string& Folder, c
 // The same search calling Callback for each file; false when it failed.
 bool SearchFiles(const std::string& Folder, const std::string& Masks, bool Recurse, TFileFoundCallback Callback);
 void AbortFileSearch();
+// The same search with a state of its own, for a thread of its own: it
+// leaves the program-wide search alone and stops when Stop becomes true.
+bool SearchFilesUntil(const std::string& Folder, const std::string& Masks, bool Recurse,
+                      TFileFoundCallback Callback, const std::atomic<bool>& Stop);
 
 // The folder browser (the injected services' one) with Title, starting in
 // InitialFolder. True with Folder chosen; on cancel Folder is empty.

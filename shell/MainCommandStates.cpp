@@ -18,6 +18,7 @@
 #include "document/window/ImgForm.h"
 #include "shell/AProposForm.h"
 #include "shell/CommandStates.h"
+#include "controls/SpecialEdit.h"
 #include "shell/MainForm.h"
 #include "shell/UiServices.h"
 #include "controls/MyMsgDlg.h"
@@ -50,7 +51,7 @@ TCommandFacts TMainForm::CommandFacts() const {
   f.DocumentCount = int(DocumentList().size());
   f.AnyUndoSteps = AnyDocumentHasUndo();
   f.RecentFiles = RecentFiles;
-  f.RepeatSet = bool(LastFilter.Callback);
+  f.RepeatSet = LastFilter.Runnable();
   f.RepeatCaption = LastFilter.Caption;
   f.I = HasActiveImage();
   if (!f.I) return f;
@@ -89,7 +90,7 @@ TCommandFacts TMainForm::CommandFacts() const {
   f.GridAlign = view->GridAlign;
   f.ZoomIn = NextZoomLevel(view->Zoom(), true) > 0;
   f.ZoomOut = NextZoomLevel(view->Zoom(), false) > 0;
-  f.ZoomBoxAt100 = EdiZoom && EdiZoom->currentIndex() == ZoomBox100;
+  f.ZoomBoxAt100 = EdiZoom && EdiZoom->ItemIndex() == ZoomBox100;
   if (const TUndoList* undo = ActiveUndoList()) {
     if (const TUndoItem* item = undo->Current()) {
       f.UndoItem = true;
@@ -102,6 +103,21 @@ TCommandFacts TMainForm::CommandFacts() const {
       f.RedoCaption = item->Caption;
     }
   }
+  // The Layer menu's and the layer popup's facts.
+  f.BatchDialog = batchDialog_ != nullptr;
+  f.CurrentLayerIndex = doc.CurrentLayerIndex;
+  if (layer) {
+    f.CurrentLocked = layer->Locked != 0;
+    f.CurrentIsText = layer->Kind == lkText;
+    f.CurrentShadow = layer->Shadow.Enabled != 0;
+  }
+  if (doc.CurrentLayerIndex > 0) {
+    const TLayerItem& below = doc.Layers[doc.CurrentLayerIndex - 1];
+    f.BelowMergeable = below.Kind == lkBitmap && !below.Locked && below.Visible;
+  }
+  bool anyHidden = false;
+  for (int i = 0; i < doc.Layers.Count(); ++i) anyHidden = anyHidden || !doc.Layers[i].Visible;
+  f.LayersPartlyHidden = f.ANYV && anyHidden;
   f.RepeatAllowed = RepeatEnabled();
   return f;
 }

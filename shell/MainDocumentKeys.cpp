@@ -12,6 +12,7 @@
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
 #include "platform/ui/InputState.h"
+#include "controls/SpecialEdit.h"
 #include "shell/MainForm.h"
 
 namespace {
@@ -76,7 +77,7 @@ void TMainForm::DocumentKeyPress(char32_t& Key) {
     case U'*':
     case U'=':
       if (EdiZoom && !ZoomBoxReadOnly) {
-        EdiZoom->setCurrentIndex(Key == U'*' ? ZoomBoxAuto : ZoomBoxActualSize);
+        EdiZoom->SetItemIndex(Key == U'*' ? ZoomBoxAuto : ZoomBoxActualSize);
         ApplyZoom();
       }
       Key = 0;

@@ -23,6 +23,7 @@
 #include "controls/MyMsgDlg.h"
 #include "document/model/LayeredDocument.h"
 #include "document/model/LayeredFile.h"
+#include "document/selection/SelectionControl.h"
 #include "document/undo/Undo.h"
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
@@ -330,6 +331,8 @@ void TMainForm::FileHookHandler(TPersistent* Graphic, const std::string& FileNam
       }
       break;
     }
+    // An unreadable file ends a running slideshow; the picture shown stays.
+    case fhError: StopSlideshow(); break;
     default: break;
   }
 }
@@ -361,6 +364,10 @@ bool TMainForm::OpenFile(const std::string& FileName, bool NewWindow, bool AddTo
                        : NewDocumentWindow(std::move(bitmap), name, LoadedColorCount);
       } else {
         form = ::ActiveDocumentForm();
+        // Another file in the same window (revert, folder steps): the old
+        // picture's history would undo onto the new one, so it goes.
+        if (form->Selection && form->Selection->Visible()) form->Selection->Hide();
+        form->UndoList->Clear();
         if (layered) form->Image->AssignLayered(temp.get());
         // A 32-bit picture brings its alpha as the layer's mask.
         else if (bitmap.PixelFormat() == TPixelFormat::pf32bit) form->LayerPanel->SetSingleLayer32(bitmap, "#0");
@@ -368,6 +375,7 @@ bool TMainForm::OpenFile(const std::string& FileName, bool NewWindow, bool AddTo
         form->Image->Document().ColorCount = LoadedColorCount;
         form->SetFileName(name);
         ResetDocumentState();
+        form->MarkSaved();
       }
       form->ExifOrientation = LoadedOrientation;
       TLayeredDocument& doc = form->Image->Document();

@@ -81,6 +81,9 @@ void TMainForm::BuildFileDialogCommands() {
   }
   BuildToolsCommands();
   BuildWindowCommands();
+  BuildPropertiesCommand();
+  BuildExplorerCommands();
+  BuildFullScreenCommands();
 }
 
 void TMainForm::MenuFichierNouveauClick() {

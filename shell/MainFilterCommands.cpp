@@ -14,6 +14,15 @@
 
 #include "controls/DlgEx.h"
 #include "dialogs/filters/FiltreArt.h"
+#include "dialogs/filters/FiltreCmp.h"
+#include "dialogs/filters/FiltreDiv.h"
+#include "dialogs/filters/FiltreDegrade.h"
+#include "dialogs/filters/Lens.h"
+#include "dialogs/filters/Perso.h"
+#include "dialogs/filters/Spir.h"
+#include "dialogs/filters/TextureDlg.h"
+#include "dialogs/filters/Trapez.h"
+#include "dialogs/filters/TubeDlg.h"
 #include "dialogs/filters/FiltreReg.h"
 #include "document/model/LayerUtils.h"
 #include "document/model/LayeredDocument.h"
@@ -29,6 +38,7 @@
 #include "pixel/Progress.h"
 #include "platform/core/Stream.h"
 #include "controls/MyMsgDlg.h"
+#include "shell/DialogOnce.h"
 #include "shell/MainForm.h"
 #include "shell/UiServices.h"
 
@@ -266,22 +276,31 @@ const std::vector<TDirectRow>& DirectRows() {
 }
 
 // A dialog row: the item opens its dialog, created once, on an operation
-// whose undo item (kind 7, the item's caption) is pushed first.
+// whose undo item (Kind, the item's caption) is pushed first; Prepare, when
+// given, runs before and may stop the command (it answers false).
 struct TDialogRow {
   const char* Item;
   bool Asks;
   TFilterNForm* (*Open)();
+  uint8_t Kind = 7;
+  bool (*Prepare)(TMainForm& Form) = nullptr;
 };
 
-template <class T, T** Ref>
-TFilterNForm* Once() {
-  // A dialog goes with the main window that owns it: a later main window
-  // (the tests make several) creates its own.
-  static QPointer<T> alive;
-  if (!alive) *Ref = nullptr;
-  CreateFormOnce(*Ref);
-  alive = *Ref;
-  return *Ref;
+
+// The contours work on a selection: without a shown one, the layer (or on
+// the background, for the 3D contour, the whole picture) is selected first.
+bool SelectionShownNow(TMainForm& F) { return F.ActiveSelectionState().Shown; }
+bool SelectLayerFirst(TMainForm& F) {
+  if (!SelectionShownNow(F) && F.ActiveDocument().View->Document().CurrentLayerIndex > 0) F.MenuSelCalqueClick();
+  return true;
+}
+bool SelectSomethingFirst(TMainForm& F) {
+  if (SelectionShownNow(F)) return true;
+  if (F.ActiveDocument().View->Document().CurrentLayerIndex > 0)
+    F.MenuSelCalqueClick();
+  else
+    F.MenuSelToutClick();
+  return SelectionShownNow(F);
 }
 
 const std::vector<TDialogRow>& DialogRows() {
@@ -310,6 +329,21 @@ const std::vector<TDialogRow>& DialogRows() {
       {"MenuFiltrePastel", false, Once<TPastelsForm, &PastelsForm>},
       {"MenuFiltreHuile", false, Once<TOilForm, &OilForm>},
       {"MenuFiltrePointillisme", false, Once<TPointForm, &PointForm>},
+      // Patterns, frames, shadows and contours
+      {"MenuFiltreCarreaux", false, Once<TTilesForm, &TilesForm>},
+      {"MenuFiltreMosaique", false, Once<TMosaicForm, &MosaicForm>},
+      {"MenuFiltrePuzzle", false, Once<TPuzzleForm, &PuzzleForm>},
+      {"MenuFiltreQuadrillage", false, Once<TGridForm, &GridForm>, 10},
+      {"MenuFiltreCroix", false, Once<TCrossPointForm, &CrossPointForm>},
+      {"MenuEncadrementEncadrer", false, Once<TFrameForm, &FrameForm>, 10},
+      {"MenuEncadrementDiapositive", false, Once<TSlideForm, &SlideForm>, 10},
+      {"MenuEncadrementBouton3D", false, Once<TButton3DForm, &Button3DForm>},
+      {"MenuEncadrementRelief", false, Once<TFrame3DForm, &Frame3DForm>},
+      {"MenuFiltreOnde", false, Once<TRippleForm, &RippleForm>},
+      {"MenuFiltreMasqueRadial", false, Once<TRadialMaskForm, &RadialMaskForm>},
+      {"MenuFiltreOmbre", false, Once<TShadowForm, &ShadowForm>, 10},
+      {"MenuFiltreProgressif", false, Once<TProgCtrForm, &ProgCtrForm>, 10, SelectLayerFirst},
+      {"MenuFiltreCtr3D", false, Once<TBorder3DForm, &Border3DForm>, 7, SelectSomethingFirst},
   };
   return rows;
 }
@@ -395,6 +429,7 @@ void TMainForm::FilterCommandClick(QObject* Sender) {
 }
 
 void TMainForm::BuildFilterCommands() {
+  BuildKernelGradientDistortCommands();
   for (const TDirectRow& row : DirectRows()) {
     QAction* item = findChild<QAction*>(QString::fromLatin1(row.Item));
     if (!item) continue;
@@ -460,6 +495,7 @@ void TMainForm::BuildFilterCommands() {
   BtnGris = buttons.at("BtnGris");
   BtnSepia = buttons.at("BtnSepia");
   BtnPhotoAncienne = buttons.at("BtnPhotoAncienne");
+  AddKernelGradientDistortButtons();
 }
 
 void TMainForm::ClearRepeatLast() {
@@ -484,7 +520,8 @@ void TMainForm::FilterDialogClick(QObject* Sender) {
     if (!HasActiveImage() || (row.Asks && !CanRunCommand(Sender))) return;
     const std::string caption = MenuCaptionText(findChild<QAction*>(name));
     try {
-      if (!PushUndo(7, caption)) return;
+      if (row.Prepare && !row.Prepare(*this)) return;
+      if (!PushUndo(row.Kind, caption)) return;
       row.Open()->show();
     } catch (const std::exception& e) {
       CancelOperation(true);
@@ -492,4 +529,105 @@ void TMainForm::FilterDialogClick(QObject* Sender) {
     }
     return;
   }
+}
+
+// ---- The custom kernel, gradient, texture and distortion dialogs ----------
+
+namespace {
+
+// A dialog of its own shape: the undo item it pushes at opening (kind 0:
+// none, the dialog pushes its own when it applies), the item whose caption
+// names the step, and whether CanRunCommand is asked.
+struct TOwnDialogRow {
+  const char* Item;
+  const char* Button;  // its tool-bar button, or nullptr
+  bool Asks;
+  uint8_t Kind;
+  const char* CaptionItem;  // nullptr: the row's own item
+  TMainDialogForm* (*Open)();
+};
+
+const std::vector<TOwnDialogRow>& OwnDialogRows() {
+  static const std::vector<TOwnDialogRow> rows = {
+      {"MenuFiltrePerso", nullptr, false, 7, nullptr, Once<TPersoForm, &PersoForm, TMainDialogForm>},
+      {"MenuFiltreDegrade", "BtnDegrade", true, 10, nullptr, Once<TGradientForm, &GradientForm, TMainDialogForm>},
+      {"MenuTextureAutre", nullptr, false, 7, "MenuTexture", Once<TTextureForm, &TextureForm, TMainDialogForm>},
+      // The tube's item is hidden whenever the Filter menu opens: only its
+      // handler runs it.
+      {"MenuQuessel", nullptr, true, 9, nullptr, Once<TTubeForm, &TubeForm, TMainDialogForm>},
+      {"MenuFiltreTapeze", nullptr, false, 0, nullptr, Once<TTrapezForm, &TrapezForm, TMainDialogForm>},
+      {"MenuFiltreSphere", nullptr, false, 0, nullptr, Once<TLensForm, &LensForm, TMainDialogForm>},
+      {"MenuFiltreSpirale", nullptr, false, 0, nullptr, Once<TTwirlForm, &TwirlForm, TMainDialogForm>},
+  };
+  return rows;
+}
+
+const TOwnDialogRow* OwnRowOf(const QObject* Sender) {
+  if (!Sender) return nullptr;
+  const QString name = Sender->objectName();
+  for (const TOwnDialogRow& row : OwnDialogRows())
+    if (name == QLatin1String(row.Item) || (row.Button && name == QLatin1String(row.Button))) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
+void TMainForm::BuildKernelGradientDistortCommands() {
+  for (const TOwnDialogRow& row : OwnDialogRows()) {
+    QAction* item = findChild<QAction*>(QString::fromLatin1(row.Item));
+    if (!item) continue;
+    item->setProperty(CommandPendingProperty, false);
+    MarkParentsReady(item);
+    connect(item, &QAction::triggered, this, [this, item] { OwnFilterDialogClick(item); });
+    if (!row.Button) continue;
+    QString hint = item->text();
+    hint.remove(QLatin1Char('&'));
+    if (hint.endsWith(QLatin1String("..."))) hint.chop(3);
+    auto* b = new QAction(hint, this);
+    b->setObjectName(QString::fromLatin1(row.Button));
+    b->setToolTip(hint);
+    b->setStatusTip(hint);
+    connect(b, &QAction::triggered, this, [this, b] { OwnFilterDialogClick(b); });
+    if (std::strcmp(row.Button, "BtnDegrade") == 0) BtnDegrade = b;
+  }
+}
+
+void TMainForm::AddKernelGradientDistortButtons() {
+  // Beside the colour filters' buttons.
+  if (BtnDegrade) ToolBar3->addAction(BtnDegrade);
+}
+
+void TMainForm::OwnFilterDialogClick(QObject* Sender) {
+  const TOwnDialogRow* row = OwnRowOf(Sender);
+  if (!row || !HasActiveImage() || (row->Asks && !CanRunCommand(Sender))) return;
+  try {
+    if (row->Kind != 0) {
+      const QString captionItem = QString::fromLatin1(row->CaptionItem ? row->CaptionItem : row->Item);
+      if (!PushUndo(row->Kind, MenuItemCaption(captionItem.toStdString()))) return;
+    } else {
+      RepaintDocumentsIfTranslucent();
+    }
+    row->Open()->show();
+  } catch (const std::exception& e) {
+    if (row->Kind != 0) CancelOperation(true);
+    Ui().MessageBox(e.what(), MsgError, MsgBtnOk);
+  }
+}
+
+void TMainForm::MenuTextureAutreClick() {
+  OwnFilterDialogClick(findChild<QAction*>(QStringLiteral("MenuTextureAutre")));
+}
+void TMainForm::MenuQuesselClick() { OwnFilterDialogClick(findChild<QAction*>(QStringLiteral("MenuQuessel"))); }
+void TMainForm::MenuFiltrePersoClick() { OwnFilterDialogClick(findChild<QAction*>(QStringLiteral("MenuFiltrePerso"))); }
+void TMainForm::MenuFiltreDegradeClick() {
+  OwnFilterDialogClick(findChild<QAction*>(QStringLiteral("MenuFiltreDegrade")));
+}
+void TMainForm::MenuFiltreTapezeClick() {
+  OwnFilterDialogClick(findChild<QAction*>(QStringLiteral("MenuFiltreTapeze")));
+}
+void TMainForm::MenuFiltreSphereClick() {
+  OwnFilterDialogClick(findChild<QAction*>(QStringLiteral("MenuFiltreSphere")));
+}
+void TMainForm::MenuFiltreSpiraleClick() {
+  OwnFilterDialogClick(findChild<QAction*>(QStringLiteral("MenuFiltreSpirale")));
 }

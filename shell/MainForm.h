@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 #include <QStringList>
 #include <array>
 #include <map>
@@ -41,6 +42,7 @@ class QDockWidget;
 class TImageFileUi;
 class QLabel;
 class QMdiArea;
+class TExplorForm;
 class QMenu;
 class QToolBar;
 class TAProposForm;
@@ -52,6 +54,7 @@ class TSelectionControl;
 class TUndoList;
 class QDragEnterEvent;
 class THistoForm;
+class TAutoForm;
 class TPaintToolDispatch;
 class QDropEvent;
 class TLayeredDocument;
@@ -100,7 +103,22 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   QToolBar* ToolBar3 = nullptr;  // the filter bar
   QToolBar* ToolBar4 = nullptr;  // the plug-in bar (inside PnlPlugins)
   QWidget* PnlPlugins = nullptr;
-  QComboBox* EdiZoom = nullptr;
+  // The zoom box: a field whose drop-down menu PopZoom lists "<Auto>" and
+  // the fifteen zoom steps (item i is step i).
+  class TSpecialEdit* EdiZoom = nullptr;
+  QMenu* PopZoom = nullptr;
+  static constexpr int ZoomBoxItemCount = 16;
+  // The zoom box shows the item of the active view's factor; "<Auto>" for
+  // other factors and for 1 in automatic zoom.
+  void SyncZoomBox();
+  // After a bar or panel took room: the document windows kept inside the
+  // client area, the status bar refreshed.
+  void KeepDocumentsInView();
+  // A choice from PopZoom: the zoom applied when it changed, or for "<Auto>".
+  void EdiZoomSelectItem(bool Changed);
+  // The box's text: the step's percentage, or in automatic zoom the active
+  // view's factor ("37%").
+  void EdiZoomDisplayText(QString& Text);
   // The status bar's four panels, left to right: status text and progress
   // (200), image size (110, centred), pointer (120), rectangle or file (50).
   std::array<QLabel*, 4> StatusPanels{};
@@ -344,8 +362,13 @@ class TMainForm : public QMainWindow, public TMainFormServices {
     std::string Caption;
     QObject* Sender = nullptr;
     std::function<void(QObject* Target, QObject* Sender)> Callback;
-    QObject* Target = nullptr;  // the dialog, or the main window
+    // The dialog, or the main window; guarded, since a dialog may be freed
+    // and made again (the preferences' unit change).
+    QPointer<QObject> Target;
+    bool HadTarget = false;
     int WorkCode = 0;
+    // A repeat whose dialog was freed cannot run.
+    bool Runnable() const { return Callback && !(HadTarget && !Target); }
   } LastFilter;
   void SetRepeatLast(const std::string& Caption, QObject* Sender,
                      std::function<void(QObject* Target, QObject* Sender)> Callback, QObject* Target,
@@ -374,7 +397,8 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void ResetDocumentState();
   // While a history caption keeps no tool-button shortcut.
   bool ShortcutsInHints = true;
-  // Cleared by every PushUndo (the quick-adjust buttons' step).
+  // Set by a quick-adjust step; cleared only when the selection is shown,
+  // hidden or changed on the image.
   bool QuickStepMark = false;
   // The zoom box is read-only while the batch dialog runs.
   bool ZoomBoxReadOnly = false;
@@ -622,6 +646,13 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   THistoForm* HistoForm = nullptr;
   void MenuEditionHistoriquesClick();
 
+  // Outils > "Automatisation..." and its tool button: the batch dialog,
+  // created once and shown without a modal loop (MainBatchCommands.cpp).
+  QAction* MenuAutomatisation = nullptr;
+  TAutoForm* AutoForm = nullptr;
+  void BuildBatchCommands();
+  void MenuAutomatisationClick();
+
   // The facts the command-state rules read (MainCommandStates.cpp).
   TCommandFacts CommandFacts() const;
 
@@ -720,9 +751,43 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void MenuImageZoneClick(QObject* Sender);
   class TAdapterForm* AdapterForm = nullptr;
   void MenuImageAdapterClick(QObject* Sender);
+  // The geometry dialogs (MainImageDialogs.cpp): free rotation, skew,
+  // offset, outer frame and outer shadow.
+  void BuildImageGeometryDialogs();
+  class TRotForm* RotForm = nullptr;
+  void MenuImageRotLibreClick(QObject* Sender);
+  class TInclinerForm* InclinerForm = nullptr;
+  void MenuImageInclinerClick(QObject* Sender);
+  class TDecalerForm* DecalerForm = nullptr;
+  void MenuImageDecalerClick(QObject* Sender);
+  class TCadreExtForm* CadreExtForm = nullptr;
+  void MenuImageEncadrerExtClick(QObject* Sender);
+  class TOmbreExtForm* OmbreExtForm = nullptr;
+  void MenuImageOmbrageExtClick(QObject* Sender);
+  template <class FormClass>
+  void ShowImageGeometryDialog(FormClass*& Form, QObject* Sender, const char* Item);
   // A colour clicked on the image goes to the colour-picking dialog.
   // Hands a colour picked on the image to the shown colour-picking dialog.
   bool PassColorToPipetteDialog(TColor Colour);
+  // The Image menu's colour dialogs (MainImageColourCommands.cpp).
+  QAction* BtnIndex = nullptr;
+  QAction* BtnTransparent = nullptr;
+  class TIndexForm* IndexForm = nullptr;
+  class TCouleurTransForm* CouleurTransForm = nullptr;
+  class TMaskCoulForm* MaskCoulForm = nullptr;
+  void BuildImageColourCommands();
+  // Mode > "Couleurs indexées..." and BtnIndex.
+  void MenuModeIndexClick(QObject* Sender);
+  // "Couleur de transparence..." and BtnTransparent.
+  void MenuImageCouleurTransClick(QObject* Sender);
+  void MenuImageMaskTranspClick(QObject* Sender);
+  class TCopyrightForm* CopyrightForm = nullptr;
+  void MenuImageCopyrightClick(QObject* Sender);
+  // The two correction dialogs (the menu keeps their items hidden).
+  class THorizonForm* HorizonForm = nullptr;
+  void MenuImageHorizonClick(QObject* Sender);
+  class TPerspectiveForm* PerspectiveForm = nullptr;
+  void MenuImagePerspectiveClick(QObject* Sender);
 
   // The mouse wheel (MainWheel.cpp).
   static constexpr int WheelScrollStep = 33;  // pixels a notch
@@ -755,6 +820,13 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void MenuFichierNouveauClick();
   // Opens "Sans titre N" as the new-image dialog asks.
   TNewImgForm* NewImageFromRequest(const struct TNewImageRequest& Request);
+  // File > "Propriétés de l'image" (MainPropertiesCommand.cpp): the dialog
+  // is created once; its "Valider" writes into the document it was opened
+  // for, and does nothing once that document is closed.
+  class TPropForm* PropForm = nullptr;
+  QAction* MenuFichierInfos = nullptr;
+  void BuildPropertiesCommand();
+  void MenuFichierInfosClick();
   // An item built as pending, now with its handler (MainToolsCommands.cpp).
   QAction* WireCommand(const char* Name, std::function<void(QAction*)> Handler);
   // "Rétablir", the image manager, the folder steps and Help.
@@ -777,9 +849,32 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void MenuAffichageMiniatureClick(int Index);
   // Places the whole window, frame included, on R (the outer rectangle).
   void PlaceFrame(const TRect& R);
+  // The frame's border around the client area, both sides added (empty
+  // until a window manager has framed the window).
+  QSize FrameBorder() const;
   // The usable screen area the window is placed in, when set; else the
   // screen's own (tests place the window on a screen of their own).
   static inline std::optional<TRect> MainScreenOverride;
+  // ---- The full-screen view and slideshow (MainFullScreenCommands.cpp) --
+  class TPeForm* PeForm = nullptr;
+  QAction* MenuZoomPe = nullptr;
+  void BuildFullScreenCommands();
+  // View > "Plein écran / Diaporama": the view created once, shown modally.
+  void MenuZoomPeClick();
+  bool FullScreenShown() const;
+  bool SlideshowRunning() const;
+  // A file that failed to load ends the slideshow (the file hook).
+  void StopSlideshow();
+  // Outils > "Définir comme papier peint": Tag 0 centred, 1 tiled, 2
+  // fitted to the screen (MainWallpaperCommands.cpp).
+  void BuildWallpaperCommands();
+  void MenuPapierPeintClick(int Tag);
+  // The screen a fitted wallpaper is made for (tests set their own).
+  static inline std::optional<QSize> DesktopScreenSizeOverride;
+  QSize DesktopScreenSize() const;
+  // Outils > "Exportation en icône...": the dialog created once, modeless.
+  class TIconForm* IconForm = nullptr;
+  void MenuExportIconeClick();
   // ---- The Filter menu and the filter tool bar (MainFilterCommands.cpp) --
  public:
   // Wires the Filter menu's rows to their commands and puts the filter
@@ -791,6 +886,19 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // The dialog rows (Sender: the item or its tool button): the undo item,
   // then the dialog created once and shown.
   void FilterDialogClick(QObject* Sender);
+  // ---- The layer-transparency dialogs (MainLayerAlphaCommands.cpp) --------
+  // Calque > Effet de bord and Calque > Transparence > Dégradé transparent:
+  // the layer's alpha plane through its dialog, one history step (kind 8).
+  void MenuCalqueBordProgressifClick();
+  void MenuCalqueBordDispersionClick();
+  void MenuCalqueDegrade1Click();
+  // The dialogs of "Opacité..." and "Couleur de transparence..." for the
+  // Layer menu's handlers: the first refuses an area off the layer, the
+  // second hides the selection first.
+  void OpenAlphaOpacityDialog();
+  void OpenAlphaColorDialog();
+  // Connects the items above that the Layer menu holds.
+  void BuildLayerAlphaCommands();
   // The texture picture Name (TXT1 to TXT8) made 24-bit, then tiled over
   // Graphic with red as the key (ColorKeyed) or applied as a black and
   // white texture.
@@ -807,6 +915,60 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // The services the filter dialogs call beyond the operation road's own.
   void ClearRepeatLast() override;
   std::string MenuItemCaption(const std::string& Name) const override;
+  // ---- The custom kernel, gradient, texture and distortion dialogs
+  // (MainFilterCommands.cpp): their rows, the gradient's tool-bar button.
+  void BuildKernelGradientDistortCommands();
+  void AddKernelGradientDistortButtons();
+  void OwnFilterDialogClick(QObject* Sender);
+  void MenuFiltrePersoClick();
+  void MenuTextureAutreClick();
+  void MenuQuesselClick();
+  void MenuFiltreDegradeClick();
+  void MenuFiltreTapezeClick();
+  void MenuFiltreSphereClick();
+  void MenuFiltreSpiraleClick();
+  QAction* BtnDegrade = nullptr;
+  std::string TexturesDataFolder() const override { return TexturesFolder; }
+  std::string PngDataFolderPath() const override { return PngDataFolder; }
+ public:
+  // ---- The Adjust menu and the quick-adjust buttons (MainAdjustCommands.cpp)
+  // Wires the Adjust menu's rows and the two colour rows of the Filter menu,
+  // and puts the adjustment buttons in front of the filter buttons.
+  void BuildAdjustCommands();
+  // The hints (and history captions) of the eight quick-adjust buttons from
+  // the captions of the Adjust menu; run again after the menus are
+  // translated.
+  void BuildQuickAdjustHints();
+  // A direct row of the Adjust menu (Sender: its item or its button).
+  void AdjustCommandClick(QObject* Sender);
+  // A dialog row (Sender: its item or its button): the undo item, then the
+  // dialog created once and shown.
+  void AdjustDialogClick(QObject* Sender);
+  // The quick step the current history item holds is the opposite of
+  // Sender's, on the current layer, with no selection change since.
+  bool IsOppositeQuickStep(QObject* Sender, const QAction* MinusButton, const QAction* PlusButton) const;
+  void BtnLumClick(QObject* Sender);
+  void BtnCtrClick(QObject* Sender);
+  void BtnColClick(QObject* Sender);
+  void BtnGamClick(QObject* Sender);
+  QAction* BtnAutoNiv = nullptr;
+  QAction* BtnAutoCtr = nullptr;
+  QAction* BtnLumMoins = nullptr;
+  QAction* BtnLumPlus = nullptr;
+  QAction* BtnCtrMoins = nullptr;
+  QAction* BtnCtrPlus = nullptr;
+  QAction* BtnColMoins = nullptr;
+  QAction* BtnColPlus = nullptr;
+  QAction* BtnGamMoins = nullptr;
+  QAction* BtnGamPlus = nullptr;
+  QAction* BtnRGB = nullptr;
+  QAction* BtnHistog = nullptr;
+  QAction* BtnVariante = nullptr;
+
+ private:
+  void QuickAdjustStep(QObject* Sender, QAction* Minus, QAction* Plus,
+                       const std::function<void(TBitmap& Layer, const TRect& Rect, bool Plus)>& Routine);
+
  public:
   // ---- Plug-ins (MainPluginCommands.cpp) --------------------------------
   // The plug-in places of the menus (found by name in the frame), the
@@ -934,6 +1096,171 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void PopSelPopup();
   QMenu* SelectionPopupMenu() override;
   QMenu* ImagePopupMenu() override;
+  // ---- The filter dialogs' preview on a worker (MainFilterPreview.cpp) ----
+  bool PreviewConfinement(int EdgeMode, std::shared_ptr<const TBitmap>& Mask, TRect& Region) override;
+
+  // ---- The Edit menu (MainEditCommands.cpp) -----------------------------
+  // Connects the Edit menu's items, its tool-bar buttons and popup twins.
+  void BuildEditCommands();
+  // The Edit menu's item of that name.
+  QAction* EditAction(const char* Name) const;
+  QAction* BtnCopier = nullptr;
+  QAction* BtnCollerSel = nullptr;
+  QAction* BtnCollerImg = nullptr;
+  // Undo (RedoStep false) or Redo; every document is repainted first
+  // unless Sender is the tool button.
+  void MenuEditionUndoClick(QObject* Sender, bool RedoStep);
+  // "Couper", "Copier" and "Copier avec fusion", told apart by the Sender's
+  // name (menu items, buttons and popup twins).
+  void MenuEditionCopierClick(QObject* Sender);
+  void MenuEditionEffacerClick(QObject* Sender);
+  void MenuEditionCollerSelClick(QObject* Sender);
+  void MenuEditionCollerImgClick(QObject* Sender);
+  // Sender's data: 0 "Centrer", 1 "Ajuster la taille".
+  void MenuEditionCollerInClick(QObject* Sender);
+  void MenuEditionCollageMasqueClick(QObject* Sender);
+  void MenuEditionCollageMasque2Click(QObject* Sender);
+  void MenuEditionCollageAlphaClick(QObject* Sender);
+  void MenuEditionAssemblerClick(QObject* Sender);
+  void MenuAttenuerClick(QObject* Sender);
+  void MenuEditionMotifClick(QObject* Sender);
+  void MenuEditionContourRemplClick(QObject* Sender);
+  void MenuEditionDetourageClick(QObject* Sender);
+  void MenuEditionRemplirMotifClick(QObject* Sender);
+  void MenuPurgerHistoriqueClick();
+  void MenuPurgerClipboardClick();
+  void MenuPurgerMotifClick();
+  // A paste that makes a layer: the layer tool and undo kind 17 only when
+  // Paste made one, else the clipboard's refusal and no step.
+  void PasteNewLayer(const std::function<bool(const std::string&)>& Paste, const std::string& Caption);
+  // "Le presse-papiers est vide ou non reconnu !" unless the reader has
+  // already said why it refused the image.
+  void ClipboardRefused();
+  // The Edit items of PopImg and PopSel (MainPopups.cpp).
+  void BuildEditPopupItems();
+  void EditPopupStates();
+  class TAttenuerForm* AttenuerForm = nullptr;
+  class TAssemblerForm* AssemblerForm = nullptr;
+  class TCRForm* CRForm = nullptr;
+  class TDetourForm* DetourForm = nullptr;
+  // ---- The Layer menu and the layer popup's other items (MainLayerMenu.cpp)
+  // The items of MenuCalque (BuildMenus) and their commands.
+  void BuildLayerMenu();
+  // PopCalque's items beside "Dupliquer" and "Supprimer".
+  void BuildLayerPopupItems();
+  // PopCalque opens: the layer tool is selected, the items take their rules.
+  void PopCalquePopup();
+  // The Layer menu's or the popup's item of that name.
+  QAction* LayerAction(const char* Name) const;
+  // What the item's rule answers now (a shortcut may run on a stale state).
+  bool LayerRuleAllows(const char* Name) const;
+  void MenuCalqueViergeClick();
+  // A colour or adjustment layer made at once from the remembered options,
+  // then finished in the options dialog (whose Annuler removes it).
+  void MenuCalqueCouleurClick();
+  void MenuCalqueReglageClick();
+  // Sender null: a double click on the layer panel or the view.
+  void MenuCalqueOptionsClick(QObject* Sender);
+  void OpenLayerOptions() override;
+  class TOpCalqueForm* OpCalqueForm = nullptr;
+  void MenuCalqueOuvrirClick();
+  // A picture file added as a new layer placed in the view; an empty name
+  // asks for one in Folder. False when nothing was added.
+  bool OpenFileAsLayer(const std::string& FileName, const std::string& Folder);
+  void MenuCalqueTxtToCalqueClick();
+  // "Transparence automatique": a transparent white background below.
+  void MenuCalqueFondClick();
+  // "Vierge...": the new-background dialog, created once.
+  void MenuCalqueFond1Click();
+  class TNewBkgForm* NewBkgForm = nullptr;
+  // "Exporter le calque...": the export dialog, created once.
+  void MenuCalqueExporterClick();
+  class TExportLayerForm* ExportLayerForm = nullptr;
+  // Tags 1..5: the two flips and three turns of the current layer.
+  void MenuCalqueTransform1Click(QAction* Item);
+  void MenuCalqueCropTransClick();
+  void MenuCalqueDelTransClick();
+  void MenuCalqueEditAlphaClick();
+  void MenuCalqueRenommerClick();
+  void MenuCalqueParamsClick();
+  // 4 in the image, 9 horizontally, 10 vertically.
+  void MenuCalqueCentreClick(int AlignCode);
+  // 1 to the top, 2 one up, 3 one down, 4 just above the background.
+  void MenuCalqueOrdreClick(int Which);
+  void MenuCalqueMasquerToutClick(bool Show);
+  void MenuCalqueFusionOmbreClick();
+  void MenuCalqueFusionPrevClick();
+  // Every layer merged into the background; VisibleOnly keeps the hidden ones.
+  void MenuCalqueFusionAllClick(bool VisibleOnly);
+  void PopCalqueVisibleClick();
+  void PopCalqueVerrouClick();
+  // ---- Preferences, printing, scanning (MainPrefsCommands.cpp,
+  // MainPrintCommands.cpp, MainScanCommands.cpp) --------------------------
+  void BuildPrefsPrintScanCommands();
+  class TPrefForm* PrefForm = nullptr;
+  void MenuParamsClick();
+  // The accepted preferences into the running program and the settings
+  // file; frees the dialogs that took the old units.
+  void ApplyPreferences(const struct TPrefValues& Values, bool ImageUnitChanged, bool PrintUnitChanged);
+  // The document windows' look from the settings (grid, layers, history).
+  void ApplySettingsToDocumentLook();
+  void ApplySkinColors();
+  void BuildPrintCommands();
+  class TImprForm* ImprForm = nullptr;
+  class TAnnulerForm* AnnulerForm = nullptr;
+  void MenuFichierImprimerClick();
+  void BuildScanCommands();
+  std::shared_ptr<class TInternalTwain> InternalTwain;  // shared: its type stays incomplete here
+  class TInternalTwain& Twain();
+  class TScanLotForm* ScanLotForm = nullptr;
+  int AcquiredCount = 0;
+  bool BatchMode = false;
+  std::string ScanFolder, ScanPrefix, ScanExtension;
+  // The chosen scanner ([Params] ScanSource), empty when none was chosen.
+  std::string ScanSourceName() const;
+  void TwainSelectSource();
+  void TwainAcquire();
+  void TwainAcquireBatch();
+  void RunAcquisition(bool Batch);
+  bool RunBatchDialog();
+  void OnTwainImageAcquired(TBitmap& Bitmap, bool& Cancel);
+  void NewDocumentFromScan(TBitmap& Bitmap);
+  double ScanResolution() const;
+  void ReplaceDocumentImage(TBitmap& Bitmap);
+  void SaveBatchImage();
+  void OnTwainAcquireError(int Status, int Page, const std::string& Text);
+
+ public:
+  // ---- Pictures of the tool bars and menu items (MainToolBarPictures.cpp)
+  // The derived image lists: with the advanced display the highlighted and
+  // disabled lists, else the plain pictures with disabled ones tinted
+  // toward the band colour; then every button and item gets its picture.
+  void BuildThemedImageLists();
+  void BuildPlainDisabledImages();
+  // Gives every action named in the picture table its picture (buttons of
+  // ToolBar1 to ToolBar4 and the filter bar, and the menu items that show
+  // one); a button added to a bar later gets its picture as it arrives.
+  void ApplyToolBarPictures();
+
+  // ---- The image browser (shell/MainExplorer.cpp) ------------------------------
+  TExplorForm* ExplorForm = nullptr;  // created on first use, kept
+  void BuildExplorerCommands();
+  // Tools > "Explorateur d'images": shows or hides the strip.
+  void MenuExploreClick();
+  void ShowImageBrowser(bool Show);
+  // F5: shows the strip when hidden and scans its folder again.
+  void ImageBrowserRefreshKey();
+  bool ImageBrowserVisible() const;
+  bool ImageBrowserScanning() const;
+  void StopImageBrowserScan();
+  // The file actions tell the browser what became of a file.
+  void ImageBrowserFileRenamed(const std::string& OldName, const std::string& NewName);
+  void ImageBrowserFileForgotten(const std::string& FileName);
+  // Browser actions run by commands of other menus; empty until those are
+  // built, and the browser does not offer them meanwhile.
+  std::function<void(const std::string& File)> BrowserOpenAsLayer, BrowserMaskTool, BrowserTexture;
+  // The image-properties box on a browser file, shown modally.
+  void ShowBrowserFileInfo(const std::string& Text, const std::string& File, bool HasComment, bool HasMetadata);
 
  protected:
   void dragEnterEvent(QDragEnterEvent* Event) override;

@@ -20,6 +20,7 @@
 #include "document/selection/SelectionControl.h"
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
+#include "controls/SpecialEdit.h"
 #include "shell/MainForm.h"
 #include "platform/core/Texts.h"
 
@@ -87,8 +88,13 @@ void TMainForm::BuildFrame() {
   BuildStatusBar();
   BuildFileCommands();
   BuildFilterCommands();
+  BuildAdjustCommands();
   BuildImageCommands();
   BuildSelectionCommands();
+  BuildLayerAlphaCommands();
+  BuildEditCommands();
+  BuildPrefsPrintScanCommands();
+  BuildBatchCommands();
   BuildPopups();
   BuildMenuStates();
 }
@@ -233,6 +239,9 @@ void TMainForm::BuildMenus() {
   MenuImage->addSeparator();
   Later(MenuImage, "MenuImageCopyright", U("Copyright..."));
   LaterSub(MenuImage, "MenuPluginImage", U("Module externe"), {});
+
+  // Layer (MainLayerMenu.cpp).
+  BuildLayerMenu();
 
   // Selection.
   // The selection hidden, or shown again where it was.
@@ -487,8 +496,14 @@ void TMainForm::BuildMenus() {
   Later(MenuAffichage, "MenuZoomPe", U("Plein écran / Diaporama"), QKeySequence(QStringLiteral("Ctrl+F")));
   MenuAffichage->addSeparator();
   MenuAfficherLisser = Tick(MenuAffichage, "MenuAfficherLisser", U("Lisser"), false);
-  connect(MenuAffichageBarreFiltres, &QAction::toggled, this, [this](bool on) { ToolBar3->setVisible(on); });
-  connect(MenuAffichageBarrePlugins, &QAction::toggled, this, [this](bool on) { PnlPlugins->setVisible(on); });
+  connect(MenuAffichageBarreFiltres, &QAction::toggled, this, [this](bool on) {
+    ToolBar3->setVisible(on);
+    if (on) KeepDocumentsInView();
+  });
+  connect(MenuAffichageBarrePlugins, &QAction::toggled, this, [this](bool on) {
+    PnlPlugins->setVisible(on);
+    if (on) KeepDocumentsInView();
+  });
   connect(MenuCadreOmbre, &QAction::triggered, this, [](bool on) { SetAllDocumentBorders(on, on); });
   connect(MenuAfficherLisser, &QAction::triggered, this, [](bool on) { SetSmoothZoomInAllDocuments(on); });
   connect(MenuAfficherGrille, &QAction::triggered, this, [this](bool on) {
@@ -600,14 +615,22 @@ void TMainForm::BuildToolBars() {
   connect(BtnRedo, &QAction::triggered, this, [this] {
     if (CanRunCommand(BtnRedo)) Redo();
   });
-  EdiZoom = new QComboBox(ToolBar1);
+  PopZoom = new QMenu(this);
+  PopZoom->setObjectName(QStringLiteral("PopZoom"));
+  for (const char* z : {"<Auto>", "10%  (1:10)", "25%  (1:4)", "33%  (1:3)", "50%  (1:2)", "66%  (2:3)", "75%  (3:4)",
+                        "100%   (1:1)", "200%   (2:1)", "300%   (3:1)", "400%   (4:1)", "500%   (5:1)",
+                        "600%   (6:1)", "800%   (8:1)", "1200%   (12:1)", "1600%   (16:1)"})
+    PopZoom->addAction(QString::fromLatin1(z))->setCheckable(true);
+  EdiZoom = new TSpecialEdit(ToolBar1);
   EdiZoom->setObjectName(QStringLiteral("EdiZoom"));
-  for (const char* z : {"<Auto>", "10%", "25%", "33%", "50%", "67%", "75%", "100%", "200%", "300%", "400%", "500%",
-                        "600%", "800%", "1200%", "1600%"})
-    EdiZoom->addItem(QString::fromLatin1(z));
+  EdiZoom->SetDropDownMenu(PopZoom);
+  EdiZoom->SetItemIndex(0);
   EdiZoom->setFixedWidth(73);
+  EdiZoom->setFixedHeight(EdiZoom->CalcHeight());
   // Only the user's choice: the zoom steps set the box themselves.
-  connect(EdiZoom, &QComboBox::activated, this, [this] { ApplyZoom(); });
+  connect(EdiZoom, &TSpecialEdit::OnSelectItem, this, [this](bool Changed) { EdiZoomSelectItem(Changed); });
+  connect(EdiZoom, &TSpecialEdit::OnDisplayText, this, [this](QString& Text) { EdiZoomDisplayText(Text); },
+          Qt::DirectConnection);
   ToolBar1->addSeparator();
   ToolBar1->addWidget(EdiZoom);
   ToolBar2 = bar("ToolBar2", QStringLiteral("Affichage"));

@@ -76,6 +76,7 @@ void TMainForm::CreateToolPalette() {
     if (!OutilsForm || On == !OutilsForm->isHidden()) return;
     OutilsForm->setVisible(On);
     if (PaletteDock && PaletteDock->widget() == OutilsForm) PaletteDock->setVisible(On);
+    if (On) KeepDocumentsInView();
   });
 }
 

@@ -80,6 +80,7 @@ void TMainForm::LoadSettings() {
   if (!Settings.LoadPlugins) PluginsAllowed = false;
   if (!Settings.Dir8bf.empty()) FiltersFolder8bf = Settings.Dir8bf;
   ApplySettingsToFrame();
+  ApplySettingsToDocumentLook();
 }
 
 void TMainForm::ApplySettingsToFrame() {
@@ -107,8 +108,11 @@ void TMainForm::GatherSettingsFromFrame() {
   const QPoint frame = g.topLeft() - (geometry().topLeft() - frameGeometry().topLeft());
   Settings.X = frame.x();
   Settings.Y = frame.y();
-  Settings.W = g.width();
-  Settings.H = g.height();
+  // The stored size is the frame's, the border PlaceFrame takes off added
+  // back.
+  const QSize border = FrameBorder();
+  Settings.W = g.width() + border.width();
+  Settings.H = g.height() + border.height();
   Settings.Maximize = isMaximized();
   Settings.OpenFolder = OpenFolder;
   Settings.SaveFolder = SaveFolder;

@@ -18,7 +18,9 @@
 #include <utility>
 #include <ctime>
 
+#include "platform/graphics/ScanSource.h"
 #include "controls/ColorEditor.h"
+#include "dialogs/base/PreviewRunner.h"
 #include "controls/DlgEx.h"
 #include "controls/DlgMain.h"
 #include "controls/FoncUtils.h"
@@ -33,6 +35,7 @@
 #include "document/window/ImgForm.h"
 #include "shell/AProposForm.h"
 #include "document/paint/PaintDispatch.h"
+#include "controls/SpecialEdit.h"
 #include "shell/MainForm.h"
 #include "shell/OneInstance.h"
 #include "shell/StartupRules.h"
@@ -51,6 +54,8 @@ TMainForm::TMainForm(const QStringList& Args, QWidget* Parent) : QMainWindow(Par
 }
 
 TMainForm::~TMainForm() {
+  // A preview computing on a worker reads the before-operation copy: it stops first.
+  CancelPreviewJobs();
   FormDestroy();
   if (mainForm == this) mainForm = nullptr;
 }
@@ -138,6 +143,12 @@ void TMainForm::FormCreate() {
   PnlPlugins->setVisible(MenuAffichageBarrePlugins->isChecked());
   if (Splash) Splash->ShowStartupStep("Préférences");
 
+  // The tool bars' pictures and their highlighted and disabled looks.
+  if (Settings.AdvancedDisplay)
+    BuildThemedImageLists();
+  else
+    BuildPlainDisabledImages();
+
   // The program's own menu look; the bar itself keeps the desktop's.
   if (Settings.XPMenu) {
     InitMyMenu();
@@ -187,8 +198,8 @@ void TMainForm::ResolveDataFolders() {
 
 void TMainForm::DetectDevices() {
   PrinterAvailable = !QPrinterInfo::availablePrinterNames().isEmpty();
-  // Scanners are looked for when a scan is asked for.
-  TwainAvailable = true;
+  // The scanner library loads (scanners are looked for when a scan is asked for).
+  TwainAvailable = ScanSource().Available();
 }
 
 void TMainForm::ArrangeToolBars() {

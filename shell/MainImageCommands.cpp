@@ -131,6 +131,9 @@ void TMainForm::BuildImageCommands() {
     for (QAction* b : {BtnSymVert, BtnSymHorz, BtnRotation90a, BtnRotation90h})
       connect(b, &QAction::triggered, this, [this, b] { FlipTurnButtonClick(b); });
   }
+  // The colour dialogs (MainImageColourCommands.cpp).
+  BuildImageColourCommands();
+  BuildImageGeometryDialogs();
 }
 
 // ---- Colour modes ------------------------------------------------------------

@@ -22,12 +22,8 @@ void TMainForm::BuildLayerPopup() {
   PopCalqueSupprimer = PopCalque->addAction(QStringLiteral("Supprimer"));
   PopCalqueSupprimer->setObjectName(QStringLiteral("PopCalqueSupprimer"));
   connect(PopCalqueSupprimer, &QAction::triggered, this, [this] { MenuCalqueSupprimerClick(); });
-  connect(PopCalque, &QMenu::aboutToShow, this, [this] {
-    TLayeredDocument* d = HasActiveImage() ? &ActiveImage()->Document() : nullptr;
-    const TLayerItem* layer = d ? d->CurrentLayer() : nullptr;
-    PopCalqueDupliquer->setEnabled(layer != nullptr);
-    PopCalqueSupprimer->setEnabled(layer && d->CurrentLayerIndex > 0 && !layer->Locked);
-  });
+  BuildLayerPopupItems();
+  connect(PopCalque, &QMenu::aboutToShow, this, [this] { PopCalquePopup(); });
 }
 
 void TMainForm::MenuCalqueDupliquerClick() {
@@ -47,6 +43,8 @@ void TMainForm::MenuCalqueSupprimerClick() {
   const TLayeredDocument& d = ActiveImage()->Document();
   const TLayerItem* layer = d.CurrentLayer();
   if (!layer || d.CurrentLayerIndex == 0 || layer->Locked) return;
+  // Ctrl+Del may come on a stale state: the rule is asked again.
+  if (!LayerRuleAllows("MenuCalqueSupprimer")) return;
   try {
     if (TSelectionControl* s = ActiveSelection()) s->Hide();
     if (!PushUndo(TUndoKind(18), MenuCaptionText(PopCalqueSupprimer))) return;

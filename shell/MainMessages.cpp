@@ -194,6 +194,10 @@ bool TMainForm::AppShortCut(int Key) {
     return true;
   }
   if (Key == Qt::Key_Tab && PluginTabKey()) return true;
+  if (Key == Qt::Key_Escape && ImageBrowserScanning()) {
+    StopImageBrowserScan();
+    return true;
+  }
   if (Key == Qt::Key_F5) {
     if (ActiveEditControl() == 0 && !toolDialog_ && !DragInProgress() && ImageBrowserHook) ImageBrowserHook();
     return true;

@@ -20,15 +20,63 @@ void TMainForm::MenuAffichageMiniatureClick(int Index) {
   UpdateStatusBar();
 }
 
+namespace {
+
+// Until a window manager has framed the window, its border is not known:
+// the client size applied then is the whole rectangle's. When the border
+// shows up, the client shrinks by it so the frame has the stored size,
+// unless the user or the window manager has resized the window meanwhile.
+class TFrameSizeKeeper : public QObject {
+ public:
+  TFrameSizeKeeper(TMainForm& Form, QWindow& Window, QSize Outer)
+      : QObject(&Form), form_(Form), window_(Window), outer_(Outer), applied_(Form.size()) {
+    Window.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    const QEvent::Type t = Event->type();
+    if (Watched == &window_ && (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Expose)) {
+      if (form_.size() != applied_ || form_.isMaximized() || form_.isFullScreen()) {
+        deleteLater();
+      } else if (const QSize border = form_.FrameBorder(); !border.isNull()) {
+        form_.resize((outer_ - border).expandedTo(QSize(1, 1)));
+        deleteLater();
+      }
+    }
+    return QObject::eventFilter(Watched, Event);
+  }
+
+ private:
+  TMainForm& form_;
+  QWindow& window_;
+  QSize outer_;
+  QSize applied_;
+};
+
+}  // namespace
+
+QSize TMainForm::FrameBorder() const {
+  const QWindow* window = windowHandle();
+  if (!window) return QSize();
+  const QMargins m = window->frameMargins();
+  return QSize(std::max(0, m.left() + m.right()), std::max(0, m.top() + m.bottom()));
+}
+
 void TMainForm::PlaceFrame(const TRect& R) {
   // setGeometry and move place the client area until the window manager
   // has framed the window, so the title bar would go above it, off the top
   // of the screen. The native window takes the position as its frame's
-  // (north-west gravity for the window manager). The size stays the
-  // client's, as the settings keep it.
-  resize(std::max(1, R.Width()), std::max(1, R.Height()));
+  // (north-west gravity for the window manager). The stored size is the
+  // frame's too: the border comes off here and is added back when the
+  // settings are saved, with the same measure.
   if (!testAttribute(Qt::WA_WState_Created)) create();
-  if (QWindow* window = windowHandle())
+  const QSize outer(std::max(1, R.Width()), std::max(1, R.Height()));
+  const QSize border = FrameBorder();
+  resize((outer - border).expandedTo(QSize(1, 1)));
+  QWindow* window = windowHandle();
+  if (window && border.isNull() && !isVisible()) new TFrameSizeKeeper(*this, *window, outer);
+  if (window)
     window->setFramePosition(QPoint(R.Left, R.Top));
   else
     move(R.Left, R.Top);

@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "controls/FoncUtils.h"
+#include "dialogs/base/PreviewRunner.h"
 #include "controls/MyMsgDlg.h"
 #include "document/model/LayerNavigatorFacade.h"
 #include "document/model/LayeredDocument.h"
@@ -52,6 +53,8 @@ bool TMainForm::DragInProgress() const {
 }
 
 bool TMainForm::CanRunCommand(QObject* Sender) {
+  // A preview computing on a worker reads the before-operation copy: it stops first.
+  CancelPreviewJobs();
   bool ok;
   if (HasActiveImage() && ActiveDocument().View->IsDragging())
     ok = false;
@@ -81,9 +84,10 @@ std::string TMainForm::MenuCaptionText(const QAction* Item) const {
 // ---- The undo item and the operation -----------------------------------------
 
 bool TMainForm::PushUndo(TUndoKind Kind, const std::string& Caption) {
+  // A preview computing on a worker reads the before-operation copy: it stops first.
+  CancelPreviewJobs();
   if (!HasActiveImage()) return false;
   RepaintImage();
-  QuickStepMark = false;
   TSelectionControl* sel = ActiveDocument().Selection;
   if (UndoKindInfo(Kind).HidesSelection && sel && sel->Visible()) sel->Hide();
 
@@ -129,6 +133,8 @@ void TMainForm::RepaintImage() {
 }
 
 void TMainForm::EndOperation() {
+  // A preview computing on a worker reads the before-operation copy: it stops first.
+  CancelPreviewJobs();
   SetFilterPasses(1);
   if (HasActiveImage() && ActiveDocument().Navigator)
     ActiveDocument().Navigator->UpdateThumbnail(ActiveDocument().View->Document().CurrentLayerIndex);
@@ -138,6 +144,8 @@ void TMainForm::EndOperation() {
 }
 
 void TMainForm::CancelOperation(bool RestoreImage) {
+  // A preview computing on a worker reads the before-operation copy: it stops first.
+  CancelPreviewJobs();
   if (HasActiveImage()) {
     TUndoList& list = *ActiveDocument().UndoList;
     TUndoItem* last = list.GetItem(list.Count() - 1);
@@ -167,6 +175,7 @@ void TMainForm::SetRepeatLast(const std::string& Caption, QObject* Sender,
   LastFilter.Sender = Sender;
   LastFilter.Callback = std::move(Callback);
   LastFilter.Target = Target;
+  LastFilter.HadTarget = Target != nullptr;
   LastFilter.WorkCode = WorkCode;
   EndOperation();
 }
@@ -174,7 +183,7 @@ void TMainForm::SetRepeatLast(const std::string& Caption, QObject* Sender,
 std::string TMainForm::RepeatCaption() const { return "Répéter " + LastFilter.Caption; }
 
 bool TMainForm::RepeatEnabled() const {
-  if (!LastFilter.Callback || !HasActiveImage() || !IsTrueColor()) return false;
+  if (!LastFilter.Runnable() || !HasActiveImage() || !IsTrueColor()) return false;
   const TLayeredDocument& doc = ActiveDocument().View->Document();
   const TLayerItem* layer = doc.CurrentLayer();
   if (!layer || !layer->Visible || layer->Locked || layer->Kind != lkBitmap) return false;
@@ -183,7 +192,7 @@ bool TMainForm::RepeatEnabled() const {
 }
 
 void TMainForm::RepeatLastOperation() {
-  if (!LastFilter.Callback) return;
+  if (!LastFilter.Runnable()) return;
   // The callback may register a new repeat record: run a copy.
   const auto callback = LastFilter.Callback;
   callback(LastFilter.Target, LastFilter.Sender);
@@ -237,6 +246,8 @@ void TMainForm::Undo() { UndoStep(false); }
 void TMainForm::Redo() { UndoStep(true); }
 
 void TMainForm::UndoStep(bool RedoStep) {
+  // A preview computing on a worker reads the before-operation copy: it stops first.
+  CancelPreviewJobs();
   if (!HasActiveImage()) return;
   TUndoList& list = *ActiveDocument().UndoList;
   TLayeredDocument& doc = ActiveDocument().View->Document();

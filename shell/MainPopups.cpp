@@ -12,6 +12,7 @@
 #include "document/selection/SelectionControl.h"
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
+#include "shell/CommandStates.h"
 #include "shell/MainForm.h"
 
 namespace {
@@ -25,7 +26,7 @@ QAction* PopItem(QMenu* Menu, const char* Name, const char* Caption) {
 }
 
 // An item whose command comes with another menu: present and disabled.
-QAction* PendingItem(QMenu* Menu, const char* Name, const char* Caption) {
+[[maybe_unused]] QAction* PendingItem(QMenu* Menu, const char* Name, const char* Caption) {
   QAction* a = PopItem(Menu, Name, Caption);
   a->setProperty(TMainForm::CommandPendingProperty, true);
   a->setEnabled(false);
@@ -82,14 +83,24 @@ void TMainForm::BuildPopups() {
     UpdateCommands();
   });
   PopSel->addSeparator();
-  // The Edit menu's items on the selection (their commands come with it).
-  PendingItem(PopSel, "PopSelCouper", "Couper");
-  PendingItem(PopSel, "PopSelCopier", "Copier");
-  PendingItem(PopSel, "PopSelCopierFusion", "Copier avec fusion");
-  PendingItem(PopSel, "PopSelEffacer", "Effacer");
-  PendingItem(PopSel, "PopSelCollerDedans", "Coller dedans");
+  // The Edit menu's items on the selection.
+  for (const auto& [name, caption] : {std::pair{"PopSelCouper", "Couper"}, {"PopSelCopier", "Copier"},
+                                      {"PopSelCopierFusion", "Copier avec fusion"}}) {
+    QAction* a = PopItem(PopSel, name, caption);
+    connect(a, &QAction::triggered, this, [this, a] { MenuEditionCopierClick(a); });
+  }
+  QAction* clear = PopItem(PopSel, "PopSelEffacer", "Effacer");
+  connect(clear, &QAction::triggered, this, [this, clear] { MenuEditionEffacerClick(clear); });
+  QMenu* pasteIn = PopSub(PopSel, "PopSelCollerIn", "Coller dedans");
+  pasteIn->menuAction()->setObjectName(QStringLiteral("PopSelCollerDedans"));
+  for (const auto& [name, caption] : {std::pair{"PopSelCollerIn1", "Centrer"}, {"PopSelCollerIn2", "Ajuster la taille"}}) {
+    QAction* a = PopItem(pasteIn, name, caption);
+    a->setData(pasteIn->actions().size() - 1);
+    connect(a, &QAction::triggered, this, [this, a] { MenuEditionCollerInClick(a); });
+  }
   PopSel->addSeparator();
-  PendingItem(PopSel, "PopSelContourRempl", "Contour et remplissage...");
+  QAction* contour = PopItem(PopSel, "PopSelContourRempl", "Contour et remplissage...");
+  connect(contour, &QAction::triggered, this, [this, contour] { MenuEditionContourRemplClick(contour); });
   // The Image menu puts "Recadrer" (PopSelRecadrer) here.
   PopSel->addSeparator();
   QAction* duplicate = PopItem(PopSel, "PopSelDupliquer", "Dupliquer");
@@ -114,6 +125,7 @@ void TMainForm::BuildPopups() {
   PopImg->setObjectName(QStringLiteral("PopImg"));
   // The Edit menu's items come first here; the Image menu adds
   // PopImgRedim, PopImgZone and PopImgAdapter after them.
+  BuildEditPopupItems();
   QAction* all = PopItem(PopImg, "PopImgSelAll", "Tout sélectionner");
   connect(all, &QAction::triggered, this, [this] { MenuSelToutClick(); });
   PopImgForme = PopSub(PopImg, "PopImgForme", "Forme de la sélection");
@@ -240,6 +252,42 @@ void TMainForm::PopSelPopup() {
   for (QAction* a : PopSelLissage->actions()) a->setChecked(a->data().toInt() == SelectionSmoothingTag);
   if (QAction* ratio = PopSel->findChild<QAction*>(QStringLiteral("PopSelRatio")))
     if (const TSelectionControl* sel = ActiveSelection()) ratio->setChecked(sel->KeepRatio);
+}
+
+void TMainForm::BuildEditPopupItems() {
+  // Undo, Redo, the two copies and the paste, with the Edit menu's states
+  // as the popup opens.
+  const auto item = [this](const char* Name, const char* Caption, std::function<void(QAction*)> Handler) {
+    QAction* a = PopItem(PopImg, Name, Caption);
+    connect(a, &QAction::triggered, this, [a, Handler] { Handler(a); });
+  };
+  item("PopImgUndo", "Défaire", [this](QAction* a) { MenuEditionUndoClick(a, false); });
+  item("PopImgRedo", "Refaire", [this](QAction* a) { MenuEditionUndoClick(a, true); });
+  PopImg->addSeparator();
+  item("PopImgCopier", "Copier", [this](QAction* a) { MenuEditionCopierClick(a); });
+  item("PopImgCopierFusion", "Copier avec fusion", [this](QAction* a) { MenuEditionCopierClick(a); });
+  item("PopImgColler", "Coller", [this](QAction* a) { MenuEditionCollerSelClick(a); });
+  PopImg->addSeparator();
+  connect(PopImg, &QMenu::aboutToShow, this, [this] { EditPopupStates(); });
+}
+
+void TMainForm::EditPopupStates() {
+  // The same rules as the Edit menu's items.
+  const std::map<std::string, bool> states = CommandStates(CommandFacts());
+  for (const auto& [pop, original] : {std::pair{"PopImgUndo", "MenuEditionUndo"}, {"PopImgRedo", "MenuEditionRedo"},
+                                      {"PopImgCopier", "MenuEditionCopier"},
+                                      {"PopImgCopierFusion", "MenuEditionCopierFusion"},
+                                      {"PopImgColler", "MenuEditionCollerSel"}}) {
+    QAction* a = PopImg->findChild<QAction*>(QString::fromLatin1(pop));
+    if (!a) continue;
+    const auto it = states.find(original);
+    a->setEnabled(it != states.end() && it->second);
+  }
+  const TMenuState undo = UndoMenuState(CommandFacts());
+  for (const auto& [pop, original] : {std::pair{"PopImgUndo", "MenuEditionUndo"}, {"PopImgRedo", "MenuEditionRedo"}})
+    if (QAction* a = PopImg->findChild<QAction*>(QString::fromLatin1(pop)))
+      if (const auto it = undo.Items.find(original); it != undo.Items.end() && it->second.Caption)
+        a->setText(QString::fromStdString(*it->second.Caption));
 }
 
 QMenu* TMainForm::SelectionPopupMenu() {

@@ -42,8 +42,11 @@ class TMainFileActionHost : public TFileActionHost {
       form_.SetActiveFileName(NewName);
     form_.RenameRecentFile(OldName, NewName);
     form_.UpdateStatusBar();
+    form_.ImageBrowserFileRenamed(OldName, NewName);
   }
+  bool BrowserScanning() override { return form_.ImageBrowserScanning(); }
   void FileRecycled(const std::string& FileName, const std::string& Next) override {
+    form_.ImageBrowserFileForgotten(FileName);
     const bool shown = form_.GetActiveFileName() == FileName;
     if (!Next.empty()) {
       if (shown) form_.OpenFile(Next, false, false);

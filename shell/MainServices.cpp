@@ -8,6 +8,7 @@
 #include <QLabel>
 
 #include "document/model/LayerNavigatorFacade.h"
+#include "dialogs/base/PreviewRunner.h"
 #include "document/model/LayeredDocument.h"
 #include "document/selection/SelectionControl.h"
 #include "document/undo/Undo.h"
@@ -19,6 +20,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <utility>
+#include "controls/SpecialEdit.h"
 #include "shell/MainForm.h"
 #include "controls/MyMsgDlg.h"
 #include "shell/UiServices.h"
@@ -32,6 +34,8 @@ TLayerItem* CurrentLayerOf(const TMyImageLayered* View) {
 }  // namespace
 
 void TMainForm::SetActiveDocument(const TDocumentRefs& Refs) {
+  // A preview computing on a worker reads the before-operation copy: it stops first.
+  CancelPreviewJobs();
   activeDocument_ = Refs;
   RefreshImageCursor();
   UpdateMouseMode();
@@ -266,7 +270,7 @@ TNewImgForm* TMainForm::WireImageWindow(TNewImgForm* form) {
   ApplySelectionShape(form);
   form->ActivateDocument();
   DocumentActivated(form, true);
-  if (EdiZoom && EdiZoom->count() > 0) EdiZoom->setCurrentIndex(0);
+  if (EdiZoom) EdiZoom->SetItemIndex(0);
   return form;
 }
 
@@ -295,6 +299,8 @@ void TMainForm::ReplaceActiveImage(const TLayeredDocument& Layered, const std::s
 }
 
 bool TMainForm::CloseImageWindow(TNewImgForm* Form, bool Force) {
+  // A preview computing on a worker reads the before-operation copy: it stops first.
+  CancelPreviewJobs();
   if (!Form) return false;
   if (!Force && Form->ConfirmSave() == 0) return false;
   Form->Closing = false;
@@ -312,7 +318,9 @@ bool TMainForm::CloseImageWindow(TNewImgForm* Form, bool Force) {
 }
 
 void TMainForm::DocumentActivated(TNewImgForm* Form, bool FirstActivation) {
-  (void)FirstActivation;
+  // A preview computing on a worker reads the before-operation copy: it stops first.
+  CancelPreviewJobs();
+  if (!FirstActivation) SyncZoomBox();
   UpdateImageCursor(RefsOf(Form));
   UpdateCommands();
   UpdateMouseMode();

@@ -18,6 +18,7 @@
 #include "pixel/Progress.h"
 #include "platform/ui/BitmapImage.h"
 #include "shell/AppRoutines.h"
+#include "controls/SpecialEdit.h"
 #include "shell/MainForm.h"
 #include "shell/MainStatusTexts.h"
 #include "platform/core/TextFormat.h"
@@ -113,7 +114,7 @@ void TMainForm::UpdateStatusBar() {
   if (!HasActiveImage()) {
     StatusPanels[0]->setText(QString::fromStdString(ReadyText));
     for (size_t i = 1; i < StatusPanels.size(); ++i) StatusPanels[i]->clear();
-    if (EdiZoom) EdiZoom->setCurrentIndex(0);
+    if (EdiZoom) EdiZoom->SetItemIndex(0);
     return;
   }
   TLayeredDocument& doc = ActiveImage()->Document();
@@ -230,7 +231,8 @@ void TMainForm::ProgressDisplay(uint8_t Stage, int Value) {
 
 void TMainForm::BeginProgress(const std::string& StatusText, bool BusyCursor) {
   SetStatusText(StatusText);
-  if (BusyCursor) {
+  // The slideshow's steps keep the pointer as the full-screen view set it.
+  if (BusyCursor && !SlideshowRunning()) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ++busyDepth_;
   }
@@ -238,7 +240,10 @@ void TMainForm::BeginProgress(const std::string& StatusText, bool BusyCursor) {
 
 void TMainForm::EndProgress() {
   EndFilterProgress();
-  StatusPanels[0]->setText(QString::fromStdString(ReadyText));
+  if (ImageBrowserScanning())
+    SetStatusText(GetTrStaExploring);
+  else
+    StatusPanels[0]->setText(QString::fromStdString(ReadyText));
   while (busyDepth_ > 0) {
     QApplication::restoreOverrideCursor();
     --busyDepth_;

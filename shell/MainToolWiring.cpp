@@ -5,6 +5,7 @@
 #include <QCheckBox>
 
 #include "document/paint/PaintDispatch.h"
+#include "dialogs/base/PreviewRunner.h"
 #include "document/selection/SelMask.h"
 #include "document/selection/SelectionControl.h"
 #include "document/tools/Outils.h"
@@ -45,6 +46,7 @@ void TMainForm::ShowSelection() {
   TSelectionControl* sel = ActiveDocument().Selection;
   TMyImageLayered* view = ActiveDocument().View;
   if (!sel || !view) return;
+  QuickStepMark = false;
   sel->SetPassive(false);
   sel->SetShowOutline(true);
   sel->AntsColor1 = TColor(sel->Shape() == ssBitmap ? 0x37CD37 : 0x373737);
@@ -61,6 +63,7 @@ void TMainForm::ShowSelection() {
 
 void TMainForm::HideSelection() {
   TSelectionControl* sel = ActiveDocument().Selection;
+  QuickStepMark = false;
   if (!sel) return;
   sel->Hide();
   UpdateSelectionButtonHint(false);
@@ -69,6 +72,8 @@ void TMainForm::HideSelection() {
 }
 
 bool TMainForm::PushToolUndo(int Kind, const std::string& Caption) {
+  // A preview computing on a worker reads the before-operation copy: it stops first.
+  CancelPreviewJobs();
   return PushUndo(TUndoKind(Kind), Caption);
 }
 

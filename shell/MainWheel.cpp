@@ -1,6 +1,7 @@
 // TMainForm: the mouse wheel over the document windows: over a scroll bar
 // it scrolls the view, elsewhere it zooms by one step.
 #include <QAbstractScrollArea>
+#include <QMdiArea>
 #include <QEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -13,7 +14,9 @@
 #include "document/view/DeformControl.h"
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
+#include "platform/core/Numbers.h"
 #include "platform/ui/InputState.h"
+#include "controls/SpecialEdit.h"
 #include "shell/MainForm.h"
 
 namespace {
@@ -110,8 +113,8 @@ bool TMainForm::ZoomStep(bool In) {
   const QPoint m = view->viewport()->mapFromGlobal(WheelZoomPoint);
   const TPoint mouse = view->ScreenToImagePoint(TPoint{m.x(), m.y()});
   if (EdiZoom)
-    for (int i = 1; i < int(ZoomFactors.size()) && i < EdiZoom->count(); ++i)
-      if (std::fabs(ZoomFactors[size_t(i)] - next) < 0.0001) EdiZoom->setCurrentIndex(i);
+    for (int i = 1; i < int(ZoomFactors.size()) && i < ZoomBoxItemCount; ++i)
+      if (std::fabs(ZoomFactors[size_t(i)] - next) < 0.0001) EdiZoom->SetItemIndex(i);
   view->SetZoom(next);
   view->UpdateScrollExtent();
   TSelectionControl* sel = ActiveSelection();
@@ -133,7 +136,7 @@ void TMainForm::ApplyZoom() {
   TNewImgForm* form = ActiveDocumentForm();
   TMyImageLayered* view = ActiveImage();
   if (!form || !view || form->Image != view || !EdiZoom || ZoomBoxReadOnly) return;
-  const int index = EdiZoom->currentIndex();
+  const int index = EdiZoom->ItemIndex();
   if (index < 0 || index >= int(ZoomFactors.size())) return;
   HideBrushCursor();
   view->SuspendPaint(true);
@@ -155,4 +158,44 @@ void TMainForm::ApplyZoom() {
   if (PathTool) PathTool->UpdateBounds();
   form->setFocus();
   RefreshImageCursor();
+}
+
+void TMainForm::EdiZoomSelectItem(bool Changed) {
+  if (!EdiZoom) return;
+  if (EdiZoom->ItemIndex() <= 0 || Changed) ApplyZoom();
+}
+
+void TMainForm::EdiZoomDisplayText(QString& Text) {
+  if (!EdiZoom) return;
+  const int index = EdiZoom->ItemIndex();
+  if (index > 0) {
+    const int percent = Text.indexOf(QLatin1Char('%'));
+    if (percent >= 0) Text.truncate(percent + 1);
+  } else if (index == 0) {
+    if (TMyImageLayered* view = ActiveImage())
+      Text = QString::number(RoundToInt(view->Zoom() * 100)) + QLatin1Char('%');
+  }
+}
+
+void TMainForm::SyncZoomBox() {
+  if (!EdiZoom) return;
+  int index = 0;
+  TNewImgForm* form = ActiveDocumentForm();
+  if (TMyImageLayered* view = ActiveImage()) {
+    const double z = view->Zoom();
+    for (int i = 1; i < ZoomBoxItemCount && i < int(ZoomFactors.size()); ++i)
+      if (std::fabs(ZoomFactors[size_t(i)] - z) < 0.0001) {
+        if (!(i == 7 && form && form->ZoomFitted)) index = i;
+        break;
+      }
+  }
+  EdiZoom->SetItemIndex(index);
+}
+
+void TMainForm::KeepDocumentsInView() {
+  QWidget* client = MdiArea ? MdiArea->viewport() : nullptr;
+  if (client) client->setUpdatesEnabled(false);
+  KeepDocumentWindowsInClient();
+  if (client) client->setUpdatesEnabled(true);
+  UpdateStatusBar();
 }

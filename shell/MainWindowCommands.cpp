@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "document/window/ImgForm.h"
+#include "controls/SpecialEdit.h"
 #include "shell/MainForm.h"
 
 namespace {
@@ -23,7 +24,7 @@ void TMainForm::BuildWindowCommands() {
 
 void TMainForm::ZoomBoxCommand(QAction* Item, int Index) {
   if (!CanRunCommand(Item) || !HasActiveImage() || !EdiZoom) return;
-  EdiZoom->setCurrentIndex(Index);
+  EdiZoom->SetItemIndex(Index);
   ApplyZoom();
 }
 
@@ -59,6 +60,6 @@ void TMainForm::TileDocuments(bool Horizontal) {
   // Fitting the zoom may shrink a window round its picture: the tile stays.
   for (size_t i = 0; i < windows.size(); ++i) windows[i]->setGeometry(rects[i]);
   area->setUpdatesEnabled(true);
-  if (HasActiveImage() && EdiZoom) EdiZoom->setCurrentIndex(ZoomBoxAuto);
+  SyncZoomBox();
   UpdateStatusBar();
 }

@@ -5,6 +5,8 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QTimer>
@@ -38,6 +40,7 @@ class TQtUiServices : public TUiServices {
   bool OpenFileDialog(TFileDialogRequest& Request, std::vector<std::string>& Files) override {
     QFileDialog dialog(ApplicationMainForm(), Q(Request.Title), Q(Request.InitialDir), QtFilter(Request.Filter));
     dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, QtOwnFileDialogs);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     SelectFilter(dialog, Request);
     if (dialog.exec() != QDialog::Accepted) return false;
@@ -51,6 +54,7 @@ class TQtUiServices : public TUiServices {
     QFileDialog dialog(ApplicationMainForm(), Q(Request.Title), Q(Request.InitialDir), QtFilter(Request.Filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, QtOwnFileDialogs);
     if (!Request.DefaultExt.empty()) dialog.setDefaultSuffix(Q(Request.DefaultExt));
     if (!Request.FileName.empty()) dialog.selectFile(Q(Request.FileName));
     SelectFilter(dialog, Request);
@@ -142,6 +146,18 @@ TUiServices* installed = nullptr;
 }  // namespace
 
 std::unique_ptr<TUiServices> NewQtUiServices() { return std::make_unique<TQtUiServices>(); }
+bool QtOwnFileDialogs = true;
+
+QPrinter& TUiServices::Printer() {
+  static QPrinter printer(QPrinter::HighResolution);
+  return printer;
+}
+
+bool TUiServices::PrinterSetupDialog(QPrinter& Printer) {
+  QPrintDialog dialog(&Printer, ApplicationMainForm());
+  return dialog.exec() == QDialog::Accepted;
+}
+
 
 TUiServices& Ui() {
   if (installed) return *installed;

@@ -17,6 +17,8 @@
 #include "formats/BmpOE2.h"  // TFileDialogRequest
 #include "shell/SaveOptionsStep.h"
 
+class QPrinter;
+
 class TUiServices {
  public:
   virtual ~TUiServices() = default;
@@ -70,7 +72,17 @@ class TUiServices {
   // A save-options step that stands for the save-options dialog (tests
   // that save without looking at options); null: the dialog asks.
   virtual TSaveOptionsStep* SaveOptionsOverride() { return nullptr; }
+
+  // Printing: the printer the print command uses (the system's default
+  // printer, kept for the session), and its set-up dialog (printer, paper,
+  // orientation), true on OK. Tests return a printer that writes a PDF.
+  virtual QPrinter& Printer();
+  virtual bool PrinterSetupDialog(QPrinter& Printer);
 };
+
+// Qt's own file dialogs (true) or the desktop's (false) for the plain file
+// dialogs of the Qt implementation (the "DialogXP" preference).
+extern bool QtOwnFileDialogs;
 
 // The services in use: the installed ones, else the Qt implementation.
 TUiServices& Ui();

@@ -16,11 +16,14 @@
 #include <cmath>
 #include <exception>
 
+#include "controls/MainImages.h"
 #include "controls/ColorEditor.h"
+#include "controls/FormTexts.h"
 #include "controls/MyBevel.h"
 #include "controls/MyDirection.h"
 #include "controls/MyMsgDlg.h"
 #include "controls/Spin2.h"
+#include "dialogs/base/PreviewRunner.h"
 #include "pixel/MainFormServices.h"
 #include "platform/core/Texts.h"
 #include "platform/graphics/Bitmap.h"
@@ -77,6 +80,20 @@ class TSliderReleaseFilter : public QObject {
   std::function<void()> released_;
 };
 
+// The base's ApplyFilter as a plain function, taken while the first dialog
+// is built (its dynamic type is then the base), to tell a dialog that
+// overrides ApplyFilter from one whose work is its render closure alone.
+using TApplyFunction = void (*)(TFilterNForm*);
+TApplyFunction BaseApplyFilter = nullptr;
+
+#if defined(__GNUC__) && !defined(__clang__)
+#define BRW_BOUND_MEMBER_FUNCTIONS 1
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+TApplyFunction ApplyFilterOf(TFilterNForm* Form) { return (TApplyFunction)(Form->*(&TFilterNForm::ApplyFilter)); }
+#pragma GCC diagnostic pop
+#endif
+
 }  // namespace
 
 std::string FormatLabel(const std::string& Format, int Value, const std::string& Builtin) {
@@ -123,12 +140,8 @@ TFilterNForm::TFilterNForm(QWidget* Owner) : TPipetteForm(Owner) {
   BAnnuler->setGeometry(208, 112, 75, 25);
   BAnnuler->setAutoDefault(false);
 
-  if (TranslationLoaded) {
-    BOk->setText(Q(GetTrBtnOk));
-    BAnnuler->setText(Q(GetTrBtnCancel));
-    BApercu->setText(Q(GetTrBtnPreview));
-    CBRealTime->setText(Q(GetTrLblDirectPreview));
-  }
+  ApplyFormTexts({FormCaption(BOk, GetTrBtnOk), FormCaption(BAnnuler, GetTrBtnCancel),
+                  FormCaption(BApercu, GetTrBtnPreview), FormCaption(CBRealTime, GetTrLblDirectPreview)});
   Repeatable = true;
   RepeatUndoKind = 7;
   LabelFormat = LabelBuiltin = "%d";
@@ -145,6 +158,9 @@ TFilterNForm::TFilterNForm(QWidget* Owner) : TPipetteForm(Owner) {
   OkButton = BOk;
   CancelButton = BAnnuler;
   RebuildTabOrder();
+#ifdef BRW_BOUND_MEMBER_FUNCTIONS
+  if (!BaseApplyFilter) BaseApplyFilter = ApplyFilterOf(this);
+#endif
 }
 
 // ---- Construction aids --------------------------------------------------------
@@ -348,6 +364,7 @@ QToolButton* TFilterNForm::AddPipetteButton(TColorEdit* Edit, bool Down) {
   b->setAutoExclusive(true);
   b->setChecked(Down);
   b->setText(QStringLiteral("⌖"));
+  SetPipetteGlyph(b);
   b->setGeometry(Edit->x() + Edit->width() + 1, Edit->y(), 23, Edit->height());
   b->show();
   return b;
@@ -458,13 +475,65 @@ void TFilterNForm::ApplyFilter() {
   render(*layer, *before, r);
 }
 
-bool TFilterNForm::BApercuClick() {
+bool TFilterNForm::BApercuClick() { return Preview(true); }
+
+bool TFilterNForm::PreviewNow() { return Preview(false); }
+
+bool TFilterNForm::PreviewPending() const { return runner_ && runner_->Pending(); }
+
+bool TFilterNForm::AppliesThroughBase() {
+#ifdef BRW_BOUND_MEMBER_FUNCTIONS
+  return BaseApplyFilter && ApplyFilterOf(this) == BaseApplyFilter;
+#else
+  return false;
+#endif
+}
+
+bool TFilterNForm::StartWorkerPreview() {
+  if (PreviewOnUiThread() || !AppliesThroughBase()) return false;
+  TFilterRender render = MakeRender();
+  if (!render) return false;
+  if (!runner_) {
+    runner_ = new TPreviewRunner(this);
+    runner_->OnDelivered = [this] {
+      // ParamsChanged was cleared when the request left; a change since
+      // has set it again.
+      PreviewShown = true;
+      if (TMainFormServices* s = MainFormServices()) s->RepaintImage();
+    };
+    runner_->OnFailed = [this](const std::string& Message) {
+      ParamsChanged = true;
+      if (TMainFormServices* s = MainFormServices()) s->ShowErrorMessage(Message);
+    };
+  }
+  if (!runner_->Request(std::move(render), 1, true)) return false;
+  ParamsChanged = false;
+  return true;
+}
+
+void TFilterNForm::DropWorkerPreview() {
+  if (runner_ && runner_->Cancel()) ParamsChanged = true;
+}
+
+void TFilterNForm::SettleWorkerPreview() {
+  if (runner_ && runner_->Settle()) ParamsChanged = true;
+}
+
+bool TFilterNForm::Preview(bool MayUseWorker) {
+  // Here and now: a finished result of these values goes in, a job still
+  // computing stops (its values then count as changed).
+  if (!MayUseWorker) SettleWorkerPreview();
   if (PreviewShown && !ParamsChanged) return true;
+  // These values are already computing.
+  if (MayUseWorker && !ParamsChanged && PreviewPending()) return true;
   if (HasEmptySpinEdit()) {
     if (!CBRealTime->isChecked()) Warn(GetTrDldGlb1);
     return false;
   }
   if (!CheckParams()) return false;
+  if (MayUseWorker && StartWorkerPreview()) return true;
+  DropWorkerPreview();
+  if (runner_) runner_->LayerChangedElsewhere();
   TMainFormServices* s = MainFormServices();
   if (!s) return false;
   s->BeginProgress(std::string(), true);
@@ -504,9 +573,13 @@ void TFilterNForm::CBRealTimeClick() {
   if (!isVisible()) return;
   if (on) {
     if (ParamsChanged) BApercuClick();
-  } else if (PreviewShown) {
+    return;
+  }
+  DropWorkerPreview();
+  if (PreviewShown) {
     ParamsChanged = true;
     PreviewShown = false;
+    if (runner_) runner_->LayerChangedElsewhere();
     if (TMainFormServices* s = MainFormServices()) {
       s->RestorePreview();
       s->RepaintImage();
@@ -516,6 +589,9 @@ void TFilterNForm::CBRealTimeClick() {
 
 void TFilterNForm::BOkClick() {
   TMainFormServices* s = MainFormServices();
+  // A finished preview of these values stands; one still computing stops
+  // and the work runs here.
+  SettleWorkerPreview();
   if (HasEmptySpinEdit()) {
     Warn(GetTrDldGlb1);
     return;
@@ -529,7 +605,7 @@ void TFilterNForm::BOkClick() {
   // with the layer as it shows, instead of closing on a stale result.
   if (ParamsChanged && !CheckParams()) return;
   CloseAccepted();
-  if (ParamsChanged) BApercuClick();
+  if (ParamsChanged) PreviewNow();
   if (!s) return;
   if (Repeatable && !ParamsChanged)
     s->SetRepeatLast(
@@ -545,7 +621,9 @@ void TFilterNForm::BOkClick() {
 
 void TFilterNForm::ResetClick() {
   TMainFormServices* s = MainFormServices();
+  DropWorkerPreview();
   if (PreviewShown && s) {
+    if (runner_) runner_->LayerChangedElsewhere();
     s->RestorePreview();
     s->RepaintImage();
     PreviewShown = false;
@@ -567,10 +645,12 @@ void TFilterNForm::RepeatLast() {
     return;
   }
   if (!CheckParams()) return;
+  DropWorkerPreview();
   if (!s->PushUndo(RepeatUndoKind, windowTitle().toStdString())) return;
   PreviewShown = false;
   ParamsChanged = true;
-  BApercuClick();
+  if (runner_) runner_->LayerChangedElsewhere();
+  PreviewNow();
 }
 
 void TFilterNForm::showEvent(QShowEvent* event) {
@@ -597,6 +677,8 @@ void TFilterNForm::hideEvent(QHideEvent* event) {
   TPipetteForm::hideEvent(event);
   // Minimised with the main window: the operation goes on.
   if (event->spontaneous() || Suspended) return;
+  // A result that comes after the dialog went belongs nowhere.
+  if (runner_ && runner_->EndShowing()) ParamsChanged = true;
   if (!Accepted) {
     if (TMainFormServices* s = MainFormServices()) s->CancelOperation(PreviewShown);
     PreviewShown = false;

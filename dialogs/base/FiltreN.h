@@ -119,12 +119,13 @@ class TFilterNForm : public TPipetteForm {
   void ControlChanged() { ParamChanged(true); }
   void FocusOk();
   void ColorPicked(TColor Color) override;
-  // Preview and application; true when the work ran to its end.
+  // Preview and application; true when the work ran to its end (or went
+  // to the worker preview).
   bool BApercuClick();
   void CBRealTimeClick();
   void BOkClick();
   void ResetClick();
-  void RepeatLast();
+  virtual void RepeatLast();
   // The text LblN shows for Position.
   std::string SliderLabel(int Position) const;
 
@@ -140,6 +141,20 @@ class TFilterNForm : public TPipetteForm {
   // for the release.
   void LinkTrackBarLabel(QSlider* TrackBar, QLabel* Label, const std::string& Format, const std::string& Builtin);
 
+  // ---- The preview on a worker thread ----
+  // A dialog whose work reaches the document's selection routines (or
+  // anything but the layer, the copy and the rectangle) answers true: its
+  // previews then run on the interface thread, as an ApplyFilter override's
+  // always do.
+  virtual bool PreviewOnUiThread() const { return false; }
+  // A preview is computing on the worker, or its result waits to go in.
+  bool PreviewPending() const;
+  // The preview for the current values on the interface thread, after the
+  // same checks as "Aperçu" (OK and Edit > Repeat use it).
+  bool PreviewNow();
+  // The runner of this dialog (null until the first preview asked for it).
+  class TPreviewRunner* PreviewRunner() const { return runner_; }
+
  protected:
   void FilterStoredControl(QWidget* Control, bool& Store) override;
   void showEvent(QShowEvent* event) override;
@@ -154,4 +169,13 @@ class TFilterNForm : public TPipetteForm {
   std::vector<QPointer<QWidget>> tabChain_;
   std::vector<QPushButton*> addedButtons_;
   void RebuildTabOrder();
+  class TPreviewRunner* runner_ = nullptr;
+  bool Preview(bool MayUseWorker);
+  bool StartWorkerPreview();
+  // The worker's job stopped (and, settling, a finished result put in);
+  // values that never reached the layer count as changed again.
+  void DropWorkerPreview();
+  void SettleWorkerPreview();
+  // ApplyFilter is the base's: the work is MakeRender's closure alone.
+  bool AppliesThroughBase();
 };

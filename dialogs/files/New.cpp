@@ -12,6 +12,9 @@
 
 #include "controls/ColorEditor.h"
 #include "controls/FoncUtils.h"
+#include "controls/FormTexts.h"
+#include "pixel/MainFormServices.h"
+#include "controls/MainImages.h"
 #include "controls/MyMsgDlg.h"
 #include "controls/Spin2.h"
 #include "document/tools/Pattern.h"
@@ -123,22 +126,22 @@ TNewForm::TNewForm(QWidget* Owner) : TMainDialogForm(Owner) {
   auto* size = new QGroupBox(U(" Nouvelle taille "), this);
   size->setObjectName(QStringLiteral("GroupBox1"));
   size->setGeometry(8, 8, 404, 112);
-  NewLabel(size, U("Largeur :"), QRect(10, 24, 70, 20));
+  QLabel* width = NewLabel(size, U("Largeur :"), QRect(10, 24, 70, 20));
   EdiL = SizeEdit(size, "EdiL", 0, 60000, 800, QRect(84, 22, 90, 22));
-  NewLabel(size, U("Hauteur :"), QRect(10, 52, 70, 20));
+  QLabel* height = NewLabel(size, U("Hauteur :"), QRect(10, 52, 70, 20));
   EdiH = SizeEdit(size, "EdiH", 0, 60000, 600, QRect(84, 50, 90, 22));
   CmbUnit = new QComboBox(size);
   CmbUnit->setObjectName(QStringLiteral("CmbUnit"));
   CmbUnit->addItems({U("pixels"), U("cm"), U("pouces")});
   CmbUnit->setGeometry(184, 36, 90, 24);
-  NewLabel(size, U("Résolution :"), QRect(10, 82, 70, 20), "LblRes");
+  QLabel* resolution = NewLabel(size, U("Résolution :"), QRect(10, 82, 70, 20), "LblRes");
   EdiRes = SizeEdit(size, "EdiRes", 10, 20000, 72, QRect(84, 80, 90, 22));
   CmbRes = new QComboBox(size);
   CmbRes->setObjectName(QStringLiteral("CmbRes"));
   CmbRes->addItems({U("pixels/pouces"), U("pixels/cm")});
   CmbRes->setGeometry(184, 79, 110, 24);
 
-  NewLabel(this, U("Taille prédéfinie :"), QRect(16, 130, 110, 20), "Label4");
+  QLabel* sizeList = NewLabel(this, U("Taille prédéfinie :"), QRect(16, 130, 110, 20), "Label4");
   LstTaille = new QComboBox(this);
   LstTaille->setObjectName(QStringLiteral("LstTaille"));
   LstTaille->addItem(U(kCustomSize));
@@ -163,6 +166,7 @@ TNewForm::TNewForm(QWidget* Owner) : TMainDialogForm(Owner) {
   SBMotif = new QToolButton(this);
   SBMotif->setObjectName(QStringLiteral("SBMotif"));
   SBMotif->setText(QStringLiteral("..."));
+  SetBrowseFileGlyph(SBMotif);
   SBMotif->setGeometry(388, 190, 24, 22);
   CBTransp = new QCheckBox(U("Transparence automatique"), this);
   CBTransp->setObjectName(QStringLiteral("CBTransp"));
@@ -173,11 +177,11 @@ TNewForm::TNewForm(QWidget* Owner) : TMainDialogForm(Owner) {
   old->setEnabled(false);
   old->setGeometry(8, 246, 300, 76);
   _GBOld = old;
-  NewLabel(old, U("Largeur :"), QRect(8, 22, 60, 20));
+  QLabel* oldWidth = NewLabel(old, U("Largeur :"), QRect(8, 22, 60, 20));
   EdiLargeur = ReadOnlyEdit(old, "EdiLargeur", QRect(70, 20, 70, 22));
-  NewLabel(old, U("Hauteur :"), QRect(150, 22, 60, 20));
+  QLabel* oldHeight = NewLabel(old, U("Hauteur :"), QRect(150, 22, 60, 20));
   EdiHauteur = ReadOnlyEdit(old, "EdiHauteur", QRect(214, 20, 76, 22));
-  NewLabel(old, U("Mémoire :"), QRect(8, 48, 60, 20));
+  QLabel* memory = NewLabel(old, U("Mémoire :"), QRect(8, 48, 60, 20));
   EdiMem = ReadOnlyEdit(old, "EdiMem", QRect(70, 46, 220, 22));
 
   BOk = new QPushButton(U("Ok"), this);
@@ -201,6 +205,47 @@ TNewForm::TNewForm(QWidget* Owner) : TMainDialogForm(Owner) {
   connect(CBTransp, &QCheckBox::toggled, this, [this] { CBTranspClick(); });
   connect(CBMotif, &QCheckBox::toggled, this, [this] { CBMotifClick(); });
   connect(SBMotif, &QToolButton::clicked, this, [this] { SBMotifClick(); });
+  // With a language library loaded the controls take its texts.
+  const bool translated = ApplyFormTexts({
+      FormCaption(BOk, GetTrBtnOk), FormCaption(BAnnuler, GetTrBtnCancel), FormCaption(width, GetTrLblWidth),
+      FormCaption(height, GetTrLblHeight), FormCaption(oldWidth, GetTrLblWidth), FormCaption(oldHeight, GetTrLblHeight),
+      FormCaption(memory, GetTrLblMemory), FormCaption(Label3, GetTrLblBkg), FormCaption(CBMotif, GetTrLblBkgPattern),
+      FormCaption(resolution, GetTrLblResolution), FormCaption(CBTransp, GetTrMnuAutoTransparency),
+  });
+  if (translated) {
+    if (TMainFormServices* m = MainFormServices()) {
+      const std::string caption = m->MenuItemCaption("MenuFichierNouveau");
+      if (!caption.empty()) setWindowTitle(QString::fromStdString(caption));
+    }
+    size->setTitle(QString::fromStdString(FormatCaptionText(GetTrLblNewSize, 0)));
+    old->setTitle(QString::fromStdString(FormatCaptionText(GetTrLblSizeMemory, 0)));
+    sizeList->setText(QString::fromStdString(FormatCaptionText(GetTrLblSizeList, 2)));
+    const QSignalBlocker blockUnit(CmbUnit), blockRes(CmbRes), blockList(LstTaille);
+    const auto q = [](const std::string& t) { return QString::fromStdString(t); };
+    CmbUnit->setItemText(0, q(GetTrLblPixels));
+    CmbUnit->setItemText(1, q(GetTrLblCm));
+    CmbUnit->setItemText(2, q(GetTrLblInches));
+    CmbRes->setItemText(0, q(GetTrLblPixels + "/" + GetTrLblInch));
+    CmbRes->setItemText(1, q(GetTrLblPixels + "/" + GetTrLblCm));
+    CmbRes->setCurrentIndex(0);
+    // The presets keep their sizes (by position); only the words change.
+    LstTaille->setItemText(0, q(GetTrLblCustomSize));
+    const std::vector<TNewSizePreset>& presets = NewSizePresets();
+    for (size_t i = 0; i < presets.size(); ++i) {
+      const std::string c = presets[i].Caption;
+      std::string t = c;
+      if (c.rfind("A4 - ", 0) == 0 || c.rfind("B5 - ", 0) == 0)
+        t = c.substr(0, 5) + (c.find("Portrait") != std::string::npos ? GetTrLblPortrait : GetTrLblLandscape);
+      else if (c == "Photo") t = GetTrLblPhoto;
+      else if (c == "Photo numérique") t = GetTrLblDigitalPhoto;
+      else if (c == "Carte postale") t = GetTrLblPostcard;
+      else if (c == "Pochette CD - Face") t = GetTrLblJacketCD1;
+      else if (c == "Pochette CD - Dos") t = GetTrLblJacketCD2;
+      else if (c == "Pochette DVD") t = GetTrLblJacketDVD;
+      else if (!presets[i].Paper && c.find('(') == std::string::npos) t = c + " " + GetTrLblPixels;
+      LstTaille->setItemText(static_cast<int>(i) + 1, q(t));
+    }
+  }
   ApplyUnitFormats();
   CBTranspClick();
   ShowPixelSize();

@@ -13,6 +13,8 @@
 #include <QStackedWidget>
 
 #include "controls/FoncUtils.h"
+#include "controls/FormTexts.h"
+#include "platform/core/TextFormat.h"
 #include "document/model/LayeredDocument.h"
 #include "document/view/MyGraphic.h"
 #include "formats/ExifUtils.h"
@@ -25,7 +27,8 @@ QString U(const char* Text) { return QString::fromUtf8(Text); }
 
 // The dialog's built-in French texts.
 constexpr const char* kPageTitles[6] = {"JPEG", "PNG", "GIF", "Targa", "TIFF", "ZRI"};
-constexpr const char* kCompressFormat = "Compression : %1";
+// "Compression : %d" with the bar's position, from the texts table.
+QString CompressLabel(int Value) { return QString::fromStdString(FormatText(GetTrFmtCompress, Value)); }
 constexpr const char* kFileSizeFormat = "Taille du fichier : %1";
 constexpr const char* kLowQuality = "Qualité inférieure";
 constexpr const char* kHighQuality = "Qualité supérieure";
@@ -120,8 +123,8 @@ TSaveOpForm::TSaveOpForm(QWidget* Owner) : TMainDialogForm(Owner) {
   bold.setBold(true);
   LblStatut->setFont(bold);
   connect(TBN, &QSlider::valueChanged, this,
-          [this](int v) { LblN->setText(U(kCompressFormat).arg(v)); });
-  LblN->setText(U(kCompressFormat).arg(TBN->value()));
+          [this](int v) { LblN->setText(CompressLabel(v)); });
+  LblN->setText(CompressLabel(TBN->value()));
 
   TshPng = NewPage(PageControl, "TshPng");
   CBEntrelacer = NewCheck(TshPng, "CBEntrelacer", U("Entrelacé"), QRect(8, 8, 296, 20));
@@ -152,8 +155,8 @@ TSaveOpForm::TSaveOpForm(QWidget* Owner) : TMainDialogForm(Owner) {
   Label5 = NewLabel(TshTIFF, "Label5", U(kHighQuality), QRect(160, 90, 144, 16));
   Label5->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   connect(TBN2, &QSlider::valueChanged, this,
-          [this](int v) { LblN2->setText(U(kCompressFormat).arg(v)); });
-  LblN2->setText(U(kCompressFormat).arg(TBN2->value()));
+          [this](int v) { LblN2->setText(CompressLabel(v)); });
+  LblN2->setText(CompressLabel(TBN2->value()));
   connect(CmbTiffList, &QComboBox::currentIndexChanged, this, [this] { CmbTiffListChange(); });
   connect(CBCompressTiff, &QCheckBox::toggled, CmbTiffList, &QWidget::setEnabled);
 
@@ -174,6 +177,30 @@ TSaveOpForm::TSaveOpForm(QWidget* Owner) : TMainDialogForm(Owner) {
   connect(BAnnuler, &QPushButton::clicked, this, [this] { CloseClick(); });
   connect(BApercu, &QPushButton::clicked, this, [this] { BApercuClick(); });
   CBExif->setChecked(true);
+  ApplyTranslatedTexts();
+}
+
+void TSaveOpForm::ApplyTranslatedTexts() {
+  const bool applied = ApplyFormTexts({
+      FormCaption(BOk, GetTrBtnOk), FormCaption(BAnnuler, GetTrBtnCancel), FormCaption(BApercu, GetTrBtnPreview),
+      FormCaption(Label1, GetTrlLblCompressLow), FormCaption(Label4, GetTrlLblCompressLow),
+      FormCaption(Label2, GetTrlLblCompressHigh), FormCaption(Label5, GetTrlLblCompressHigh),
+      FormCaption(RBStandard, GetTrLblStandard), FormCaption(RBProgressif, GetTrLblProgressive),
+      FormCaption(CBExif, GetTrLblPreserveExif), FormCaption(CBGrayscale, GetTrMnuGrayscale),
+      FormCaption(CBEntrelacer, GetTrLblInterlaced), FormCaption(CBEntrelacer2, GetTrLblInterlaced),
+      FormCaption(CBPalette, GetTrLblOptimizedPalette), FormCaption(CBTargaRLE, GetTrLblCompression),
+      FormCaption(CBCompressTiff, GetTrLblCompression), FormCaption(CBCompressZRI, GetTrLblCompression),
+  });
+  if (!applied) return;
+  // The filter group: its framed caption and its six items, the first
+  // checked without running the click handler.
+  RBFiltres->setTitle(QString::fromStdString(FormatCaptionText(GetTrLblFilterType, 0)));
+  const QSignalBlocker block(RBFiltres);
+  QStringList items;
+  for (const std::string* t : {&GetTrLblNone, &GetTrLblSub, &GetTrLblUp, &GetTrLblAverage, &GetTrLblPaeth, &GetTrLblAuto})
+    items << QString::fromStdString(*t);
+  RBFiltres->SetItems(items);
+  RBFiltres->SetItemIndex(0);
 }
 
 void TSaveOpForm::FitPage(QWidget* LastControl) {

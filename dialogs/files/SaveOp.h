@@ -60,6 +60,8 @@ class TSaveOpForm : public TMainDialogForm {
   Q_OBJECT
  public:
   explicit TSaveOpForm(QWidget* Owner = nullptr);
+  // With a language library loaded: the controls take its texts.
+  void ApplyTranslatedTexts();
 
   TSaveOpContext Context;
 

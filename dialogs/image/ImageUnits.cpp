@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/TextFormat.h"
 #include "platform/graphics/Bitmap.h"
 
 int RoundHalfEven(double Value) {
@@ -55,6 +56,8 @@ bool UsesFilteredResize(int Item, bool KeyColour, int OldW, int OldH, int NewW, 
   return Item != 1 && !KeyColour && NewW > 1 && NewH > 1 && OldW != 1 && OldH != 1;
 }
 
+const char* const ImageTooLargeFormat = "L'image serait trop grande (%1 x %2) !";
+
 bool SizeWithinBitmapCap(int64_t W, int64_t H) {
   return W > 0 && H > 0 && W * H <= TBitmap::MaxPixels;
 }
@@ -65,4 +68,9 @@ TColor UncoveredAreaColor(bool KeyColour, TColor Key, bool HasAlpha, bool TrueCo
   if (HasAlpha) return clWhite;
   if (!TrueColour) return Pixel00;
   return UserColour;
+}
+
+std::string TooLargeMessage(int64_t W, int64_t H) {
+  static const char* const TooLargeFormat = "L'image serait trop grande (%d x %d) !";
+  return FormatText(TooLargeFormat, W, H);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/core/Types.h"
 
@@ -35,9 +36,15 @@ int ResampleFilterFor(int Item, int OldW, int OldH, int NewW, int NewH);
 bool UsesFilteredResize(int Item, bool KeyColour, int OldW, int OldH, int NewW, int NewH);
 // Whether a picture of W x H may be made (the bitmap's pixel cap).
 bool SizeWithinBitmapCap(int64_t W, int64_t H);
+// The refusal of a size beyond it ("%1 x %2" the width and height).
+extern const char* const ImageTooLargeFormat;
 
 // The colour of the area a geometry dialog uncovers: the background's key
 // colour when it has one; white on an image with alpha; the pixel (0, 0)
 // of an image of 256 colours or fewer; else the user's colour.
 TColor UncoveredAreaColor(bool KeyColour, TColor Key, bool HasAlpha, bool TrueColour, TColor Pixel00,
                           TColor UserColour);
+
+// "L'image serait trop grande (W x H) !", the refusal of a size over the
+// bitmap's cap.
+std::string TooLargeMessage(int64_t W, int64_t H);

@@ -12,7 +12,9 @@
 #include "controls/FoncUtils.h"
 #include "controls/MyMsgDlg.h"
 #include "controls/Spin2.h"
+#include "controls/MainImages.h"
 #include "dialogs/image/ImageUnits.h"
+#include "dialogs/image/PatternChoice.h"
 #include "document/layerops/LayerOps.h"
 #include "document/model/LayeredDocument.h"
 #include "document/tools/Pattern.h"
@@ -25,10 +27,6 @@
 
 namespace {
 
-const char* const TooLargeFormat = "L'image serait trop grande (%1 x %2) !";
-// The anchor buttons' marks: the chosen cell and the others.
-const char* const AnchorChosen = "●";
-const char* const AnchorOther = "○";
 
 QString U(const char* Text) { return QString::fromUtf8(Text); }
 
@@ -120,6 +118,7 @@ TRecadrerForm::TRecadrerForm(QWidget* Owner) : TPipetteForm(Owner) {
   SBMotif = new QToolButton(GBNew);
   SBMotif->setObjectName(QStringLiteral("SBMotif"));
   SBMotif->setText(QStringLiteral("..."));
+  SetBrowseFileGlyph(SBMotif);
   SBMotif->setGeometry(288, 170, 23, 22);
 
   BOk = new QPushButton(U("Ok"), this);
@@ -178,7 +177,9 @@ void TRecadrerForm::ShowMemory(int W, int H) {
 
 void TRecadrerForm::TBClick(int Tag) {
   Anchor = std::clamp(Tag, 0, 8);
-  for (int i = 0; i < 9; ++i) TB[size_t(i)]->setText(U(i == Anchor ? AnchorChosen : AnchorOther));
+  // The position grid's pictures: the chosen cell and the others.
+  for (int i = 0; i < 9; ++i)
+    SetButtonGlyph(i == Anchor ? MainImage::AnchorChosen : MainImage::AnchorOther, TB[size_t(i)]);
 }
 
 void TRecadrerForm::DialogShown() {
@@ -233,25 +234,9 @@ void TRecadrerForm::EdiHChange() {
   ShowMemory(NewWidthPixels(), NewHeightPixels());
 }
 
-void TRecadrerForm::CBMotifClick() {
-  if (CBMotif->isChecked() && EdiMotif->text().isEmpty()) {
-    std::string name;
-    SelectPatternFile(name);
-    if (name.empty()) {
-      CBMotif->setChecked(false);
-      return;
-    }
-    EdiMotif->setText(QString::fromStdString(name));
-  }
-  EdiMotif->setEnabled(CBMotif->isEnabled() && CBMotif->isChecked());
-  SBMotif->setEnabled(EdiMotif->isEnabled());
-}
+void TRecadrerForm::CBMotifClick() { PatternBoxClicked(CBMotif, EdiMotif, SBMotif); }
 
-void TRecadrerForm::SBMotifClick() {
-  std::string name = EdiMotif->text().toStdString();
-  SelectPatternFile(name);
-  if (!name.empty()) EdiMotif->setText(QString::fromStdString(name));
-}
+void TRecadrerForm::SBMotifClick() { PatternBrowseClicked(EdiMotif); }
 
 void TRecadrerForm::BuildCanvas(int NewWidth, int NewHeight, const TBitmap* Pattern, const TBitmap* PatternMask) {
   TMainFormServices* s = MainFormServices();
@@ -278,7 +263,7 @@ bool TRecadrerForm::BOkClick() {
     return false;
   }
   if (!SizeWithinBitmapCap(newW, newH)) {
-    s->DialogMessage(QString::fromUtf8(TooLargeFormat).arg(newW).arg(newH).toStdString(), MsgWarning, MsgBtnOk);
+    s->DialogMessage(QString::fromUtf8(ImageTooLargeFormat).arg(newW).arg(newH).toStdString(), MsgWarning, MsgBtnOk);
     return false;
   }
   // The pattern is read before anything changes: an unreadable file keeps

@@ -26,7 +26,6 @@
 
 namespace {
 
-const char* const TooLargeFormat = "L'image serait trop grande (%1 x %2) !";
 
 QString U(const char* Text) { return QString::fromUtf8(Text); }
 
@@ -351,7 +350,7 @@ bool TRedimForm::BOkClick() {
       fits = SizeWithinBitmapCap(std::max<int64_t>(1, std::llround(d->Layers[i].Image.Width() * sx)),
                                  std::max<int64_t>(1, std::llround(d->Layers[i].Image.Height() * sy)));
     if (!fits) {
-      s->DialogMessage(QString::fromUtf8(TooLargeFormat).arg(newW).arg(newH).toStdString(), MsgWarning, MsgBtnOk);
+      s->DialogMessage(QString::fromUtf8(ImageTooLargeFormat).arg(newW).arg(newH).toStdString(), MsgWarning, MsgBtnOk);
       return false;
     }
   }

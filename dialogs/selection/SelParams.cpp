@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "controls/ColorEditor.h"
-#include "controls/CaptionText.h"
+#include "controls/FoncUtils.h"
 #include "controls/FoncUtils.h"
 #include "controls/FormTexts.h"
 #include "controls/MyMsgDlg.h"
@@ -114,7 +114,13 @@ double PixelsToSizeValue(int Pixels, int Unit, int ImageSide, double Dpi) {
 
 int ShapeOfEntry(int Entry) { return Entry >= 0 && Entry < ShapeEntryCount ? EntryShapes[Entry] : ssRect; }
 
+std::function<void(int& Opacity, TLayerShadow& Shadow)> StoredShadowOptionsHook;
+
 void StoredShadowOptions(int& Opacity, TLayerShadow& Shadow) {
+  if (StoredShadowOptionsHook) {
+    StoredShadowOptionsHook(Opacity, Shadow);
+    return;
+  }
   Opacity = 100;
   Shadow = TLayerShadow{};
   Shadow.Enabled = 0;

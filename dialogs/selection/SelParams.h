@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include "controls/DlgMain.h"
 #include "document/model/layers.h"
@@ -43,9 +44,11 @@ int ShapeOfEntry(int Entry);
 // Sizes typed are kept to 1..60000 pixels.
 constexpr int MaxParamSize = 60000;
 
-// The remembered layer options a new blank layer receives: opacity 100 and
-// no shadow until the layer options dialog keeps its own.
+// The remembered layer options a new blank layer receives: the layer
+// options dialog's (the main window installs StoredShadowOptionsHook),
+// else opacity 100 and no shadow.
 void StoredShadowOptions(int& Opacity, TLayerShadow& Shadow);
+extern std::function<void(int& Opacity, TLayerShadow& Shadow)> StoredShadowOptionsHook;
 
 class TSelParamsForm : public TPipetteForm {
   Q_OBJECT

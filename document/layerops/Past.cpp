@@ -12,6 +12,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "document/model/LayerNavigatorFacade.h"
 #include "document/model/LayeredDocument.h"
@@ -526,12 +527,17 @@ bool MetafileToBitmap(const TMyMetaFile& Metafile, TBitmap& Bitmap, bool Trim) {
 // ---- Paste into the selection ---------------------------------------------------
 
 void PasteIntoSelection(bool Fit) {
+  TBitmap image, mask;
+  if (!ClipboardData().GetImage(image, mask)) return;
+  PasteIntoSelection(Fit, std::move(image), std::move(mask));
+}
+
+void PasteIntoSelection(bool Fit, TBitmap Image, TBitmap Mask) {
   TMainFormServices* s = Services();
   TLayerNavigatorFacade* nav = s ? s->ActiveLayerNavigator() : nullptr;
   TLayerItem* layer = nav ? nav->Document().CurrentLayer() : nullptr;
-  if (!layer) return;
-  TBitmap image, mask;
-  if (!ClipboardData().GetImage(image, mask)) return;
+  if (!layer || Image.Empty()) return;
+  TBitmap image = std::move(Image), mask = std::move(Mask);
   image.SetTransparent(false);
   const TRect r = s->GetOperationRect();
   if (r.IsEmpty()) return;

@@ -109,3 +109,5 @@ bool MetafileToBitmap(const TMyMetaFile& Metafile, TBitmap& Bitmap, bool Trim);
 
 // Edit > "Coller dedans": "Centrer" (Fit false) or "Ajuster la taille".
 void PasteIntoSelection(bool Fit);
+// The same with an image (and its mask) already read from the clipboard.
+void PasteIntoSelection(bool Fit, TBitmap Image, TBitmap Mask);

@@ -455,19 +455,25 @@ std::unique_ptr<TBitmap> SelectionMaskWithEdge(int EdgeMode) {
   return FeatheredSelectionMask();
 }
 
-void ConfineToSelection(int EdgeMode) {
+std::unique_ptr<TBitmap> ConfineMask(int EdgeMode, TRect* Region) {
   TMainFormServices* s = MainFormServices();
   TSelectionControl* sel = ActiveSel();
-  if (!s || !sel || !sel->Visible()) return;
+  if (!s || !sel || !sel->Visible()) return nullptr;
   const int tag = s->SelectionSmoothing();
   const TSelSmoothing smoothing = tag == 0   ? TSelSmoothing::None
                                   : tag == 2 ? TSelSmoothing::Feathered
                                              : TSelSmoothing::Smooth;
   const int e = ConfineEdgeMode(EdgeMode, s->IsTrueColor(), smoothing, sel->Shape(), sel->Inverted());
-  if (e < 0) return;
+  if (e < 0) return nullptr;
   TUndoBmpItem* item = CurrentBmpItem();
-  if (!item) return;
-  if (auto mask = SelectionMaskWithEdge(e)) item->RestoreThroughMask(*mask);
+  if (!item || !item->RegionMode()) return nullptr;
+  if (Region) *Region = item->Region();
+  return SelectionMaskWithEdge(e);
+}
+
+void ConfineToSelection(int EdgeMode) {
+  if (auto mask = ConfineMask(EdgeMode, nullptr))
+    if (TUndoBmpItem* item = CurrentBmpItem()) item->RestoreThroughMask(*mask);
 }
 
 void StrokeSelection(TColor Colour, int PenWidth, bool Smooth, const std::string& PatternFile) {

@@ -84,6 +84,10 @@ void GaussianBlurMaskNearEdges(TBitmap& Mask, TRect Rect, double Radius);
 // After an operation: puts back, from the current undo item, the pixels
 // outside the shown selection, with the edge ConfineEdgeMode decides.
 void ConfineToSelection(int EdgeMode);
+// The restore mask ConfineToSelection(EdgeMode) blends through and, in
+// Region, the rectangle of the undo item it blends (layer pixels); null
+// when it would change nothing.
+std::unique_ptr<TBitmap> ConfineMask(int EdgeMode, TRect* Region);
 // Draws the selection's outline (or, with no selection shown or an
 // inverted one, a frame inside the layer's edges) into the active layer,
 // and into its alpha in black when the operation saved an alpha copy; a

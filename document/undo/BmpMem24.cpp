@@ -137,23 +137,27 @@ void TBmp24::BlendRectThroughMask(TBitmap& Bitmap, TRect Rect, const TBitmap* Ma
       uint8_t* d = Bitmap.ScanLine(Rect.Top + y) + int64_t(Rect.Left) * 3;
       const uint8_t* m = Mask->ScanLine(Rect.Top + y) + int64_t(Rect.Left) * 3;
       const uint8_t* s = stored + y * rowBytes;
-      // Selection masks are mostly 0 (the stored byte, exactly) and 255
-      // (the live byte): only the runs between are blended.
-      int64_t i = 0;
-      while (i < rowBytes) {
-        const uint8_t v = m[i];
-        int64_t j = i + 1;
-        if (v == 255 || v == 0) {
-          j = SameByteRunEnd(m, i, rowBytes, v);
-          if (v == 0) std::memcpy(d + i, s + i, size_t(j - i));
-        } else {
-          while (j < rowBytes && m[j] != 0 && m[j] != 255) ++j;
-          for (int64_t k = i; k < j; ++k) d[k] = uint8_t(d[k] + (255 - m[k]) * (s[k] - d[k]) / 255);
-        }
-        i = j;
-      }
+      BlendBytesThroughMask(d, s, m, rowBytes);
     }
   });
+}
+
+void BlendBytesThroughMask(uint8_t* d, const uint8_t* s, const uint8_t* m, int64_t Count) {
+  // Selection masks are mostly 0 (the stored byte, exactly) and 255 (the
+  // live byte): only the runs between are blended.
+  int64_t i = 0;
+  while (i < Count) {
+    const uint8_t v = m[i];
+    int64_t j = i + 1;
+    if (v == 255 || v == 0) {
+      j = SameByteRunEnd(m, i, Count, v);
+      if (v == 0) std::memcpy(d + i, s + i, size_t(j - i));
+    } else {
+      while (j < Count && m[j] != 0 && m[j] != 255) ++j;
+      for (int64_t k = i; k < j; ++k) d[k] = uint8_t(d[k] + (255 - m[k]) * (s[k] - d[k]) / 255);
+    }
+    i = j;
+  }
 }
 
 void TBmp24::BlendRectWithAlpha(TBitmap& Bitmap, TRect Rect, const TBmp8& Alpha, int Percent) const {

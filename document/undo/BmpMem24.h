@@ -79,3 +79,9 @@ class TBmp24 {
   bool transparent_ = false;
   TColor transparentColor_ = clNone;
 };
+
+// The blend of BlendRectThroughMask on Count bytes: each live byte d
+// becomes d + (255 - m) x (s - d) div 255 with s the saved byte and m the
+// mask's. The preview worker confines with it, so its bytes are those of
+// the undo item's.
+void BlendBytesThroughMask(uint8_t* d, const uint8_t* s, const uint8_t* m, int64_t Count);

@@ -813,6 +813,25 @@ void FitAllDocumentZooms() {
     if (!f->IsMinimised()) f->FitToImage(true, false);
 }
 
+void KeepDocumentWindowsInClient() {
+  if (documents.empty() || documents.front()->IsMaximised()) return;
+  for (TNewImgForm* f : documents) {
+    QMdiSubWindow* w = f->SubWindow();
+    if (!w || !w->mdiArea() || f->IsMinimised()) continue;
+    const QRect client = w->mdiArea()->viewport()->rect();
+    QRect r = w->geometry();
+    const bool cut = r.right() > client.right() - 3 || r.bottom() > client.bottom() - 3;
+    if (r.right() > client.right() - 3) r.setRight(std::max(r.left(), client.right() - 3));
+    if (r.bottom() > client.bottom() - 3) r.setBottom(std::max(r.top(), client.bottom() - 3));
+    if (cut) w->setGeometry(r);
+    if (f->ZoomFitted && f->Image) {
+      f->Image->SuspendPaint(true);
+      f->FitToImage(true, false);
+      f->Image->SuspendPaint(false);
+    }
+  }
+}
+
 void EnableAllDocuments() {
   for (TNewImgForm* f : documents) {
     if (f->SubWindow()) f->SubWindow()->setEnabled(true);

@@ -215,6 +215,10 @@ TNewImgForm* ActiveDocumentForm();
 
 void ArrangeAllDocuments(bool FitZoom, bool Resize, bool Move);
 void FitAllDocumentZooms();
+// When a document window exists and the first is not maximised, every
+// window's right and bottom are cut to lie 3 pixels inside the client
+// area; a window in automatic zoom fits its zoom again.
+void KeepDocumentWindowsInClient();
 void EnableAllDocuments();
 bool AnyDocumentHasUndo();
 void ClearAllUndoHistories();

@@ -7,11 +7,16 @@
 
 namespace {
 
-uint32_t gSeed = 0;
+uint32_t gProgramSeed = 0;
+// A thread's own generator while its TRandomThreadScope lives.
+thread_local uint32_t* tThreadSeed = nullptr;
+
+uint32_t& Seed() { return tThreadSeed ? *tThreadSeed : gProgramSeed; }
 
 uint32_t NextSeed() {
-  gSeed = gSeed * 134775813u + 1u;
-  return gSeed;
+  uint32_t& seed = Seed();
+  seed = seed * 134775813u + 1u;
+  return seed;
 }
 
 // 0 .. n-1 for n >= 1: the high half of seed * n.
@@ -37,7 +42,7 @@ void Randomize() {
   const auto steady = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   const auto real = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
   const uint64_t m = Mix(steady ^ Mix(real));
-  gSeed = static_cast<uint32_t>(m ^ (m >> 32));
+  Seed() = static_cast<uint32_t>(m ^ (m >> 32));
 }
 
 int32_t Random(int32_t n) {
@@ -57,6 +62,12 @@ int32_t RandomRange(int32_t lo, int32_t hi) {
   return static_cast<int32_t>(lo + static_cast<int64_t>(DrawBelow(span)));
 }
 
-uint32_t RandSeed() { return gSeed; }
+uint32_t RandSeed() { return Seed(); }
 
-void SetRandSeed(uint32_t seed) { gSeed = seed; }
+void SetRandSeed(uint32_t seed) { Seed() = seed; }
+
+TRandomThreadScope::TRandomThreadScope(uint32_t StartSeed) : seed_(StartSeed), previous_(tThreadSeed) {
+  tThreadSeed = &seed_;
+}
+
+TRandomThreadScope::~TRandomThreadScope() { tThreadSeed = previous_; }

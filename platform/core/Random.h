@@ -17,3 +17,19 @@ int32_t RandomRange(int32_t lo, int32_t hi);
 
 uint32_t RandSeed();
 void SetRandSeed(uint32_t seed);
+
+// While it lives, the calling thread draws from a generator of its own that
+// starts at StartSeed (the program's stays where it is): work off the
+// interface thread, seeded there from RandSeed(), draws the same numbers as
+// the same work on the interface thread would.
+class TRandomThreadScope {
+ public:
+  explicit TRandomThreadScope(uint32_t StartSeed);
+  ~TRandomThreadScope();
+  TRandomThreadScope(const TRandomThreadScope&) = delete;
+  TRandomThreadScope& operator=(const TRandomThreadScope&) = delete;
+
+ private:
+  uint32_t seed_;
+  uint32_t* previous_;
+};

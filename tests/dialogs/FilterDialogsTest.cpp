@@ -15,15 +15,21 @@
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+#include <atomic>
+#include <chrono>
+#include "pixel/Progress.h"
 
 #include "controls/ColorEditor.h"
 #include "controls/DlgMain.h"
 #include "controls/MyDirection.h"
 #include "dialogs/base/FiltreN.h"
+#include "dialogs/base/PreviewRunner.h"
 #include "dialogs/filters/FiltreArt.h"
 #include "dialogs/filters/FiltreReg.h"
 #include "pixel/MainFormServices.h"
 #include "pixel/Pixel24.h"
+#include "platform/core/Random.h"
 #include "platform/core/Texts.h"
 #include "platform/graphics/Bitmap.h"
 
@@ -77,6 +83,13 @@ struct TRecordingServices : TMainFormServices {
     return it == Captions.end() ? std::string() : it->second;
   }
   void ShowErrorMessage(const std::string& Text) override { Calls.push_back("Error " + Text); }
+  // The worker preview is offered only when asked for (no selection: no mask).
+  bool Worker = false;
+  bool PreviewConfinement(int, std::shared_ptr<const TBitmap>& Mask, TRect& Region) override {
+    Mask.reset();
+    Region = TRect{};
+    return Worker;
+  }
 };
 
 // A dialog whose work is counted: each application adds 1 to pixel (0, 0).
@@ -438,6 +451,232 @@ TEST_F(FilterDialogTest, EveryDialogAppliesThroughOk) {
     for (const std::string& c : fake.Calls) EXPECT_EQ(c.rfind("Error", 0), std::string::npos) << c;
   }
   EXPECT_EQ(forms[7]->TBN, nullptr) << "the relief dialog has no slider";
+}
+
+// ---- The preview on a worker thread ------------------------------------------------
+
+// Until Open is set, a render on the worker waits at its row steps (and
+// stops there when aborted); on the interface thread it never waits.
+struct TLatch {
+  std::atomic<bool> Open{false};
+  std::atomic<int> Started{0};
+  std::atomic<int> Completed[16] = {};
+  std::thread::id Ui = std::this_thread::get_id();
+};
+
+class TSlowForm : public TFilterNForm {
+ public:
+  explicit TSlowForm(TLatch& Latch) : latch_(Latch) {
+    Setup("SlowForm", "MenuFiltreFlouGauss", 1, 12, 3, 1, GetTrFmtRadius, "Rayon : %d pixels");
+  }
+  bool Throws = false;
+  TFilterRender MakeRender() override {
+    const int level = Level();
+    const bool throws = Throws;
+    TLatch* latch = &latch_;
+    return [level, throws, latch](TBitmap& L, const TBitmap&, const TRect& R) {
+      ++latch->Started;
+      while (std::this_thread::get_id() != latch->Ui && !latch->Open) {
+        if (!FilterProgressStep(1, 0)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      if (throws) throw std::runtime_error("échec");
+      for (int y = R.Top; y < R.Bottom; ++y)
+        for (int x = 3 * R.Left; x < 3 * R.Right; ++x) L.ScanLine(y)[x] = uint8_t(level * 10);
+      ++latch->Completed[level];
+    };
+  }
+
+ private:
+  TLatch& latch_;
+};
+
+void ExpectSameBytes(const TBitmap& A, const TBitmap& B) {
+  ASSERT_EQ(A.Width(), B.Width());
+  ASSERT_EQ(A.Height(), B.Height());
+  for (int y = 0; y < A.Height(); ++y)
+    ASSERT_EQ(0, std::memcmp(A.ScanLine(y), B.ScanLine(y), 3 * size_t(A.Width()))) << "row " << y;
+}
+
+// Runs the event loop until Done answers true (false after 20 s).
+template <class F>
+bool RunUntil(F Done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+bool Filled(const TBitmap& B, uint8_t V) {
+  for (int y = 0; y < B.Height(); ++y)
+    for (int x = 0; x < 3 * B.Width(); ++x)
+      if (B.ScanLine(y)[x] != V) return false;
+  return true;
+}
+
+class WorkerPreviewTest : public FilterDialogTest {
+ protected:
+  TLatch latch;
+  void SetUp() override {
+    FilterDialogTest::SetUp();
+    fake.Worker = true;
+  }
+};
+
+TEST_F(WorkerPreviewTest, ASecondRequestAbortsTheFirstAndOnlyTheLatestReachesTheLayer) {
+  TSlowForm form(latch);
+  Open(form);
+  TBitmap original;
+  AssignBitmap24(fake.Layer, original);
+  form.BApercu->click();
+  ASSERT_TRUE(RunUntil([&] { return latch.Started == 1; }));
+  EXPECT_TRUE(form.PreviewPending());
+  EXPECT_FALSE(form.PreviewShown);
+  form.TBN->setValue(5);
+  form.BApercu->click();
+  // The first job stops at its next row step; the second one starts.
+  ASSERT_TRUE(RunUntil([&] { return latch.Started == 2; }));
+  ExpectSameBytes(fake.Layer, original);
+  latch.Open = true;
+  ASSERT_TRUE(RunUntil([&] { return !form.PreviewPending(); }));
+  EXPECT_EQ(latch.Completed[3], 0);
+  EXPECT_EQ(latch.Completed[5], 1);
+  EXPECT_TRUE(Filled(fake.Layer, 50));
+  EXPECT_TRUE(form.PreviewShown);
+  EXPECT_FALSE(form.ParamsChanged);
+  EXPECT_EQ(fake.Count("BeginProgress"), 0) << "no busy cursor: the window stays live";
+  // OK with a finished preview of the current values applies nothing more.
+  form.BOk->click();
+  EXPECT_EQ(latch.Started, 2);
+  EXPECT_EQ(fake.Count("SetRepeatLast Flou gaussien... 0"), 1);
+  EXPECT_TRUE(Filled(fake.Layer, 50));
+}
+
+// A change made while the job computes keeps ParamsChanged; OK while a job
+// still runs stops it and applies on the interface thread.
+TEST_F(WorkerPreviewTest, OkDuringAJobStopsItAndAppliesTheCurrentValuesAtOnce) {
+  TSlowForm form(latch);
+  Open(form);
+  form.CBRealTime->setChecked(true);
+  ASSERT_TRUE(RunUntil([&] { return latch.Started == 1; }));
+  form.TBN->setValue(7);
+  EXPECT_TRUE(form.ParamsChanged);
+  form.BOk->click();
+  EXPECT_FALSE(form.PreviewPending());
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(latch.Completed[3], 0);
+  EXPECT_EQ(latch.Completed[7], 1);
+  EXPECT_TRUE(Filled(fake.Layer, 70));
+  EXPECT_EQ(fake.Count("ClipToSelection"), 1);
+  EXPECT_EQ(fake.Count("SetRepeatLast Flou gaussien... 0"), 1);
+  latch.Open = true;
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Filled(fake.Layer, 70));
+}
+
+// Cancel, unchecking the live box and Reset stop the job: its result never
+// reaches the layer, even when the routine would have finished later.
+TEST_F(WorkerPreviewTest, AJobStoppedByTheDialogNeverReachesTheLayer) {
+  TBitmap original;
+  AssignBitmap24(fake.Layer, original);
+  for (int way = 0; way < 3; ++way) {
+    SCOPED_TRACE(way);
+    TSlowForm form(latch);
+    latch.Started = 0;
+    latch.Open = false;
+    Open(form);
+    form.BApercu->click();
+    ASSERT_TRUE(RunUntil([&] { return latch.Started == 1; }));
+    if (way == 0) {
+      form.BAnnuler->click();
+      EXPECT_EQ(fake.Count("CancelOperation"), 1) << "nothing was shown: nothing to put back";
+      fake.Calls.clear();
+    } else if (way == 1) {
+      form.CBRealTime->setChecked(true);
+      form.CBRealTime->setChecked(false);
+    } else {
+      form.ResetClick();
+      ASSERT_TRUE(RunUntil([&] { return latch.Started == 2; }));
+      form.close();
+    }
+    EXPECT_FALSE(form.PreviewPending());
+    latch.Open = true;
+    QCoreApplication::processEvents();
+    ExpectSameBytes(fake.Layer, original);
+    EXPECT_FALSE(form.PreviewShown);
+    form.close();
+  }
+}
+
+TEST_F(WorkerPreviewTest, AFailingJobLeavesTheLayerAndReportsItsMessage) {
+  TSlowForm form(latch);
+  form.Throws = true;
+  latch.Open = true;
+  Open(form);
+  TBitmap original;
+  AssignBitmap24(fake.Layer, original);
+  form.BApercu->click();
+  ASSERT_TRUE(RunUntil([&] { return !form.PreviewPending(); }));
+  EXPECT_EQ(fake.Count("Error échec"), 1);
+  ExpectSameBytes(fake.Layer, original);
+  EXPECT_FALSE(form.PreviewShown);
+  EXPECT_TRUE(form.ParamsChanged);
+  form.BAnnuler->click();
+  ExpectSameBytes(fake.Layer, original);
+}
+
+// The job draws from a generator of its own, seeded from the program's:
+// the program's sequence and progress state stay as they were, and the
+// bytes are those of the same work on the interface thread.
+class TRandomForm : public TFilterNForm {
+ public:
+  TRandomForm() { Setup("RandomForm", "MenuFiltreFlouGauss", 1, 12, 3, 1, GetTrFmtRadius, "Rayon : %d pixels"); }
+  TFilterRender MakeRender() override {
+    return [](TBitmap& L, const TBitmap&, const TRect& R) {
+      SetFilterPasses(2);
+      TFilterProgressScope progress(R.Height());
+      for (int y = R.Top; y < R.Bottom; ++y) {
+        progress.Step(y - R.Top);
+        for (int x = 3 * R.Left; x < 3 * R.Right; ++x) L.ScanLine(y)[x] = uint8_t(Random(256));
+      }
+    };
+  }
+};
+
+TEST_F(WorkerPreviewTest, AJobLeavesTheProgramsRandomSequenceAndProgressAlone) {
+  fake.Layer = TBitmap(40, 30, TPixelFormat::pf24bit);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 120; ++x) fake.Layer.ScanLine(y)[x] = uint8_t((x * 53 + y * 29) & 255);
+  TRandomForm random;
+  TRadialBlurForm radial;  // two passes of the progress
+  for (TFilterNForm* form : {static_cast<TFilterNForm*>(&random), static_cast<TFilterNForm*>(&radial)}) {
+    SCOPED_TRACE(form->objectName().toStdString());
+    Open(*form);
+    SetFilterPasses(1);
+    SetRandSeed(4242);
+    form->BApercu->click();
+    ASSERT_TRUE(form->PreviewPending());
+    ASSERT_TRUE(RunUntil([&] { return !form->PreviewPending(); }));
+    ASSERT_TRUE(form->PreviewShown);
+    EXPECT_EQ(RandSeed(), 4242u);
+    EXPECT_EQ(FilterProgressState().Passes, 1);
+    EXPECT_FALSE(FilterProgressState().Running);
+    TBitmap worker;
+    AssignBitmap24(fake.Layer, worker);
+    // The same values on the interface thread from the same seed.
+    form->ParamsChanged = true;
+    SetRandSeed(4242);
+    ASSERT_TRUE(form->PreviewNow());
+    EXPECT_FALSE(form->PreviewPending());
+    ExpectSameBytes(fake.Layer, worker);
+    if (form == &random) {
+      EXPECT_NE(RandSeed(), 4242u) << "the interface thread's run draws from the program's generator";
+    }
+    form->close();
+  }
 }
 
 }  // namespace

@@ -11,6 +11,11 @@
 #include "controls/ColorEditor.h"
 #include "controls/Spin2.h"
 #include "dialogs/files/New.h"
+#include "dialogs/files/SaveOp.h"
+#include "platform/core/Texts.h"
+#include <QGroupBox>
+#include <QLabel>
+#include <QSlider>
 
 namespace {
 
@@ -127,6 +132,47 @@ TEST_F(NewFormTest, EmptyFieldsAndOversizedPicturesAreRefusedWithTheDialogOpen) 
   form.BOk->click();
   ASSERT_EQ(accepted.size(), 1u);
   EXPECT_EQ(accepted[0].Width, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// With a language library loaded the new-image and save-options dialogs
+// take its words; the preset sizes stay where they were.
+TEST(TranslatedFileDialogs, TakeTheLibrarysTexts) {
+  GetTrBtnOk = "OK";
+  GetTrLblPortrait = "Portrait (en)";
+  GetTrLblPixels = "px";
+  GetTrLblInch = "inch";
+  GetTrLblCustomSize = "<Custom>";
+  GetTrLblNewSize = "new size";
+  GetTrFmtCompress = "Quality: %d";
+  GetTrLblFilterType = "filter";
+  GetTrLblNone = "none";
+  TranslationLoaded = true;
+  {
+    TNewForm n;
+    EXPECT_EQ(n.BOk->text().toStdString(), "OK");
+    EXPECT_EQ(n.LstTaille->itemText(0).toStdString(), "<Custom>");
+    EXPECT_EQ(n.LstTaille->itemText(1).toStdString(), "640 x 480 px");
+    const int a4 = n.LstTaille->findText(QStringLiteral("A4 - Portrait (en)"));
+    ASSERT_GT(a4, 0);
+    n.LstTaille->setCurrentIndex(a4);
+    EXPECT_EQ(n.NewWidthPixels(), 1654);
+    EXPECT_EQ(n.CmbRes->itemText(0).toStdString(), "px/inch");
+    EXPECT_EQ(n.findChild<QGroupBox*>(QStringLiteral("GroupBox1"))->title().toStdString(), " New size ");
+  }
+  {
+    TSaveOpForm s;
+    EXPECT_EQ(s.BOk->text().toStdString(), "OK");
+    EXPECT_EQ(s.LblN->text().toStdString().rfind("Quality: ", 0), 0u);
+    EXPECT_EQ(s.RBFiltres->title().toStdString(), " Filter ");
+    EXPECT_EQ(s.RBFiltres->Items().value(0).toStdString(), "none");
+    EXPECT_EQ(s.RBFiltres->ItemIndex(), 0);
+  }
+  ResetTextsForTesting();
+  TranslationLoaded = false;
 }
 
 }  // namespace

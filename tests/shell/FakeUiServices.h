@@ -130,6 +130,17 @@ class TFakeUiServices : public TUiServices {
     return RealSaveOptions ? nullptr : &TakeOptions;
   }
 
+  // Printing: a printer of the test's own (a PDF writer) when set; the
+  // set-up dialog answers SetupAnswer and counts its calls.
+  QPrinter* PrinterOverride = nullptr;
+  bool SetupAnswer = true;
+  int PrinterSetups = 0;
+  QPrinter& Printer() override { return PrinterOverride ? *PrinterOverride : TUiServices::Printer(); }
+  bool PrinterSetupDialog(QPrinter&) override {
+    ++PrinterSetups;
+    return SetupAnswer;
+  }
+
  private:
   template <class T>
   static T Pop(std::deque<T>& queue, T fallback) {

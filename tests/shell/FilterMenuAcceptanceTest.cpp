@@ -17,9 +17,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
+#include <thread>
 
 #include "MainWindowDriving.h"
 #include "ProgramFolder.h"
+#include "dialogs/base/FiltreN.h"
 #include "pixel/TestBitmaps.h"
 #include "document/model/LayeredDocument.h"
 #include "document/selection/SelectionControl.h"
@@ -101,6 +104,14 @@ TEST(FilterMenuAcceptance, ASessionOfFiltersSavedAndReadBackByPillow) {
   EXPECT_EQ(slider->value(), start + 1);
   gauss->findChild<QCheckBox*>(QStringLiteral("CBRealTime"))->setChecked(true);
   QTest::keyClick(slider, Qt::Key_Right);
+  // The preview computes on a worker; the window stays live meanwhile.
+  auto* gaussForm = qobject_cast<TFilterNForm*>(gauss);
+  ASSERT_NE(gaussForm, nullptr);
+  for (int i = 0; i < 20000 && (gaussForm->PreviewPending() || !gaussForm->PreviewShown); ++i) {
+    QApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(gaussForm->PreviewShown);
   const TBitmap previewed = Copy(d.Layers[0].Image);
   gauss->findChild<QPushButton*>(QStringLiteral("BOk"))->click();
   ASSERT_EQ(history.Count(), 4);

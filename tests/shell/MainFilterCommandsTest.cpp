@@ -17,9 +17,12 @@
 #include <fstream>
 #include <map>
 #include <stdexcept>
+#include <chrono>
+#include <thread>
 
 #include "FakeDocumentWindow.h"
 #include "ProgramFolder.h"
+#include "dialogs/base/FiltreN.h"
 #include "document/model/LayeredDocument.h"
 #include "document/selection/SelectionControl.h"
 #include "document/undo/Undo.h"
@@ -317,7 +320,9 @@ TEST_F(MainFilterCommandsTest, ToolButtonsShareTheirItemsCaptionAndRepeat) {
   QStringList names;
   for (QAction* a : form.ToolBar3->actions()) names << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
   EXPECT_EQ(names.join(QLatin1Char(' ')).toStdString(),
-            "BtnAdoucir BtnFlou BtnDurcir BtnReinforce BtnAntipoussiere | BtnGris BtnSepia BtnPhotoAncienne | BtnSymVert BtnSymHorz BtnRotation90a BtnRotation90h");
+            "BtnAutoNiv BtnAutoCtr | BtnLumMoins BtnLumPlus BtnCtrMoins BtnCtrPlus BtnColMoins BtnColPlus BtnGamMoins "
+            "BtnGamPlus | BtnRGB BtnHistog BtnVariante | "
+            "BtnAdoucir BtnFlou BtnDurcir BtnReinforce BtnAntipoussiere | BtnGris BtnSepia BtnPhotoAncienne BtnDegrade | BtnSymVert BtnSymHorz BtnRotation90a BtnRotation90h");
   EXPECT_EQ(form.BtnSepia->toolTip().toStdString(), "Sépia");
   EXPECT_EQ(form.BtnPhotoAncienne->toolTip().toStdString(), "Photo ancienne");
 
@@ -509,6 +514,14 @@ TEST_F(MainFilterCommandsTest, DialogItemsOpenTheirDialogOnOneOperation) {
   QWidget* oil = form.ToolDialog();
   ASSERT_NE(oil, nullptr);
   oil->findChild<QPushButton*>(QStringLiteral("BApercu"))->click();
+  // The preview computes on a worker; the layer takes it when it is done.
+  auto* oilForm = qobject_cast<TFilterNForm*>(oil);
+  ASSERT_NE(oilForm, nullptr);
+  for (int i = 0; i < 20000 && oilForm->PreviewPending(); ++i) {
+    QApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(oilForm->PreviewShown);
   EXPECT_FALSE(SamePixels(doc.Layer(), twice));
   oil->findChild<QPushButton*>(QStringLiteral("BAnnuler"))->click();
   EXPECT_EQ(doc.List.Count(), 2);

@@ -187,7 +187,8 @@ TEST(MainForm, SettingsReachTheFrameAndComeBackAtExit) {
     // A stored folder that is gone: where the program was started.
     EXPECT_EQ(form.OpenFolder, StartFolder());
     EXPECT_FALSE(OptionsOE.ShowPreview);
-    const QRect g = form.geometry();
+    // The stored size is the frame's, border included.
+    const QRect g = form.frameGeometry();
     EXPECT_EQ(g.width(), 700);
     EXPECT_EQ(g.height(), 500);
     form.ShowMainWindow();

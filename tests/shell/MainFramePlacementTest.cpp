@@ -77,4 +77,48 @@ TEST(MainFramePlacement, TheFrameStaysInsideAFakeScreen) {
   TMainForm::MainScreenOverride.reset();
 }
 
+// The stored size is the frame's too: the window's border comes off the
+// client when the size is applied and goes back on when it is saved, so a
+// start, a save and a second start give one frame size, the stored one.
+TEST(MainFramePlacement, TheFrameSizeIsTheStoredSizeAcrossStarts) {
+  struct TCase {
+    int X, Y, W, H;
+  } cases[] = {{-1, -1, -1, -1}, {30, 20, 700, 500}, {30, 20, 641, 481}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.W) + "x" + std::to_string(c.H));
+    std::string settings = "[Params]\nRunMulti=1\nSplashScreen=0\n";
+    if (c.X != -1)
+      settings += "[Position]\nX=" + std::to_string(c.X) + "\nY=" + std::to_string(c.Y) + "\nW=" + std::to_string(c.W) +
+                  "\nH=" + std::to_string(c.H) + "\n";
+    TProgramFolder program(settings);
+    QSize first;
+    for (int start = 0; start < 2; ++start) {
+      SCOPED_TRACE(start == 0 ? "first start" : "second start");
+      TMainForm form{{QStringLiteral("-noplugins")}};
+      const QRect available = form.screen()->availableGeometry();
+      const TRect screen{available.left(), available.top(), available.left() + available.width(),
+                         available.top() + available.height()};
+      form.ShowMainWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+      QApplication::processEvents();
+      const QRect frame = form.frameGeometry();
+      // The test is void on a platform that draws no border.
+      ASSERT_NE(frame.size(), form.geometry().size()) << "the window has no border here";
+      if (start == 0) {
+        const TRect r = MainWindowRect(c.X, c.Y, c.W, c.H, screen);
+        // The window's menus and bars set a least size the frame cannot go under.
+        const QSize least = form.minimumSize() + (frame.size() - form.geometry().size());
+        EXPECT_EQ(frame.size(), QSize(r.Width(), r.Height()).expandedTo(least));
+        first = frame.size();
+      } else {
+        EXPECT_EQ(frame.size(), first);
+      }
+      form.SaveSettings();
+      const TIniFile ini(program.ini);
+      EXPECT_EQ(ini.ReadString("Position", "W", ""), std::to_string(frame.width()));
+      EXPECT_EQ(ini.ReadString("Position", "H", ""), std::to_string(frame.height()));
+    }
+  }
+}
+
 }  // namespace

@@ -218,10 +218,17 @@ TEST(ImageMenu, TheFilterBarsButtonsTurnTheBackground) {
   w.form.BtnSymVert->trigger();  // mirror left-right
   EXPECT_EQ(d.Layers[0].Image.GetPixelColor(0, 0), corner);
   EXPECT_EQ(w.form.ActiveUndoList()->Count(), 2);
-  // On a layer above the background they wait for the Layer menu.
-  AddImageLayer("#1", RandomBitmap(8, 8, 4), nullptr, 2, 2);
+  // On a layer above the background they run the Layer menu's own turn.
+  AddImageLayer("#1", RandomBitmap(8, 6, 4), nullptr, 2, 2);
   w.form.UpdateCommands();
-  EXPECT_FALSE(w.form.BtnRotation90h->isEnabled());
+  ASSERT_TRUE(w.form.BtnRotation90h->isEnabled());
+  const TColor layerCorner = d.Layers[1].Image.GetPixelColor(0, 0);
+  w.form.BtnRotation90h->trigger();
+  EXPECT_EQ(d.Layers[1].Image.Width(), 6);
+  EXPECT_EQ(d.Layers[1].Image.GetPixelColor(5, 0), layerCorner);
+  EXPECT_EQ(d.Layers[0].Image.GetPixelColor(0, 0), corner);
+  EXPECT_EQ(w.form.ActiveUndoList()->Current()->Caption, "Rotation 90° horaire");
+  EXPECT_EQ(w.form.ActiveUndoList()->Current()->GetParam(upUndoKind), 2);
 }
 
 // ---- Crop --------------------------------------------------------------------------

@@ -59,8 +59,8 @@ TEST(MainMenuStates, MenusTakeTheirStatesWhenTheyDropDown) {
   EXPECT_FALSE(form.MenuEditionRedo->isEnabled());
   EXPECT_EQ(form.MenuEditionRepeter->text().toStdString(), "Répéter Flou");
   EXPECT_TRUE(form.MenuEditionRepeter->isEnabled());
-  // An item whose command is still to come stays disabled.
-  EXPECT_FALSE(Named(form, "MenuEditionCopier")->isEnabled());
+  // "Copier" follows its rule: a visible bitmap layer.
+  EXPECT_TRUE(Named(form, "MenuEditionCopier")->isEnabled());
 
   form.MenuEditionUndo->trigger();
   EXPECT_FALSE(form.BtnUndo->isEnabled());

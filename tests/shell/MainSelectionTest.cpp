@@ -420,8 +420,8 @@ TEST_F(MainSelection, SelectionPopupStatesFollowTheDocument) {
     EXPECT_EQ(form.PopSelTransform->menuAction()->isEnabled(), c.Transform) << c.What;
     EXPECT_EQ(Named(form, "PopSelDupliquer")->isEnabled(), c.Duplicate) << c.What;
     EXPECT_EQ(form.PopSelLissage->menuAction()->isEnabled(), c.Smoothing) << c.What;
-    // The Edit menu's items wait for their commands.
-    EXPECT_FALSE(Named(form, "PopSelCopier")->isEnabled()) << c.What;
+    // The Edit menu's "Copier" needs a visible layer.
+    EXPECT_EQ(Named(form, "PopSelCopier")->isEnabled(), !c.Hidden) << c.What;
   }
 }
 

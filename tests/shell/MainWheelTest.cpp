@@ -2,7 +2,7 @@
 // high-resolution wheel and scrolling over the scroll bars.
 #include <gtest/gtest.h>
 
-#include <QComboBox>
+#include "controls/SpecialEdit.h"
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -110,7 +110,7 @@ TEST(MainWheel, ZoomStepCentresThePointUnderTheMouse) {
     form.WheelTurned(-120, global);
     ASSERT_DOUBLE_EQ(view->Zoom(), 2.0);
     EXPECT_TRUE(near(centrePixel(), under)) << centrePixel().X << "," << centrePixel().Y;
-    EXPECT_EQ(form.EdiZoom->currentIndex(), 8);
+    EXPECT_EQ(form.EdiZoom->ItemIndex(), 8);
 
     // The "+" and "-" steps keep the centre.
     const TPoint centre = centrePixel();

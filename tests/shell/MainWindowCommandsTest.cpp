@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QComboBox>
+#include "controls/SpecialEdit.h"
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -61,9 +61,9 @@ TEST(MainWindowCommands, TilesAndZoomItems) {
   form.UpdateCommands();
   actual->trigger();
   EXPECT_DOUBLE_EQ(ActiveDocumentForm()->Image->Zoom(), 1.0);
-  EXPECT_EQ(form.EdiZoom->currentIndex(), 7);
+  EXPECT_EQ(form.EdiZoom->ItemIndex(), 7);
   form.findChild<QAction*>(QStringLiteral("MenuZoomAuto"))->trigger();
-  EXPECT_EQ(form.EdiZoom->currentIndex(), 0);
+  EXPECT_EQ(form.EdiZoom->ItemIndex(), 0);
   EXPECT_TRUE(ActiveDocumentForm()->ZoomFitted);
   CloseDocuments();
 }

@@ -1,0 +1,103 @@
+// TCRForm: Edit > "Contour et remplissage...", the selection outlined (with
+// a colour or a pattern file, smoothed on shapes other than the rectangle)
+// and filled (a colour in one of seven brush styles, or a pattern file) at
+// an opacity, with a live preview. The opener pushes the undo item; every
+// preview starts again from the before-operation copies. Edit > Répéter
+// runs it again on the current selection.
+#pragma once
+
+#include <string>
+
+#include "controls/DlgMain.h"
+#include "platform/graphics/Hatch.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QToolButton;
+class TColorEdit;
+class TSpinEdit2;
+
+// What one application draws, read from the controls.
+struct TCRParams {
+  bool Stroke = true;
+  TColor StrokeColor = clBlack;
+  int Width = 1;
+  bool Smooth = false;
+  std::string StrokePattern;  // empty: the colour
+  bool Fill = false;
+  TColor FillColor = clWhite;
+  THatchStyle Style = THatchStyle::Solid;
+  std::string FillPattern;  // empty: the colour and style
+  int Opacity = 100;
+};
+
+// The fill of Params on the current layer within the operation rectangle,
+// confined to the selection, then the outline; the opacity fades the
+// current undo item back by 100 - Opacity.
+void ApplyContourFill(const TCRParams& Params);
+
+class TCRForm : public TPipetteForm {
+  Q_OBJECT
+ public:
+  explicit TCRForm(QWidget* Owner = nullptr);
+
+  QLabel* LblOpacite = nullptr;
+  QSlider* TBOpacite = nullptr;  // 10..100
+  QGroupBox* GroupBox1 = nullptr;
+  QCheckBox* CBContour = nullptr;
+  QLabel* LblCouleur1 = nullptr;
+  TColorEdit* ColorEdit1 = nullptr;
+  QToolButton* SB1 = nullptr;
+  QLabel* LblLargeur = nullptr;
+  TSpinEdit2* SELargeur = nullptr;  // 1..50
+  QCheckBox* CBLisser = nullptr;
+  QCheckBox* CBMotif2 = nullptr;
+  QLineEdit* EdiMotif2 = nullptr;
+  QToolButton* SBMotif2 = nullptr;
+  QGroupBox* GroupBox2 = nullptr;
+  QCheckBox* CBRempl = nullptr;
+  QLabel* LblCouleur2 = nullptr;
+  TColorEdit* ColorEdit2 = nullptr;
+  QToolButton* SB2 = nullptr;
+  QLabel* LblStyle = nullptr;
+  QComboBox* CmbStyle = nullptr;
+  QCheckBox* CBMotif = nullptr;
+  QLineEdit* EdiMotif = nullptr;
+  QToolButton* SBMotif = nullptr;
+  QCheckBox* CBPreview = nullptr;
+  QPushButton* BApercu = nullptr;
+  QPushButton* BOk = nullptr;
+  QPushButton* BAnnuler = nullptr;
+
+  bool ParamsChanged = true;
+  bool PreviewShown = false;
+  bool RepeatMode = false;
+  // How many applications ran (each preview, OK's, each repeat).
+  int Applications = 0;
+
+  THatchStyle BrushStyleOf() const;
+  TCRParams Params() const;
+  void UpdateControlStates();
+  void OptionChanged();
+  void BApercuClick();
+  void BOkClick();
+  // Edit > Répéter, with the dialog hidden.
+  void RepeatApply();
+  void ColorPicked(TColor Color) override;
+
+ protected:
+  void DialogShown() override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  void FormShow();
+  void FormHide();
+  void PatternBoxClick(QCheckBox* Box, QLineEdit* Field);
+  void BrowsePattern(QLineEdit* Field);
+  void SliderReleased();
+};

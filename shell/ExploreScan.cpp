@@ -1,0 +1,164 @@
+// The image browser's scan: the walk, the decoding workers and the reorder
+// buffer that hands results to the interface thread in scan order.
+#include "shell/ExploreScan.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <algorithm>
+
+#include "shell/FileSearch.h"
+
+namespace {
+// How far the walk may run ahead of the list: enough to keep every worker
+// busy, little enough that a stop throws away little work.
+constexpr uint64_t kLead = 64;
+}  // namespace
+
+int ExploreWorkerCount() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return int(std::clamp(n == 0 ? 2u : n - 1, 1u, 4u));
+}
+
+TExploreScan::TExploreScan(int Workers, TDecode Decode) : workers_(std::max(1, Workers)), decode_(std::move(Decode)) {}
+
+TExploreScan::~TExploreScan() {
+  stop_ = true;
+  ++generation_;
+  JoinAll();
+}
+
+void TExploreScan::Start(QObject* Receiver, const std::string& Folder, const std::string& Masks, bool Recurse,
+                         TAdd Add, TDone Done) {
+  if (running_) Stop();
+  JoinAll();
+  receiver_ = Receiver;
+  add_ = std::move(Add);
+  done_ = std::move(Done);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    jobs_.clear();
+    done_results_.clear();
+    found_ = next_ = 0;
+    walkDone_ = false;
+  }
+  stop_ = false;
+  const uint64_t generation = ++generation_;
+  running_ = true;
+  walker_ = std::thread([this, generation, Folder, Masks, Recurse] { Walk(generation, Folder, Masks, Recurse); });
+  for (int i = 0; i < workers_; ++i) pool_.emplace_back([this, generation] { Work(generation); });
+}
+
+void TExploreScan::Walk(uint64_t Generation, std::string Folder, std::string Masks, bool Recurse) {
+  SearchFilesUntil(
+      Folder, Masks, Recurse,
+      [this](const std::string& F, const std::string& Name) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        room_.wait(lock, [this] { return stop_ || found_ - next_ < kLead; });
+        if (stop_) return false;
+        jobs_.emplace_back(found_++, F + Name);
+        wake_.notify_one();
+        return true;
+      },
+      stop_);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    walkDone_ = true;
+  }
+  wake_.notify_all();
+  // The list may be waiting for nothing more than the walk's end.
+  Post(Generation);
+}
+
+void TExploreScan::Work(uint64_t Generation) {
+  for (;;) {
+    std::pair<uint64_t, std::string> job;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [this] { return stop_ || !jobs_.empty() || walkDone_; });
+      if (stop_ || jobs_.empty()) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    TThumbnailResult r;
+    try {
+      r = decode_(job.second);
+    } catch (...) {
+      r = TThumbnailResult();
+    }
+    r.FileName = job.second;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stop_) return;
+      done_results_.emplace(job.first, std::move(r));
+    }
+    Post(Generation);
+  }
+}
+
+void TExploreScan::Post(uint64_t Generation) {
+  QObject* receiver = receiver_.data();
+  if (!receiver || stop_) return;
+  QMetaObject::invokeMethod(receiver, [this, Generation] { Pump(Generation); }, Qt::QueuedConnection);
+}
+
+void TExploreScan::Pump(uint64_t Generation) {
+  if (Generation != generation_ || !running_) return;
+  for (;;) {
+    TThumbnailResult r;
+    bool finished = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto it = done_results_.find(next_);
+      if (it == done_results_.end()) {
+        finished = walkDone_ && next_ == found_;
+        if (!finished) return;
+      } else {
+        r = std::move(it->second);
+        done_results_.erase(it);
+        ++next_;
+      }
+    }
+    if (finished) {
+      Finish();
+      return;
+    }
+    room_.notify_one();
+    if (r.Loaded && add_ && !add_(r)) {
+      Stop();
+      return;
+    }
+    // Add may have stopped or restarted the scan.
+    if (Generation != generation_ || !running_) return;
+  }
+}
+
+void TExploreScan::JoinAll() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+  }
+  wake_.notify_all();
+  room_.notify_all();
+  if (walker_.joinable()) walker_.join();
+  for (std::thread& t : pool_)
+    if (t.joinable()) t.join();
+  pool_.clear();
+}
+
+void TExploreScan::Stop() {
+  if (!running_) return;
+  stop_ = true;
+  ++generation_;
+  JoinAll();
+  Finish();
+}
+
+void TExploreScan::Finish() {
+  if (!running_) return;
+  running_ = false;
+  stop_ = true;
+  JoinAll();
+  TDone done = std::move(done_);
+  done_ = nullptr;
+  add_ = nullptr;
+  if (done) done();
+}

@@ -1,0 +1,92 @@
+// The image browser's folder scan off the interface thread: one thread walks
+// the folder (masks in order, then sub-folders), a few workers decode the
+// files found into thumbnails, and the finished thumbnails come back to the
+// interface thread strictly in the order the walk found them, so the list
+// fills exactly as a file-by-file scan would fill it.
+#pragma once
+
+#include <QDateTime>
+#include <QImage>
+#include <QPointer>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class QObject;
+
+// One decoded file.
+struct TThumbnailResult {
+  std::string FileName;
+  bool Loaded = false;   // false: the file is skipped without a word
+  QImage Thumbnail;      // 64 x 64, state marks drawn
+  int Width = 0;         // the picture's own size
+  int Height = 0;
+  bool HasMetadata = false;
+  bool HasComment = false;
+  QDateTime FileDate;
+};
+
+class TExploreScan {
+ public:
+  // Decodes one file on a worker; must not raise and touches no program-wide
+  // state of the interface thread.
+  using TDecode = std::function<TThumbnailResult(const std::string& FileName)>;
+  // On the interface thread, in scan order, for each loaded file: answers
+  // whether the scan goes on.
+  using TAdd = std::function<bool(TThumbnailResult&)>;
+  // On the interface thread once the scan is over (also after Stop).
+  using TDone = std::function<void()>;
+
+  TExploreScan(int Workers, TDecode Decode);
+  ~TExploreScan();
+  TExploreScan(const TExploreScan&) = delete;
+  TExploreScan& operator=(const TExploreScan&) = delete;
+
+  // Starts a scan of Folder; Receiver is the interface-thread object the
+  // results are handed to (a scan running is stopped first).
+  void Start(QObject* Receiver, const std::string& Folder, const std::string& Masks, bool Recurse, TAdd Add,
+             TDone Done);
+  // Cancels the pending work and waits for the threads; the results not yet
+  // added are dropped and Done runs at once.
+  void Stop();
+  bool Running() const { return running_; }
+  int Workers() const { return workers_; }
+
+ private:
+  void Walk(uint64_t Generation, std::string Folder, std::string Masks, bool Recurse);
+  void Work(uint64_t Generation);
+  void Post(uint64_t Generation);
+  void Pump(uint64_t Generation);
+  void JoinAll();
+  void Finish();
+
+  const int workers_;
+  TDecode decode_;
+  TAdd add_;
+  TDone done_;
+  QPointer<QObject> receiver_;
+  bool running_ = false;
+
+  std::mutex mutex_;
+  std::condition_variable wake_;   // workers: a job or the end
+  std::condition_variable room_;   // the walk: room in the queue
+  std::deque<std::pair<uint64_t, std::string>> jobs_;
+  std::map<uint64_t, TThumbnailResult> done_results_;
+  uint64_t found_ = 0;     // names found by the walk
+  uint64_t next_ = 0;      // the next result to add, in scan order
+  bool walkDone_ = false;
+  std::atomic<bool> stop_{false};
+  std::atomic<uint64_t> generation_{0};
+  std::thread walker_;
+  std::vector<std::thread> pool_;
+};
+
+// The number of decoding workers the browser uses on this machine.
+int ExploreWorkerCount();

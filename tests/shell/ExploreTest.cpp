@@ -1,0 +1,606 @@
+// The image browser: captions, filters and the Action rule as tables; the
+// scan's order and limit with workers that finish out of order; the strip
+// in a real main window: scanning generated folders, opening, dropping,
+// renaming, the settings and the keys.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "MainWindowDriving.h"
+#include "ProgramFolder.h"
+#include "controls/FoncUtils.h"
+#include "controls/MyMsgDlg.h"
+#include "platform/core/Texts.h"
+#include "formats/registry.h"
+#include "platform/core/IniFile.h"
+#include "shell/Explore.h"
+#include "shell/ExploreScan.h"
+#include "shell/MainForm.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void SavePng(const std::string& File, QColor Colour = Qt::red, int W = 8, int H = 6, const QString& Comment = {}) {
+  QImage img(W, H, QImage::Format_RGB32);
+  img.fill(Colour);
+  if (!Comment.isEmpty()) img.setText(QStringLiteral("Comment"), Comment);
+  ASSERT_TRUE(img.save(QString::fromStdString(File), "PNG")) << File;
+}
+
+std::string MakeFolder(const std::string& Base, const std::string& Name) {
+  const std::string f = Base + Name + "/";
+  fs::create_directories(f);
+  return f;
+}
+
+bool WaitScan(TExplorForm& B) { return QTest::qWaitFor([&] { return !B.Scanning(); }, 60000); }
+
+std::vector<std::string> Captions(const TExplorForm& B) {
+  std::vector<std::string> out;
+  for (int i = 0; i < B.Model()->Count(); ++i) out.push_back(B.Model()->Row(i).Caption);
+  return out;
+}
+
+void Select(TExplorForm& B, int Row) {
+  B.ListView()->setCurrentIndex(B.Model()->index(Row));
+}
+
+int RowOf(TExplorForm& B, const std::string& Caption) {
+  for (int i = 0; i < B.Model()->Count(); ++i)
+    if (B.Model()->Row(i).Caption == Caption) return i;
+  return -1;
+}
+
+}  // namespace
+
+TEST(ExploreRules, ThumbnailCaptions) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/p/vacances_2007.jpg", "vacances_2..."},
+      {"/p/abcdefg.jpg", "abcdefg.jpg"},      // 11 characters stay whole
+      {"/p/abcdefgh.png", "abcdefgh"},        // 12: the name without extension
+      {"/p/été_à_noël.jpg", "été_à_noël"},     // counted in characters, not bytes
+      {"/p/éééééééééééé.png", "éééééééééé..."},
+      {"/p/x.png", "x.png"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(ThumbnailCaption(in), out) << in;
+}
+
+TEST(ExploreRules, TypedFiltersAreSplitAndKeptInsideTheFolder) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"*.jpg;*.bmp", "*.jpg;*.bmp"},
+      {" *.jpg ; ;*.png ", "*.jpg;*.png"},
+      {"../*.jpg", ""},
+      {"*.jpg;/etc/*", ""},
+      {"sub\\*.png", ""},
+      {";;", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(CleanFilterMasks(in), out) << in;
+}
+
+TEST(ExploreRules, ActionItemsByDocumentAndFolder) {
+  struct TCase {
+    bool open, trueColour, transparent;
+    int folder;  // 0 other, 1 selections, 2 masks, 3 patterns, 4 textures
+    bool sel, mask, pattern, texture, layer;
+  };
+  const TCase cases[] = {
+      {false, false, false, 1, false, false, false, false, false},
+      {true, false, false, 1, true, false, false, false, false},  // a selection needs only a document
+      {true, true, false, 2, false, true, false, false, true},
+      {true, false, false, 2, false, false, false, false, false},  // not true colour
+      {true, true, true, 3, false, false, false, false, false},    // transparent background
+      {true, true, false, 3, false, false, true, false, true},
+      {true, true, false, 4, false, false, false, true, true},
+      {true, true, false, 0, false, false, false, false, true},
+      {false, true, false, 2, false, false, false, false, false},
+  };
+  for (const TCase& c : cases) {
+    TExploreActionFacts f;
+    f.DocumentOpen = c.open;
+    f.TrueColor = c.trueColour;
+    f.TransparentBackground = c.transparent;
+    f.InSelections = c.folder == 1;
+    f.InMasks = c.folder == 2;
+    f.InPatterns = c.folder == 3;
+    f.InTextures = c.folder == 4;
+    f.HaveMaskTool = f.HaveTexture = f.HaveLayer = true;
+    const TExploreActions a = ExploreActionsFor(f);
+    const std::string where = std::to_string(&c - cases);
+    EXPECT_EQ(a.Selection, c.sel) << where;
+    EXPECT_EQ(a.Mask, c.mask) << where;
+    EXPECT_EQ(a.Pattern, c.pattern) << where;
+    EXPECT_EQ(a.Texture, c.texture) << where;
+    EXPECT_EQ(a.Layer, c.layer) << where;
+  }
+  // A command not built yet is not offered.
+  TExploreActionFacts f;
+  f.DocumentOpen = f.TrueColor = f.InMasks = true;
+  EXPECT_FALSE(ExploreActionsFor(f).Mask);
+  EXPECT_FALSE(ExploreActionsFor(f).Layer);
+}
+
+// ---- The scan engine ---------------------------------------------------------
+
+class ExploreScanTest : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  std::string root = dir.path().toStdString() + "/";
+  QObject receiver;
+
+  void SetUp() override {
+    // Masks in order, then sub-folders: b.png a.png | c.jpg | sub/d.png
+    for (const char* n : {"b.png", "a.png", "c.jpg", "skip.txt"}) std::ofstream(root + n) << "x";
+    fs::create_directories(root + "sub");
+    std::ofstream(root + "sub/d.png") << "x";
+    std::ofstream(root + "sub/bad.png") << "x";
+  }
+
+  // Scans with Workers; files finish in a shuffled order; "bad" fails.
+  std::vector<std::string> Scan(int Workers, int Limit = 1000) {
+    std::vector<std::string> added;
+    std::mt19937 rng(Workers);
+    std::mutex m;
+    TExploreScan scan(Workers, [&](const std::string& f) {
+      int delay;
+      {
+        std::lock_guard<std::mutex> lock(m);
+        delay = int(rng() % 15);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+      TThumbnailResult r;
+      r.Loaded = f.find("bad") == std::string::npos;
+      return r;
+    });
+    bool done = false;
+    scan.Start(&receiver, root, "*.png;*.jpg", true,
+               [&](TThumbnailResult& r) {
+                 added.push_back(r.FileName.substr(root.size()));
+                 return int(added.size()) <= Limit;
+               },
+               [&] { done = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+    EXPECT_FALSE(scan.Running());
+    return added;
+  }
+};
+
+TEST_F(ExploreScanTest, OrderIsTheWalksWhateverTheWorkers) {
+  const std::vector<std::string> expected{"a.png", "b.png", "c.jpg", "sub/d.png"};
+  EXPECT_EQ(Scan(1), expected);
+  EXPECT_EQ(Scan(8), expected);
+}
+
+TEST_F(ExploreScanTest, TheScanEndsAfterTheOnePastTheLimit) {
+  const std::vector<std::string> expected{"a.png", "b.png", "c.jpg"};
+  EXPECT_EQ(Scan(4, 2), expected);
+}
+
+TEST_F(ExploreScanTest, StopDropsPendingWorkAndKeepsWhatWasAdded) {
+  std::atomic<int> decoded{0};
+  TExploreScan scan(2, [&](const std::string&) {
+    ++decoded;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    TThumbnailResult r;
+    r.Loaded = true;
+    return r;
+  });
+  for (int i = 0; i < 200; ++i) std::ofstream(root + "many" + std::to_string(1000 + i) + ".png") << "x";
+  int added = 0, done = 0;
+  scan.Start(&receiver, root, "*.png", false, [&](TThumbnailResult&) { return ++added < 1000; }, [&] { ++done; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return added >= 3; }, 10000));
+  scan.Stop();
+  EXPECT_EQ(done, 1);
+  const int atStop = added;
+  QTest::qWait(100);
+  EXPECT_EQ(added, atStop);  // nothing joins after the stop
+  EXPECT_LT(decoded.load(), 100);
+}
+
+// ---- The strip in a main window ---------------------------------------------------
+
+class ExploreWindowTest : public ::testing::Test {
+ protected:
+  TProgramFolder program;
+  TMainForm form{{QStringLiteral("-noplugins")}};
+  std::string pics = MakeFolder(program.path, "pics");
+
+  void SetUp() override {
+    form.resize(1000, 760);
+    form.show();
+    form.ShowImageBrowser(true);
+    ASSERT_TRUE(form.ExplorForm);
+  }
+  void TearDown() override { CloseDocuments(); }
+  TExplorForm& B() { return *form.ExplorForm; }
+  TFakeUiServices& ui() { return program.ui; }
+
+  void ScanFolder(const std::string& Folder) {
+    B().Explore(Folder);
+    ASSERT_TRUE(WaitScan(B()));
+  }
+};
+
+TEST_F(ExploreWindowTest, StripSitsBelowTheDocumentAreaAndCountsInTheStatusBar) {
+  for (int i = 0; i < 5; ++i) SavePng(pics + "p" + std::to_string(i) + ".png");
+  EXPECT_TRUE(form.ImageBrowserVisible());
+  EXPECT_GT(B().geometry().top(), form.MdiArea->geometry().top());
+  EXPECT_EQ(B().width(), form.MdiArea->width());
+  B().Explore(pics);
+  EXPECT_TRUE(form.ImageBrowserScanning());
+  ASSERT_TRUE(WaitScan(B()));
+  EXPECT_EQ(B().Model()->Count(), 5);
+  EXPECT_EQ(B().Model()->Row(0).Width, 8);
+  EXPECT_EQ(B().Model()->Row(0).Height, 6);
+  EXPECT_EQ(B().Model()->Row(0).Thumbnail.size(), QSize(64, 64));
+  EXPECT_EQ(B().ExploredFolder(), pics);
+  EXPECT_EQ(form.StatusPanels[0]->text().toStdString(), GetTrStaReady);
+}
+
+TEST_F(ExploreWindowTest, AThousandAndOneThumbnailsAtMost) {
+  for (int i = 0; i < 1500; ++i) SavePng(pics + "t" + std::to_string(10000 + i) + ".png", Qt::blue, 1, 1);
+  ScanFolder(pics);
+  EXPECT_EQ(B().Model()->Count(), 1001);
+}
+
+TEST_F(ExploreWindowTest, SortedByCaptionOrInScanOrder) {
+  // Masks in the registry's order: the JPEG mask comes before the PNG one.
+  std::string masks;
+  ImageFileMaskList(masks);
+  ASSERT_LT(masks.find("*.jpg"), masks.find("*.png"));
+  SavePng(pics + "b.png");
+  SavePng(pics + "a.png");
+  QImage(4, 4, QImage::Format_RGB32).save(QString::fromStdString(pics + "c.jpg"), "JPEG");
+  const std::string sub = MakeFolder(pics, "sub");
+  SavePng(sub + "0.png");
+  B().Item("MenuRecurssif")->setChecked(true);
+  ScanFolder(pics);
+  EXPECT_EQ(Captions(B()), (std::vector<std::string>{"0.png", "a.png", "b.png", "c.jpg"}));
+  B().Item("MenuTrier")->setChecked(false);
+  ScanFolder(pics);
+  EXPECT_EQ(Captions(B()), (std::vector<std::string>{"c.jpg", "a.png", "b.png", "0.png"}));
+  B().Item("MenuTrier")->setChecked(true);
+  EXPECT_EQ(Captions(B()), (std::vector<std::string>{"0.png", "a.png", "b.png", "c.jpg"}));
+}
+
+TEST_F(ExploreWindowTest, SelectionsFolderListsOnlySelectionFiles) {
+  const std::string sel = MakeFolder(program.path, "sel");
+  SavePng(sel + "a.png");
+  MakeFolder(sel, "inner");
+  SavePng(sel + "inner/b.png");
+  form.SelectionsFolder = sel;
+  B().DetectFolders();
+  B().Item("MenuRecurssif")->setChecked(true);
+  ScanFolder(sel + "inner");
+  EXPECT_TRUE(B().InSelectionsFolder());
+  EXPECT_EQ(B().Model()->Count(), 0);
+  ScanFolder(pics);
+  EXPECT_FALSE(B().InSelectionsFolder());
+}
+
+TEST_F(ExploreWindowTest, CommentMarkAtTheFirstSlot) {
+  SavePng(pics + "c.png", Qt::white, 40, 40, QStringLiteral("hello"));
+  SavePng(pics + "d.png", Qt::white, 40, 40);
+  ScanFolder(pics);
+  ASSERT_EQ(B().Model()->Count(), 2);
+  const QImage with = B().Model()->Row(RowOf(B(), "c.png")).Thumbnail;
+  const QImage without = B().Model()->Row(RowOf(B(), "d.png")).Thumbnail;
+  EXPECT_TRUE(B().Model()->Row(RowOf(B(), "c.png")).HasComment);
+  EXPECT_EQ(with.pixelColor(3, 3), QColor(Qt::black));            // the mark's frame at x = 3
+  EXPECT_EQ(with.pixelColor(5, 8), QColor(250, 210, 40));           // the comment mark's face
+  EXPECT_NE(without.pixelColor(5, 8), QColor(250, 210, 40));
+  EXPECT_NE(with.pixelColor(14, 8), QColor(250, 210, 40));          // no second mark
+}
+
+TEST_F(ExploreWindowTest, IptcMarkFromExiftool) {
+  if (std::system("command -v exiftool >/dev/null 2>&1") != 0) GTEST_SKIP() << "exiftool is not installed";
+  const std::string f = pics + "i.jpg";
+  QImage img(40, 40, QImage::Format_RGB32);
+  img.fill(Qt::green);
+  ASSERT_TRUE(img.save(QString::fromStdString(f), "JPEG"));
+  ASSERT_EQ(std::system(("exiftool -q -overwrite_original -IPTC:Keywords=x '" + f + "'").c_str()), 0);
+  ScanFolder(pics);
+  ASSERT_EQ(B().Model()->Count(), 1);
+  EXPECT_TRUE(B().Model()->Row(0).HasMetadata);
+  // With no EXIF the IPTC mark takes the first slot.
+  EXPECT_EQ(B().Model()->Row(0).Thumbnail.pixelColor(5, 8), QColor(40, 90, 200));
+}
+
+TEST_F(ExploreWindowTest, AFolderCommandDuringAScanOnlyStopsIt) {
+  for (int i = 0; i < 400; ++i) SavePng(pics + "t" + std::to_string(1000 + i) + ".png", Qt::blue, 300, 300);
+  B().Explore(pics);
+  ASSERT_TRUE(B().Scanning());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return B().Model()->Count() > 0; }, 10000));
+  ASSERT_TRUE(B().Scanning());
+  form.OpenFolder = program.path;
+  B().ChooseFolder(B().Item("MenuExploreOuvrir"));
+  EXPECT_FALSE(B().Scanning());
+  EXPECT_EQ(B().ExploredFolder(), pics);
+  EXPECT_LT(B().Model()->Count(), 400);
+  EXPECT_GT(B().Model()->Count(), 0);
+}
+
+TEST_F(ExploreWindowTest, EscStopsAScanF5ShowsAndRefreshes) {
+  for (int i = 0; i < 400; ++i) SavePng(pics + "t" + std::to_string(1000 + i) + ".png", Qt::blue, 300, 300);
+  B().Explore(pics);
+  ASSERT_TRUE(B().Scanning());
+  QTest::keyClick(&form, Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !B().Scanning(); }, 2000));
+  EXPECT_LT(B().Model()->Count(), 400);
+  form.ShowImageBrowser(false);
+  EXPECT_FALSE(form.ImageBrowserVisible());
+  QTest::keyClick(&form, Qt::Key_F5);
+  EXPECT_TRUE(form.ImageBrowserVisible());
+  EXPECT_TRUE(B().Scanning());
+  B().StopScan();
+}
+
+TEST_F(ExploreWindowTest, CtrlOnTheMasksButtonAsksAFolderStartingThere) {
+  const std::string masks = MakeFolder(program.path, "masks");
+  form.MasksFolder = masks;
+  B().DetectFolders();
+  B().UpdateFolderButtons(true);
+  ASSERT_TRUE(B().Button("BtnMask")->isEnabled());
+  B().Modifiers = [] { return Qt::KeyboardModifiers(Qt::ControlModifier); };
+  ui().FolderAnswers.push_back(pics);
+  SavePng(pics + "m.png");
+  B().Button("BtnMask")->click();
+  ASSERT_EQ(ui().FolderStarts.size(), 1u);
+  EXPECT_EQ(ui().FolderStarts[0], masks);
+  EXPECT_EQ(ui().FolderTitles[0], "Explorer :");
+  ASSERT_TRUE(WaitScan(B()));
+  EXPECT_EQ(B().ExploredFolder(), pics);
+  // Without Ctrl the folder itself.
+  B().Modifiers = [] { return Qt::KeyboardModifiers(); };
+  B().Button("BtnMask")->click();
+  ASSERT_TRUE(WaitScan(B()));
+  EXPECT_EQ(B().ExploredFolder(), masks);
+  EXPECT_EQ(ui().FolderStarts.size(), 1u);
+}
+
+TEST_F(ExploreWindowTest, PopupEnablingAndTheFilterDefault) {
+  B().PopLstPopup();
+  EXPECT_FALSE(B().Item("MenuImage")->isEnabled());
+  EXPECT_FALSE(B().Item("MenuVider")->isEnabled());
+  EXPECT_FALSE(B().Item("MenuActualiser")->isEnabled());
+  SavePng(pics + "a.png");
+  ScanFolder(pics);
+  B().ListView()->clearSelection();
+  B().PopLstPopup();
+  EXPECT_FALSE(B().Item("MenuAction")->isEnabled());
+  EXPECT_TRUE(B().Item("MenuVider")->isEnabled());
+  EXPECT_TRUE(B().Item("MenuActualiser")->isEnabled());
+  Select(B(), 0);
+  B().PopLstPopup();
+  EXPECT_TRUE(B().Item("MenuImage")->isEnabled());
+  EXPECT_TRUE(B().Item("MenuProprietes")->isEnabled());
+
+  // The registry's long list is not offered back; a short custom one is.
+  ui().InputAnswers.push_back("*.jpg;*.bmp");
+  B().SetFilter(true);
+  EXPECT_EQ(B().Masks(), "*.jpg;*.bmp");
+  EXPECT_EQ(ui().InputPrompts.back(), "Entrez un filtre (exemple : *.jpg;*.bmp) :");
+  ui().InputAnswers.push_back("../*.png");
+  B().SetFilter(true);  // refused: the registry's list again
+  std::string registry;
+  ImageFileMaskList(registry);
+  EXPECT_EQ(B().Masks(), registry);
+  ui().InputAnswers.push_back("*.png");
+  B().SetFilter(true);
+  ui().InputAnswers.push_back("");
+  B().SetFilter(true);
+  EXPECT_EQ(B().Masks(), registry);
+}
+
+TEST_F(ExploreWindowTest, DoubleClickOpensEnterToo) {
+  SavePng(pics + "a.png");
+  SavePng(pics + "b.png");
+  ScanFolder(pics);
+  const QRect r = B().ListView()->visualRect(B().Model()->index(0));
+  QTest::mouseClick(B().ListView()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+  QTest::mouseDClick(B().ListView()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+  ASSERT_EQ(DocumentList().size(), 1u);
+  EXPECT_EQ(DocumentList()[0]->FileName, pics + "a.png");
+  Select(B(), 1);
+  QTest::keyClick(B().ListView(), Qt::Key_Return);
+  ASSERT_EQ(DocumentList().size(), 2u);
+}
+
+TEST_F(ExploreWindowTest, MaskDoubleClickStartsTheMaskToolWithATrueColourDocument) {
+  const std::string masks = MakeFolder(program.path, "masks");
+  form.MasksFolder = masks;
+  B().DetectFolders();
+  SavePng(masks + "m.png");
+  std::vector<std::string> started;
+  form.BrowserMaskTool = [&](const std::string& f) { started.push_back(f); };
+  ScanFolder(masks);
+  Select(B(), 0);
+  B().OpenChosen();  // no document: opened as a picture
+  EXPECT_TRUE(started.empty());
+  ASSERT_EQ(DocumentList().size(), 1u);
+  B().OpenChosen();
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0], masks + "m.png");
+}
+
+TEST_F(ExploreWindowTest, DropOntoTheActiveDocumentOrElsewhere) {
+  const std::string patterns = MakeFolder(program.path, "patterns");
+  form.PatternsFolder = patterns;
+  B().DetectFolders();
+  SavePng(patterns + "p.png");
+  SavePng(pics + "photo.png", Qt::green, 20, 20);
+  TNewImgForm* doc = OpenPicture(program, form, PlainPicture(50, 40), "doc.png");
+  ASSERT_TRUE(doc);
+  doc->SubWindow()->resize(300, 250);
+  doc->SubWindow()->move(0, 0);
+  QApplication::processEvents();
+  std::vector<std::string> layers;
+  form.BrowserOpenAsLayer = [&](const std::string& f) { layers.push_back(f); };
+
+  [[maybe_unused]] auto dragTo = [&](QWidget* Target, QPoint At) {
+    QWidget* vp = B().ListView()->viewport();
+    const QPoint start = B().ListView()->visualRect(B().Model()->index(0)).center();
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, start);
+    MoveWith(vp, start + QPoint(5, 0));
+    EXPECT_EQ(B().DragState(), 2);
+    const QPoint end = vp->mapFromGlobal(Target->mapToGlobal(At));
+    MoveWith(vp, end);
+    // The mouse is grabbed: the release reaches the list wherever it happens.
+    QMouseEvent release(QEvent::MouseButtonRelease, end, vp->mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(vp, &release);
+    EXPECT_EQ(B().DragState(), 0);
+  };
+  // A pattern onto the active document: the question, No does nothing.
+  form.MdiArea->setActiveSubWindow(doc->SubWindow());
+  QApplication::processEvents();
+  ScanFolder(patterns);
+  Select(B(), 0);
+  ui().MessageAnswers.push_back(mrNo);
+  EXPECT_EQ(B().DropTargetAt(doc->SubWindow()->mapToGlobal(QPoint(100, 100))), 2);
+  B().DropThumbnail(2);
+  ASSERT_EQ(ui().Messages.size(), 1u);
+  EXPECT_EQ(ui().Messages[0].Msg, "Voulez-vous utiliser cette image comme motif ?");
+  EXPECT_EQ(DocumentList().size(), 1u);
+  // Elsewhere in the document area: opened.
+  QWidget* area = form.MdiArea->viewport();
+  EXPECT_EQ(B().DropTargetAt(area->mapToGlobal(QPoint(area->width() - 20, area->height() - 20))), 1);
+  B().DropThumbnail(1);
+  EXPECT_EQ(DocumentList().size(), 2u);
+  EXPECT_EQ(ui().Messages.size(), 1u);
+  // A photo onto the active document: a layer.
+  delete DocumentList()[1]->SubWindow();
+  QApplication::processEvents();
+  doc->SubWindow()->setFocus();
+  form.MdiArea->setActiveSubWindow(doc->SubWindow());
+  QApplication::processEvents();
+  ScanFolder(pics);
+  Select(B(), 0);
+  EXPECT_EQ(B().DropTargetAt(doc->SubWindow()->mapToGlobal(QPoint(100, 100))), 2);
+  B().DropThumbnail(2);
+  ASSERT_EQ(layers.size(), 1u);
+  EXPECT_EQ(layers[0], pics + "photo.png");
+  // Outside the document area: nothing.
+  EXPECT_EQ(B().DropTargetAt(B().ListView()->mapToGlobal(QPoint(2, 2))), 0);
+}
+
+TEST_F(ExploreWindowTest, RenameMoveAndTheOpenFileRefusal) {
+  SavePng(pics + "Abc.png");
+  SavePng(pics + "abc.png");  // another file on this system
+  SavePng(pics + "zz.png");
+  ScanFolder(pics);
+  ASSERT_EQ(B().Model()->Count(), 3);
+  // Rename through the popup: the thumbnail follows, no new scan.
+  Select(B(), RowOf(B(), "abc.png"));
+  ui().InputAnswers.push_back("vacances_2007");
+  ui().MessageAnswers.push_back(mrYes);
+  B().Item("MenuRename")->trigger();
+  EXPECT_FALSE(B().Scanning());
+  EXPECT_TRUE(fs::exists(pics + "vacances_2007.png"));
+  ASSERT_EQ(B().Model()->Count(), 3);
+  EXPECT_GE(RowOf(B(), "vacances_2..."), 0);
+  EXPECT_GE(RowOf(B(), "Abc.png"), 0);  // the other case is another file
+  // Move: the thumbnail goes.
+  const std::string other = MakeFolder(program.path, "other");
+  Select(B(), RowOf(B(), "zz.png"));
+  ui().FolderAnswers.push_back(other);
+  ui().MessageAnswers.push_back(mrYes);
+  B().Item("MenuMove")->trigger();
+  EXPECT_TRUE(fs::exists(other + "zz.png"));
+  EXPECT_EQ(B().Model()->Count(), 2);
+  EXPECT_EQ(RowOf(B(), "zz.png"), -1);
+  // Copy: the list stays.
+  Select(B(), RowOf(B(), "Abc.png"));
+  ui().FolderAnswers.push_back(other);
+  ui().MessageAnswers.push_back(mrYes);
+  B().Item("MenuCopy")->trigger();
+  EXPECT_TRUE(fs::exists(other + "Abc.png"));
+  EXPECT_EQ(B().Model()->Count(), 2);
+  // An open file is refused, whatever path names it.
+  ASSERT_TRUE(form.OpenFile(pics + "./Abc.png", true, false));
+  Select(B(), RowOf(B(), "Abc.png"));
+  const size_t before = ui().Messages.size();
+  B().Item("MenuDelete")->trigger();
+  ASSERT_EQ(ui().Messages.size(), before + 1);
+  EXPECT_EQ(ui().Messages.back().Msg, "Action refusée car l'image est en cours d'édition !");
+  EXPECT_TRUE(fs::exists(pics + "Abc.png"));
+}
+
+TEST_F(ExploreWindowTest, PropertiesTextWhole) {
+  SavePng(pics + "a.png", Qt::red, 30, 20);
+  ScanFolder(pics);
+  Select(B(), 0);
+  const TImageData& d = B().Model()->Row(0);
+  const std::string size = FormatByteSize(int64_t(fs::file_size(pics + "a.png")), false);
+  const std::string expected = "Nom du fichier : a.png\rDossier : " + pics + "\rDimensions : 30 x 20 pixels\r\r" +
+                               "Taille du fichier : " + size + "\rDate : " + ImageDataDateText(d) +
+                               std::string(33, ' ') + "\r\rNombre d'images : 1\r";
+  EXPECT_EQ(B().PropertiesText(), expected);
+  EXPECT_FALSE(ImageDataDateText(d).empty());
+  B().ShowProperties();
+  ASSERT_FALSE(ui().Messages.empty());
+  EXPECT_EQ(ui().Messages.back().Msg, expected);
+}
+
+TEST_F(ExploreWindowTest, SettingsRoundTripAndAMissingFolderIgnored) {
+  B().Explore(pics);
+  ASSERT_TRUE(WaitScan(B()));
+  B().Item("MenuRecurssif")->setChecked(true);
+  B().Item("MenuTrier")->setChecked(false);
+  B().Item("MenuMultiline")->setChecked(true);
+  const int twoRows = B().height();
+  form.ShowImageBrowser(false);  // hiding saves
+  const TIniFile ini(program.ini);
+  EXPECT_EQ(ini.ReadString("Explorer", "Dir", ""), pics);
+  EXPECT_EQ(ini.ReadString("Explorer", "SubDirs", ""), "1");
+  EXPECT_EQ(ini.ReadString("Explorer", "Sort", ""), "0");
+  EXPECT_EQ(ini.ReadString("Explorer", "Multiline", ""), "1");
+  B().Item("MenuMultiline")->setChecked(false);
+  EXPECT_EQ(B().height(), twoRows - 91);
+  form.ShowImageBrowser(true);  // showing reads them back
+  EXPECT_TRUE(B().Item("MenuMultiline")->isChecked());
+  EXPECT_FALSE(B().Item("MenuTrier")->isChecked());
+  EXPECT_TRUE(B().Explored());
+  {
+    TIniFile w(program.ini);
+    w.WriteString("Explorer", "Dir", program.path + "gone/");
+    w.UpdateFile();
+  }
+  TMainForm other{{QStringLiteral("-noplugins")}};
+  other.ShowImageBrowser(true);
+  EXPECT_FALSE(other.ExplorForm->Explored());
+  EXPECT_TRUE(other.ExplorForm->ExploredFolder().empty());
+}
+
+TEST_F(ExploreWindowTest, EndToEndCtrlE) {
+  form.ShowImageBrowser(false);
+  for (int i = 0; i < 20; ++i) SavePng(pics + "pic" + std::to_string(10 + i) + ".png", QColor(i * 10, 80, 120), 30, 20);
+  QAction* explore = form.findChild<QAction*>(QStringLiteral("MenuExplore"));
+  ASSERT_TRUE(explore);
+  EXPECT_EQ(explore->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
+  explore->trigger();
+  ASSERT_TRUE(form.ImageBrowserVisible());
+  EXPECT_TRUE(explore->isChecked() || !explore->isCheckable());
+  ui().FolderAnswers.push_back(pics);
+  B().Button("BtnDir")->click();
+  ASSERT_TRUE(WaitScan(B()));
+  ASSERT_EQ(B().Model()->Count(), 20);
+  const QRect r = B().ListView()->visualRect(B().Model()->index(0));
+  QTest::mouseClick(B().ListView()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+  QTest::mouseDClick(B().ListView()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+  ASSERT_EQ(DocumentList().size(), 1u);
+  explore->trigger();
+  EXPECT_FALSE(form.ImageBrowserVisible());
+}
