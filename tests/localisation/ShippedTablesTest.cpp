@@ -286,4 +286,99 @@ TEST(ShippedTables, EveryTextKeepsWhatTheProgramNeedsOfTheFrench) {
   }
 }
 
+// Every shipped table, read as texts by key.
+std::vector<std::pair<std::string, std::map<std::string, std::string>>> ShippedTexts() {
+  std::vector<std::filesystem::path> paths;
+  for (const auto& entry : std::filesystem::directory_iterator(BRW_SHIPPED_TABLES_DIR))
+    if (entry.path().extension() == ".txt") paths.push_back(entry.path());
+  std::sort(paths.begin(), paths.end());
+  std::vector<std::pair<std::string, std::map<std::string, std::string>>> tables;
+  for (const std::filesystem::path& path : paths) {
+    std::map<std::string, std::string> texts;
+    for (const auto& [key, text] : ReadTable(path)) texts.emplace(key, text);
+    tables.emplace_back(path.filename().string(), std::move(texts));
+  }
+  return tables;
+}
+
+std::string Lower(std::string Text) {
+  std::transform(Text.begin(), Text.end(), Text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return Text;
+}
+
+std::string Trim(const std::string& Text) {
+  const size_t first = Text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return Text.substr(first, Text.find_last_not_of(' ') - first + 1);
+}
+
+// The French menus give these items an accelerator in their own captions, and
+// the translation routine copies the library's text onto them as it stands: a
+// text without "&" would leave the item unreachable from the keyboard.
+TEST(ShippedTables, ItemsWithAFrenchAcceleratorKeepOne) {
+  const std::vector<std::pair<const char*, const char*>> items = {
+      {"GetTrMnuFile", "&Fichier"},       {"GetTrMnuEdit", "&Edition"},   {"GetTrMnuImage", "&Image"},
+      {"GetTrMnuLayer", "&Calque"},       {"GetTrMnuSelection", "&Sélection"}, {"GetTrMnuAdjust", "&Réglage"},
+      {"GetTrMnuFilter", "F&iltre"},      {"GetTrMnuView", "&Affichage"}, {"GetTrMnuTools", "&Outils"},
+      {"GetTrMnuWindow", "Fe&nêtre"},     {"GetTrMnuHelp", "&?"},         {"GetTrMnuSave", "&Enregistrer"},
+      {"GetTrMnuSaveIn", "Enregistrer &dans"}, {"GetTrMnuExit", "&Quitter"},
+  };
+  for (const auto& [table, texts] : ShippedTexts()) {
+    SCOPED_TRACE(table);
+    for (const auto& [key, french] : items) {
+      const auto found = texts.find(key);
+      if (found == texts.end()) continue;  // outside the table's coverage; the other test says so
+      EXPECT_EQ(Accelerators(found->second).size(), 1u) << key << " (\"" << french << "\"): \"" << found->second << "\"";
+    }
+  }
+}
+
+// Once a library is loaded the program builds a few texts out of others: the
+// hue and saturation labels from the part of their formats before ":", the
+// quick-adjust hints from the halves of the brightness/contrast and
+// hue/saturation captions, the web palette item by rewriting "Windows" and
+// "256" in the Windows palette item, the date macro of the caption stamp from
+// the first word of the sixth line of the file properties, and the EXIF item
+// by rewriting "exif". A table without what these look for gives empty or
+// odd labels.
+TEST(ShippedTables, TextsTheProgramDerivesOthersFromHoldWhatItLooksFor) {
+  for (const auto& [table, texts] : ShippedTexts()) {
+    SCOPED_TRACE(table);
+    const auto text = [&](const char* Key) {
+      const auto found = texts.find(Key);
+      return found == texts.end() ? std::string() : found->second;
+    };
+    for (const char* key : {"GetTrFmtHue", "GetTrFmtSaturation"}) {
+      const std::string t = text(key);
+      const size_t colon = t.find(':');
+      EXPECT_TRUE(colon != std::string::npos && !Trim(t.substr(0, colon)).empty())
+          << key << ": no label before \":\" in \"" << t << "\"";
+    }
+    for (const char* key : {"GetTrMnuBC", "GetTrMnuHS"}) {
+      const std::string t = text(key);
+      const size_t slash = t.find('/');
+      EXPECT_TRUE(slash != std::string::npos && !Trim(t.substr(0, slash)).empty() &&
+                  !Trim(t.substr(slash + 1)).empty())
+          << key << ": not two names joined by \"/\": \"" << t << "\"";
+    }
+    const std::string windows = Lower(text("GetTrLblWindows256"));
+    EXPECT_TRUE(windows.find("windows") != std::string::npos && windows.find("256") != std::string::npos)
+        << "GetTrLblWindows256: \"" << text("GetTrLblWindows256") << "\"";
+    EXPECT_NE(Lower(text("GetTrLblPreserveExif")).find("exif"), std::string::npos)
+        << "GetTrLblPreserveExif: \"" << text("GetTrLblPreserveExif") << "\"";
+
+    std::vector<std::string> lines(1);
+    for (char c : text("GetTrFmtExploreProperties")) {
+      if (c == '\r')
+        lines.emplace_back();
+      else
+        lines.back() += c;
+    }
+    ASSERT_GE(lines.size(), 6u) << "GetTrFmtExploreProperties has no sixth line";
+    const std::string date = lines[5].substr(0, lines[5].find(' '));
+    EXPECT_FALSE(date.empty() || date.find(':') != std::string::npos || date.find('%') != std::string::npos)
+        << "the date label taken from GetTrFmtExploreProperties would read \"" << date << "\"";
+  }
+}
+
 }  // namespace
