@@ -2,8 +2,22 @@
 // key against the program's French texts: a library built from a table is
 // copied onto menus and dialogs as it stands, so a lost placeholder, a
 // doubled accelerator or an empty caption would reach the user unchanged.
+// The last test opens the menus' dialogs with each table's texts and looks
+// for captions wider than their controls.
 #include <gtest/gtest.h>
 #include <iconv.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
@@ -11,12 +25,16 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/core/Placeholders.h"
 #include "platform/core/Texts.h"
+#include "document/window/ImgForm.h"
+#include "shell/MainForm.h"
+#include "shell/ProgramFolder.h"
 
 namespace {
 
@@ -379,6 +397,132 @@ TEST(ShippedTables, TextsTheProgramDerivesOthersFromHoldWhatItLooksFor) {
     EXPECT_FALSE(date.empty() || date.find(':') != std::string::npos || date.find('%') != std::string::npos)
         << "the date label taken from GetTrFmtExploreProperties would read \"" << date << "\"";
   }
+}
+
+// A caption wider than its control: the user sees it cut off.
+struct TClipped {
+  std::string Text;
+  int Need;
+  int Have;
+};
+
+// The cut captions of a window, by menu item and control.
+void FindClipped(QWidget* Top, const std::string& Item, std::map<std::string, TClipped>& Out) {
+  int index = 0;
+  for (QWidget* w : Top->findChildren<QWidget*>()) {
+    ++index;
+    if (!w->isVisibleTo(Top)) continue;
+    const QFontMetrics fm(w->font());
+    QString text;
+    int need = 0, have = w->width();
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      if (label->wordWrap() || label->textFormat() == Qt::RichText) continue;
+      text = label->text();
+      have = label->contentsRect().width();
+      for (const QString& line : text.split(QRegularExpression(QStringLiteral("[\r\n]"))))
+        need = std::max(need, fm.horizontalAdvance(line) - 1);
+    } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+      text = static_cast<QAbstractButton*>(w)->text();
+      need = w->sizeHint().width() - 4;  // the hint keeps a margin past the text
+    } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+      text = button->text();
+      need = fm.horizontalAdvance(QString(text).remove(QLatin1Char('&'))) + 4;
+    } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+      text = group->title();
+      need = fm.horizontalAdvance(text) + 8;
+    } else {
+      continue;
+    }
+    if (text.isEmpty() || need <= have) continue;
+    const std::string control = w->objectName().isEmpty()
+                                    ? std::string(w->metaObject()->className()) + " #" + std::to_string(index)
+                                    : w->objectName().toStdString();
+    Out.emplace(Item + " > " + control, TClipped{text.toStdString(), need, have});
+  }
+}
+
+// Opens every dialog the main window's menus lead to ("..." items enabled
+// with a picture open and wholly selected) with the texts in place now, and
+// gives the captions cut short in them.
+std::map<std::string, TClipped> OpenEveryMenuDialog() {
+  std::map<std::string, TClipped> clipped;
+  TProgramFolder program;
+  TMainForm form{{QStringLiteral("-noplugins")}};
+  QImage picture(200, 150, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  const std::string file = program.path + "white.png";
+  if (!picture.save(QString::fromStdString(file), "PNG") || !form.OpenFile(file, true, false)) {
+    ADD_FAILURE() << "cannot open a picture";
+    return clipped;
+  }
+  form.show();
+  form.ShowToolPalette();
+  if (auto* all = form.findChild<QAction*>(QStringLiteral("MenuSelTout"))) all->trigger();
+
+  std::string item;
+  QTimer closer;  // modal dialogs run their own loop: read and close them from inside it
+  closer.setInterval(20);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    for (int n = 0; n < 5; ++n) {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal) break;
+      FindClipped(modal, item, clipped);
+      if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->done(0);
+      else
+        modal->close();
+    }
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  });
+  closer.start();
+
+  std::vector<std::pair<QMenu*, QAction*>> items;
+  for (QMenu* menu : form.findChildren<QMenu*>())
+    for (QAction* action : menu->actions())
+      if (!action->menu() && action->text().endsWith(QStringLiteral("..."))) items.emplace_back(menu, action);
+  for (auto [menu, action] : items) {
+    if (DocumentList().empty()) break;
+    emit menu->aboutToShow();
+    if (!action->isEnabled()) continue;
+    item = (action->objectName().isEmpty() ? action->text() : action->objectName()).toStdString();
+    action->trigger();
+    QApplication::processEvents();
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible() && qobject_cast<QDialog*>(top)) {
+        FindClipped(top, item, clipped);
+        top->close();
+      }
+    QApplication::processEvents();
+  }
+  closer.stop();
+  return clipped;  // the window closes its documents as it goes
+}
+
+// The dialogs are laid out for the French captions; a translation that does
+// not fit is cut off on screen. Captions the French texts already overflow
+// are the dialogs' business, not the tables'.
+TEST(ShippedTables, NoCaptionOfTheMenusDialogsIsCutShort) {
+  std::unique_ptr<QApplication> app;
+  static int argc = 1;
+  static char name[] = "test_localisation";
+  static char* argv[] = {name, nullptr};
+  if (!QApplication::instance()) app = std::make_unique<QApplication>(argc, argv);
+
+  ResetTextsForTesting();
+  const std::map<std::string, TClipped> french = OpenEveryMenuDialog();
+  for (const auto& [table, texts] : ShippedTexts()) {
+    SCOPED_TRACE(table);
+    ResetTextsForTesting();
+    for (const auto& [key, text] : texts) {
+      const TTextKeyInfo* info = FindTextKey(key);
+      if (info && info->Variable && info->Use == TTextUse::Text) *info->Variable = text;
+    }
+    TranslationLoaded = true;
+    for (const auto& [where, cut] : OpenEveryMenuDialog())
+      if (!french.count(where))
+        ADD_FAILURE() << where << ": \"" << cut.Text << "\" needs " << cut.Need << " pixels, has " << cut.Have;
+  }
+  ResetTextsForTesting();
 }
 
 }  // namespace
