@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStackedWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -406,8 +407,8 @@ struct TClipped {
   int Have;
 };
 
-// The cut captions of a window, by menu item and control.
-void FindClipped(QWidget* Top, const std::string& Item, std::map<std::string, TClipped>& Out) {
+// The cut captions of a window as it shows now, by menu item and control.
+void FindClippedOnShow(QWidget* Top, const std::string& Item, std::map<std::string, TClipped>& Out) {
   int index = 0;
   for (QWidget* w : Top->findChildren<QWidget*>()) {
     ++index;
@@ -438,6 +439,19 @@ void FindClipped(QWidget* Top, const std::string& Item, std::map<std::string, TC
                                     ? std::string(w->metaObject()->className()) + " #" + std::to_string(index)
                                     : w->objectName().toStdString();
     Out.emplace(Item + " > " + control, TClipped{text.toStdString(), need, have});
+  }
+}
+
+// The same over every page of the window's page controls (tab pages too).
+void FindClipped(QWidget* Top, const std::string& Item, std::map<std::string, TClipped>& Out) {
+  FindClippedOnShow(Top, Item, Out);
+  for (QStackedWidget* pages : Top->findChildren<QStackedWidget*>()) {
+    const int shown = pages->currentIndex();
+    for (int i = 0; i < pages->count(); ++i) {
+      pages->setCurrentIndex(i);
+      FindClippedOnShow(Top, Item, Out);
+    }
+    pages->setCurrentIndex(shown);
   }
 }
 
