@@ -33,6 +33,7 @@
 
 #include "platform/core/Placeholders.h"
 #include "platform/core/Texts.h"
+#include "document/tools/Outils.h"
 #include "document/window/ImgForm.h"
 #include "shell/MainForm.h"
 #include "shell/ProgramFolder.h"
@@ -457,7 +458,7 @@ void FindClipped(QWidget* Top, const std::string& Item, std::map<std::string, TC
 
 // Opens every dialog the main window's menus lead to ("..." items enabled
 // with a picture open and wholly selected) with the texts in place now, and
-// gives the captions cut short in them.
+// gives the captions cut short in them and in the tool palette.
 std::map<std::string, TClipped> OpenEveryMenuDialog() {
   std::map<std::string, TClipped> clipped;
   TProgramFolder program;
@@ -509,6 +510,7 @@ std::map<std::string, TClipped> OpenEveryMenuDialog() {
     QApplication::processEvents();
   }
   closer.stop();
+  if (OutilsForm) FindClipped(OutilsForm, "tool palette", clipped);  // each tool's page of options
   return clipped;  // the window closes its documents as it goes
 }
 
