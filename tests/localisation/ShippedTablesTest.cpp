@@ -2,8 +2,23 @@
 // key against the program's French texts: a library built from a table is
 // copied onto menus and dialogs as it stands, so a lost placeholder, a
 // doubled accelerator or an empty caption would reach the user unchanged.
+// The last test opens the menus' dialogs with each table's texts and looks
+// for captions wider than their controls.
 #include <gtest/gtest.h>
 #include <iconv.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
@@ -11,12 +26,17 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/core/Placeholders.h"
 #include "platform/core/Texts.h"
+#include "document/tools/Outils.h"
+#include "document/window/ImgForm.h"
+#include "shell/MainForm.h"
+#include "shell/ProgramFolder.h"
 
 namespace {
 
@@ -284,6 +304,241 @@ TEST(ShippedTables, EveryTextKeepsWhatTheProgramNeedsOfTheFrench) {
                    status);
     EXPECT_EQ(status, 0) << msg;
   }
+}
+
+// Every shipped table, read as texts by key.
+std::vector<std::pair<std::string, std::map<std::string, std::string>>> ShippedTexts() {
+  std::vector<std::filesystem::path> paths;
+  for (const auto& entry : std::filesystem::directory_iterator(BRW_SHIPPED_TABLES_DIR))
+    if (entry.path().extension() == ".txt") paths.push_back(entry.path());
+  std::sort(paths.begin(), paths.end());
+  std::vector<std::pair<std::string, std::map<std::string, std::string>>> tables;
+  for (const std::filesystem::path& path : paths) {
+    std::map<std::string, std::string> texts;
+    for (const auto& [key, text] : ReadTable(path)) texts.emplace(key, text);
+    tables.emplace_back(path.filename().string(), std::move(texts));
+  }
+  return tables;
+}
+
+std::string Lower(std::string Text) {
+  std::transform(Text.begin(), Text.end(), Text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return Text;
+}
+
+std::string Trim(const std::string& Text) {
+  const size_t first = Text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return Text.substr(first, Text.find_last_not_of(' ') - first + 1);
+}
+
+// The French menus give these items an accelerator in their own captions, and
+// the translation routine copies the library's text onto them as it stands: a
+// text without "&" would leave the item unreachable from the keyboard.
+TEST(ShippedTables, ItemsWithAFrenchAcceleratorKeepOne) {
+  const std::vector<std::pair<const char*, const char*>> items = {
+      {"GetTrMnuFile", "&Fichier"},       {"GetTrMnuEdit", "&Edition"},   {"GetTrMnuImage", "&Image"},
+      {"GetTrMnuLayer", "&Calque"},       {"GetTrMnuSelection", "&Sélection"}, {"GetTrMnuAdjust", "&Réglage"},
+      {"GetTrMnuFilter", "F&iltre"},      {"GetTrMnuView", "&Affichage"}, {"GetTrMnuTools", "&Outils"},
+      {"GetTrMnuWindow", "Fe&nêtre"},     {"GetTrMnuHelp", "&?"},         {"GetTrMnuSave", "&Enregistrer"},
+      {"GetTrMnuSaveIn", "Enregistrer &dans"}, {"GetTrMnuExit", "&Quitter"},
+  };
+  for (const auto& [table, texts] : ShippedTexts()) {
+    SCOPED_TRACE(table);
+    for (const auto& [key, french] : items) {
+      const auto found = texts.find(key);
+      if (found == texts.end()) continue;  // outside the table's coverage; the other test says so
+      EXPECT_EQ(Accelerators(found->second).size(), 1u) << key << " (\"" << french << "\"): \"" << found->second << "\"";
+    }
+  }
+}
+
+// Once a library is loaded the program builds a few texts out of others: the
+// hue and saturation labels from the part of their formats before ":", the
+// quick-adjust hints from the halves of the brightness/contrast and
+// hue/saturation captions, the web palette item by rewriting "Windows" and
+// "256" in the Windows palette item, the date macro of the caption stamp from
+// the first word of the sixth line of the file properties, and the EXIF item
+// by rewriting "exif". A table without what these look for gives empty or
+// odd labels.
+TEST(ShippedTables, TextsTheProgramDerivesOthersFromHoldWhatItLooksFor) {
+  for (const auto& [table, texts] : ShippedTexts()) {
+    SCOPED_TRACE(table);
+    const auto text = [&](const char* Key) {
+      const auto found = texts.find(Key);
+      return found == texts.end() ? std::string() : found->second;
+    };
+    for (const char* key : {"GetTrFmtHue", "GetTrFmtSaturation"}) {
+      const std::string t = text(key);
+      const size_t colon = t.find(':');
+      EXPECT_TRUE(colon != std::string::npos && !Trim(t.substr(0, colon)).empty())
+          << key << ": no label before \":\" in \"" << t << "\"";
+    }
+    for (const char* key : {"GetTrMnuBC", "GetTrMnuHS"}) {
+      const std::string t = text(key);
+      const size_t slash = t.find('/');
+      EXPECT_TRUE(slash != std::string::npos && !Trim(t.substr(0, slash)).empty() &&
+                  !Trim(t.substr(slash + 1)).empty())
+          << key << ": not two names joined by \"/\": \"" << t << "\"";
+    }
+    const std::string windows = Lower(text("GetTrLblWindows256"));
+    EXPECT_TRUE(windows.find("windows") != std::string::npos && windows.find("256") != std::string::npos)
+        << "GetTrLblWindows256: \"" << text("GetTrLblWindows256") << "\"";
+    EXPECT_NE(Lower(text("GetTrLblPreserveExif")).find("exif"), std::string::npos)
+        << "GetTrLblPreserveExif: \"" << text("GetTrLblPreserveExif") << "\"";
+
+    std::vector<std::string> lines(1);
+    for (char c : text("GetTrFmtExploreProperties")) {
+      if (c == '\r')
+        lines.emplace_back();
+      else
+        lines.back() += c;
+    }
+    ASSERT_GE(lines.size(), 6u) << "GetTrFmtExploreProperties has no sixth line";
+    const std::string date = lines[5].substr(0, lines[5].find(' '));
+    EXPECT_FALSE(date.empty() || date.find(':') != std::string::npos || date.find('%') != std::string::npos)
+        << "the date label taken from GetTrFmtExploreProperties would read \"" << date << "\"";
+  }
+}
+
+// A caption wider than its control: the user sees it cut off.
+struct TClipped {
+  std::string Text;
+  int Need;
+  int Have;
+};
+
+// The cut captions of a window as it shows now, by menu item and control.
+void FindClippedOnShow(QWidget* Top, const std::string& Item, std::map<std::string, TClipped>& Out) {
+  int index = 0;
+  for (QWidget* w : Top->findChildren<QWidget*>()) {
+    ++index;
+    if (!w->isVisibleTo(Top)) continue;
+    const QFontMetrics fm(w->font());
+    QString text;
+    int need = 0, have = w->width();
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      if (label->wordWrap() || label->textFormat() == Qt::RichText) continue;
+      text = label->text();
+      have = label->contentsRect().width();
+      for (const QString& line : text.split(QRegularExpression(QStringLiteral("[\r\n]"))))
+        need = std::max(need, fm.horizontalAdvance(line) - 1);
+    } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+      text = static_cast<QAbstractButton*>(w)->text();
+      need = w->sizeHint().width() - 4;  // the hint keeps a margin past the text
+    } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+      text = button->text();
+      need = fm.horizontalAdvance(QString(text).remove(QLatin1Char('&'))) + 4;
+    } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+      text = group->title();
+      need = fm.horizontalAdvance(text) + 8;
+    } else {
+      continue;
+    }
+    if (text.isEmpty() || need <= have) continue;
+    const std::string control = w->objectName().isEmpty()
+                                    ? std::string(w->metaObject()->className()) + " #" + std::to_string(index)
+                                    : w->objectName().toStdString();
+    Out.emplace(Item + " > " + control, TClipped{text.toStdString(), need, have});
+  }
+}
+
+// The same over every page of the window's page controls (tab pages too).
+void FindClipped(QWidget* Top, const std::string& Item, std::map<std::string, TClipped>& Out) {
+  FindClippedOnShow(Top, Item, Out);
+  for (QStackedWidget* pages : Top->findChildren<QStackedWidget*>()) {
+    const int shown = pages->currentIndex();
+    for (int i = 0; i < pages->count(); ++i) {
+      pages->setCurrentIndex(i);
+      FindClippedOnShow(Top, Item, Out);
+    }
+    pages->setCurrentIndex(shown);
+  }
+}
+
+// Opens every dialog the main window's menus lead to ("..." items enabled
+// with a picture open and wholly selected) with the texts in place now, and
+// gives the captions cut short in them and in the tool palette.
+std::map<std::string, TClipped> OpenEveryMenuDialog() {
+  std::map<std::string, TClipped> clipped;
+  TProgramFolder program;
+  TMainForm form{{QStringLiteral("-noplugins")}};
+  QImage picture(200, 150, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  const std::string file = program.path + "white.png";
+  if (!picture.save(QString::fromStdString(file), "PNG") || !form.OpenFile(file, true, false)) {
+    ADD_FAILURE() << "cannot open a picture";
+    return clipped;
+  }
+  form.show();
+  form.ShowToolPalette();
+  if (auto* all = form.findChild<QAction*>(QStringLiteral("MenuSelTout"))) all->trigger();
+
+  std::string item;
+  QTimer closer;  // modal dialogs run their own loop: read and close them from inside it
+  closer.setInterval(20);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    for (int n = 0; n < 5; ++n) {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal) break;
+      FindClipped(modal, item, clipped);
+      if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->done(0);
+      else
+        modal->close();
+    }
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  });
+  closer.start();
+
+  std::vector<std::pair<QMenu*, QAction*>> items;
+  for (QMenu* menu : form.findChildren<QMenu*>())
+    for (QAction* action : menu->actions())
+      if (!action->menu() && action->text().endsWith(QStringLiteral("..."))) items.emplace_back(menu, action);
+  for (auto [menu, action] : items) {
+    if (DocumentList().empty()) break;
+    emit menu->aboutToShow();
+    if (!action->isEnabled()) continue;
+    item = (action->objectName().isEmpty() ? action->text() : action->objectName()).toStdString();
+    action->trigger();
+    QApplication::processEvents();
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible() && qobject_cast<QDialog*>(top)) {
+        FindClipped(top, item, clipped);
+        top->close();
+      }
+    QApplication::processEvents();
+  }
+  closer.stop();
+  if (OutilsForm) FindClipped(OutilsForm, "tool palette", clipped);  // each tool's page of options
+  return clipped;  // the window closes its documents as it goes
+}
+
+// The dialogs are laid out for the French captions; a translation that does
+// not fit is cut off on screen. Captions the French texts already overflow
+// are the dialogs' business, not the tables'.
+TEST(ShippedTables, NoCaptionOfTheMenusDialogsIsCutShort) {
+  std::unique_ptr<QApplication> app;
+  static int argc = 1;
+  static char name[] = "test_localisation";
+  static char* argv[] = {name, nullptr};
+  if (!QApplication::instance()) app = std::make_unique<QApplication>(argc, argv);
+
+  ResetTextsForTesting();
+  const std::map<std::string, TClipped> french = OpenEveryMenuDialog();
+  for (const auto& [table, texts] : ShippedTexts()) {
+    SCOPED_TRACE(table);
+    ResetTextsForTesting();
+    for (const auto& [key, text] : texts) {
+      const TTextKeyInfo* info = FindTextKey(key);
+      if (info && info->Variable && info->Use == TTextUse::Text) *info->Variable = text;
+    }
+    TranslationLoaded = true;
+    for (const auto& [where, cut] : OpenEveryMenuDialog())
+      if (!french.count(where))
+        ADD_FAILURE() << where << ": \"" << cut.Text << "\" needs " << cut.Need << " pixels, has " << cut.Have;
+  }
+  ResetTextsForTesting();
 }
 
 }  // namespace
