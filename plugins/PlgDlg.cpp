@@ -18,6 +18,8 @@
 #include <filesystem>
 
 #include "controls/FoncUtils.h"
+#include "controls/FoncUtils.h"
+#include "platform/core/Texts.h"
 #include "plugins/Plugins.h"
 
 namespace {
@@ -193,9 +195,9 @@ void FillPluginInfoBox(TPlgDlgForm& F, const TPluginItem& Item, const std::strin
   // A plain-text label shows "&" as it is.
   F.LblAuthor->setText(QString::fromStdString(NormalizeAuthorLine(Item.Author)));
   F.LblType->setText(
-      QString::fromStdString("Menu : " + MenuPath + "/" + CaptionToPlainText(F.MenuCaption)));
+      QString::fromStdString(FormatCaptionText(GetTrLblMenu, 2) + " " + MenuPath + "/" + CaptionToPlainText(F.MenuCaption)));
   const std::string file = std::filesystem::path(Item.FileName).filename().string();
-  F.LblFile->setText(QString::fromStdString("Nom du fichier : " + TruncateWithEllipsis(file, 40) + " (" +
+  F.LblFile->setText(QString::fromStdString(FormatCaptionText(GetTrLblFileName, 2) + " " + TruncateWithEllipsis(file, 40) + " (" +
                                             FormatFileSizeText(Item.FileName) + ")"));
   F.LblComment->setText(QString::fromStdString(Item.Comment));
   F.LblComment->setVisible(!Item.Comment.empty());

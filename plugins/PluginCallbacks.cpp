@@ -26,6 +26,7 @@
 #include "pixel/Thumbnails.h"
 #include "pixel/MainFormServices.h"
 #include "pixel/RectUtils.h"
+#include "platform/core/Texts.h"
 #include "platform/graphics/Bitmap.h"
 #include "plugins/PluginHost.h"
 #include "plugins/Plugins.h"
@@ -154,7 +155,7 @@ TLayeredDocument* DocumentNamed(const char* FileName) {
 void HostSetStatusText(const char* Text, int32_t Busy) {
   GuardVoid([&] {
     std::string t = Text ? std::string(Text, strnlen(Text, 4096)) : std::string();
-    if (t.empty()) t = "Traitement en cours";
+    if (t.empty()) t = GetTrStaProcessing;
     if (S()) S()->BeginProgress(t, Busy != 0);
   });
 }

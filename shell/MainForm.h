@@ -1030,6 +1030,13 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // A ".zrs" file, or an extension (starting with ".") to ask for one.
   void LoadSelectionShape(const std::string& FileNameOrExtension);
   void SetToolWindowsEnabled(bool Enabled, bool AlsoWindows) override;
+  // The selection button of the main tool bar (made with the Selection
+  // menu); its hint names what a click does: hide or show the selection.
+  QAction* BtnSelection = nullptr;
+  void UpdateSelectionButtonHint(bool Shown);
+  // Whether the tool palette, tool panel and plug-in bar show their hints
+  // (off while a band, a layer or a handle is dragged).
+  bool ToolHintsShown() const;
   TRect DefaultSelectionRect() override;
   double DocumentResolution() const override;
   void MenuSelToutClick();

@@ -2,7 +2,12 @@
 // selection, the shape of new and current selections, and the selection
 // shape files (.zrs) loaded and saved.
 #include <QAction>
+#include <QApplication>
+#include <QEvent>
 #include <QMenu>
+#include <QPointer>
+#include <QToolBar>
+#include <QToolTip>
 
 #include <algorithm>
 #include <exception>
@@ -33,6 +38,25 @@
 #include "shell/UiServices.h"
 
 namespace {
+
+// Swallows the tool-tip requests of the tool windows while a drag on a
+// document is under way, so no hint pops up over the work; installed on
+// the application, since a tool tip goes to the child under the mouse.
+class TToolHintBlocker : public QObject {
+ public:
+  explicit TToolHintBlocker(QObject* Parent) : QObject(Parent) {
+    setObjectName(QStringLiteral("ToolHintBlocker"));
+  }
+  std::vector<QPointer<QWidget>> Guarded;
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() != QEvent::ToolTip) return false;
+    auto* w = qobject_cast<QWidget*>(Watched);
+    if (!w) return false;
+    for (const QPointer<QWidget>& g : Guarded)
+      if (g && (g == w || g->isAncestorOf(w))) return true;
+    return false;
+  }
+};
 
 // Texts of this menu that the text table does not hold.
 const char* const TextSelectionFilePrefix = "Selection";
@@ -135,9 +159,30 @@ void TMainForm::PlaceSelectionInView(const TRect& R) {
 }
 
 void TMainForm::SetToolWindowsEnabled(bool Enabled, bool AlsoWindows) {
+  auto* blocker =
+      dynamic_cast<TToolHintBlocker*>(findChild<QObject*>(QStringLiteral("ToolHintBlocker"), Qt::FindDirectChildrenOnly));
+  if (!Enabled && !blocker) {
+    blocker = new TToolHintBlocker(this);
+    blocker->Guarded = {QPointer<QWidget>(OutilsForm.data()), QPointer<QWidget>(PnlPlugins),
+                        QPointer<QWidget>(ToolBar4)};
+    qApp->installEventFilter(blocker);
+    QToolTip::hideText();
+  } else if (Enabled && blocker) {
+    delete blocker;  // removes itself from the application's filters
+  }
   if (!AlsoWindows) return;
   if (OutilsForm && OutilsForm->isVisible()) OutilsForm->setEnabled(Enabled);
   if (DocumentsEnabledHook) DocumentsEnabledHook(Enabled);
+}
+
+bool TMainForm::ToolHintsShown() const {
+  return findChild<QObject*>(QStringLiteral("ToolHintBlocker"), Qt::FindDirectChildrenOnly) == nullptr;
+}
+
+void TMainForm::UpdateSelectionButtonHint(bool Shown) {
+  TMenuState state;
+  state.Items["BtnSelection"].Hint = Shown ? GetTrMnuSelHide : GetTrMnuSelShow;
+  ApplyMenuState(nullptr, state);
 }
 
 TRect TMainForm::DefaultSelectionRect() {
@@ -168,6 +213,15 @@ void TMainForm::BuildSelectionCommands() {
   const auto on = [this](const char* Name, auto Handler) {
     if (QAction* a = Live(NamedItem(this, Name))) connect(a, &QAction::triggered, this, Handler);
   };
+  // The tool bar's selection button runs "Afficher la sélection" itself.
+  if (QAction* show = NamedItem(this, "MenuSelSelection"); show && ToolBar1) {
+    BtnSelection = ToolBar1->addAction(QString::fromStdString(GetTrMnuSelShow));
+    BtnSelection->setObjectName(QStringLiteral("BtnSelection"));
+    BtnSelection->setProperty(HintShortcutProperty, QVariant::fromValue<QObject*>(show));
+    BtnSelection->setEnabled(false);
+    connect(BtnSelection, &QAction::triggered, show, &QAction::trigger);
+    UpdateSelectionButtonHint(false);
+  }
   on("MenuSelTout", [this] { MenuSelToutClick(); });
   on("MenuSelCalque", [this] { MenuSelCalqueClick(); });
   on("MenuSelInverser", [this] { MenuSelInverserClick(); });
@@ -321,6 +375,7 @@ void TMainForm::MenuSelParamsClick() {
   if (!HasActiveImage()) return;
   CreateFormOnce(SelParamsForm);
   SelParamsForm->Mode = smpSelection;
+  RepaintDocumentsIfTranslucent();
   SelParamsForm->show();
 }
 
@@ -350,12 +405,14 @@ void TMainForm::MenuSelModifClick(bool Contract, const QAction* Sender) {
   CreateFormOnce(OptionSelForm);
   if (Sender) OptionSelForm->setWindowTitle(QString::fromStdString(MenuCaptionText(Sender)));
   OptionSelForm->SetContract(Contract);
+  RepaintDocumentsIfTranslucent();
   OptionSelForm->show();
 }
 
 void TMainForm::MenuSelFrangeClick() {
   if (!HasActiveImage()) return;
   CreateFormOnce(FrangeForm);
+  RepaintDocumentsIfTranslucent();
   FrangeForm->show();
 }
 

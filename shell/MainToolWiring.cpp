@@ -54,7 +54,9 @@ void TMainForm::ShowSelection() {
   view->SelectionMode = smShape;
   sel->AllowResize = sel->Shape() != ssBitmap;
   sel->Show();
+  UpdateSelectionButtonHint(true);
   SetSelectionAvailable(true);
+  if (BtnSelection) BtnSelection->setEnabled(!CommandPending(BtnSelection));
   ShowRectStatus(sel->SelRect());
   UpdatePluginToolBar();
 }
@@ -64,6 +66,7 @@ void TMainForm::HideSelection() {
   QuickStepMark = false;
   if (!sel) return;
   sel->Hide();
+  UpdateSelectionButtonHint(false);
   UpdateStatusBar();
   UpdatePluginToolBar();
 }

@@ -13,8 +13,14 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "controls/ColorEditor.h"
+#include "controls/FoncUtils.h"
+#include "controls/FoncUtils.h"
+#include "controls/FormTexts.h"
 #include "controls/MyMsgDlg.h"
 #include "controls/Spin2.h"
 #include "document/layerops/LayerOps.h"
@@ -201,9 +207,29 @@ TSelParamsForm::TSelParamsForm(QWidget* Owner) : TPipetteForm(Owner) {
   BOk->setObjectName(QStringLiteral("BOk"));
   BAnnuler = new QPushButton(QStringLiteral("Annuler"), this);
   BAnnuler->setObjectName(QStringLiteral("BAnnuler"));
-  if (TranslationLoaded) {
-    BOk->setText(QString::fromStdString(GetTrBtnOk));
-    BAnnuler->setText(QString::fromStdString(GetTrBtnCancel));
+  {
+    // Group captions keep a blank on each side, as the design texts do.
+    const auto spaced = [](const std::string& T) { return FormatCaptionText(T, 0); };
+    const std::string position = spaced(GetTrLblPosition), size = spaced(GetTrLblSize),
+                      shape = spaced(GetTrLblShape), layer = spaced(GetTrMnuLayer),
+                      percent = GetTrLblPct + " / " + QString::fromStdString(CaptionToPlainText(GetTrMnuImage)).toLower().toStdString();
+    std::vector<TFormText> pairs = {
+        FormCaption(BOk, GetTrBtnOk),           FormCaption(BAnnuler, GetTrBtnCancel),
+        FormCaption(GroupBox1, position),       FormCaption(GroupBox2, size),
+        FormCaption(GroupBox3, shape),          FormCaption(GroupBox4, layer),
+        FormCaption(RBPos1, GetTrLblManual),    FormCaption(RBPos2, GetTrLblAuto),
+        FormCaption(Label1, GetTrLblWidth),     FormCaption(Label2, GetTrLblHeight),
+        FormCaption(CBInverser, GetTrMnuSelInvert), FormCaption(Label3, GetTrLblColor),
+        FormItem(CmbUnit, suPixels, GetTrLblPixels), FormItem(CmbUnit, suPercent, percent),
+        FormItem(CmbUnit, suCm, GetTrLblCm),    FormItem(CmbUnit, suInches, GetTrLblInches),
+        FormCaption(CBProportions, GetTrLblAspectRation), FormCaption(CBTransp, GetTrMnuAutoTransparency),
+        FormCaption(CBOptions, GetTrLblLayerOptions)};
+    // The shape list; "Bitmap" has no text of its own.
+    const std::string* shapes[] = {&GetTrMnuSelRect,      &GetTrMnuSelEllipse,   &GetTrMnuSelRoundRect,
+                                   &GetTrMnuSelRhombus,   &GetTrMnuSelTriangle1, &GetTrMnuSelTriangle2,
+                                   &GetTrMnuSelTriangle3, &GetTrMnuSelTriangle4, &GetTrMnuSelPolygon};
+    for (int i = 0; i < int(std::size(shapes)); ++i) pairs.push_back(FormItem(EdiForme, i, *shapes[i]));
+    ApplyFormTexts(pairs);
   }
   OkButton = BOk;
   CancelButton = BAnnuler;

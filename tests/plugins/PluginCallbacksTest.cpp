@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/core/Texts.h"
 #include "plugins/PlgDlg.h"
 #include "plugins/PluginCallbacks.h"
 #include "plugins/Plugins.h"
@@ -191,6 +192,17 @@ TEST(PluginInfoBox, TextsOfTheBox) {
   FillPluginInfoBox(form, item, "Filtre/Module externe");
   EXPECT_FALSE(form.LblComment->isHidden());
   EXPECT_EQ(form.LblComment->text(), QStringLiteral("Un commentaire"));
+
+  // A language library's words, each made a caption ending in " :".
+  const std::string menuWord = GetTrLblMenu, fileWord = GetTrLblFileName;
+  GetTrLblMenu = "&menu";
+  GetTrLblFileName = "file name:";
+  FillPluginInfoBox(form, item, "Filter/Plug-in");
+  EXPECT_EQ(form.LblType->text(), QStringLiteral("Menu : Filter/Plug-in/Inverser"));
+  EXPECT_EQ(form.LblFile->text(),
+            QString::fromStdString("File name : " + std::string(40, 'n') + "... (3 octets)"));
+  GetTrLblMenu = menuWord;
+  GetTrLblFileName = fileWord;
 }
 
 TEST(PluginInfoBox, PerforationsCutThirtyHoles) {

@@ -12,16 +12,24 @@
 #include <QMenu>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "MainWindowDriving.h"
+#include "document/layerops/LayerOps.h"
 #include "document/model/LayeredDocument.h"
 #include "document/selection/SelectionControl.h"
 #include "document/undo/Undo.h"
+#include "pixel/Pixel24.h"
 #include "plugins/PlgDlg.h"
+#include "plugins/PluginCallbacks.h"
 #include "plugins/Plugins.h"
 
 namespace fs = std::filesystem;
@@ -389,4 +397,131 @@ TEST(MainPlugins, AboutEntriesShowTheBoxOnlyWithoutTheirOwn) {
   Choose(form.MenuPluginAPropos, "Avec boîte");
   EXPECT_EQ(w.Logged()["About"], "1");
   EXPECT_EQ(form.ModalLevel, 0);
+}
+
+// ---- Callbacks on a real document ----------------------------------------------
+
+namespace {
+
+// A 3 x 1 grey plug-in bitmap of the three given values.
+QImage GreyRow(uint8_t A, uint8_t B, uint8_t C) {
+  QImage q(3, 1, QImage::Format_BGR888);
+  const uint8_t v[3] = {A, B, C};
+  for (int x = 0; x < 3; ++x) std::memset(q.scanLine(0) + 3 * x, v[x], 3);
+  return q;
+}
+
+std::vector<int> RowBytes(const QImage& Q) {
+  return std::vector<int>(Q.constScanLine(0), Q.constScanLine(0) + 3 * Q.width());
+}
+
+// A 3 x 1 layer above the background whose stored alpha is opaque, half and
+// fully transparent, made current.
+void AddLayerWithAlphaRow() {
+  TBitmap image, mask;
+  NewBitmap24(image, 3, 1, clRed);
+  NewBitmap24(mask, 3, 1, clBlack);
+  const uint8_t alpha[3] = {0, 128, 255};
+  for (int x = 0; x < 3; ++x) std::memset(mask.ScanLine(0) + 3 * x, alpha[x], 3);
+  AddImageLayer("#1", image, &mask, 0, 0);
+}
+
+}  // namespace
+
+// The selection mask handed to plug-ins takes the larger of the mask and the
+// stored alpha (transparent pixels read as selected); the mask a plug-in
+// sets is inverted and, relative to the layer, takes the larger of that and
+// the alpha (transparent pixels come back outside).
+TEST(MainPluginCallbacks, SelectionMasksFollowTheAlphaRuleBothWays) {
+  TPictureWindow w(PlainPicture(3, 1));
+  ASSERT_TRUE(w.doc);
+  TPluginHostStruct s{};
+  FillPluginHostStruct(&s, 4);
+  TSelectionControl& sel = *w.doc->Selection;
+
+  QImage got = GreyRow(7, 7, 7);
+  ASSERT_EQ(s.HostGetSelectionMask(&got), BRW_TRUE);
+  EXPECT_EQ(RowBytes(got), std::vector<int>(9, 255)) << "no selection shown: all selected";
+
+  AddLayerWithAlphaRow();
+  w.form.SetSelectionShape(ssRect, false, 1);
+  sel.SetSelRect(TRect{0, 0, 1, 1});
+  w.form.ShowSelection();
+  got = GreyRow(7, 7, 7);
+  ASSERT_EQ(s.HostGetSelectionMask(&got), BRW_TRUE);
+  EXPECT_EQ(RowBytes(got), (std::vector<int>{255, 255, 255, 128, 128, 128, 255, 255, 255}));
+  QImage wider(4, 1, QImage::Format_BGR888);
+  EXPECT_EQ(s.HostGetSelectionMask(&wider), BRW_FALSE);
+
+  struct TCase {
+    int LayerRelative;
+    TRect Expected;
+  } cases[] = {{0, TRect{0, 0, 3, 1}}, {1, TRect{0, 0, 2, 1}}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.LayerRelative);
+    QImage all = GreyRow(255, 255, 255);
+    ASSERT_EQ(s.HostSetSelectionMask(&all, c.LayerRelative), BRW_TRUE);
+    EXPECT_EQ(RowBytes(all), std::vector<int>(9, 0)) << "inverted in place";
+    EXPECT_TRUE(sel.Visible());
+    EXPECT_EQ(sel.Shape(), ssBitmap);
+    EXPECT_EQ(sel.SelRect(), c.Expected);
+  }
+  // Nothing selected: the selection is hidden and the call fails.
+  QImage none = GreyRow(0, 0, 0);
+  EXPECT_EQ(s.HostSetSelectionMask(&none, 0), BRW_FALSE);
+  EXPECT_FALSE(sel.Visible());
+  // Only the transparent pixel selected, relative to the layer: nothing left.
+  QImage onlyTransparent = GreyRow(0, 0, 255);
+  EXPECT_EQ(s.HostSetSelectionMask(&onlyTransparent, 1), BRW_FALSE);
+  EXPECT_FALSE(sel.Visible());
+}
+
+namespace {
+
+struct TEnumSeen {
+  std::vector<std::pair<int, int>> Sizes;
+  int32_t Answer = 1;
+  std::function<void()> During;
+};
+TEnumSeen* EnumSeen = nullptr;
+
+int32_t RecordDocument(const char* Name, int32_t W, int32_t H, int32_t, int32_t) {
+  EXPECT_NE(Name, nullptr);
+  EnumSeen->Sizes.emplace_back(W, H);
+  if (EnumSeen->During) std::exchange(EnumSeen->During, nullptr)();
+  return EnumSeen->Answer;
+}
+
+}  // namespace
+
+TEST(MainPluginCallbacks, DocumentListWalksASnapshotAndStopsOnZero) {
+  TPictureWindow w(PlainPicture(10, 5));
+  ASSERT_TRUE(w.doc);
+  ASSERT_TRUE(OpenPicture(w.program, w.form, PlainPicture(20, 6), "b.png"));
+  ASSERT_TRUE(OpenPicture(w.program, w.form, PlainPicture(30, 7), "c.png"));
+  TPluginHostStruct s{};
+  FillPluginHostStruct(&s, 4);
+  TEnumSeen seen;
+  EnumSeen = &seen;
+
+  EXPECT_EQ(s.HostEnumDocuments(&RecordDocument), BRW_TRUE);
+  std::vector<std::pair<int, int>> sizes = seen.Sizes;
+  std::sort(sizes.begin(), sizes.end());
+  EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{10, 5}, {20, 6}, {30, 7}}));
+
+  seen = TEnumSeen{};
+  seen.Answer = 0;
+  EXPECT_EQ(s.HostEnumDocuments(&RecordDocument), BRW_FALSE);
+  EXPECT_EQ(seen.Sizes.size(), 1u) << "the walk stops at the first zero";
+
+  // A document opened from inside the function is not walked this time,
+  // and the walk goes on safely over the others.
+  seen = TEnumSeen{};
+  seen.During = [&] { OpenPicture(w.program, w.form, PlainPicture(40, 8), "d.png"); };
+  EXPECT_EQ(s.HostEnumDocuments(&RecordDocument), BRW_TRUE);
+  EXPECT_EQ(seen.Sizes.size(), 3u);
+  seen = TEnumSeen{};
+  EXPECT_EQ(s.HostEnumDocuments(&RecordDocument), BRW_TRUE);
+  EXPECT_EQ(seen.Sizes.size(), 4u);
+  EnumSeen = nullptr;
 }

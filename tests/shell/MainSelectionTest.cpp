@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHelpEvent>
+#include <QMdiArea>
 #include <QMenu>
 #include <QTest>
 
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "FakeImageFileUi.h"
@@ -520,6 +523,64 @@ TEST_F(MainSelection, LayerStepsEscapeAndArrows) {
   input.SetModifiers(Qt::NoModifier);
   QTest::keyClick(doc, Qt::Key_Escape);
   EXPECT_FALSE(Sel().Visible());
+}
+
+TEST_F(MainSelection, SelectionButtonHintTellsWhatAClickDoes) {
+  QAction* button = Named(form, "BtnSelection");
+  ASSERT_NE(button, nullptr);
+  form.UpdateCommands();
+  EXPECT_FALSE(button->isEnabled());  // nothing to show yet
+  Named(form, "MenuSelTout")->trigger();
+  EXPECT_TRUE(button->isEnabled());
+  EXPECT_EQ(button->toolTip(), QString::fromUtf8("Masquer la sélection [Ctrl+D]"));
+  button->trigger();
+  EXPECT_FALSE(Sel().Visible());
+  EXPECT_EQ(button->toolTip(), QString::fromUtf8("Afficher la sélection [Ctrl+D]"));
+  button->trigger();  // shown again where it was
+  EXPECT_TRUE(Sel().Visible());
+  EXPECT_EQ(Sel().SelRect(), (TRect{0, 0, 200, 100}));
+  form.ShortcutsInHints = false;
+  form.HideSelection();
+  EXPECT_EQ(button->toolTip(), QString::fromUtf8("Afficher la sélection"));
+}
+
+// Records the tool-tip requests that reach a widget.
+struct TToolTipRecorder : QObject {
+  int Count = 0;
+  bool eventFilter(QObject*, QEvent* Event) override {
+    if (Event->type() == QEvent::ToolTip) ++Count;
+    return false;
+  }
+};
+
+TEST_F(MainSelection, ToolWindowHintsAreOffDuringADrag) {
+  ASSERT_TRUE(OutilsForm);
+  QWidget* palette = OutilsForm;
+  QWidget* plugins = form.PnlPlugins;
+  QWidget* elsewhere = form.MdiArea;
+  ASSERT_NE(plugins, nullptr);
+  std::vector<std::unique_ptr<TToolTipRecorder>> recorders;
+  auto ask = [](QWidget* W) {
+    QHelpEvent e(QEvent::ToolTip, QPoint(1, 1), W->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(W, &e);
+  };
+  for (QWidget* w : {palette, plugins, elsewhere}) {
+    recorders.push_back(std::make_unique<TToolTipRecorder>());
+    w->installEventFilter(recorders.back().get());
+  }
+  // A band dragged on the document: the hints go off, and come back at its end.
+  form.SetToolWindowsEnabled(false, false);
+  EXPECT_FALSE(form.ToolHintsShown());
+  form.SetToolWindowsEnabled(false, false);  // twice is once
+  for (QWidget* w : {palette, plugins, elsewhere}) ask(w);
+  EXPECT_EQ(recorders[0]->Count, 0);
+  EXPECT_EQ(recorders[1]->Count, 0);
+  EXPECT_EQ(recorders[2]->Count, 1);  // the document area keeps its hints
+  form.SetToolWindowsEnabled(true, false);
+  EXPECT_TRUE(form.ToolHintsShown());
+  for (QWidget* w : {palette, plugins}) ask(w);
+  EXPECT_EQ(recorders[0]->Count, 1);
+  EXPECT_EQ(recorders[1]->Count, 1);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
 #include "pixel/Pixel24.h"
+#include "platform/core/Texts.h"
 #include "shell/MainForm.h"
 
 namespace {
@@ -421,6 +422,44 @@ TEST(SelectionSession, TheMenuFromSelectAllToTheKeys) {
   QTest::keyClick(doc, Qt::Key_Escape);
   EXPECT_FALSE(sel.Visible());
   SetImageFileUi(nullptr);
+}
+
+// With a language library loaded, the manual placement dialog takes every
+// control's text from the table; without one it keeps its design texts.
+TEST(SelectionDialogTexts, ManualPlacementTakesItsTextsFromTheTable) {
+  struct TReset {
+    TReset() { ResetTextsForTesting(); }
+    ~TReset() { ResetTextsForTesting(); }
+  } reset;
+  TPictureWindow window(PlainPicture(40, 30));
+  {
+    TSelParamsForm plain(&window.form);
+    EXPECT_EQ(plain.GroupBox1->title(), QStringLiteral(" Position "));
+    EXPECT_EQ(plain.CmbUnit->itemText(suPercent), QStringLiteral("% / image"));
+    EXPECT_EQ(plain.BOk->text(), QStringLiteral("Ok"));
+  }
+  GetTrLblPosition = "Place";
+  GetTrLblPct = "%";
+  GetTrMnuImage = "&Picture";
+  GetTrLblManual = "By hand";
+  GetTrLblAspectRation = "Keep ratio";
+  GetTrMnuSelEllipse = "Oval";
+  GetTrMnuSelPolygon = "Polygon";
+  GetTrLblLayerOptions = "Layer options";
+  GetTrBtnOk = "OK!";
+  TranslationLoaded = true;
+  TSelParamsForm f(&window.form);
+  const std::pair<QString, QString> want[] = {
+      {f.GroupBox1->title(), QStringLiteral(" Place ")},
+      {f.RBPos1->text(), QStringLiteral("By hand")},
+      {f.CmbUnit->itemText(suPercent), QStringLiteral("% / picture")},
+      {f.CBProportions->text(), QStringLiteral("Keep ratio")},
+      {f.EdiForme->itemText(1), QStringLiteral("Oval")},
+      {f.EdiForme->itemText(8), QStringLiteral("Polygon")},
+      {f.EdiForme->itemText(9), QStringLiteral("Bitmap")},  // no text of its own
+      {f.CBOptions->text(), QStringLiteral("Layer options")},
+      {f.BOk->text(), QStringLiteral("OK!")}};
+  for (const auto& [got, expected] : want) EXPECT_EQ(got, expected);
 }
 
 }  // namespace
