@@ -10,6 +10,7 @@
 
 #include "document/model/LayerPaint.h"
 #include "document/model/LayeredDocument.h"
+#include "document/model/ShadowCache.h"
 #include "pixel/Pixel24.h"
 #include "pixel/RectUtils.h"
 #include "platform/core/Random.h"
@@ -407,6 +408,102 @@ TEST(Compose, GrainyShadowIsTheSameOnEveryComposition) {
   for (int x = 22; x < 26; ++x) varies |= first.GetPixelColor(x, 24) != first.GetPixelColor(21, 24);
   EXPECT_TRUE(varies);
   EXPECT_NE(first.GetPixelColor(24, 24), clWhite);
+}
+
+TEST(Compose, KeptShadowMasksGiveTheBytesOfAFreshBuild) {
+  // A soft, grainy shadow under a masked layer. After each change the
+  // composition runs three times (a build, the build kept, the kept mask
+  // used) and must equal a composition with nothing kept, so no change can
+  // show a stale shadow. Whole and partial compositions, at scale one.
+  TLayeredDocument doc;
+  const TBitmap bg = Solid(90, 70, RGB(240, 230, 220)), image = Solid(30, 24, RGB(20, 90, 160));
+  const TBitmap mask = MaskFrom(30, 24, [](int x, int y) { return (x * 7 + y * 3) % 5 == 0 ? 180 : (x < 4 ? 255 : 0); });
+  doc.NewFromBitmap(&bg, nullptr, "Fond");
+  const int i = doc.AddBitmapLayer(&image, &mask, "", 90, TPoint{20, 15});
+  TLayerShadow s = Flat(6, 5, 70);
+  s.Size = 9;
+  s.Diffusion = 1;
+  doc.Layers[i].Shadow = s;
+  TLayerItem& L = doc.Layers[i];
+  TShadowCache& cache = TShadowCache::Instance();
+  const auto check = [&](const char* what) {
+    SCOPED_TRACE(what);
+    cache.Clear();
+    const TBitmap fresh = Flattened(doc);
+    const TRect clips[] = {Rect(0, 0, 90, 70), Rect(31, 22, 47, 40), Rect(55, 40, 90, 70)};
+    for (int pass = 0; pass < 3; ++pass) {
+      EXPECT_TRUE(SamePixels(Flattened(doc), fresh)) << "pass " << pass;
+      for (const TRect& clip : clips) {
+        TBitmap part = Solid(90, 70, clWhite), whole = Solid(90, 70, clWhite);
+        doc.ComposeLayerInto(i, part, false, clip, 0, 0);
+        cache.Clear();
+        doc.ComposeLayerInto(i, whole, false, clip, 0, 0);
+        ASSERT_TRUE(SamePixels(part, whole)) << clip.Left << "," << clip.Top << " pass " << pass;
+        Flattened(doc);  // asked again: kept for the next pass
+        Flattened(doc);
+      }
+    }
+    EXPECT_GT(cache.BytesKept(), 0) << "the shadow asked for twice is kept";
+  };
+  check("first");
+  L.Offset = TPoint{24, 11};
+  check("moved");
+  L.Mask.ScanLine(10)[3 * 12] = L.Mask.ScanLine(10)[3 * 12 + 1] = L.Mask.ScanLine(10)[3 * 12 + 2] = 90;
+  check("mask edited");
+  L.Mask.ScanLine(10)[3 * 12] = L.Mask.ScanLine(10)[3 * 12 + 1] = L.Mask.ScanLine(10)[3 * 12 + 2] = 0;
+  check("edit undone");
+  L.Shadow.Size = 4;
+  check("softness");
+  L.Shadow.Diffusion = 0;
+  check("grain off");
+  L.Shadow.DX = -3;
+  L.Shadow.Opacity = 100;
+  L.Shadow.Colour = RGB(120, 0, 40);
+  L.Opacity = 60;
+  check("offset, opacity and colour");
+  L.Mask.Clear();
+  check("mask removed");
+}
+
+TEST(Compose, KeptShadowMasksAtTheViewsScales) {
+  // The view builds the shadow at its own scale: zoomed out it is a smaller
+  // shadow, zoomed in the scale-one shadow pixel for pixel; kept or not, and
+  // for any repainted part, the same bytes.
+  TLayerShadow s = Flat(5, 4, 80);
+  s.Size = 12;
+  s.Diffusion = 1;
+  const TBitmap layerMask = MaskFrom(64, 48, [](int x, int y) { return (x / 8 + y / 8) % 2 ? 0 : 200; });
+  const TRect layerDoc = Rect(30, 20, 94, 68), shadowDoc = ShadowRect(layerDoc, s);
+  struct TScale {
+    int Num, Den;
+  } scales[] = {{1, 2}, {1, 3}, {2, 1}};
+  TShadowCache& cache = TShadowCache::Instance();
+  for (const TScale& z : scales) {
+    SCOPED_TRACE(z.Num * 10 / z.Den);
+    const auto at = [&](const TRect& r) {
+      return Rect(r.Left * z.Num / z.Den, r.Top * z.Num / z.Den, r.Right * z.Num / z.Den, r.Bottom * z.Num / z.Den);
+    };
+    const TRect layerDst = at(layerDoc), shadowDst = at(shadowDoc);
+    const int side = 160 * z.Num / z.Den;
+    const auto draw = [&](TRect clipDst) {
+      TBitmap b = Solid(side, side, clWhite);
+      TRect clipDoc = Rect(clipDst.Left * z.Den / z.Num, clipDst.Top * z.Den / z.Num,
+                           (clipDst.Right * z.Den + z.Num - 1) / z.Num, (clipDst.Bottom * z.Den + z.Num - 1) / z.Num);
+      DrawShadowScaled(layerMask, b, layerDoc, s, 100, clipDst, clipDoc, shadowDst, shadowDoc, layerDst);
+      return b;
+    };
+    cache.Clear();
+    const TBitmap whole = draw(Rect(0, 0, side, side));
+    for (int pass = 0; pass < 3; ++pass)
+      EXPECT_TRUE(SamePixels(draw(Rect(0, 0, side, side)), whole)) << "pass " << pass;
+    const TRect part = Rect(side / 3, side / 4, side / 2 + 3, side * 2 / 3);
+    TBitmap expected = Solid(side, side, clWhite);
+    for (int y = part.Top; y < part.Bottom; ++y)
+      for (int x = part.Left; x < part.Right; ++x) expected.SetPixelColor(x, y, whole.GetPixelColor(x, y));
+    EXPECT_TRUE(SamePixels(draw(part), expected)) << "from the kept mask";
+    cache.Clear();
+    EXPECT_TRUE(SamePixels(draw(part), expected)) << "from a window";
+  }
 }
 
 TEST(Compose, GetFlattenedWithAlphaCases) {
