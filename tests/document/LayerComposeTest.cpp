@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "document/model/LayerPaint.h"
 #include "document/model/LayeredDocument.h"
@@ -426,31 +427,44 @@ TEST(Compose, KeptShadowMasksGiveTheBytesOfAFreshBuild) {
   doc.Layers[i].Shadow = s;
   TLayerItem& L = doc.Layers[i];
   TShadowCache& cache = TShadowCache::Instance();
+  // Each check composes with whatever the cache holds from before the
+  // change first, then compares with compositions from nothing kept.
   const auto check = [&](const char* what) {
     SCOPED_TRACE(what);
-    cache.Clear();
-    const TBitmap fresh = Flattened(doc);
     const TRect clips[] = {Rect(0, 0, 90, 70), Rect(31, 22, 47, 40), Rect(55, 40, 90, 70)};
+    std::vector<TBitmap> kept;
     for (int pass = 0; pass < 3; ++pass) {
-      EXPECT_TRUE(SamePixels(Flattened(doc), fresh)) << "pass " << pass;
+      kept.push_back(Flattened(doc));
       for (const TRect& clip : clips) {
-        TBitmap part = Solid(90, 70, clWhite), whole = Solid(90, 70, clWhite);
+        TBitmap part = Solid(90, 70, clWhite);
         doc.ComposeLayerInto(i, part, false, clip, 0, 0);
-        cache.Clear();
-        doc.ComposeLayerInto(i, whole, false, clip, 0, 0);
-        ASSERT_TRUE(SamePixels(part, whole)) << clip.Left << "," << clip.Top << " pass " << pass;
-        Flattened(doc);  // asked again: kept for the next pass
-        Flattened(doc);
+        kept.push_back(part);
       }
     }
-    EXPECT_GT(cache.BytesKept(), 0) << "the shadow asked for twice is kept";
+    EXPECT_GT(cache.BytesKept(), 0) << "the shadow asked for again is kept";
+    cache.Clear();
+    std::vector<TBitmap> fresh = {Flattened(doc)};
+    for (const TRect& clip : clips) {
+      cache.Clear();
+      TBitmap part = Solid(90, 70, clWhite);
+      doc.ComposeLayerInto(i, part, false, clip, 0, 0);
+      fresh.push_back(part);
+    }
+    for (size_t k = 0; k < kept.size(); ++k)
+      ASSERT_TRUE(SamePixels(kept[k], fresh[k % fresh.size()])) << "pass " << k / fresh.size() << ", clip "
+                                                                 << k % fresh.size();
+    // Kept again, for the next change to find.
+    Flattened(doc);
+    Flattened(doc);
   };
   check("first");
   L.Offset = TPoint{24, 11};
   check("moved");
-  L.Mask.ScanLine(10)[3 * 12] = L.Mask.ScanLine(10)[3 * 12 + 1] = L.Mask.ScanLine(10)[3 * 12 + 2] = 90;
+  // The right third made transparent: the layer's own shadow shows there.
+  const TBitmap before = L.Mask;
+  for (int y = 0; y < 24; ++y) std::fill_n(L.Mask.ScanLine(y) + 3 * 20, 3 * 10, uint8_t(255));
   check("mask edited");
-  L.Mask.ScanLine(10)[3 * 12] = L.Mask.ScanLine(10)[3 * 12 + 1] = L.Mask.ScanLine(10)[3 * 12 + 2] = 0;
+  L.Mask = before;
   check("edit undone");
   L.Shadow.Size = 4;
   check("softness");
