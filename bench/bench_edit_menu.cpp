@@ -8,7 +8,8 @@
 // outline and fill of a large ellipse.
 #include <benchmark/benchmark.h>
 
-#include <QAbstractButton>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
