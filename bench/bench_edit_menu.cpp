@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <cstdint>
 #include <QSlider>
 #include <QTest>
 
@@ -149,6 +150,8 @@ BENCHMARK(BM_EditFadePreview50)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 
 constexpr uint8_t kBackground = 235;
 
+double BackgroundFound(const TBitmap& Mask);
+
 // A photo-like ellipse (gradients with grain) over a light grey background
 // with a little grain of its own, as a photographed object on a plain sheet.
 const TBitmap& CutOutPicture() {
@@ -195,6 +198,8 @@ void BM_EditCutOutPreview(benchmark::State& state) {
     QApplication::processEvents();
   }
   const bool found = f->OutputMask.GetPixelColor(0, 0) == clWhite && f->OutputMask.GetPixelColor(W / 2, H / 2) == clBlack;
+  state.counters["background_found"] = BackgroundFound(f->OutputMask);
+  state.counters["optimised"] = f->CBOptimised->isChecked();
   QTest::mouseClick(f->BAnnuler, Qt::LeftButton);
   QApplication::processEvents();
   if (!found) state.SkipWithError("background not found");
@@ -203,25 +208,42 @@ void BM_EditCutOutPreview(benchmark::State& state) {
 }
 BENCHMARK(BM_EditCutOutPreview)->Arg(0)->Arg(1)->ArgName("effect")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The detection routine alone, on the same picture.
+// The share of the true background (outside the ellipse) a mask marks white.
+double BackgroundFound(const TBitmap& Mask) {
+  const double ax = 0.4 * W, ay = 0.4 * H;
+  int64_t background = 0, found = 0;
+  for (int y = 0; y < H; ++y) {
+    const uint8_t* m = Mask.ScanLine(y);
+    for (int x = 0; x < W; ++x) {
+      const double dx = (x - W / 2.0) / ax, dy = (y - H / 2.0) / ay;
+      if (dx * dx + dy * dy <= 1) continue;
+      ++background;
+      found += m[3 * x] == 255;
+    }
+  }
+  return background ? double(found) / double(background) : 0;
+}
+
+// The detection routine alone, on the same picture. A fill that reaches the
+// nesting limit stops spreading; the next edge line starts another, so the
+// share found is counted beside the time.
 void BM_EditCutOutDetection(benchmark::State& state) {
   const TBitmap& picture = CutOutPicture();
   TBitmap input, output;
   NewBitmap24(input, W, H, clBlack);
   NewBitmap24(output, W, H, clBlack);
+  int answer = 0;
   for (auto _ : state) {
-    const int r = CutOutByTolerance(picture, input, 12, true, true, false, TRect{0, 0, W, H}, output);
-    if (r != 2) {
-      state.SkipWithError("the fill stopped");
-      break;
-    }
+    answer = CutOutByTolerance(picture, input, 12, true, true, state.range(0) != 0, TRect{0, 0, W, H}, output);
     benchmark::ClobberMemory();
   }
-  if (output.GetPixelColor(0, 0) != clWhite || output.GetPixelColor(W / 2, H / 2) != clBlack)
-    state.SkipWithError("background not found");
-  state.SetLabel("tolerance 12, four edges");
+  if (answer < 0) state.SkipWithError("refused");
+  state.counters["background_found"] = BackgroundFound(output);
+  std::string label = state.range(0) ? "tolerance 12, four edges, optimised" : "tolerance 12, four edges";
+  if (answer == 1) label += ", nesting limit reached";
+  state.SetLabel(label);
 }
-BENCHMARK(BM_EditCutOutDetection)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_EditCutOutDetection)->Arg(0)->Arg(1)->ArgName("optimised")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The same picture as a binary PPM for ImageMagick, written once.
 const fs::path& CutOutPpm() {
