@@ -245,6 +245,21 @@ void BM_EditCutOutDetection(benchmark::State& state) {
 }
 BENCHMARK(BM_EditCutOutDetection)->Arg(0)->Arg(1)->ArgName("optimised")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The routine's fixed share: on noise every edge line's fill stops at its
+// first pixels, so what remains is the output mask's setting up.
+void BM_EditCutOutNothingToFill(benchmark::State& state) {
+  const TBitmap picture = bench::NoiseBitmap(W, H, 3);
+  TBitmap input, output;
+  NewBitmap24(input, W, H, clBlack);
+  NewBitmap24(output, W, H, clBlack);
+  for (auto _ : state) {
+    CutOutByTolerance(picture, input, 0, true, true, false, TRect{0, 0, W, H}, output);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel("noise, tolerance 0");
+}
+BENCHMARK(BM_EditCutOutNothingToFill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // The same picture as a binary PPM for ImageMagick, written once.
 const fs::path& CutOutPpm() {
   static const fs::path file = [] {
