@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -52,6 +53,8 @@ struct TBuild {
 
   std::string Path() const { return std::string(BRW_LANGLIB_DIR) + "/" + Name + ".plg"; }
 };
+
+void PrintTo(const TBuild& Build, std::ostream* Out) { *Out << Build.Name; }
 
 // The same in every build.
 const std::map<std::string, std::string> CommonTexts = {
@@ -162,9 +165,13 @@ class TLibrary {
 };
 
 // The texts converted by the system's iconv program from the library's code
-// page, one text per line (no text holds a line feed).
+// page, one text per line (no text holds a line feed). The file is the
+// calling test's own: the tests run side by side in separate processes.
 std::vector<std::string> ConvertedBack(const std::vector<std::string>& Texts, const std::string& CodePage) {
-  const fs::path file = fs::path(BRW_TEST_OUTPUT_DIR) / ("texts-" + CodePage + ".txt");
+  std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
+  test += std::string(".") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(test.begin(), test.end(), '/', '-');
+  const fs::path file = fs::path(BRW_TEST_OUTPUT_DIR) / ("texts-" + test + ".txt");
   {
     std::ofstream out(file, std::ios::binary);
     for (const std::string& t : Texts) out << t << '\n';
