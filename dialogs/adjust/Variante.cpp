@@ -192,6 +192,8 @@ bool TVarianteForm::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TVarianteForm::DialogShown() {
+  // The remembered hue came back without its change signal.
+  TBNChange();
   BuildThumbnails();
   UpdatePreview(HueColor());
 }
