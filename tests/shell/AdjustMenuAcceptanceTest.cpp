@@ -141,21 +141,23 @@ TEST(AdjustMenuAcceptance, ASessionOfAdjustmentsSavedAndReadBackByPillow) {
   EXPECT_EQ(history.Count(), 0);
   ExpectSameBytes(d.Layers[0].Image, opened);
 
-  // The histogram: the input white thumb dragged, the black point picked on
-  // the image with the first pipette.
+  // The histogram: the black point picked on the image with the first
+  // pipette (from the picture as it shows), then the input white thumb
+  // dragged.
   Choose(form, form.MenuReglage, "MenuReglageHistog");
   ASSERT_TRUE(HistogForm && HistogForm->isVisible());
   TMySlider* in = HistogForm->SliderIn;
-  const QPoint from = in->ThumbPoint(2), to(in->PositionOfValue(220), from.y());
-  QTest::mousePress(in, Qt::LeftButton, Qt::NoModifier, from);
-  QTest::mouseMove(in, to);
-  QTest::mouseRelease(in, Qt::LeftButton, Qt::NoModifier, to);
-  const int white = in->GetThumbValue(2);
-  ASSERT_LT(white, 255);
   ASSERT_TRUE(HistogForm->SB1->isChecked());
   ClickOnView(*doc, TPoint{3, 3});
   SettlePreviews();
   EXPECT_EQ(in->GetThumbValue(0), 30) << "the brightest channel of the picked pixel";
+  const QPoint from = in->ThumbPoint(2), to(in->PositionOfValue(220), from.y());
+  QTest::mousePress(in, Qt::LeftButton, Qt::NoModifier, from);
+  QTest::mouseMove(in, to);
+  QTest::mouseRelease(in, Qt::LeftButton, Qt::NoModifier, to);
+  SettlePreviews();
+  const int white = in->GetThumbValue(2);
+  ASSERT_LT(white, 255);
   HistogForm->BOk->click();
   SettlePreviews();
   ASSERT_EQ(history.Count(), 1);
