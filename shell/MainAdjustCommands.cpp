@@ -14,6 +14,7 @@
 #include "dialogs/adjust/Histog.h"
 #include "dialogs/adjust/Niv.h"
 #include "dialogs/adjust/RVB.h"
+#include "dialogs/adjust/Variante.h"
 #include "dialogs/filters/FiltreReg.h"
 #include "document/model/LayeredDocument.h"
 #include "document/undo/Undo.h"
@@ -121,6 +122,9 @@ struct TAdjustDialogRow {
   // Runs on the created dialog before anything is pushed; false: the
   // command ends there, with no undo item and no dialog.
   bool (*Ready)(TMainForm& Main, QWidget* Form) = nullptr;
+  // The dialog pushes its undo item itself, when it applies: nothing is
+  // pushed at opening.
+  bool PushesOnApply = false;
 };
 
 // The histogram opens only on more than 100 pixels.
@@ -147,6 +151,7 @@ const std::vector<TAdjustDialogRow>& AdjustDialogRows() {
       {"MenuReglageRemplacer2", nullptr, false, Open<TChgCouleur2Form, &ChgCouleur2Form>},
       {"MenuReglageBichromie", nullptr, false, Open<TDuotoneForm, &DuotoneForm>},
       {"MenuReglagePosteriser", nullptr, false, Open<TPosterizeForm, &PosterizeForm>},
+      {"MenuReglageVariante", "BtnVariante", true, Open<TVarianteForm, &VarianteForm>, nullptr, true},
       // The two colour rows of the Filter menu.
       {"MenuFiltreBruit", nullptr, false, Open<TNoizeForm, &NoizeForm>},
       {"MenuFiltreFiltre", nullptr, false, Open<TColoredLayerForm, &ColoredLayerForm>},
@@ -222,6 +227,11 @@ void TMainForm::AdjustDialogClick(QObject* Sender) {
   try {
     QWidget* form = row->Open();
     if (row->Ready && !row->Ready(*this, form)) return;
+    if (row->PushesOnApply) {
+      RepaintDocumentsIfTranslucent();
+      form->show();
+      return;
+    }
     if (!PushUndo(7, caption)) return;
     form->show();
   } catch (const std::exception& e) {
