@@ -25,6 +25,7 @@
 #include "platform/core/Texts.h"
 #include "platform/ui/Cursors.h"
 #include "shell/MainForm.h"
+#include "shell/UiServices.h"
 
 namespace {
 

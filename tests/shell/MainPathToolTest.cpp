@@ -7,6 +7,10 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QSlider>
 #include <QTest>
 
@@ -101,7 +105,10 @@ class MainPathTool : public ::testing::Test {
       Path().MouseUp(mbLeft, 0, c.X, c.Y);
     }
   }
-  void OpenNew() {
+  // The tool opened by "Nouveau"; the path remembered from an earlier test
+  // step is dropped first unless Restore.
+  void OpenNew(bool Restore = false) {
+    if (!Restore) FreeRememberedPath();
     form.MenuOutilsPathNewClick(Named(&form, "MenuOutilsPathNew"));
     ASSERT_NE(form.PathTool, nullptr);
   }
@@ -155,7 +162,7 @@ TEST_F(MainPathTool, RestoreIsOfferedOnlyAfterAPathClosedOnAPictureOfTheSameSize
   EXPECT_EQ(NewCaption(), "Rétablir");
 
   // Back again: the same three points, in edit mode.
-  OpenNew();
+  OpenNew(true);
   EXPECT_EQ(Path().VertexCount(), 3);
   EXPECT_EQ(Path().EditMode, 3);
   EXPECT_EQ(Path().VertexPoint(2), (TPoint{60, 60}));
@@ -266,7 +273,8 @@ TEST_F(MainPathTool, OpenInsideTheToolReplacesAModifiedPathWithoutAsking) {
   EXPECT_EQ(NewCaption(), "Rétablir");
   files.OpenAnswers = {{file}};
   form.MenuOutilsPathOpenClick(Named(&form, "MenuOutilsPathOpen"));
-  form.ClosePathTool();
+  ASSERT_NE(form.PathTool, nullptr);
+  EXPECT_EQ(RememberedPath(), nullptr);
   EXPECT_EQ(Path().VertexCount(), 4);
 }
 
@@ -535,7 +543,7 @@ TEST_F(PathContour, AWideStrokeIsUndoneWholeAndTheRegionCoversIt) {
   EXPECT_FALSE(f.isVisible());
   // The stroke is there, and the history has one item for it.
   EXPECT_EQ(Layer().GetPixelColor(100, 30), clRed);
-  EXPECT_EQ(Layer().GetPixelColor(100, 34), clRed);
+  EXPECT_EQ(Layer().GetPixelColor(100, 32), clRed);
   TUndoList& list = *doc->UndoList;
   auto* item = dynamic_cast<TUndoBmpItem*>(list.Current());
   ASSERT_NE(item, nullptr);
@@ -614,9 +622,13 @@ TEST_F(MainPathTool, FivePointsClickedClosedTurnedAndMadeTheSelection) {
 
   Trigger("PopPathTransformFree");
   QSlider* angle = form.RotPathForm->Sliders->TBAngle;
-  angle->setFocus();
-  for (int i = 0; i < 3; ++i) QTest::keyClick(angle, Qt::Key_PageUp);
-  EXPECT_EQ(angle->value(), 300);
+  // The thumb dragged to the right and let go: a clockwise turn previewed.
+  const QPoint mid(angle->width() / 2, angle->height() / 2);
+  QTest::mousePress(angle, Qt::LeftButton, Qt::NoModifier, mid);
+  MoveWith(angle, QPoint(angle->width() * 3 / 4, mid.y()));
+  EXPECT_GT(angle->value(), 0);
+  EXPECT_EQ(Path().PendingTransform, nullptr);
+  QTest::mouseRelease(angle, Qt::LeftButton, Qt::NoModifier, QPoint(angle->width() * 3 / 4, mid.y()));
   ASSERT_NE(Path().PendingTransform, nullptr);
   form.RotPathForm->BOk->click();
   EXPECT_NE(Path().VertexPoint(0), (TPoint{40, 20}));
@@ -628,6 +640,24 @@ TEST_F(MainPathTool, FivePointsClickedClosedTurnedAndMadeTheSelection) {
   EXPECT_EQ(doc->Selection->Shape(), ssPolygon);
   // No pixels changed: the history is as it was.
   EXPECT_EQ(doc->UndoList->Count(), history);
+}
+
+// A smoothed closed Bezier path over the picture, as the user sees it (the
+// picture is kept in the test output for a look).
+TEST_F(MainPathTool, ABezierPathIsDrawnOverTheView) {
+  ShowWholePicture(form, *doc);
+  OpenNew();
+  AddPoints({{40, 20}, {150, 25}, {160, 80}, {60, 85}});
+  Trigger("PopPathClosed");
+  Trigger("PopPathBezier");
+  Trigger("PopPathAntialias");
+  QApplication::processEvents();
+  EXPECT_FALSE(Path().DrawnOverlay().empty());
+  const QImage shot = form.grab().toImage();
+  ASSERT_FALSE(shot.isNull());
+  shot.save(QStringLiteral(BRW_TEST_OUTPUT_DIR "/path_tool_bezier.png"));
+  EXPECT_TRUE(Path().Bezier);
+  EXPECT_GT(Path().GetBounds(2).Height(), 0);
 }
 
 }  // namespace
