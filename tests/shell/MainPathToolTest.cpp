@@ -658,6 +658,14 @@ TEST_F(MainPathTool, ABezierPathIsDrawnOverTheView) {
   shot.save(QStringLiteral(BRW_TEST_OUTPUT_DIR "/path_tool_bezier.png"));
   EXPECT_TRUE(Path().Bezier);
   EXPECT_GT(Path().GetBounds(2).Height(), 0);
+  // The two dialogs of the popup, as they open over it.
+  Trigger("PopPathTransformFree");
+  form.RotPathForm->grab().toImage().save(QStringLiteral(BRW_TEST_OUTPUT_DIR "/path_transform_dialog.png"));
+  form.RotPathForm->BAnnuler->click();
+  Trigger("PopPathContourRemplir");
+  form.CRPathForm->grab().toImage().save(QStringLiteral(BRW_TEST_OUTPUT_DIR "/path_contour_dialog.png"));
+  form.CRPathForm->BAnnuler->click();
+  EXPECT_EQ(Path().PendingTransform, nullptr);
 }
 
 }  // namespace
