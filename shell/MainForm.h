@@ -592,6 +592,47 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   int ActiveEditControl() const;
   // Panel 3 while the distortion or path tool is open; false when neither is.
   bool ShowEditControlStatus();
+  // ---- The vector path tool (MainPathTool.cpp) ----
+  // The Tools menu's "Tracé vectoriel" items (hidden, reached by their
+  // handlers) and the path popup PopPath.
+  void BuildPathCommands();
+  void MenuOutilsPathClick();
+  void MenuOutilsPathNewClick(QObject* Sender);
+  void MenuOutilsPathConvertSelClick(QObject* Sender);
+  void MenuOutilsPathOpenClick(QObject* Sender);
+  void OpenPathTool(const std::string& FileName, bool FromSelection);
+  void ClosePathTool();
+  void FreePathControl();
+  // True when the path was written.
+  bool SavePathAs();
+  void PathChanged(int Kind);
+  // "Enregistrer le tracé avant de continuer ?" for a modified path: true to
+  // go on (No, or Yes and saved).
+  bool AskSavePath();
+  void PopPathPopup();
+  void PopPathModeClick(QAction* Item);
+  void PopPathClosedClick();
+  void PopPathBezierClick();
+  void PopPathSymetricClick();
+  void PopPathGridClick();
+  void PopPathGridMagnetClick();
+  void PopPathResetAllClick();
+  void PopPathAntialiasClick();
+  void PopPathFlipClick(QAction* Item);
+  void PopPathTransformFreeClick();
+  void PopPathContourRemplirClick();
+  void PopPathToSelClick();
+  void PopPathClearClick();
+  void PopPathOpenClick();
+  void PopPathSaveClick();
+  void PopPathFermerClick();
+  // The file dialogs of path files; empty when cancelled.
+  std::string AskPathFile(bool Save, const QAction* Item);
+  QMenu* PopPath = nullptr;
+  class TRotPathForm* RotPathForm = nullptr;
+  class TCRPathForm* CRPathForm = nullptr;
+  // The view's grid switches as they were when the tool opened.
+  bool PathGridShown = false, PathGridAlign = false;
   // Panel 0's progress bar, painted under its text.
   void StatusBarDrawPanel(class QPainter& Painter);
   // Installs the application-wide message hooks (once, at start-up);

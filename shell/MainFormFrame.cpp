@@ -96,6 +96,7 @@ void TMainForm::BuildFrame() {
   BuildPrefsPrintScanCommands();
   BuildBatchCommands();
   BuildPopups();
+  BuildPathCommands();
   BuildMenuStates();
 }
 

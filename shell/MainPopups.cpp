@@ -298,6 +298,8 @@ QMenu* TMainForm::SelectionPopupMenu() {
 QMenu* TMainForm::ImagePopupMenu() {
   TMyImageLayered* view = ActiveImage();
   if (!view) return nullptr;
+  // While the path tool is shown its popup follows the clicks on the image.
+  if (ActiveEditControl() == 2) return PopPath;
   const QString which = view->property("PopupMenu").toString();
   if (which == QLatin1String("PopImg")) return PopImg;
   if (which == QLatin1String("PopCalque")) return PopCalque;
