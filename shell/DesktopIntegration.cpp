@@ -254,6 +254,8 @@ int WriteThumbnail(int Size, const std::string& Input, const std::string& Output
   std::string name = Input;
   OptionsOE.Silent = true;
   if (OpenImagePreview(name, picture) != 1 || picture.Empty()) return 1;
+  // A cut or damaged file gives no thumbnail, not the part that could be read.
+  if (!LoadWarning().empty()) return 1;
   int w = picture.Width(), h = picture.Height();
   if (w > Size || h > Size) FitSizeInBox(w, h, Size, Size);
   TBitmap thumb;

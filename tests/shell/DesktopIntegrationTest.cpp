@@ -47,7 +47,7 @@ struct TRun {
   std::string Out;
 };
 
-TRun Run(const QString& Program, const QStringList& Args, const std::string& DataHome = {}) {
+TRun RunProgram(const QString& Program, const QStringList& Args, const std::string& DataHome = {}) {
   QProcess p;
   if (!DataHome.empty()) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -60,7 +60,7 @@ TRun Run(const QString& Program, const QStringList& Args, const std::string& Dat
 }
 
 std::string ContentType(const std::string& File, const std::string& DataHome) {
-  const TRun r = Run(QStringLiteral("gio"),
+  const TRun r = RunProgram(QStringLiteral("gio"),
                      {QStringLiteral("info"), QStringLiteral("-a"), QStringLiteral("standard::content-type"),
                       QString::fromStdString(File)},
                      DataHome);
@@ -184,7 +184,7 @@ TEST_F(DesktopIntegrationTest, ThumbnailerEntryRunByHandWritesAFittedPng) {
   }
   ASSERT_EQ(argv.first().toStdString(), BRW_PROGRAM);
   const QString program = argv.takeFirst();
-  ASSERT_EQ(Run(program, argv).Code, 0);
+  ASSERT_EQ(RunProgram(program, argv).Code, 0);
   ASSERT_TRUE(fs::exists(png));
   // Pillow: at most 128 on each side, and close to the document's
   // flattened picture reduced to the same size.
@@ -198,7 +198,7 @@ TEST_F(DesktopIntegrationTest, ThumbnailerEntryRunByHandWritesAFittedPng) {
         ppm << char(GetRValue(c)) << char(GetGValue(c)) << char(GetBValue(c));
       }
   }
-  const TRun compare = Run(
+  const TRun compare = RunProgram(
       QStringLiteral("/usr/bin/python3"),
       {QStringLiteral("-c"),
        QStringLiteral("import sys\nfrom PIL import Image, ImageChops, ImageStat\n"
@@ -220,7 +220,8 @@ TEST_F(DesktopIntegrationTest, ThumbnailerEntryRunByHandWritesAFittedPng) {
 TEST_F(DesktopIntegrationTest, ThumbnailModeRefusesBrokenInput) {
   const std::string zri = dir.path().toStdString() + "/cut.zri";
   WriteZri(zri);
-  fs::resize_file(zri, fs::file_size(zri) / 3);
+  // Cut inside the preview that a thumbnail is made of.
+  fs::resize_file(zri, 300);
   const std::string out = dir.path().toStdString() + "/cut.png";
   const QString program = QStringLiteral(BRW_PROGRAM);
   struct {
@@ -236,8 +237,9 @@ TEST_F(DesktopIntegrationTest, ThumbnailModeRefusesBrokenInput) {
       {{"-thumbnail", "128"}, 2},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Run(program, c.Args).Code, c.Code) << c.Args.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(RunProgram(program, c.Args).Code, c.Code) << c.Args.join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(fs::exists(out));
+    fs::remove(out);
   }
   // Also straight in this process: a truncated file is no thumbnail.
   EXPECT_EQ(WriteThumbnail(64, zri, out), 1);

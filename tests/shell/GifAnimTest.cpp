@@ -20,6 +20,7 @@
 #include "MainWindowDriving.h"
 #include "controls/Spin2.h"
 #include "dialogs/files/GifAnim.h"
+#include "document/model/LayerNavigatorFacade.h"
 #include "document/model/LayeredDocument.h"
 #include "formats/GifImage.h"
 #include "pixel/Pixel24.h"
@@ -39,7 +40,7 @@ std::optional<std::string> RunTool(const QString& Program, const QStringList& Ar
 }
 
 // One line per frame as Pillow reads it: "x0 y0 x1 y1 duration disposal",
-// then "loop N", "comment TEXT", "frames N".
+// then "loop N" and "frames N".
 const char* const PillowFrames =
     "import sys\n"
     "from PIL import Image\n"
@@ -51,7 +52,6 @@ const char* const PillowFrames =
     "  print(*b, im.info.get('duration'), getattr(im,'disposal_method',0))\n"
     "im.seek(0)\n"
     "print('loop', im.info.get('loop'))\n"
-    "print('comment', (im.info.get('comment') or b'').decode('latin-1'))\n"
     "print('frames', n)\n";
 
 std::optional<std::string> Pillow(const std::string& Gif) {
@@ -124,7 +124,11 @@ TEST_F(GifBuilderTest, SkippedLayerStillShowsInTheFlattenedFramesAfterIt) {
   EXPECT_NE(frames->find("frames 2"), std::string::npos) << *frames;
   EXPECT_NE(frames->find("0 0 64 48 500 1\n0 0 64 48 500 1\n"), std::string::npos) << *frames;
   EXPECT_NE(frames->find("loop 0"), std::string::npos);
-  EXPECT_NE(frames->find(std::string("comment ") + GifAnimComment), std::string::npos) << *frames;
+  // The comment closes the file, after the last image.
+  std::ifstream raw(out, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+  const std::string comment = std::string("\x21\xFE\x1C") + GifAnimComment + std::string("\0\x3B", 2);
+  EXPECT_EQ(bytes.substr(bytes.size() - comment.size()), comment);
   // The second frame: the red layer, the skipped green one and the white one.
   EXPECT_EQ(PillowPixel(out, 1, 5, 5).value_or(""), "255 0 0 255\n");
   EXPECT_EQ(PillowPixel(out, 1, 31, 21).value_or(""), "0 255 0 255\n");
@@ -135,6 +139,7 @@ TEST_F(GifBuilderTest, SkippedLayerStillShowsInTheFlattenedFramesAfterIt) {
     EXPECT_NE(info->find("global color table [256]"), std::string::npos) << *info;
     EXPECT_EQ(Count(*info, "local color table"), 0) << *info;
     EXPECT_NE(info->find("loop forever"), std::string::npos);
+    EXPECT_NE(info->find("end comment Animation Brindlewick Kestra"), std::string::npos) << *info;
     EXPECT_EQ(Count(*info, "+ image"), 2);
   }
 }
@@ -270,9 +275,11 @@ class GifAnimDialogTest : public ::testing::Test {
     const TBitmap red = Plain(20, 10, RGB(255, 0, 0)), green = Plain(20, 10, RGB(0, 255, 0)),
                   white = Plain(20, 10, RGB(255, 255, 255));
     const TBitmap mask = MaskWithHole(20, 10, TRect{2, 2, 18, 8});
-    Doc().AddBitmapLayer(&red, &mask, "Rouge & <b>", 100, TPoint{4, 4});
-    Doc().AddBitmapLayer(&green, nullptr, "Vert", 100, TPoint{30, 20});
-    Doc().AddBitmapLayer(&white, nullptr, "Blanc", 100, TPoint{40, 30});
+    TLayerNavigatorFacade* nav = form.ActiveLayerNavigator();
+    ASSERT_TRUE(nav);
+    nav->AddImageLayer(&red, &mask, "Rouge & <b>", 100, TPoint{4, 4});
+    nav->AddImageLayer(&green, nullptr, "Vert", 100, TPoint{30, 20});
+    nav->AddImageLayer(&white, nullptr, "Blanc", 100, TPoint{40, 30});
   }
   TGifAnimForm& Open() {
     form.MenuGifAnimClick();
@@ -380,7 +387,7 @@ TEST_F(GifAnimDialogTest, AdjustmentLayerDisablesTransparency) {
   TGifAnimForm& d = Open();
   d.CBTransp->setChecked(true);
   d.hide();
-  Doc().AppendAdjustmentLayer(TLayerAdjustment{}, 100, "Réglage");
+  form.ActiveLayerNavigator()->AddAdjustmentLayer(TLayerAdjustment{}, 100, "Réglage");
   Open();
   EXPECT_FALSE(d.CBTransp->isEnabled());
   EXPECT_FALSE(d.CBTransp->isChecked());
