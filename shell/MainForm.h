@@ -198,6 +198,16 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void LoadTranslationLibrary();   // language library and menu translation
   void LoadPluginLibraries();      // plug-ins and the plug-in bar
   void CheckShellExtension();      // the shell-extension item and its registration
+  // Outils > "Extension shell" (MainDesktopIntegration.cpp): the file
+  // manager knows the program's files through declarative entries in the
+  // user's data folder (shell/DesktopIntegration.h).
+  bool ShellExtensionPresent();
+  bool ShellExtensionRegistered();
+  bool RegisterShellExtension(bool Register, bool ShowError);
+  void MenuExtensionShellClick();
+  // The program the entries run and the data folder they go to; tests set
+  // their own (empty program: the running one).
+  static inline std::string DesktopIntegrationProgram;
   // The painting tools behind the document windows (freed before the palette).
   std::unique_ptr<TPaintToolDispatch> PaintDispatch;
   void CreateToolPalette();        // the tool palette, on first show
@@ -916,6 +926,9 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // Outils > "Exportation en icône...": the dialog created once, modeless.
   class TIconForm* IconForm = nullptr;
   void MenuExportIconeClick();
+  // Outils > "Gif animé..." (hidden by the menu's states; reached by code).
+  class TGifAnimForm* GifAnimForm = nullptr;
+  void MenuGifAnimClick();
   // ---- The Filter menu and the filter tool bar (MainFilterCommands.cpp) --
  public:
   // Wires the Filter menu's rows to their commands and puts the filter

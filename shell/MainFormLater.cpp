@@ -47,12 +47,6 @@ void TMainForm::LoadTranslationLibrary() {
   if (!GetTrDefaultFont.empty()) SetDialogFontFromText(GetTrDefaultFont);
 }
 
-void TMainForm::CheckShellExtension() {
-  // No file-manager integration yet: the item stays hidden.
-  MenuExtensionShellSep->setVisible(false);
-  MenuExtensionShell->setVisible(false);
-}
-
 void TMainForm::CreateToolPalette() {
   if (OutilsForm) return;
   OutilsForm = new TOutilsForm(nullptr);
