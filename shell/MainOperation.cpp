@@ -63,7 +63,7 @@ bool TMainForm::CanRunCommand(QObject* Sender) {
   else
     ok = toolDialog_ == nullptr;
   if (ok) return true;
-  const int edit = ActiveEditControlSource ? ActiveEditControlSource() : 0;
+  const int edit = ActiveEditControl();
   if (edit == 2)
     Ui().MessageBox(GetTrDlgPath1, MsgWarning, MsgBtnOk);
   else if (edit == 1)

@@ -155,7 +155,10 @@ void TMainForm::ClonePopupItems() {
   if (PopSelTransform && (distort || params)) {
     PopSelTransform->addSeparator();
     for (QAction* a : {distort, params})
-      if (a) CopyItem(this, a, PopSelTransform, {});
+      if (a)
+        CopyItem(this, a, PopSelTransform, [this](QAction*, QAction* C) {
+          connect(C, &QAction::triggered, this, [this, C] { SelectionTransformItemClick(C); });
+        });
   }
   CopyItems(this, MenuSelLissage, PopSelLissage, [this](QAction* A, QAction* C) {
     connect(C, &QAction::triggered, this, [this, A] { MenuSelLissageClick(A->data().toInt()); });
@@ -298,6 +301,8 @@ QMenu* TMainForm::SelectionPopupMenu() {
 QMenu* TMainForm::ImagePopupMenu() {
   TMyImageLayered* view = ActiveImage();
   if (!view) return nullptr;
+  // The distortion frame's own popup while it is up.
+  if (DistortionControl && PopTortion) return PopTortion;
   const QString which = view->property("PopupMenu").toString();
   if (which == QLatin1String("PopImg")) return PopImg;
   if (which == QLatin1String("PopCalque")) return PopCalque;

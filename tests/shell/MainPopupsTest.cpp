@@ -32,8 +32,9 @@ TEST(MainPopups, CopiesFollowTheMainMenuAndRunTheOriginalsHandler) {
   EXPECT_EQ(Captions(form.PopSelTransform), Captions(transform));
 
   // A layer-menu item that joins the transformations: its copy carries the
-  // caption and tag, runs the original's handler even while the original
-  // shows disabled, and a second cloning does not double the items.
+  // caption and tag and a second cloning does not double the items. The
+  // copy runs the selection's own command (the selected pixels become a
+  // layer first), not the original's.
   auto* distort = new QAction(QStringLiteral("Distorsion"), &form);
   distort->setObjectName(QStringLiteral("MenuCalqueTransformDistort"));
   distort->setData(7);
@@ -48,7 +49,7 @@ TEST(MainPopups, CopiesFollowTheMainMenuAndRunTheOriginalsHandler) {
   ASSERT_TRUE(copy);
   EXPECT_EQ(copy->data().toInt(), 7);
   copy->trigger();
-  EXPECT_EQ(ran.count(), 1);
+  EXPECT_EQ(ran.count(), 0);
 
   QMenu* shapes = form.findChild<QMenu*>(QStringLiteral("MenuSelForme"));
   ASSERT_TRUE(shapes);
