@@ -374,11 +374,11 @@ TEST(LayerDistortion, FromTheSelectionPopupCancellingLeavesNoTrace) {
   ASSERT_NE(w.doc, nullptr);
   const TLayerShot before = Shot(Doc(w.doc));
   const int steps = w.Steps();
-  ChooseOnSelection(w, TRect{2, 2, 14, 12}, "MenuCalqueTransformDistort");
+  ChooseOnSelection(w, TRect{12, 10, 24, 16}, "MenuCalqueTransformDistort");
   ASSERT_NE(w.Frame(), nullptr);
   ASSERT_EQ(Doc(w.doc).Layers.Count(), 3);
-  EXPECT_EQ(w.Layer().Offset, (TPoint{12, 10}));  // the selection within layer "#1"
-  EXPECT_EQ(w.Frame()->GetBounds(), (TRect{12, 10, 24, 18}));
+  EXPECT_EQ(w.Layer().Offset, (TPoint{12, 10}));
+  EXPECT_EQ(w.Frame()->GetBounds(), (TRect{12, 10, 24, 16}));
   EXPECT_EQ(w.Steps(), steps + 1);
   w.DragHandle(2, 5, 5);
   ASSERT_TRUE(w.Layer().PendingTransform);
@@ -393,7 +393,7 @@ TEST(LayerDistortion, FromTheSelectionPopupApplyingIsOneStepThatRedoesTransforme
   TFrameWindow w;
   ASSERT_NE(w.doc, nullptr);
   const int steps = w.Steps();
-  ChooseOnSelection(w, TRect{2, 2, 14, 12}, "MenuCalqueTransformDistort");
+  ChooseOnSelection(w, TRect{12, 10, 24, 16}, "MenuCalqueTransformDistort");
   ASSERT_NE(w.Frame(), nullptr);
   w.DragHandle(2, 6, 4);
   w.Key(Qt::Key_Return);
@@ -403,7 +403,7 @@ TEST(LayerDistortion, FromTheSelectionPopupApplyingIsOneStepThatRedoesTransforme
   const TPoint offset = w.Layer().Offset;
   const TBitmap image = Copy(w.Layer().Image);
   EXPECT_EQ(image.Width(), 18);
-  EXPECT_EQ(image.Height(), 12);
+  EXPECT_EQ(image.Height(), 10);
   w.form.Undo();
   EXPECT_EQ(Doc(w.doc).Layers.Count(), 2);
   w.form.Redo();
