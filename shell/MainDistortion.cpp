@@ -105,7 +105,7 @@ void TMainForm::SelectionTransformItemClick(QAction* Copy) {
 // ---- The distortion frame ----------------------------------------------------------
 
 void TMainForm::MenuCalqueTransform2Click(QAction* Sender) {
-  if (!Sender || DistortionControl || !HasActiveImage() || !CanRunCommand(Sender)) return;
+  if (!Sender || !HasActiveImage() || !CanRunCommand(Sender) || DistortionControl) return;
   TLayeredDocument& doc = ActiveImage()->Document();
   const bool fromSelection = PopSelTransform && Sender->parent() == PopSelTransform;
   if (fromSelection) {
