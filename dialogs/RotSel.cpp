@@ -168,6 +168,7 @@ void TRotSelForm::BOkClick() {
     if (form && view && form->Image == view) form->SetQuadSelection(OutlineCorners.data(), OutlineBounds);
     if (TLayerItem* layer = CurrentLayer()) layer->ApplyTransformation();
     if (view) view->Document().Invalidate();
+    s->ShowSelection();
     s->RepaintImage();
     s->EndOperation();
   } catch (const std::exception& e) {

@@ -261,6 +261,7 @@ void TMainForm::ApplyDistortion() {
     const TRect bounds = DistortionControl->GetBounds();
     if (auto* form = dynamic_cast<TNewImgForm*>(ActiveDocument().Form)) form->SetQuadSelection(c.data(), bounds);
     FreeDistortionControl();
+    ShowSelection();
     doc.Invalidate();
     RepaintImage();
     EndOperation();

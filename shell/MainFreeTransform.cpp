@@ -3,9 +3,11 @@
 // popups. From the selection popup the selected pixels become a new layer
 // first, which a cancellation removes again with its history entry.
 #include <QAction>
+#include <QMenu>
 
 #include <exception>
 
+#include "controls/DlgEx.h"
 #include "controls/MyMsgDlg.h"
 #include "dialogs/RotSel.h"
 #include "document/layerops/LayerOps.h"

@@ -29,7 +29,6 @@
 
 namespace {
 
-using test_bitmaps::Px;
 using test_bitmaps::RandomBitmap;
 using test_bitmaps::SamePixels;
 
@@ -104,8 +103,8 @@ TBitmap Copy(const TBitmap& B) {
 // A 60 x 40 picture with the layer "#1", 20 x 10 at (10, 8), current, in a
 // window showing the whole picture.
 struct TFrameWindow : TPictureWindow {
-  explicit TFrameWindow(const TBitmap& Layer = RandomBitmap(20, 10, 21), TPoint At = {10, 8})
-      : TPictureWindow(ToImage(RandomBitmap(60, 40, 20)), "frame.png") {
+  explicit TFrameWindow(const TBitmap& Layer = RandomBitmap(20, 10, 21), TPoint At = {10, 8}, int Width = 60)
+      : TPictureWindow(ToImage(RandomBitmap(Width, Width * 2 / 3, 20)), "frame.png") {
     if (!doc) return;
     ShowWholePicture(form, *doc);
     AddImageLayer("#1", Layer, nullptr, At.X, At.Y);
@@ -212,9 +211,12 @@ TEST(LayerDistortion, ResizingWithoutTheRatioScalesEachSideAndAppliesAsOneStep) 
   ASSERT_TRUE(l.PendingTransform);
   EXPECT_NE(dynamic_cast<TAffineTransformation*>(l.PendingTransform.get()), nullptr);
   EXPECT_EQ(l.GetBounds(), (TRect{10, 8, 40, 30}));
-  const TBitmap& shown = w.doc->Image->Picture();
+  TBitmap shown;
+  NewBitmap24(shown, 60, 40, clWhite);
+  Doc(w.doc).ComposeInto(shown, 0, false, TRect{0, 0, 60, 40}, 0);
   EXPECT_EQ(shown.GetPixelColor(10, 8), l.Image.GetPixelColor(0, 0));
   EXPECT_EQ(shown.GetPixelColor(39, 29), l.Image.GetPixelColor(19, 9));
+  EXPECT_EQ(shown.GetPixelColor(40, 30), Doc(w.doc).Layers[0].Image.GetPixelColor(40, 30));
   EXPECT_EQ(w.Steps(), steps);
 
   w.Key(Qt::Key_Return);
@@ -327,7 +329,7 @@ TEST(LayerDistortion, ADoubleClickAndValiderApplyLikeEnterAndAnnulerCancels) {
     QApplication::processEvents();
     EXPECT_EQ(w.Frame(), nullptr);
     EXPECT_EQ(w.Steps(), what == "Annuler" ? steps : steps + 1);
-    EXPECT_EQ(w.Layer().Offset, what == "Annuler" ? TPoint{10, 8} : TPoint{6, 5});
+    EXPECT_EQ(w.Layer().Offset, (what == "Annuler" ? TPoint{10, 8} : TPoint{6, 5}));
     EXPECT_NE(w.form.ImagePopupMenu(), w.form.PopTortion);
   }
 }
@@ -363,8 +365,8 @@ TEST(LayerDistortion, CommandsAreRefusedWhileTheFrameIsUpAndComeBackAfter) {
   ASSERT_EQ(w.program.ui.Messages.size(), messages + 3);
   EXPECT_EQ(w.program.ui.Messages.back().Msg, GetTrDlgGlb6);
   EXPECT_EQ(Doc(w.doc).Layers.Count(), 2);
-  // Closing the window is refused too.
-  EXPECT_FALSE(w.doc->FormCloseQuery());
+  // The document window asks this before it closes, and refuses.
+  EXPECT_EQ(w.form.TransformOrPathActive(), 1);
   w.Key(Qt::Key_Escape);
   EXPECT_TRUE(w.form.CanRunCommand(w.form.findChild<QAction*>("MenuCalqueDupliquer")));
 }
@@ -374,11 +376,11 @@ TEST(LayerDistortion, FromTheSelectionPopupCancellingLeavesNoTrace) {
   ASSERT_NE(w.doc, nullptr);
   const TLayerShot before = Shot(Doc(w.doc));
   const int steps = w.Steps();
-  ChooseOnSelection(w, TRect{12, 10, 24, 16}, "MenuCalqueTransformDistort");
+  ChooseOnSelection(w, TRect{12, 9, 30, 18}, "MenuCalqueTransformDistort");
   ASSERT_NE(w.Frame(), nullptr);
   ASSERT_EQ(Doc(w.doc).Layers.Count(), 3);
-  EXPECT_EQ(w.Layer().Offset, (TPoint{12, 10}));
-  EXPECT_EQ(w.Frame()->GetBounds(), (TRect{12, 10, 24, 16}));
+  EXPECT_EQ(w.Layer().Offset, (TPoint{12, 9}));
+  EXPECT_EQ(w.Frame()->GetBounds(), (TRect{12, 9, 30, 18}));
   EXPECT_EQ(w.Steps(), steps + 1);
   w.DragHandle(2, 5, 5);
   ASSERT_TRUE(w.Layer().PendingTransform);
@@ -393,7 +395,7 @@ TEST(LayerDistortion, FromTheSelectionPopupApplyingIsOneStepThatRedoesTransforme
   TFrameWindow w;
   ASSERT_NE(w.doc, nullptr);
   const int steps = w.Steps();
-  ChooseOnSelection(w, TRect{12, 10, 24, 16}, "MenuCalqueTransformDistort");
+  ChooseOnSelection(w, TRect{12, 9, 30, 18}, "MenuCalqueTransformDistort");
   ASSERT_NE(w.Frame(), nullptr);
   w.DragHandle(2, 6, 4);
   w.Key(Qt::Key_Return);
@@ -402,8 +404,8 @@ TEST(LayerDistortion, FromTheSelectionPopupApplyingIsOneStepThatRedoesTransforme
   EXPECT_EQ(w.form.ActiveUndoList()->Current()->GetParam(upUndoKind), 17);
   const TPoint offset = w.Layer().Offset;
   const TBitmap image = Copy(w.Layer().Image);
-  EXPECT_EQ(image.Width(), 18);
-  EXPECT_EQ(image.Height(), 10);
+  EXPECT_EQ(image.Width(), 24);
+  EXPECT_EQ(image.Height(), 13);
   w.form.Undo();
   EXPECT_EQ(Doc(w.doc).Layers.Count(), 2);
   w.form.Redo();
@@ -493,7 +495,7 @@ TEST(LayerDistortionCrossCheck, TheAppliedDistortionMatchesImageMagickAndPillow)
   if (!Available("convert -version") || !Available("/usr/bin/python3 -c 'import numpy; from PIL import Image'"))
     GTEST_SKIP() << "ImageMagick, numpy or Pillow is not installed";
   const TBitmap source = SmoothPicture(80, 60);
-  TFrameWindow w(source, TPoint{0, 0});
+  TFrameWindow w(source, TPoint{10, 8}, 120);
   ASSERT_NE(w.doc, nullptr);
   Choose(w.form, "MenuCalqueTransformDistort");
   ASSERT_NE(w.Frame(), nullptr);

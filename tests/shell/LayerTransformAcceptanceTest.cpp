@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
+
+#include <cstdlib>
 
 #include "MainWindowDriving.h"
 #include "dialogs/RotSel.h"
@@ -58,6 +62,7 @@ TEST(LayerTransformAcceptance, PasteDistortResizeAndTurnALayer) {
   QImage picture(40, 30, QImage::Format_RGB32);
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 40; ++x) picture.setPixel(x, y, qRgb(x * 6, y * 8, 200));
+  QGuiApplication::clipboard()->setImage(picture);
   w.program.ui.Clipboard = picture;
   Choose(w.form, w.form.MenuEdition, "MenuEditionCollerSel");
   ASSERT_EQ(d.Layers.Count(), 2);
@@ -131,6 +136,42 @@ TEST(LayerTransformAcceptance, PasteDistortResizeAndTurnALayer) {
   EXPECT_EQ(d.Layers[1].Offset, at);
   EXPECT_EQ(d.Layers[1].Image.Width(), 40);
   EXPECT_EQ(d.Layers[1].Image.Height(), 30);
+}
+
+// The frame over a layer turned by the sliders: its eight handles and four
+// sides are drawn on the view. With BRW_SCREENSHOT_DIR set, the window is
+// also saved there as a picture to look at.
+TEST(LayerTransformAcceptance, TheFrameIsDrawnOverATurnedLayer) {
+  TPictureWindow w(PlainPicture(240, 180, QColor(230, 230, 210)), "turned.png");
+  ASSERT_NE(w.doc, nullptr);
+  ShowWholePicture(w.form, *w.doc);
+  QImage picture(100, 60, QImage::Format_RGB32);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 100; ++x) picture.setPixel(x, y, qRgb(x * 2, 80 + y * 2, 220 - x));
+  QGuiApplication::clipboard()->setImage(picture);
+  w.program.ui.Clipboard = picture;
+  Choose(w.form, w.form.MenuEdition, "MenuEditionCollerSel");
+  Choose(w.form, w.form.MenuCalque, "MenuCalqueTransformParams");
+  TRotSelForm* f = w.form.RotSelForm;
+  ASSERT_TRUE(f && f->isVisible());
+  f->Sliders->TBAngle->setValue(300);
+  QTest::mouseRelease(f->Sliders->TBAngle, Qt::LeftButton);
+  QApplication::processEvents();
+  QTest::mouseClick(f->BOk, Qt::LeftButton);
+  QApplication::processEvents();
+  Choose(w.form, w.form.MenuCalque, "MenuCalqueTransformDistort");
+  TDeformControl* frame = w.form.DistortionControl;
+  ASSERT_NE(frame, nullptr);
+  DragOnView(*w.doc, frame->Points[1], TPoint{frame->Points[1].X + 15, frame->Points[1].Y - 10});
+  QApplication::processEvents();
+  w.doc->Image->UpdateNow();
+  EXPECT_EQ(frame->DrawnOverlay().size(), 12u);
+  // The layer is drawn through the frame.
+  const TRect layerBounds = w.doc->Image->Document().CurrentLayer()->GetBounds();
+  EXPECT_EQ(layerBounds, frame->GetBounds());
+  if (const char* dir = std::getenv("BRW_SCREENSHOT_DIR"))
+    w.form.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/distortion-frame.png"));
+  QTest::keyClick(w.doc->Image, Qt::Key_Escape);
 }
 
 }  // namespace
