@@ -440,6 +440,8 @@ TMenuState LayerPopupState(const TCommandFacts& F) {
   set("PopCalqueFusionOmbre", r.MergeShadow(F));
   set("PopCalqueFusionPrev", r.MergeDown(F));
   set("PopCalqueOrdre", F.LayerCount >= 3 && F.CurrentLayerIndex > 0);
+  for (const char* name : {"PopCalqueRedim", "PopCalqueDistort", "PopCalqueTransformParams"})
+    set(name, r.NB && !r.L && !r.K);
   // The copies of the "Ordre" items follow that sub-menu's own rule.
   for (const auto& [name, item] : LayerOrderMenu(F).Items) m.Items["Pop" + name] = item;
   set("PopCalqueEditAlpha", !r.L && !r.K && r.A);

@@ -348,7 +348,7 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   bool DragInProgress() const;
   // 0 none, 1 the layer transformation is up, 2 the path tool is shown.
   std::function<int()> ActiveEditControlSource;
-  int TransformOrPathActive() override { return ActiveEditControlSource ? ActiveEditControlSource() : 0; }
+  int TransformOrPathActive() override { return ActiveEditControl(); }
   bool PluginIsRunning = false;
   bool PluginRunning() override { return PluginIsRunning; }
   // The caption of a menu item or button as plain text.
@@ -1246,6 +1246,42 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void MenuCalqueFusionPrevClick();
   // Every layer merged into the background; VisibleOnly keeps the hidden ones.
   void MenuCalqueFusionAllClick(bool VisibleOnly);
+  // ---- Layer resize, distortion and free transform (MainDistortion.cpp) --
+  void BuildDistortionCommands();
+  // Tag 0 "Redimensionner le calque", 1 "Distorsion"; from the selection
+  // popup's copy the selected pixels become a new layer first.
+  void MenuCalqueTransform2Click(QAction* Sender);
+  // "Transformation paramétrée...": the sliders dialog, created once.
+  void MenuCalqueTransformParamsClick(QAction* Sender);
+  class TRotSelForm* RotSelForm = nullptr;
+  void StartDistortion(int Mode);
+  // Builds the pending transformation from the frame's corners and shows it;
+  // a frame that cannot be mapped keeps the last valid one.
+  void PreviewDistortion();
+  // The frame changed: one preview is queued, and runs with the frame as it
+  // is by then (changes meanwhile are coalesced, the latest wins).
+  void QueueDistortionPreview();
+  void ApplyDistortion();
+  void CancelDistortion();
+  void FreeDistortionControl();
+  void DistortionChanged(int Kind);
+  void DistortionDblClick();
+  void PopDistorsionValiderClick();
+  void PopDistorsionRatioClick();
+  void PopDistorsionAnnulerClick();
+  // The selection popup's copies of "Distorsion" and "Transformation
+  // paramétrée...".
+  void SelectionTransformItemClick(QAction* Copy);
+  QMenu* PopTortion = nullptr;
+  QAction* PopDistorsionValider = nullptr;
+  QAction* PopDistorsionRatio = nullptr;
+  QAction* PopDistorsionAnnuler = nullptr;
+  int DistortionMode = 0;
+  // The tool or the sliders dialog runs on a layer made from the selection.
+  bool TransformFromSelection = false;
+  bool DistortionPreviewQueued = false;
+  // The frame's corners can be mapped; false keeps the last valid preview.
+  bool DistortionQuadValid = true;
   void PopCalqueVisibleClick();
   void PopCalqueVerrouClick();
   // ---- Preferences, printing, scanning (MainPrefsCommands.cpp,

@@ -92,6 +92,7 @@ void TMainForm::BuildFrame() {
   BuildImageCommands();
   BuildSelectionCommands();
   BuildLayerAlphaCommands();
+  BuildDistortionCommands();
   BuildEditCommands();
   BuildPrefsPrintScanCommands();
   BuildBatchCommands();

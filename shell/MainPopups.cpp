@@ -155,7 +155,10 @@ void TMainForm::ClonePopupItems() {
   if (PopSelTransform && (distort || params)) {
     PopSelTransform->addSeparator();
     for (QAction* a : {distort, params})
-      if (a) CopyItem(this, a, PopSelTransform, {});
+      if (a)
+        CopyItem(this, a, PopSelTransform, [this](QAction*, QAction* C) {
+          connect(C, &QAction::triggered, this, [this, C] { SelectionTransformItemClick(C); });
+        });
   }
   CopyItems(this, MenuSelLissage, PopSelLissage, [this](QAction* A, QAction* C) {
     connect(C, &QAction::triggered, this, [this, A] { MenuSelLissageClick(A->data().toInt()); });
@@ -300,6 +303,8 @@ QMenu* TMainForm::ImagePopupMenu() {
   if (!view) return nullptr;
   // While the path tool is shown its popup follows the clicks on the image.
   if (ActiveEditControl() == 2) return PopPath;
+  // The distortion frame's own popup while it is up.
+  if (DistortionControl && PopTortion) return PopTortion;
   const QString which = view->property("PopupMenu").toString();
   if (which == QLatin1String("PopImg")) return PopImg;
   if (which == QLatin1String("PopCalque")) return PopCalque;
