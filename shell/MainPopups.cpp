@@ -47,6 +47,7 @@ using TCopyHandler = std::function<void(QAction* Original, QAction* Copy)>;
 QAction* CopyItem(QObject* Owner, QAction* From, QMenu* To, const TCopyHandler& Handler) {
   QAction* c = To->addAction(From->icon(), From->text());
   c->setObjectName(QStringLiteral("Pop") + From->objectName());
+  c->setProperty(TMainForm::PopupCopyProperty, QVariant::fromValue<QObject*>(From));
   c->setData(From->data());
   c->setCheckable(From->isCheckable());
   c->setChecked(From->isChecked());
