@@ -100,7 +100,7 @@ void TMainForm::BuildPopups() {
     connect(a, &QAction::triggered, this, [this, a] { MenuEditionCollerInClick(a); });
   }
   PopSel->addSeparator();
-  QAction* contour = PopItem(PopSel, "PopSelContourRempl", "Contour et remplissage...");
+  QAction* contour = PopItem(PopSel, "PopSelCR", "Contour et remplissage...");
   connect(contour, &QAction::triggered, this, [this, contour] { MenuEditionContourRemplClick(contour); });
   // The Image menu puts "Recadrer" (PopSelRecadrer) here.
   PopSel->addSeparator();
@@ -159,6 +159,7 @@ void TMainForm::ClonePopupItems() {
       if (a) CopyItem(this, a, PopSelTransform, {});
   }
   CopyItems(this, MenuSelLissage, PopSelLissage, [this](QAction* A, QAction* C) {
+    C->setObjectName(QStringLiteral("Pop") + A->objectName().mid(4));  // PopSelAucunLissage ...
     connect(C, &QAction::triggered, this, [this, A] { MenuSelLissageClick(A->data().toInt()); });
   });
   // The layer order: caption, picture and handler; the layer popup
@@ -241,7 +242,7 @@ void TMainForm::PopSelPopup() {
     if (QAction* a = PopSel->findChild<QAction*>(QString::fromLatin1(Name)))
       a->setEnabled(Enabled && !CommandPending(a));
   };
-  set("PopSelContourRempl", !L && B && !K);
+  set("PopSelCR", !L && B && !K);
   set("PopSelCouper", T && !L && B);
   set("PopSelEffacer", T && !L && B);
   set("PopSelCopier", B);

@@ -971,7 +971,12 @@ void TranslatePopupMenus(const TObjectNames& Objects) {
 
 void SetMainToolbarHints(TMainForm& Main, const TObjectNames& Objects) {
   for (const auto& [button, item] : kToolbarHints)
-    if (QObject* b = Objects.Object(button)) SetButtonHint(b, Q(PlainCaption(Objects, item)));
+    if (QObject* b = Objects.Object(button)) {
+      const QString hint = Q(PlainCaption(Objects, item));
+      SetButtonHint(b, hint);
+      // The bar's overflow menu lists its buttons by their text.
+      if (auto* a = qobject_cast<QAction*>(b)) a->setText(hint);
+    }
   // The quick-adjust pairs: made in one way with and without a library.
   Main.BuildQuickAdjustHints();
   for (const auto& [button, item] : kToolbarShortcuts)
