@@ -192,7 +192,7 @@ TCRForm::TCRForm(QWidget* Owner) : TPipetteForm(Owner) {
   SELargeur->setGeometry(80, 76, 50, 21);
   CBLisser = Check("Lisser", GroupBox1, "CBLisser", 150, 78, 100);
   CBLisser->setChecked(true);
-  CBMotif2 = Check("Motif :", GroupBox1, "CBMotif2", 12, 112, 70);
+  CBMotif2 = Check("Motif :", GroupBox1, "CBMotif2", 12, 112, 72);
   EdiMotif2 = new QLineEdit(GroupBox1);
   EdiMotif2->setObjectName(QStringLiteral("EdiMotif2"));
   EdiMotif2->setGeometry(84, 110, 166, 21);
