@@ -103,7 +103,7 @@ void BM_StartupWithLanguageLibrary(benchmark::State& state) {
   fs::permissions(dir, fs::perms::owner_all);
   const fs::path program = dir / "brindlewick";
   fs::copy_file(BRW_PROGRAM, program);
-  if (state.range(0) == 1) fs::copy_file(BRW_BENCH_PLG, dir / "KestraIT.plg");
+  if (state.range(0) == 1) fs::copy_file(BRW_BENCH_PLG, dir / "KestraEN.plg");
   const std::string ini = (dir / "Brindlewick.ini").string();
   std::ofstream(ini) << "[Params]\nRunMulti=1\n";
   for (auto _ : state) {

@@ -339,7 +339,7 @@ void CollectItems(QMenu* Menu, std::vector<QAction*>& Items) {
 
 struct TSession {
   std::vector<std::string> emptyItems;
-  std::string file, filter, copyHint, zoomHint, refusal, paletteHint, browserHint;
+  std::string file, filter, filter8bf, copyHint, zoomHint, refusal, paletteHint, browserHint;
   size_t items = 0;
 };
 
@@ -360,6 +360,7 @@ TSession RunSession(TProgramFolder& Program) {
   const TObjectNames objects(&form);
   s.file = Text(objects.Action("MenuFichier"));
   s.filter = Text(objects.Action("MenuFiltre"));
+  s.filter8bf = CaptionToPlainText(Text(objects.Action("Menu8bfFiltre")));  // as the menu shows it
   s.copyHint = Hint(objects.Object("BtnCopier"));
   s.zoomHint = Hint(objects.Object("BtnZoomPlus"));
   // Nothing to crop on a plain picture: the command says so.
@@ -373,22 +374,22 @@ TSession RunSession(TProgramFolder& Program) {
   return s;
 }
 
-TEST(MenuTranslationSession, ACompleteLibraryBesideTheProgramSpeaksOnEveryMenuAndWithoutItFrenchComesBack) {
+TEST(MenuTranslationSession, TheEnglishLibraryBesideTheProgramSpeaksOnEveryMenuAndWithoutItFrenchComesBack) {
   {
     TextsReset reset;
     TProgramFolder program;
-    std::filesystem::copy_file(BRW_COMPLETE_PLG, program.path + "KestraIT.plg");
+    std::filesystem::copy_file(BRW_ENGLISH_PLG, program.path + "KestraEN.plg");
     const TSession s = RunSession(program);
     EXPECT_TRUE(TranslationLoaded);
     EXPECT_GT(s.items, 300u);
     EXPECT_TRUE(s.emptyItems.empty()) << "first empty item: " << s.emptyItems.front();
     EXPECT_EQ(s.file, "&File");
-    EXPECT_EQ(s.filter, "Filtr&o");
-    EXPECT_EQ(s.copyHint, "Copia [Ctrl+C]");
-    EXPECT_EQ(s.refusal, GetTrDlgMain3);
-    EXPECT_EQ(s.refusal, "Rilevamento dei bordi impossibile !");
-    EXPECT_EQ(s.paletteHint, GetTrHntPipetteTool + " [K]");
-    EXPECT_EQ(s.browserHint, CaptionToPlainText(GetTrMnuExplore) + " / " + CaptionToPlainText(GetTrMnuExpDir));
+    EXPECT_EQ(s.filter, "Filte&r");
+    EXPECT_EQ(s.filter8bf, "Filter 8BF");
+    EXPECT_EQ(s.copyHint, "Copy [Ctrl+C]");
+    EXPECT_EQ(s.refusal, "Edge detection failed!");
+    EXPECT_EQ(s.paletteHint, "Color picker [K]");
+    EXPECT_EQ(s.browserHint, "Browse / A folder");
   }
   {
     TextsReset reset;
@@ -398,6 +399,7 @@ TEST(MenuTranslationSession, ACompleteLibraryBesideTheProgramSpeaksOnEveryMenuAn
     EXPECT_TRUE(s.emptyItems.empty()) << "first empty item: " << s.emptyItems.front();
     EXPECT_EQ(s.file, "&Fichier");
     EXPECT_EQ(s.filter, "F&iltre");
+    EXPECT_EQ(s.filter8bf, "Filtre 8BF");
     EXPECT_EQ(s.copyHint, "Copier [Ctrl+C]");
     EXPECT_EQ(s.refusal, GetTrDlgMain3);
     EXPECT_EQ(s.paletteHint, "Outil Pipette [K]");
