@@ -40,6 +40,7 @@
 #include "platform/core/Texts.h"
 #include "platform/ui/BitmapImage.h"
 #include "shell/MainForm.h"
+#include "shell/MainTranslation.h"
 #include "shell/UiServices.h"
 
 namespace fs = std::filesystem;
@@ -381,6 +382,8 @@ TExplorForm::TExplorForm(TMainForm& Main, int Workers) : TDialogFormEx(&Main), m
 
   BuildPopup();
   BuildButtons();
+  TranslateExplorerMenus(*this);
+  SetExplorerButtonHints(*this);
   SetFilter(false);
   DetectFolders();
   LoadSettings();

@@ -174,12 +174,14 @@ const TRow* FindRow(const std::vector<TRow>& Rows, const QObject* Sender) {
 }
 
 // A caption's part before (Part 0) or after (Part 1) its "/", or the whole
-// caption (Part 2, or a caption without "/"), trimmed, "..." left out.
+// caption (Part 2), trimmed, "..." left out. Without "/" nothing comes before
+// it and the whole caption after it.
 std::string CaptionPart(const std::string& Caption, int Part) {
   const size_t slash = Caption.find('/');
-  std::string s = slash == std::string::npos || Part == 2 ? Caption
-                  : Part == 0                              ? Caption.substr(0, slash)
-                                                           : Caption.substr(slash + 1);
+  std::string s = Part == 2 ? Caption
+                  : slash == std::string::npos ? (Part == 0 ? std::string() : Caption)
+                  : Part == 0                  ? Caption.substr(0, slash)
+                                               : Caption.substr(slash + 1);
   if (s.size() >= 3 && s.compare(s.size() - 3, 3, "...") == 0) s.resize(s.size() - 3);
   const size_t first = s.find_first_not_of(' ');
   if (first == std::string::npos) return std::string();

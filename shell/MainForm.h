@@ -1141,6 +1141,8 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // The submenus copied from the main menu's (shapes, transformations,
   // layer order).
   void ClonePopupItems();
+  // On a popup's copy of a main-menu item: the original (a QObject*).
+  static constexpr const char* PopupCopyProperty = "popupCopyOf";
   // PopForm, on the empty document area, and its states as it opens.
   QMenu* PopForm = nullptr;
   static constexpr const char* PopFormOriginalProperty = "popFormOriginal";
