@@ -90,14 +90,7 @@ void TMainForm::BuildLayerMenu() {
   on(AddItem(added, "MenuCalqueOuvrir", "Ouvrir en tant que calque..."), [this] { MenuCalqueOuvrirClick(); });
   QAction* text = AddItem(added, "MenuTexte", "Texte...");
   on(text, [this, text] { MenuTexteClick(text); });
-  // The main tool bar's text button runs the same command.
-  if (ToolBar1 && !BtnText) {
-    BtnText = ToolBar1->addAction(U("Texte"));
-    BtnText->setObjectName(QStringLiteral("BtnText"));
-    BtnText->setToolTip(U("Texte"));
-    BtnText->setProperty(HintShortcutProperty, QVariant::fromValue<QObject*>(text));
-    on(BtnText, [this] { MenuTexteClick(BtnText); });
-  }
+
   on(AddItem(m, "MenuCalqueDupliquer", "Dupliquer"), [this] { MenuCalqueDupliquerClick(); });
   on(AddItem(m, "MenuCalqueSupprimer", "Supprimer", QKeySequence(QStringLiteral("Ctrl+Del"))),
      [this] { MenuCalqueSupprimerClick(); });
@@ -132,9 +125,8 @@ void TMainForm::BuildLayerMenu() {
   on(AddItem(alpha, "MenuCalqueDelTrans", "Désactiver la transparence Alpha"), [this] { MenuCalqueDelTransClick(); });
   alpha->addSeparator();
   on(AddItem(alpha, "MenuCalqueEditAlpha", "Editer la couche Alpha"), [this] { MenuCalqueEditAlphaClick(); });
-  // The Edit menu's command; the Edit menu wires its own item of this name.
-  QAction* pasteAlphaItem = AddItem(alpha, "MenuEditionCollageAlpha", "Coller en tant que couche Alpha");
-  on(pasteAlphaItem, [this, pasteAlphaItem] { MenuEditionCollageAlphaClick(pasteAlphaItem); });
+  // Its command is connected with the Edit menu's (BuildEditCommands).
+  AddItem(alpha, "MenuEditionCollageAlpha", "Coller en tant que couche Alpha");
   QMenu* edge = AddSub(m, "MenuCalqueEffetBord", "Effet de bord");
   AddItem(edge, "MenuCalqueBordProgressif", "Contour progressif...");
   AddItem(edge, "MenuCalqueBordDispersion", "Dispersion...");
@@ -183,6 +175,14 @@ void TMainForm::BuildLayerMenu() {
 void TMainForm::BuildLayerPopupItems() {
   QMenu* p = PopCalque;
   const auto on = [this](QAction* A, auto Handler) { connect(A, &QAction::triggered, this, Handler); };
+  // The main tool bar's text button (the bars exist by now) runs "Texte...".
+  if (ToolBar1 && !BtnText) {
+    BtnText = ToolBar1->addAction(U("Texte"));
+    BtnText->setObjectName(QStringLiteral("BtnText"));
+    BtnText->setToolTip(U("Texte"));
+    BtnText->setProperty(HintShortcutProperty, QVariant::fromValue<QObject*>(LayerAction("MenuTexte")));
+    on(BtnText, [this] { MenuTexteClick(BtnText); });
+  }
   // The panel's own items come first, above the two already there.
   QAction* first = p->actions().isEmpty() ? nullptr : p->actions().first();
   QMenu head;

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <sys/stat.h>
@@ -292,8 +293,11 @@ TEST(TextDialog, NegativeModeSwitchesOffShadowOutlineAndBevel) {
     EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
   }
   EXPECT_FALSE(f.SEDX->isEnabled());
-  EXPECT_FALSE(f.SB1->isChecked());
-  EXPECT_FALSE(f.SB2->isChecked());
+  // No effect takes picked colours any more.
+  const TColor shadow = f.ColorOmbre->Color(), outline = f.ColorContour->Color();
+  f.ColorPicked(0x00FF00);
+  EXPECT_EQ(f.ColorOmbre->Color(), shadow);
+  EXPECT_EQ(f.ColorContour->Color(), outline);
   // A layer stored in negative mode opens with those three disabled.
   f.Memo->setPlainText(QStringLiteral("Ab"));
   QTest::mouseClick(f.BOk, Qt::LeftButton);
@@ -528,11 +532,18 @@ TEST(TextDialog, ToSelectionDropsBlurAndBevelAndChangesNothingElse) {
   EXPECT_EQ(r.Width(), right - left + 1);
   EXPECT_EQ(r.Height(), bottom - top + 1);
   EXPECT_EQ(OutilsForm->ActiveToolNumber(), tnSelection);
-  // Nothing was remembered: the next showing has the effects off again.
+  // Nothing was remembered; an accepted new text is.
+  const auto remembered = [&f] {
+    std::ifstream in(f.SettingsFileName());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.find("[TextForm]") != std::string::npos;
+  };
+  EXPECT_FALSE(remembered());
   w.Open();
-  EXPECT_FALSE(f.CBFlou->isChecked());
-  EXPECT_FALSE(f.CB3D->isChecked());
-  QTest::mouseClick(f.BAnnuler, Qt::LeftButton);
+  f.Memo->setPlainText(QStringLiteral("Sel"));
+  QTest::mouseClick(f.BOk, Qt::LeftButton);
+  EXPECT_EQ(d.Layers.Count(), 2);
+  EXPECT_TRUE(remembered());
   DialogParamsSwitch = memory;
 }
 
@@ -624,9 +635,13 @@ TEST(LayerMenuAlphaPaste, TheLayerMenusItemPastesTheClipboardIntoTheLayersAlpha)
                 nullptr, 2, 2);
   d.Layers[1].Mask = test_bitmaps::MaskFrom(20, 10, [](int, int) { return 255; });
   w.form.UpdateCommands();
-  TBitmap grey;
-  NewBitmap24(grey, 20, 10, 0x404040);
-  ClipboardData().Put(&grey, nullptr, 0);
+  QImage grey(20, 10, QImage::Format_RGB32);
+  grey.fill(QColor(0x40, 0x40, 0x40));
+  // The clipboard as the menu's rule sees it, and as the paste reads it.
+  w.program.ui.Clipboard = grey;
+  TBitmap greyBitmap;
+  NewBitmap24(greyBitmap, 20, 10, 0x404040);
+  ClipboardData().Put(&greyBitmap, nullptr, 0);
   QMenu* alpha = w.form.MenuCalque->findChild<QMenu*>(QStringLiteral("MenuCalqueTransparence"));
   ASSERT_NE(alpha, nullptr);
   QAction* paste = alpha->findChild<QAction*>(QStringLiteral("MenuEditionCollageAlpha"));
@@ -642,6 +657,7 @@ TEST(LayerMenuAlphaPaste, TheLayerMenusItemPastesTheClipboardIntoTheLayersAlpha)
   EXPECT_NE(d.Layers[1].Mask.GetPixelColor(3, 3), before);
   w.form.Undo();
   EXPECT_EQ(d.Layers[1].Mask.GetPixelColor(3, 3), before);
+  w.program.ui.Clipboard = QImage();
   ClipboardData().Purge();
 }
 
