@@ -744,7 +744,8 @@ void TTextForm::SetupCharMapButton() {
   const TCharMapProgram found = FindCharMapProgram(CharMapBinDirs, CharMapApplicationDirs);
   if (found.Path.empty()) return;
   CharMapPath = found.Path;
-  BCharmap->setText(Q(found.Caption));
+  // The desktop's name as written: an "&" in it is no mnemonic.
+  BCharmap->setText(Q(found.Caption).replace(QLatin1Char('&'), QStringLiteral("&&")));
   BCharmap->show();
 }
 

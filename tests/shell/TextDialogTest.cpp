@@ -595,7 +595,7 @@ TEST(TextDialogCharMap, TheButtonStartsTheProgramByItsAbsolutePath) {
   TCharMapFolders dirs;
   const std::string marker = dirs.root + "/started";
   dirs.Program("gnome-characters", marker);
-  dirs.Entry("org.gnome.Characters.desktop", "[Desktop Entry]\nName=Caract<b>eres\nExec=gnome-characters\n");
+  dirs.Entry("org.gnome.Characters.desktop", "[Desktop Entry]\nName=Caract<b>eres & co\nExec=gnome-characters\n");
   TTextForm::CharMapBinDirs = {dirs.bin};
   TTextForm::CharMapApplicationDirs = {dirs.apps};
   {
@@ -603,7 +603,7 @@ TEST(TextDialogCharMap, TheButtonStartsTheProgramByItsAbsolutePath) {
     ASSERT_NE(w.doc, nullptr);
     TTextForm& f = w.Open();
     EXPECT_TRUE(f.BCharmap->isVisible());
-    EXPECT_EQ(f.BCharmap->text(), QStringLiteral("Caract<b>eres"));
+    EXPECT_EQ(f.BCharmap->text(), QStringLiteral("Caract<b>eres && co"));
     EXPECT_EQ(f.CharMapPath, dirs.bin + "/gnome-characters");
     QTest::mouseClick(f.BCharmap, Qt::LeftButton);
     for (int i = 0; i < 100 && !std::filesystem::exists(marker); ++i)
