@@ -247,10 +247,10 @@ TTextForm::TTextForm(QWidget* Owner) : TPipetteForm(Owner) {
   for (const char* n : {"8", "10", "12", "14", "18", "24", "30", "36", "48", "60", "72", "100", "150", "200", "300"})
     PopTaille->addAction(U(n));
   SETaille->SetDropDownMenu(PopTaille);
-  CBGras = Check(p, "CBGras", "Gras", QRect(8, 58, 100, 19));
-  CBItalique = Check(p, "CBItalique", "Italique", QRect(8, 80, 100, 19));
-  CBBarre = Check(p, "CBBarre", "Barré", QRect(112, 58, 100, 19));
-  CBSouligne = Check(p, "CBSouligne", "Souligné", QRect(112, 80, 100, 19));
+  CBGras = Check(p, "CBGras", "Gras", QRect(8, 58, 94, 19));
+  CBItalique = Check(p, "CBItalique", "Italique", QRect(8, 80, 94, 19));
+  CBBarre = Check(p, "CBBarre", "Barré", QRect(104, 58, 126, 19));
+  CBSouligne = Check(p, "CBSouligne", "Souligné", QRect(104, 80, 126, 19));
   Label1 = Label(p, "Label1", U("Couleur :"), QRect(232, 58, 80, 16));
   ColorText = Colour(p, "ColorText", clBlack, QRect(232, 76, 124, 22));
   Label3 = Label(p, "Label3", QStringLiteral("Alignement :"), QRect(372, 8, 100, 16));
@@ -267,11 +267,11 @@ TTextForm::TTextForm(QWidget* Owner) : TPipetteForm(Owner) {
   SBGauche->setChecked(true);
   Label7 = Label(p, "Label7", QStringLiteral("Angle :"), QRect(372, 58, 60, 16));
   SEAngle = Spin(p, "SEAngle", -180, 180, 0, 4, QRect(372, 76, 60, 22));
-  CBLisser = Check(p, "CBLisser", "Lisser", QRect(444, 78, 80, 19));
+  CBLisser = Check(p, "CBLisser", "Lisser", QRect(372, 106, 150, 19));
   CBLisser->setChecked(true);
   BReset = new QPushButton(U("Réinitialiser"), p);
   BReset->setObjectName(QStringLiteral("BReset"));
-  BReset->setGeometry(420, 104, 104, 25);
+  BReset->setGeometry(440, 74, 88, 25);
   Label5 = Label(p, "Label5", QStringLiteral("Saisie :"), QRect(8, 112, 100, 16));
   Memo = new QPlainTextEdit(p);
   Memo->setObjectName(QStringLiteral("Memo"));
