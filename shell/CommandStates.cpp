@@ -278,8 +278,8 @@ struct TLayerRules {
   explicit TLayerRules(const TCommandFacts& f)
       : NB(!f.CurrentIsLayer0), L(!f.LV), K(!f.LB), T(f.CurrentIsText), A(f.CurrentHasAlpha) {}
   bool Delete(const TCommandFacts& f) const { return NB && !f.CurrentLocked; }
-  // A text layer's options are the text dialog's, which is still to come.
-  bool Options() const { return !L && (NB || A) && !T; }
+  // A text layer's options open the text dialog.
+  bool Options() const { return !L && (NB || A); }
   bool TextToImage() const { return !L && T; }
   bool Params() const { return NB && !L && (!K || T); }
   bool MergeShadow(const TCommandFacts& f) const { return NB && !L && !K && f.CurrentShadow; }

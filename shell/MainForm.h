@@ -452,7 +452,7 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void PushLayerMoveUndo(TPoint StartOffset);
   void PushLayerOrderUndo(int OldIndex);
   void PushLayerOptionsUndo() override;
-  void PushTextLayerUndo();
+  void PushTextLayerUndo() override;
   void PushLayerRenameUndo();
   // Painting strokes
   bool AutoExpandLayerSetting() const override { return Settings.AutoExpandLayer; }
@@ -1218,6 +1218,7 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // Sender null: a double click on the layer panel or the view.
   void MenuCalqueOptionsClick(QObject* Sender);
   void OpenLayerOptions() override;
+  void OpenLayerOptionsFromPanel() override;
   class TOpCalqueForm* OpCalqueForm = nullptr;
   void MenuCalqueOuvrirClick();
   // A picture file added as a new layer placed in the view; an empty name
@@ -1229,6 +1230,10 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // "Vierge...": the new-background dialog, created once.
   void MenuCalqueFond1Click();
   class TNewBkgForm* NewBkgForm = nullptr;
+  // Layer > Nouveau > "Texte..." and the options of a text layer.
+  class TTextForm* TextForm = nullptr;
+  QAction* BtnText = nullptr;
+  void MenuTexteClick(QObject* Sender);
   // "Exporter le calque...": the export dialog, created once.
   void MenuCalqueExporterClick();
   class TExportLayerForm* ExportLayerForm = nullptr;
