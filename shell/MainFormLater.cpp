@@ -23,6 +23,7 @@
 #include "shell/AProposForm.h"
 #include "shell/FileSearch.h"
 #include "shell/MainTranslation.h"
+#include "shell/StartupRules.h"
 #include "localisation/LoadDLLTranslation.h"
 #include "platform/core/DateFormat.h"
 #include "platform/core/Texts.h"
@@ -41,6 +42,7 @@ void TMainForm::LoadTranslationLibrary() {
                                if (Splash && Splash->isVisible()) Splash->ShowStartupStep(Name);
                              }))
     TranslationLoaded = true;
+  if (TranslationLoaded) MatchQtTranslationToLanguage(GetTrCode);
   {
     // One pass over the window finds every item the texts go on.
     const TObjectNames objects(this);
