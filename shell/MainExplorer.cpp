@@ -19,6 +19,7 @@ void TMainForm::BuildExplorerCommands() {
   if (QAction* a = findChild<QAction*>(QStringLiteral("MenuExplore")); a && ToolBar1)
     ToolBar1->insertAction(MenuFichierEnregistrerSous, a);
   ImageBrowserHook = [this] { ImageBrowserRefreshKey(); };
+  BuildBrowserHandOvers();
 }
 
 void TMainForm::ShowImageBrowser(bool Show) {
