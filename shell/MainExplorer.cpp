@@ -90,3 +90,5 @@ void TMainForm::ShowBrowserFileInfo(const std::string& Text, const std::string& 
   // The properties box of the File menu takes this place once it is built.
   Ui().MessageBox(Text, MsgInformation, MsgBtnOk);
 }
+
+QWidget* TMainForm::ImageBrowserWidget() const { return ExplorForm; }

@@ -938,6 +938,8 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void OpenMaskToolWithFile(const std::string& FileName);
   // Sets the browser's hand-overs (mask tool, texture dialog, new layer).
   void BuildBrowserHandOvers();
+  // The image browser's strip (null until it is first shown).
+  QWidget* ImageBrowserWidget() const;
  public:
   // ---- The Adjust menu and the quick-adjust buttons (MainAdjustCommands.cpp)
   // Wires the Adjust menu's rows and the two colour rows of the Filter menu,

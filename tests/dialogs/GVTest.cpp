@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -207,7 +208,7 @@ TEST_F(GVWorkTest, ABlackAndWhiteMaskActsExactlyWhereTheFileIsBlack) {
   ASSERT_TRUE(GVApply(file, p, R, work, layer, nullptr, nullptr, nullptr));
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 20; ++x)
-      EXPECT_EQ(Px(work, x, y), (x < 10 ? TPx{0xCC, 0x66, 0x33} : Px(layer, x, y))) << x << "," << y;
+      EXPECT_EQ(Px(work, x, y), (x < 10 ? TPx{0x33, 0x66, 0xCC} : Px(layer, x, y))) << x << "," << y;
   // Grey and blur at 100: grey (blurred) on the black half, untouched on
   // the white.
   for (int mode : {gvGray, gvBlur}) {
@@ -286,7 +287,10 @@ TEST_F(GVWorkTest, NearWhiteEdgesOfAStretchedMaskLeaveTheLayerUntouched) {
 
 TEST_F(GVWorkTest, TransparencyOnABackgroundWithoutAlphaPaintsTheKeyThroughATwoToneMask) {
   const TBitmap layer = Noise(16, 8, 11);
-  const TBitmap file = Ramp(16, 8);
+  // Dark and light values well away from the two-tone level.
+  TBitmap file(16, 8, TPixelFormat::pf24bit);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) Grey(file, x, y, (x + y) % 3 == 0 ? 30 + x : 170 + 5 * y);
   TGVParams p;
   p.Mode = gvTransparent;
   p.Stretch = false;

@@ -696,3 +696,18 @@ TEST_F(ExploreWindowTest, EndToEndCtrlE) {
   explore->trigger();
   EXPECT_FALSE(form.ImageBrowserVisible());
 }
+
+namespace {
+TEST(ExploreBatch, TheStripIsDisabledWhileTheBatchDialogIsRegistered) {
+  TProgramFolder program;
+  TMainForm form{{QStringLiteral("-noplugins")}};
+  form.show();
+  form.ShowImageBrowser(true);
+  ASSERT_TRUE(form.ExplorForm);
+  QWidget batch;
+  form.SetBatchDialog(&batch);
+  EXPECT_FALSE(form.ExplorForm->isEnabled());
+  form.SetBatchDialog(nullptr);
+  EXPECT_TRUE(form.ExplorForm->isEnabled());
+}
+}  // namespace

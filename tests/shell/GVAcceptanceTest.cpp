@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -103,6 +104,12 @@ TEST(GVAcceptance, TheMaskToolFromTheMenuAndFromTheBrowser) {
   // Stretched twice over the picture: red on its left half.
   EXPECT_EQ(layer.GetPixelColor(5, 5), red);
   EXPECT_EQ(layer.GetPixelColor(50, 40), opened.GetPixelColor(50, 40));
+  if (const char* shots = std::getenv("BRW_SCREENSHOT_DIR")) {
+    // For a look at the preview: the window and the dialog as drawn.
+    QApplication::processEvents();
+    form.grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/mask_preview_window.png"));
+    GVForm->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/mask_preview_dialog.png"));
+  }
   GVForm->BOk->click();
   EXPECT_FALSE(GVForm->isVisible());
   ASSERT_EQ(history.Count(), 1);
