@@ -19,6 +19,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 
 #include "controls/ColorEditor.h"
 #include "controls/DlgMain.h"
@@ -395,7 +396,11 @@ struct TFake : TMainFormServices {
     AssignBitmap24(Before, Layer);
     if (!Alpha.Empty() && !BeforeAlpha.Empty()) CopyBitmap24Whole(BeforeAlpha, Alpha);
   }
-  void ClipToSelection(int) override { Calls.push_back("ClipToSelection"); }
+  bool ClipFails = false;  // the work's last step fails, the layer already changed
+  void ClipToSelection(int) override {
+    Calls.push_back("ClipToSelection");
+    if (ClipFails) throw std::runtime_error("plus de mémoire");
+  }
   void CancelOperation(bool RestoreImage) override {
     Calls.push_back(RestoreImage ? "CancelOperation restore" : "CancelOperation");
     if (RestoreImage) RestorePreview();
@@ -521,6 +526,21 @@ TEST_F(GVDialogTest, CancelPutsThePreviewBackAndAnEmptyOpacityKeepsTheDialogOpen
   EXPECT_EQ(fake.Count("CancelOperation restore"), 1);
   EXPECT_TRUE(Same(fake.Layer, original));
   EXPECT_FALSE(form.Mask->Loaded());
+}
+
+TEST_F(GVDialogTest, AWorkFailingHalfWayIsStillPutBackByCancel) {
+  const std::string mask = Picture("bw.bmp", BlackWhite(40, 20));
+  TGVForm form;
+  Open(form);
+  ASSERT_TRUE(form.LoadMask(mask, false));
+  fake.ClipFails = true;
+  form.BApercu->click();
+  EXPECT_EQ(fake.Count("Error plus de mémoire"), 1);
+  EXPECT_FALSE(Same(fake.Layer, original)) << "the layer holds part of a result";
+  EXPECT_TRUE(form.PreviewShown);
+  form.BAnnuler->click();
+  EXPECT_EQ(fake.Count("CancelOperation restore"), 1);
+  EXPECT_TRUE(Same(fake.Layer, original));
 }
 
 TEST_F(GVDialogTest, ADamagedMaskFileKeepsTheMaskInUse) {

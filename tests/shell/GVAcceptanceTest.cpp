@@ -121,8 +121,8 @@ TEST(GVAcceptance, TheMaskToolFromTheMenuAndFromTheBrowser) {
   ASSERT_EQ(history.Count(), 2);
   EXPECT_EQ(history.Current()->Caption, "Gorvane");
   EXPECT_EQ(layer.GetPixelColor(5, 5), red);
-  Choose(form, form.MenuEdition, "MenuEditionAnnuler");
-  Choose(form, form.MenuEdition, "MenuEditionAnnuler");
+  Choose(form, form.MenuEdition, "MenuEditionUndo");
+  Choose(form, form.MenuEdition, "MenuEditionUndo");
   for (int y = 0; y < 48; y += 7)
     for (int x = 0; x < 64; x += 5) ASSERT_EQ(layer.GetPixelColor(x, y), opened.GetPixelColor(x, y));
 
