@@ -201,11 +201,9 @@ QVariant TExplorModel::data(const QModelIndex& Index, int Role) const {
 int TExplorModel::SortedPlace(const std::string& Caption) const {
   // The list control's comparison: locale-aware and case-sensitive; equal
   // captions keep the order they came in.
-  QCollator collator;
-  collator.setCaseSensitivity(Qt::CaseSensitive);
   const QString c = QString::fromStdString(Caption);
-  auto it = std::upper_bound(rows_.begin(), rows_.end(), c, [&collator](const QString& a, const TImageData& b) {
-    return collator.compare(a, QString::fromStdString(b.Caption)) < 0;
+  auto it = std::upper_bound(rows_.begin(), rows_.end(), c, [this](const QString& a, const TImageData& b) {
+    return collator_.compare(a, QString::fromStdString(b.Caption)) < 0;
   });
   return int(it - rows_.begin());
 }
@@ -233,11 +231,9 @@ void TExplorModel::RemoveRow(int Row) {
 void TExplorModel::SetSorted(bool Sorted) {
   sorted_ = Sorted;
   if (!Sorted) return;
-  QCollator collator;
-  collator.setCaseSensitivity(Qt::CaseSensitive);
   beginResetModel();
-  std::stable_sort(rows_.begin(), rows_.end(), [&collator](const TImageData& a, const TImageData& b) {
-    return collator.compare(QString::fromStdString(a.Caption), QString::fromStdString(b.Caption)) < 0;
+  std::stable_sort(rows_.begin(), rows_.end(), [this](const TImageData& a, const TImageData& b) {
+    return collator_.compare(QString::fromStdString(a.Caption), QString::fromStdString(b.Caption)) < 0;
   });
   endResetModel();
 }

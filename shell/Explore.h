@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QCollator>
 #include <QImage>
 #include <QListView>
 #include <QPoint>
@@ -59,6 +60,12 @@ class TExplorModel : public QAbstractListModel {
 
  private:
   int SortedPlace(const std::string& Caption) const;
+  // Made once: a collator costs far more to make than to use.
+  QCollator collator_ = [] {
+    QCollator c;
+    c.setCaseSensitivity(Qt::CaseSensitive);
+    return c;
+  }();
   std::vector<TImageData> rows_;
   bool sorted_ = true;
 };
