@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "document/model/ShadowCache.h"
 #include "pixel/BlendModes.h"
 #include "pixel/Blurs.h"
 #include "pixel/LayerMerge.h"
@@ -87,14 +89,14 @@ void SoftenShadowMask(TBitmap& Mask, const TLayerShadow& Shadow, int Size, TRect
   if (Shadow.Diffusion && Size > 0) MaskGrainAt(Mask, 133, Rect, OriginX, OriginY);
 }
 
-// How far the softening of a shadow mask reaches from a pixel. The work area
-// of a repaint grows by the size, but never further than this: pixels
-// beyond it change nothing within the clip, and a size read from a file
-// could otherwise ask for a window of any size.
+// How far the softening of a shadow mask reaches from a pixel: the blur's
+// half-width (the Gaussian's kept taps, which stop at 100 whatever the
+// size). Pixels further from a window's edge than this get exactly the
+// values of the whole mask; the grain is per pixel.
 int ShadowReach(int Size) {
-  if (Size <= 1) return Size;
+  if (Size <= 1) return std::max(Size, 0);
   TGaussianKernel scratch;
-  return std::min(Size, int(GaussianKernelFor(Size / 2, scratch).Size));
+  return int(GaussianKernelFor(Size / 2, scratch).Size);
 }
 
 // Index i (0 <= i < DstLen) of an axis of length DstLen showing SrcLen
@@ -104,6 +106,22 @@ int ShadowReach(int Size) {
 int64_t NearestIndex(int64_t i, int64_t SrcLen, int64_t DstLen) {
   const uint64_t q = uint64_t(i) * uint64_t(SrcLen) / uint64_t(DstLen);
   return int64_t(std::min<uint64_t>(q, uint64_t(SrcLen - 1)));
+}
+
+// The window Work of the softened shadow mask of a layer of LW x LH pixels
+// (its mask stretched to that size, none: opaque), into T.
+void BuildShadowWindow(const TBitmap& LayerMask, int64_t LW, int64_t LH, const TLayerShadow& Shadow, TRect Work,
+                       TBitmap& T) {
+  NewBitmap24(T, Work.Width(), Work.Height(), clWhite);
+  if (T.Empty()) return;
+  const int sz = Shadow.Size;
+  const TRect whole = GraphicRect(T);
+  const TRect silhouette = SizedRect(int64_t(sz) - Work.Left, int64_t(sz) - Work.Top, LW, LH);
+  if (!LayerMask.Empty())
+    StretchCopy24(LayerMask, GraphicRect(LayerMask), T, silhouette, whole);
+  else
+    FillMaskRect(T, silhouette, 0);  // a mask-less layer is opaque
+  SoftenShadowMask(T, Shadow, sz, whole, Work.Left, Work.Top);
 }
 
 // PaintShadowThroughMask where T is the window at TOrigin of a shadow mask
@@ -295,28 +313,55 @@ void DrawShadowScaled(const TBitmap& LayerMask, TBitmap& Dst, TRect LayerDoc, co
   }
   if (!IntersectRect(ClipDst, ClipDst, ShadowDst) || !IntersectRect(ClipDoc, ClipDoc, ShadowDoc)) return;
 
-  // The shadow mask T covers ShadowDoc; only the part the clip needs (the
-  // clip grown by the blur's reach) is built. Everything outside that part
-  // stays white in T, so a window of it gives the same pixels.
+  // The shadow mask T covers ShadowDoc. The painted pixels read the
+  // columns and rows of T that ClipDst maps to; the window of T built is
+  // those grown by the blur's reach (outside it T stays white, and within
+  // the reach of the painted part it is exactly the whole mask).
   const int sz = shadow.Size, grow = ShadowReach(sz);
   const int64_t tw = Width64(ShadowDoc), th = Height64(ShadowDoc);
-  TRect work = SaturatedRect(int64_t(ClipDoc.Left) - grow - ShadowDoc.Left, int64_t(ClipDoc.Top) - grow - ShadowDoc.Top,
-                             int64_t(ClipDoc.Right) + grow - ShadowDoc.Left,
-                             int64_t(ClipDoc.Bottom) + grow - ShadowDoc.Top);
+  const int64_t sw = Width64(ShadowDst), sh = Height64(ShadowDst);
+  const int64_t tx0 = NearestIndex(int64_t(ClipDst.Left) - ShadowDst.Left, tw, sw);
+  const int64_t tx1 = NearestIndex(int64_t(ClipDst.Right) - 1 - ShadowDst.Left, tw, sw) + 1;
+  const int64_t ty0 = NearestIndex(int64_t(ClipDst.Top) - ShadowDst.Top, th, sh);
+  const int64_t ty1 = NearestIndex(int64_t(ClipDst.Bottom) - 1 - ShadowDst.Top, th, sh) + 1;
+  TRect work = SaturatedRect(tx0 - grow, ty0 - grow, tx1 + grow, ty1 + grow);
   if (!IntersectRect(work, work, SaturatedRect(0, 0, tw, th))) return;
-  TBitmap t;
-  NewBitmap24(t, work.Width(), work.Height(), clWhite);
-  const TRect whole = GraphicRect(t);
 
-  const TRect silhouette = SizedRect(int64_t(sz) - work.Left, int64_t(sz) - work.Top, Width64(LayerDoc),
-                                     Height64(LayerDoc));
-  if (!LayerMask.Empty())
-    StretchCopy24(LayerMask, GraphicRect(LayerMask), t, silhouette, whole);
-  else
-    FillMaskRect(t, silhouette, 0);  // a mask-less layer is opaque
-  SoftenShadowMask(t, shadow, sz, whole, work.Left, work.Top);
+  // A whole mask kept from an earlier composition, or built whole and kept
+  // when the same shadow is asked for again.
+  TShadowCache& cache = TShadowCache::Instance();
+  const bool cacheable = tw * th * 3 <= TShadowCache::EntryLimit;
+  TShadowKey key;
+  std::shared_ptr<const TBitmap> kept;
+  bool askedBefore = false;
+  if (cacheable) {
+    key.MaskPrint = MaskFingerprint(LayerMask);
+    key.MaskWidth = LayerMask.Width();
+    key.MaskHeight = LayerMask.Height();
+    key.LayerWidth = Width64(LayerDoc);
+    key.LayerHeight = Height64(LayerDoc);
+    key.Size = sz;
+    key.Grain = Shadow.Diffusion && sz > 0;
+    kept = cache.Find(key, askedBefore);
+    if (!kept && askedBefore) {
+      auto whole = std::make_shared<TBitmap>();
+      BuildShadowWindow(LayerMask, Width64(LayerDoc), Height64(LayerDoc), shadow, SaturatedRect(0, 0, tw, th), *whole);
+      if (whole->Width() == tw && whole->Height() == th) {
+        kept = whole;
+        cache.Store(key, kept);
+      }
+    }
+  }
+  TBitmap t;
+  const TBitmap* mask = kept.get();
+  TPoint origin{0, 0};
+  if (!mask) {
+    BuildShadowWindow(LayerMask, Width64(LayerDoc), Height64(LayerDoc), shadow, work, t);
+    mask = &t;
+    origin = work.TopLeft();
+  }
 
   const int percent = std::clamp(LayerOpacity, 0, 100) * std::clamp(Shadow.Opacity, 0, 100) / 100;
-  PaintShadowWindow(t, work.TopLeft(), tw, th, Dst, LayerMask, percent, Shadow.Colour, ClipDst, ShadowDst,
+  PaintShadowWindow(*mask, origin, tw, th, Dst, LayerMask, percent, Shadow.Colour, ClipDst, ShadowDst,
                     LayerDst);
 }

@@ -46,7 +46,6 @@ namespace {
 constexpr uint8_t kRaw = 0, kZlib = 1;
 constexpr char kThumbnail[] = "Thumbnail";
 constexpr int kThumbnailSize = 9;
-constexpr int kCommentSize = 256;
 // Layer offsets beyond this are no document's; keeping them below 2^29
 // keeps every sum of two of them and a bitmap side inside 32 bits for the
 // code that places layers.
@@ -667,13 +666,6 @@ void EmptyBlock(TBitmap& B) {
   FilterProgressTick();
 }
 
-// At most Max bytes of a UTF-8 text, never ending inside a character.
-std::string CutText(const std::string& Text, size_t Max) {
-  if (Text.size() <= Max) return Text;
-  size_t n = Max;
-  while (n > 0 && (uint8_t(Text[n]) & 0xC0) == 0x80) --n;
-  return Text.substr(0, n);
-}
 
 void WriteString(TStream& S, const std::string& Text) {
   if (Text.size() > size_t(INT32_MAX)) throw EWriteError("Text too long");
@@ -691,43 +683,14 @@ std::string ReadString(TStream& S) {
   return text;
 }
 
-// The signature, the version (1 to 3) and the fields up to the preview
-// block; a short or foreign header is invalid data.
-struct THeader {
-  uint8_t Version = 0;
-  int32_t Width = 0, Height = 0, ResolutionX = 0, ResolutionY = 0;
-  std::string Comment;
-  int32_t ColorCount = 0;
-};
-
-bool ReadSignature(TStream& S) {
-  char signature[LayeredFileSignatureSize];
-  S.ReadBuffer(signature, LayeredFileSignatureSize);
-  return std::memcmp(signature, LayeredFileSignature, LayeredFileSignatureSize) == 0;
-}
-
-std::string ReadComment(TStream& S) {
-  char field[kCommentSize];
-  S.ReadBuffer(field, kCommentSize);
-  return std::string(field, strnlen(field, kCommentSize));
-}
-
-THeader ReadHeaderFields(TStream& S) {
-  THeader h;
+// The header through its one reader; whatever is wrong with it, a short or
+// foreign header included, is invalid data.
+TZRProperties ReadHeaderFields(TStream& S) {
   try {
-    if (!ReadSignature(S)) InvalidData();
-    h.Version = ReadU8(S);
-    if (h.Version < 1 || h.Version > 3) InvalidData();
-    h.Width = ReadI32(S);
-    h.Height = ReadI32(S);
-    h.ResolutionX = ReadI32(S);
-    h.ResolutionY = ReadI32(S);
-    h.Comment = ReadComment(S);
-    h.ColorCount = ReadI32(S);
+    return ReadZriHeader(S);
   } catch (const EStreamError&) {
     InvalidData();
   }
-  return h;
 }
 
 // Passes over the preview block: its length counts its own 4 bytes and
@@ -1108,17 +1071,15 @@ void TLayeredDocument::SaveToStream(TStream& Stream) {
   CheckedWriteCompression();
   FitPictureToBackground();
 
-  Stream.WriteBuffer(LayeredFileSignature, LayeredFileSignatureSize);
-  WriteU8(Stream, LayeredFileVersion);
-  WriteI32(Stream, Picture.Width());
-  WriteI32(Stream, Picture.Height());
-  WriteI32(Stream, ClampToInt32(Trunc(ResolutionX * 1000)));
-  WriteI32(Stream, ClampToInt32(Trunc(ResolutionY * 1000)));
-  char comment[kCommentSize] = {};
-  const std::string text = CutText(Comment, kCommentSize - 1);
-  std::memcpy(comment, text.data(), text.size());
-  Stream.WriteBuffer(comment, kCommentSize);
-  WriteI32(Stream, Layers[0].Mask.Empty() ? ColorCount : -1);
+  TZRProperties header;
+  header.Version = LayeredFileVersion;
+  header.Width = Picture.Width();
+  header.Height = Picture.Height();
+  header.Resolution = ResolutionX;
+  header.ResolutionY = ResolutionY;
+  header.Comment = Comment;
+  header.ColorCount = Layers[0].Mask.Empty() ? ColorCount : -1;
+  WriteZriHeader(Stream, header);
 
   FlattenToPicture(false);
   const std::unique_ptr<TBitmap> preview = MakePreviewBitmap(Picture, LayeredPreviewSize);
@@ -1129,9 +1090,9 @@ void TLayeredDocument::SaveToStream(TStream& Stream) {
 }
 
 void TLayeredDocument::LoadFromStream(TStream& Stream) {
-  const THeader header = ReadHeaderFields(Stream);
-  ResolutionX = header.ResolutionX / 1000.0;
-  ResolutionY = header.ResolutionY / 1000.0;
+  const TZRProperties header = ReadHeaderFields(Stream);
+  ResolutionX = header.Resolution;
+  ResolutionY = header.ResolutionY;
   Comment = header.Comment;
   ColorCount = header.ColorCount;
   SkipPreviewBlock(Stream);
@@ -1148,19 +1109,7 @@ void TLayeredDocument::LoadFromStream(TStream& Stream) {
 
 void TMyImageLayeredReg::ReadHeader(TStream& Stream) {
   Header = TZRProperties{};
-  try {
-    if (!ReadSignature(Stream)) InvalidData();
-    Header.Version = ReadU8(Stream);
-    if (Header.Version < 1 || Header.Version > 3) InvalidData();
-    Header.Width = ReadI32(Stream);
-    Header.Height = ReadI32(Stream);
-    Header.Resolution = ReadI32(Stream) / 1000.0;
-    ReadI32(Stream);  // the vertical resolution
-    Header.Comment = ReadComment(Stream);
-    Header.ColorCount = ReadI32(Stream);
-  } catch (const EStreamError&) {
-    InvalidData();
-  }
+  Header = ReadHeaderFields(Stream);
 }
 
 void TMyImageLayeredReg::LoadPreview(const std::filesystem::path& FileName) {
@@ -1197,10 +1146,7 @@ void TMyImageLayeredReg::AssignToBitmap(TBitmap& Dest) const { Dest.Assign(Bitma
 
 namespace {
 
-bool IsLayeredContent(const uint8_t* Head, size_t Size) {
-  return Size >= size_t(LayeredFileSignatureSize) &&
-         std::memcmp(Head, LayeredFileSignature, LayeredFileSignatureSize) == 0;
-}
+bool IsLayeredContent(const uint8_t* Head, size_t Size) { return HasZriSignature(Head, Size); }
 
 const TGraphicClassInfo TMyImageLayeredRegClass{"TMyImageLayeredReg",
                                                 &CreateGraphicOf<TMyImageLayeredReg>, IsLayeredContent};

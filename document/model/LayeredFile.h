@@ -15,14 +15,13 @@
 #include <memory>
 #include <string>
 
+#include "formats/ZRImage.h"
 #include "formats/registry.h"
 #include "platform/graphics/Bitmap.h"
 
 class TStream;
 
-// The file starts with these 17 bytes (no terminator) and the version byte.
-inline constexpr char LayeredFileSignature[] = "Brindlewick Image";
-inline constexpr int LayeredFileSignatureSize = 17;
+// The header (formats/ZRImage.h) carries this version byte.
 inline constexpr uint8_t LayeredFileVersion = 3;  // written; 1 to 3 are read
 
 // Program-wide settings of the format.
@@ -58,16 +57,6 @@ void ReadPreviewBlock(TBitmap& Bitmap, TStream& Stream);
 // resampled bicubically; nullptr when it cannot be made (an empty picture,
 // a failed resampling).
 std::unique_ptr<TBitmap> MakePreviewBitmap(TBitmap& Picture, int Size);
-
-// The header of a layered file as a single-image reader sees it.
-struct TZRProperties {
-  uint8_t Version = 0;
-  int32_t Width = 0;
-  int32_t Height = 0;
-  double Resolution = 0;  // the stored horizontal resolution / 1000
-  std::string Comment;
-  int32_t ColorCount = 0;
-};
 
 // Reads the header of a layered file and either its small preview or one
 // full-size image into Bitmap: the flattened "Preview" record of a version

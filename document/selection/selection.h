@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/ZrsFile.h"
 #include "platform/core/Types.h"
 #include "platform/graphics/Canvas.h"
 
@@ -283,12 +284,5 @@ class TShapeManager {
   TShapePolygon polygon_{};
 };
 
-// ---- Text lines of the selection file ----
-
-// Takes bytes up to CR, LF or the end of the stream; a CR or LF directly
-// after the line's CR or LF is consumed too (CR LF, LF CR, CR CR and LF LF
-// each end one line). At most MaxChars + 1 characters are kept: a longer
-// line is read to its end but answered cut there, so the caller can tell.
-std::string ReadLine(TStream& Stream, size_t MaxChars = std::string::npos);
-// At most 254 characters, then CR LF.
-void WriteLine(TStream& Stream, const std::string& Text);
+// ReadLine and WriteLine, the selection file's text lines, are in
+// formats/ZrsFile.h.

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "document/model/LayerPaint.h"
 #include "document/model/LayeredDocument.h"
+#include "document/model/ShadowCache.h"
 #include "pixel/Pixel24.h"
 #include "pixel/RectUtils.h"
 #include "platform/core/Random.h"
@@ -407,6 +409,115 @@ TEST(Compose, GrainyShadowIsTheSameOnEveryComposition) {
   for (int x = 22; x < 26; ++x) varies |= first.GetPixelColor(x, 24) != first.GetPixelColor(21, 24);
   EXPECT_TRUE(varies);
   EXPECT_NE(first.GetPixelColor(24, 24), clWhite);
+}
+
+TEST(Compose, KeptShadowMasksGiveTheBytesOfAFreshBuild) {
+  // A soft, grainy shadow under a masked layer. After each change the
+  // composition runs three times (a build, the build kept, the kept mask
+  // used) and must equal a composition with nothing kept, so no change can
+  // show a stale shadow. Whole and partial compositions, at scale one.
+  TLayeredDocument doc;
+  const TBitmap bg = Solid(90, 70, RGB(240, 230, 220)), image = Solid(30, 24, RGB(20, 90, 160));
+  const TBitmap mask = MaskFrom(30, 24, [](int x, int y) { return (x * 7 + y * 3) % 5 == 0 ? 180 : (x < 4 ? 255 : 0); });
+  doc.NewFromBitmap(&bg, nullptr, "Fond");
+  const int i = doc.AddBitmapLayer(&image, &mask, "", 90, TPoint{20, 15});
+  TLayerShadow s = Flat(6, 5, 70);
+  s.Size = 9;
+  s.Diffusion = 1;
+  doc.Layers[i].Shadow = s;
+  TLayerItem& L = doc.Layers[i];
+  TShadowCache& cache = TShadowCache::Instance();
+  // Each check composes with whatever the cache holds from before the
+  // change first, then compares with compositions from nothing kept.
+  const auto check = [&](const char* what) {
+    SCOPED_TRACE(what);
+    const TRect clips[] = {Rect(0, 0, 90, 70), Rect(31, 22, 47, 40), Rect(55, 40, 90, 70)};
+    std::vector<TBitmap> kept;
+    for (int pass = 0; pass < 3; ++pass) {
+      kept.push_back(Flattened(doc));
+      for (const TRect& clip : clips) {
+        TBitmap part = Solid(90, 70, clWhite);
+        doc.ComposeLayerInto(i, part, false, clip, 0, 0);
+        kept.push_back(part);
+      }
+    }
+    EXPECT_GT(cache.BytesKept(), 0) << "the shadow asked for again is kept";
+    cache.Clear();
+    std::vector<TBitmap> fresh = {Flattened(doc)};
+    for (const TRect& clip : clips) {
+      cache.Clear();
+      TBitmap part = Solid(90, 70, clWhite);
+      doc.ComposeLayerInto(i, part, false, clip, 0, 0);
+      fresh.push_back(part);
+    }
+    for (size_t k = 0; k < kept.size(); ++k)
+      ASSERT_TRUE(SamePixels(kept[k], fresh[k % fresh.size()])) << "pass " << k / fresh.size() << ", clip "
+                                                                 << k % fresh.size();
+    // Kept again, for the next change to find.
+    Flattened(doc);
+    Flattened(doc);
+  };
+  check("first");
+  L.Offset = TPoint{24, 11};
+  check("moved");
+  // The right third made transparent: the layer's own shadow shows there.
+  const TBitmap before = L.Mask;
+  for (int y = 0; y < 24; ++y) std::fill_n(L.Mask.ScanLine(y) + 3 * 20, 3 * 10, uint8_t(255));
+  check("mask edited");
+  L.Mask = before;
+  check("edit undone");
+  L.Shadow.Size = 4;
+  check("softness");
+  L.Shadow.Diffusion = 0;
+  check("grain off");
+  L.Shadow.DX = -3;
+  L.Shadow.Opacity = 100;
+  L.Shadow.Colour = RGB(120, 0, 40);
+  L.Opacity = 60;
+  check("offset, opacity and colour");
+  L.Mask.Clear();
+  check("mask removed");
+}
+
+TEST(Compose, KeptShadowMasksAtTheViewsScales) {
+  // The view builds the shadow at its own scale: zoomed out it is a smaller
+  // shadow, zoomed in the scale-one shadow pixel for pixel; kept or not, and
+  // for any repainted part, the same bytes.
+  TLayerShadow s = Flat(5, 4, 80);
+  s.Size = 12;
+  s.Diffusion = 1;
+  const TBitmap layerMask = MaskFrom(64, 48, [](int x, int y) { return (x / 8 + y / 8) % 2 ? 0 : 200; });
+  const TRect layerDoc = Rect(30, 20, 94, 68), shadowDoc = ShadowRect(layerDoc, s);
+  struct TScale {
+    int Num, Den;
+  } scales[] = {{1, 2}, {1, 3}, {2, 1}};
+  TShadowCache& cache = TShadowCache::Instance();
+  for (const TScale& z : scales) {
+    SCOPED_TRACE(z.Num * 10 / z.Den);
+    const auto at = [&](const TRect& r) {
+      return Rect(r.Left * z.Num / z.Den, r.Top * z.Num / z.Den, r.Right * z.Num / z.Den, r.Bottom * z.Num / z.Den);
+    };
+    const TRect layerDst = at(layerDoc), shadowDst = at(shadowDoc);
+    const int side = 160 * z.Num / z.Den;
+    const auto draw = [&](TRect clipDst) {
+      TBitmap b = Solid(side, side, clWhite);
+      TRect clipDoc = Rect(clipDst.Left * z.Den / z.Num, clipDst.Top * z.Den / z.Num,
+                           (clipDst.Right * z.Den + z.Num - 1) / z.Num, (clipDst.Bottom * z.Den + z.Num - 1) / z.Num);
+      DrawShadowScaled(layerMask, b, layerDoc, s, 100, clipDst, clipDoc, shadowDst, shadowDoc, layerDst);
+      return b;
+    };
+    cache.Clear();
+    const TBitmap whole = draw(Rect(0, 0, side, side));
+    for (int pass = 0; pass < 3; ++pass)
+      EXPECT_TRUE(SamePixels(draw(Rect(0, 0, side, side)), whole)) << "pass " << pass;
+    const TRect part = Rect(side / 3, side / 4, side / 2 + 3, side * 2 / 3);
+    TBitmap expected = Solid(side, side, clWhite);
+    for (int y = part.Top; y < part.Bottom; ++y)
+      for (int x = part.Left; x < part.Right; ++x) expected.SetPixelColor(x, y, whole.GetPixelColor(x, y));
+    EXPECT_TRUE(SamePixels(draw(part), expected)) << "from the kept mask";
+    cache.Clear();
+    EXPECT_TRUE(SamePixels(draw(part), expected)) << "from a window";
+  }
 }
 
 TEST(Compose, GetFlattenedWithAlphaCases) {

@@ -1,5 +1,5 @@
-// The layered file's header class and the path file's picture: header
-// versions and refusals, the path reader's refusals (a count the bytes cannot
+// The layered file's header and the selection file's reader and writer, and
+// the path file's picture: header versions, refusals and round trips, the path reader's refusals (a count the bytes cannot
 // hold included), the fit into the preview box (one-pixel axes included), the
 // polyline point counts and the preview road through the dispatcher.
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "formats/BmpOE2.h"
 #include "formats/FileRoutines.h"
 #include "formats/ZRImage.h"
+#include "formats/ZrsFile.h"
 #include "formats/ZrvImage.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Stream.h"
@@ -97,7 +98,7 @@ TEST(ZRImageTest, ReadHeaderOfEveryVersion) {
     EXPECT_EQ(image.Header.Height, 480);
     EXPECT_DOUBLE_EQ(image.Header.Resolution, 300.5);
     EXPECT_EQ(image.Header.Comment, "Un commentaire");
-    EXPECT_EQ(image.Header.TransparentColor, 7);
+    EXPECT_EQ(image.Header.ColorCount, 7);
     EXPECT_EQ(s.Position(), s.Size());
   }
 }
@@ -141,6 +142,125 @@ TEST(ZRImageTest, ResolutionAndCommentRoutinesReadTheHeader) {
   EXPECT_EQ(comment, "");
   EXPECT_EQ(ReadZriDpi((dir / "missing.zri").string()), 0);
   fs::remove_all(dir);
+}
+
+TEST(ZRImageTest, WrittenHeaderReadsBackAndKeepsItsLimits) {
+  TZRProperties h;
+  h.Version = 3;
+  h.Width = 6000;
+  h.Height = 4000;
+  h.Resolution = 300.5;
+  h.ResolutionY = 1e12;  // beyond int32 once x 1000: held to its maximum
+  // 254 bytes of 'a', then a two-byte character: the cut at 255 bytes may
+  // not split it.
+  h.Comment = std::string(254, 'a') + "\xC3\xA9" + "zzz";
+  h.ColorCount = -1;
+  TMemoryStream s;
+  WriteZriHeader(s, h);
+  EXPECT_EQ(s.Size(), 17 + 1 + 16 + 256 + 4);
+  s.SetPosition(0);
+  const TZRProperties r = ReadZriHeader(s);
+  EXPECT_EQ(r.Version, 3);
+  EXPECT_EQ(r.Width, 6000);
+  EXPECT_EQ(r.Height, 4000);
+  EXPECT_DOUBLE_EQ(r.Resolution, 300.5);
+  EXPECT_DOUBLE_EQ(r.ResolutionY, 2147483647 / 1000.0);
+  EXPECT_EQ(r.Comment, std::string(254, 'a'));
+  EXPECT_EQ(r.ColorCount, -1);
+  EXPECT_TRUE(HasZriSignature(s.Memory(), size_t(s.Size())));
+  EXPECT_FALSE(HasZriSignature(s.Memory(), 16));
+}
+
+namespace {
+
+TZrsFileContent ZrsOf(const std::string& Bytes) {
+  TMemoryStream s(std::vector<uint8_t>(Bytes.begin(), Bytes.end()));
+  return ReadZrsFile(s);
+}
+
+std::string BinaryRecord(int64_t X, int64_t Flag, int64_t Y) {
+  std::vector<uint8_t> b;
+  PutI32(b, int32_t(X + 33));
+  PutI32(b, int32_t(Flag + 77));
+  PutI32(b, int32_t(Y + 77));
+  return std::string(b.begin(), b.end());
+}
+
+std::string BinaryFile(int32_t Count, const std::string& Records) {
+  std::vector<uint8_t> n;
+  PutI32(n, Count);
+  return "Brindlewick Selection\r\nBinary\r\n" + std::string(n.begin(), n.end()) + Records;
+}
+
+}  // namespace
+
+TEST(ZrsFileTest, EachKindWrittenReadsBack) {
+  const std::vector<TPoint> points = {{0, 0}, {-5, 7}, {1048575, -1048575}};
+  const std::vector<uint8_t> flags = {0, 15};  // the third flag is missing: written as 0
+  struct TCase {
+    TZrsKind Kind;
+    const char* Text;  // the file's start
+  } cases[] = {{TZrsKind::Polygon, "Brindlewick Selection\r\nVectorial\r\n3\r\n0;0\r\n-5;7\r\n"},
+               {TZrsKind::Binary, "Brindlewick Selection\r\nBinary\r\n"},
+               {TZrsKind::Predefined, "Brindlewick Selection\r\nVectorial\r\n-3\r\n120\r\n80\r\n"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(int(c.Kind));
+    TZrsShapeView view;
+    view.Kind = c.Kind;
+    view.Points = points;
+    view.Flags = flags;
+    view.Code = -3;
+    view.Width = 120;
+    view.Height = 80;
+    TMemoryStream s;
+    WriteZrsFile(s, view);
+    const std::string bytes(reinterpret_cast<const char*>(s.Memory()), size_t(s.Size()));
+    EXPECT_EQ(bytes.substr(0, std::strlen(c.Text)), c.Text);
+    s.SetPosition(0);
+    const TZrsFileContent r = ReadZrsFile(s);
+    EXPECT_EQ(r.Kind, c.Kind);
+    if (c.Kind == TZrsKind::Predefined) {
+      EXPECT_EQ(r.Code, -3);
+      EXPECT_EQ(r.Width, 120);
+      EXPECT_EQ(r.Height, 80);
+    } else {
+      EXPECT_EQ(r.Points, points);
+    }
+    if (c.Kind == TZrsKind::Binary) {
+      EXPECT_EQ(r.Flags, (std::vector<uint8_t>{0, 15, 0}));
+    }
+    EXPECT_EQ(s.Position(), s.Size());
+  }
+  // The older form without the header lines.
+  const TZrsFileContent old = ZrsOf("2\r\n1;2\r\n3;4\r\n");
+  EXPECT_EQ(old.Kind, TZrsKind::Polygon);
+  EXPECT_EQ(old.Points, (std::vector<TPoint>{{1, 2}, {3, 4}}));
+}
+
+TEST(ZrsFileTest, RefusesWhatTheShapesCouldNotHold) {
+  const std::string head = "Brindlewick Selection\r\nVectorial\r\n";
+  const std::string refused[] = {
+      head + "-11\r\n10\r\n10\r\n",                  // no such kind
+      head + "-1\r\n1048576\r\n10\r\n",              // a size of 2^20
+      head + "-1\r\n10\r\n",                         // the height missing
+      head + "2\r\n1;2\r\n",                          // a point missing
+      head + "1\r\n1048576;0\r\n",                    // a coordinate of 2^20
+      head + "1\r\n;5\r\n",                           // no x
+      head + "1\r\n1;2x\r\n",                         // not a number
+      head + "99999999999999999999\r\n",              // too many digits
+      head + "1000000\r\n0;0\r\n",                    // more points than bytes
+      BinaryFile(2, BinaryRecord(1, 0, 1)),           // a record missing
+      BinaryFile(1, BinaryRecord(1, 16, 1)),          // a flag above 15
+      BinaryFile(1, BinaryRecord(-1048576, 0, 1)),    // x of -2^20
+      BinaryFile(-1, ""),                             // a negative count
+      BinaryFile(0x7FFFFFFF, BinaryRecord(0, 0, 0)),  // a count the bytes cannot hold
+  };
+  for (const std::string& bytes : refused) {
+    SCOPED_TRACE(bytes.substr(0, 60));
+    EXPECT_THROW(ZrsOf(bytes), EReadError);
+  }
+  EXPECT_EQ(ZrsOf(BinaryFile(1, BinaryRecord(-1048575, 15, 1048575))).Points,
+            (std::vector<TPoint>{{-1048575, 1048575}}));
 }
 
 TEST(ZrvImageTest, ReadPathRefusals) {
