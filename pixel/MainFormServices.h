@@ -295,6 +295,12 @@ class TMainFormServices {
   // start).
   virtual std::string TexturesDataFolder() const { return {}; }
   virtual std::string PngDataFolderPath() const { return {}; }
+  // ---- The mask tool ----
+  // The program's Masks folder; whether the current layer is layer 0, and
+  // how many layers the active document has.
+  virtual std::string MasksDataFolder() const { return {}; }
+  virtual bool ActiveLayerIsBackground() const { return true; }
+  virtual int ActiveLayerCount() const { return 1; }
   // ---- The filter dialogs' preview on a worker thread ----
   // What a preview computed off the interface thread needs to confine its
   // result as ClipToSelection(EdgeMode) would (EdgeMode -1: no confinement):

@@ -984,6 +984,16 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   QAction* BtnDegrade = nullptr;
   std::string TexturesDataFolder() const override { return TexturesFolder; }
   std::string PngDataFolderPath() const override { return PngDataFolder; }
+  std::string MasksDataFolder() const override { return MasksFolder; }
+  bool ActiveLayerIsBackground() const override;
+  int ActiveLayerCount() const override;
+  void MenuGorvaneClick();
+  // The image browser's hand-over of a mask file to the mask tool.
+  void OpenMaskToolWithFile(const std::string& FileName);
+  // Sets the browser's hand-overs (mask tool, texture dialog, new layer).
+  void BuildBrowserHandOvers();
+  // The image browser's strip (null until it is first shown).
+  QWidget* ImageBrowserWidget() const;
  public:
   // ---- The Adjust menu and the quick-adjust buttons (MainAdjustCommands.cpp)
   // Wires the Adjust menu's rows and the two colour rows of the Filter menu,

@@ -387,6 +387,8 @@ void TMainForm::SetBatchDialog(QWidget* Form) {
   toolDialog_ = Form;
   ZoomBoxReadOnly = Form != nullptr;
   if (DocumentsEnabledHook) DocumentsEnabledHook(Form == nullptr);
+  // Nothing is dropped or opened from the image browser while a batch runs.
+  if (ImageBrowserWidget()) ImageBrowserWidget()->setEnabled(Form == nullptr);
   if (Form) {
     ModalLevelUp();
   } else {
