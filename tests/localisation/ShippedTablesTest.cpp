@@ -451,7 +451,9 @@ void FindClippedOnShow(QWidget* Top, const std::string& Item, std::map<std::stri
       if (label->wordWrap() || label->textFormat() == Qt::RichText) continue;
       text = label->text();
       have = label->contentsRect().width();
-      for (const QString& line : text.split(QRegularExpression(QStringLiteral("[\r\n]"))))
+      // A label with a buddy shows its mnemonic underlined, not as "&".
+      const QString shown = label->buddy() ? QString(text).replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1")) : text;
+      for (const QString& line : shown.split(QRegularExpression(QStringLiteral("[\r\n]"))))
         need = std::max(need, fm.horizontalAdvance(line) - 1);
     } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
       text = static_cast<QAbstractButton*>(w)->text();

@@ -36,26 +36,15 @@ struct TextsReset {
 // Items and buttons the tables name that the window does not have yet: their
 // menus and bars are being built elsewhere. Empty this list as they land.
 const std::set<std::string> kNotBuiltYet = {
-    // the main tool bar's file, view and tool buttons, and the mask tool's
-    "BtnAuto", "BtnEnregistrer", "BtnExplore", "BtnGorvane", "BtnImprimer", "BtnNew", "BtnOuvrir",
-    "BtnParams", "BtnText", "BtnTwain", "BtnZoom100", "BtnZoomAuto", "BtnZoomMoins", "BtnZoomPe",
-    "BtnZoomPlus",
-    // the Layer menu's edge, gradient, transformation and transparency items
+    // the main tool bar's file and tool buttons (the bar holds the menu
+    // actions themselves)
+    "BtnAuto", "BtnEnregistrer", "BtnExplore", "BtnImprimer", "BtnNew", "BtnOuvrir", "BtnParams", "BtnTwain",
+    // the Layer menu's edge, gradient and transparency items
     "MenuCalqueBordDechire", "MenuCalqueBordFlou", "MenuCalqueBordLisser", "MenuCalqueDegradeRadial1",
-    "MenuCalqueDegradeRadial2", "MenuCalqueTransformDistort", "MenuCalqueTransformEchelle",
-    "MenuCalqueTransformParams", "MenuCalqueTransp",
-    // the layer popup's transformations and the distortion popup
-    "PopCalqueDistort", "PopCalqueRedim", "PopCalqueTransformParams", "PopDistorsionAnnuler",
-    "PopDistorsionRatio", "PopDistorsionValider",
+    "MenuCalqueDegradeRadial2", "MenuCalqueTransp",
     // the image popup's file and size items, the selection popup's crop, the zoom box's <Auto>
     "PopImgAdapter", "PopImgEnregistrer", "PopImgEnregistrerSous", "PopImgFermer", "PopImgRedim",
     "PopImgZone", "PopSelRecadrer", "PopZoomAuto",
-    // the path tool's popup
-    "PopPathAjouter", "PopPathAntialias", "PopPathBezier", "PopPathClear", "PopPathClosed",
-    "PopPathContourRemplir", "PopPathDeplacer", "PopPathFermer", "PopPathFlipH", "PopPathFlipV",
-    "PopPathGrid", "PopPathGridMagnet", "PopPathModif", "PopPathOpen", "PopPathReset", "PopPathResetAll",
-    "PopPathRotate180", "PopPathRotate90", "PopPathRotate90a", "PopPathSave", "PopPathSupprimer",
-    "PopPathSymetric", "PopPathToSel", "PopPathTransform", "PopPathTransformFree",
 };
 
 std::string Text(const QAction* A) { return A ? A->text().toStdString() : "<none>"; }
