@@ -66,5 +66,7 @@ function(brw_tests label)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${label}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+               # A main window registers the program's file types in the
+               # user's data folder: tests keep to a folder of the build.
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-output/${label}/xdg-data")
 endfunction()

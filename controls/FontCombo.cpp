@@ -3,11 +3,23 @@
 #include <QComboBox>
 #include <QFontDatabase>
 
+#include <algorithm>
+
+TFontListHook FontListHook;
+
 void FillFontCombo(QComboBox& Combo) {
-  QStringList families = QFontDatabase::families();
-  families.sort(Qt::CaseInsensitive);
+  std::vector<std::pair<QString, int>> fonts;
+  if (FontListHook) {
+    fonts = FontListHook();
+  } else {
+    for (const QString& family : QFontDatabase::families())
+      fonts.emplace_back(family, QFontDatabase::isSmoothlyScalable(family) ? FontTypeScalable : FontTypeBitmap);
+  }
+  std::stable_sort(fonts.begin(), fonts.end(), [](const auto& A, const auto& B) {
+    return A.first.compare(B.first, Qt::CaseInsensitive) < 0;
+  });
   Combo.clear();
-  for (const QString& family : families) Combo.addItem(family, QFontDatabase::isScalable(family));
+  for (const auto& [family, type] : fonts) Combo.addItem(family, type);
   EnsureFontSelected(Combo);
 }
 
@@ -21,4 +33,9 @@ void EnsureFontSelected(QComboBox& Combo) {
     }
   }
   Combo.setCurrentIndex(0);
+}
+
+int FontTypeOfEntry(const QComboBox& Combo, int Index) {
+  if (Index < 0 || Index >= Combo.count()) return 0;
+  return Combo.itemData(Index).toInt();
 }

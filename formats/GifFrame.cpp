@@ -424,6 +424,12 @@ void TGIFSubImage::AssignTo(TBitmap& Dest) {
 void TGIFSubImage::ApplyTransparencyMask(const TBitmap& Mask) {
   int ti;
   if (FixedTransparentIndex) {
+    // A shorter table (the 216 web colours) grows to 256 entries so that
+    // the fixed index exists.
+    if (LocalColorMap.Count() < 256) {
+      LocalColorMap.Reserve(256);
+      while (LocalColorMap.Count() < 256) LocalColorMap.AppendColor(clBlack);
+    }
     LocalColorMap.ReplaceColor(255, clBlack);
     ti = 255;
   } else {

@@ -100,6 +100,9 @@ class TMainFormServices {
   virtual void PushLayerOrderUndo(TNewImgForm* /*Form*/, int /*OldIndex*/, int /*NewIndex*/) {}
   // Layer > Options.
   virtual void OpenLayerOptions() {}
+  // The same from a double click on the layer panel (a command with a
+  // sender, unlike the picture's double click).
+  virtual void OpenLayerOptionsFromPanel() { OpenLayerOptions(); }
   // The middle button with the trackball zoom: the zoom box's "<Auto>".
   virtual void ApplyAutoZoom() {}
   // Selection > bounding frame was toggled from the selection.
@@ -206,6 +209,9 @@ class TMainFormServices {
   // The layer page's undo step (layer options, kind 13) for the current
   // layer of the active document; consecutive changes merge into one.
   virtual void PushLayerOptionsUndo() {}
+  // The text dialog's undo step (kind 16) for the current text layer; an
+  // earlier edit of the same layer takes the new one in.
+  virtual void PushTextLayerUndo() {}
 
   // Painting and click tools on the active document
   // The main window's undo step of kind Kind (its undo kinds) with Caption
@@ -289,6 +295,12 @@ class TMainFormServices {
   // start).
   virtual std::string TexturesDataFolder() const { return {}; }
   virtual std::string PngDataFolderPath() const { return {}; }
+  // ---- The mask tool ----
+  // The program's Masks folder; whether the current layer is layer 0, and
+  // how many layers the active document has.
+  virtual std::string MasksDataFolder() const { return {}; }
+  virtual bool ActiveLayerIsBackground() const { return true; }
+  virtual int ActiveLayerCount() const { return 1; }
   // ---- The filter dialogs' preview on a worker thread ----
   // What a preview computed off the interface thread needs to confine its
   // result as ClipToSelection(EdgeMode) would (EdgeMode -1: no confinement):

@@ -278,8 +278,8 @@ struct TLayerRules {
   explicit TLayerRules(const TCommandFacts& f)
       : NB(!f.CurrentIsLayer0), L(!f.LV), K(!f.LB), T(f.CurrentIsText), A(f.CurrentHasAlpha) {}
   bool Delete(const TCommandFacts& f) const { return NB && !f.CurrentLocked; }
-  // A text layer's options are the text dialog's, which is still to come.
-  bool Options() const { return !L && (NB || A) && !T; }
+  // A text layer's options open the text dialog.
+  bool Options() const { return !L && (NB || A); }
   bool TextToImage() const { return !L && T; }
   bool Params() const { return NB && !L && (!K || T); }
   bool MergeShadow(const TCommandFacts& f) const { return NB && !L && !K && f.CurrentShadow; }
@@ -440,6 +440,8 @@ TMenuState LayerPopupState(const TCommandFacts& F) {
   set("PopCalqueFusionOmbre", r.MergeShadow(F));
   set("PopCalqueFusionPrev", r.MergeDown(F));
   set("PopCalqueOrdre", F.LayerCount >= 3 && F.CurrentLayerIndex > 0);
+  for (const char* name : {"PopCalqueRedim", "PopCalqueDistort", "PopCalqueTransformParams"})
+    set(name, r.NB && !r.L && !r.K);
   // The copies of the "Ordre" items follow that sub-menu's own rule.
   for (const auto& [name, item] : LayerOrderMenu(F).Items) m.Items["Pop" + name] = item;
   set("PopCalqueEditAlpha", !r.L && !r.K && r.A);

@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QCollator>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -40,6 +43,7 @@
 #include "platform/core/Texts.h"
 #include "platform/ui/BitmapImage.h"
 #include "shell/MainForm.h"
+#include "shell/MainTranslation.h"
 #include "shell/UiServices.h"
 
 namespace fs = std::filesystem;
@@ -198,11 +202,9 @@ QVariant TExplorModel::data(const QModelIndex& Index, int Role) const {
 int TExplorModel::SortedPlace(const std::string& Caption) const {
   // The list control's comparison: locale-aware and case-sensitive; equal
   // captions keep the order they came in.
-  QCollator collator;
-  collator.setCaseSensitivity(Qt::CaseSensitive);
   const QString c = QString::fromStdString(Caption);
-  auto it = std::upper_bound(rows_.begin(), rows_.end(), c, [&collator](const QString& a, const TImageData& b) {
-    return collator.compare(a, QString::fromStdString(b.Caption)) < 0;
+  auto it = std::upper_bound(rows_.begin(), rows_.end(), c, [this](const QString& a, const TImageData& b) {
+    return collator_.compare(a, QString::fromStdString(b.Caption)) < 0;
   });
   return int(it - rows_.begin());
 }
@@ -230,11 +232,9 @@ void TExplorModel::RemoveRow(int Row) {
 void TExplorModel::SetSorted(bool Sorted) {
   sorted_ = Sorted;
   if (!Sorted) return;
-  QCollator collator;
-  collator.setCaseSensitivity(Qt::CaseSensitive);
   beginResetModel();
-  std::stable_sort(rows_.begin(), rows_.end(), [&collator](const TImageData& a, const TImageData& b) {
-    return collator.compare(QString::fromStdString(a.Caption), QString::fromStdString(b.Caption)) < 0;
+  std::stable_sort(rows_.begin(), rows_.end(), [this](const TImageData& a, const TImageData& b) {
+    return collator_.compare(QString::fromStdString(a.Caption), QString::fromStdString(b.Caption)) < 0;
   });
   endResetModel();
 }
@@ -381,6 +381,8 @@ TExplorForm::TExplorForm(TMainForm& Main, int Workers) : TDialogFormEx(&Main), m
 
   BuildPopup();
   BuildButtons();
+  TranslateExplorerMenus(*this);
+  SetExplorerButtonHints(*this);
   SetFilter(false);
   DetectFolders();
   LoadSettings();
@@ -644,6 +646,7 @@ void TExplorForm::showEvent(QShowEvent* Event) {
   TDialogFormEx::showEvent(Event);
   LoadSettings();
   UpdateLayout();
+  WatchDocumentArea();
 }
 
 void TExplorForm::hideEvent(QHideEvent* Event) {
@@ -900,8 +903,9 @@ void TExplorForm::ChooseFolder(QAction* Item) {
 
 // ---- Drag and drop ------------------------------------------------------------
 
+const char* const TExplorForm::ThumbnailMimeType = "application/x-brindlewick-thumbnail";
+
 void TExplorForm::CancelDrag() {
-  if (dragState_ != 0) list_->releaseMouse();
   if (dragState_ == 2) list_->viewport()->unsetCursor();
   dragState_ = 0;
 }
@@ -916,24 +920,77 @@ void TExplorForm::ListPress(QMouseEvent* Event) {
 }
 
 void TExplorForm::ListMove(QMouseEvent* Event) {
+  if (dragState_ != 1 || !(Event->buttons() & Qt::LeftButton)) return;
   const QPoint p = Event->position().toPoint();
-  if (dragState_ == 1 && (std::abs(p.x() - pressPoint_.x()) > 3 || std::abs(p.y() - pressPoint_.y()) > 3)) {
-    dragState_ = 2;
-    list_->grabMouse();
-  }
-  if (dragState_ == 2) DropTargetAt(list_->viewport()->mapToGlobal(p));
+  if (std::abs(p.x() - pressPoint_.x()) > 3 || std::abs(p.y() - pressPoint_.y()) > 3) StartDrag();
 }
 
-void TExplorForm::ListRelease(QMouseEvent* Event) {
-  if (dragState_ != 0) list_->releaseMouse();
-  if (dragState_ == 2) {
-    const int target = DropTargetAt(list_->viewport()->mapToGlobal(Event->position().toPoint()));
-    list_->viewport()->unsetCursor();
+void TExplorForm::ListRelease(QMouseEvent*) { CancelDrag(); }
+
+void TExplorForm::WatchDocumentArea() {
+  QWidget* area = main_.MdiArea ? main_.MdiArea->viewport() : nullptr;
+  if (!area || area == dropArea_) return;
+  // Drops anywhere in the document area reach the area itself: the
+  // document windows take none of their own.
+  area->setAcceptDrops(true);
+  area->installEventFilter(this);
+  dropArea_ = area;
+}
+
+void TExplorForm::StartDrag() {
+  const QModelIndexList sel = list_->selectionModel()->selectedIndexes();
+  const std::string file = SelectedFileName();
+  if (file.empty() || sel.isEmpty()) {
     dragState_ = 0;
-    DropThumbnail(target);
     return;
   }
-  dragState_ = 0;
+  WatchDocumentArea();
+  dragState_ = 2;
+  dropTarget_ = 0;
+  auto* drag = new QDrag(list_);
+  auto* data = new QMimeData;
+  data->setData(QString::fromLatin1(ThumbnailMimeType), QByteArray::fromStdString(file));
+  drag->setMimeData(data);
+  const QImage& thumb = model_->Row(sel.front().row()).Thumbnail;
+  if (!thumb.isNull()) {
+    drag->setPixmap(QPixmap::fromImage(thumb));
+    drag->setHotSpot(QPoint(thumb.width() / 2, thumb.height() / 2));
+  }
+  const QPointer<TExplorForm> self(this);
+  if (RunDrag)
+    RunDrag(drag);
+  else
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+  drag->deleteLater();
+  if (!self) return;
+  const int target = dropTarget_;
+  dropTarget_ = 0;
+  CancelDrag();
+  // Once the drag is over: the action may ask questions or open windows.
+  DropThumbnail(target);
+}
+
+bool TExplorForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == dropArea_ && dropArea_) {
+    const QEvent::Type t = Event->type();
+    if (t == QEvent::DragEnter || t == QEvent::DragMove || t == QEvent::Drop) {
+      auto* e = static_cast<QDropEvent*>(Event);
+      // Only this browser's own drag: anything else goes on to the main
+      // window (files dropped from outside).
+      if (!e->mimeData() || !e->mimeData()->hasFormat(QString::fromLatin1(ThumbnailMimeType)) || dragState_ != 2)
+        return false;
+      const int target = DropTargetAt(dropArea_->mapToGlobal(e->position().toPoint()));
+      if (target != 0) {
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+      } else {
+        e->ignore();
+      }
+      if (t == QEvent::Drop) dropTarget_ = target;
+      return true;
+    }
+  }
+  return TDialogFormEx::eventFilter(Watched, Event);
 }
 
 int TExplorForm::DropTargetAt(QPoint Global) {

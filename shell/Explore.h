@@ -5,9 +5,11 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QCollator>
 #include <QImage>
 #include <QListView>
 #include <QPoint>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 #include "shell/ExploreScan.h"
 
 class QMenu;
+class QDrag;
 class QAction;
 class QToolButton;
 class QFrame;
@@ -57,6 +60,12 @@ class TExplorModel : public QAbstractListModel {
 
  private:
   int SortedPlace(const std::string& Caption) const;
+  // Made once: a collator costs far more to make than to use.
+  QCollator collator_ = [] {
+    QCollator c;
+    c.setCaseSensitivity(Qt::CaseSensitive);
+    return c;
+  }();
   std::vector<TImageData> rows_;
   bool sorted_ = true;
 };
@@ -176,10 +185,17 @@ class TExplorForm : public TDialogFormEx {
   int Maximum = 1000;
   // Modifiers a folder command sees (tests set them; else the keyboard's).
   std::function<Qt::KeyboardModifiers()> Modifiers;
+  // Runs a thumbnail's drag to its end (default: QDrag::exec; tests put
+  // the drop events in its place).
+  std::function<Qt::DropAction(QDrag* Drag)> RunDrag;
+  // The data format a dragged thumbnail carries (its file name, UTF-8).
+  static const char* const ThumbnailMimeType;
 
  protected:
   void showEvent(QShowEvent* Event) override;
   void hideEvent(QHideEvent* Event) override;
+  // The document area's side of a thumbnail's drag.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   void BuildPopup();
@@ -195,6 +211,8 @@ class TExplorForm : public TDialogFormEx {
   void ListMove(QMouseEvent* Event);
   void ListRelease(QMouseEvent* Event);
   void CancelDrag();
+  void StartDrag();
+  void WatchDocumentArea();
 
   TMainForm& main_;
   TExplorModel* model_ = nullptr;
@@ -211,6 +229,8 @@ class TExplorForm : public TDialogFormEx {
   bool scanning_ = false;
   int dragState_ = 0;
   QPoint pressPoint_;
+  int dropTarget_ = 0;
+  QPointer<QWidget> dropArea_;
   TExploreActions actions_;
   std::atomic<QRgb> listColour_{0xffffffff};  // read by the decoding workers
 };

@@ -14,6 +14,7 @@
 #include "dialogs/adjust/Histog.h"
 #include "dialogs/adjust/Niv.h"
 #include "dialogs/adjust/RVB.h"
+#include "dialogs/adjust/Variante.h"
 #include "dialogs/filters/FiltreReg.h"
 #include "document/model/LayeredDocument.h"
 #include "document/undo/Undo.h"
@@ -121,6 +122,9 @@ struct TAdjustDialogRow {
   // Runs on the created dialog before anything is pushed; false: the
   // command ends there, with no undo item and no dialog.
   bool (*Ready)(TMainForm& Main, QWidget* Form) = nullptr;
+  // The dialog pushes its undo item itself, when it applies: nothing is
+  // pushed at opening.
+  bool PushesOnApply = false;
 };
 
 // The histogram opens only on more than 100 pixels.
@@ -147,6 +151,7 @@ const std::vector<TAdjustDialogRow>& AdjustDialogRows() {
       {"MenuReglageRemplacer2", nullptr, false, Open<TChgCouleur2Form, &ChgCouleur2Form>},
       {"MenuReglageBichromie", nullptr, false, Open<TDuotoneForm, &DuotoneForm>},
       {"MenuReglagePosteriser", nullptr, false, Open<TPosterizeForm, &PosterizeForm>},
+      {"MenuReglageVariante", "BtnVariante", true, Open<TVarianteForm, &VarianteForm>, nullptr, true},
       // The two colour rows of the Filter menu.
       {"MenuFiltreBruit", nullptr, false, Open<TNoizeForm, &NoizeForm>},
       {"MenuFiltreFiltre", nullptr, false, Open<TColoredLayerForm, &ColoredLayerForm>},
@@ -169,12 +174,14 @@ const TRow* FindRow(const std::vector<TRow>& Rows, const QObject* Sender) {
 }
 
 // A caption's part before (Part 0) or after (Part 1) its "/", or the whole
-// caption (Part 2, or a caption without "/"), trimmed, "..." left out.
+// caption (Part 2), trimmed, "..." left out. Without "/" nothing comes before
+// it and the whole caption after it.
 std::string CaptionPart(const std::string& Caption, int Part) {
   const size_t slash = Caption.find('/');
-  std::string s = slash == std::string::npos || Part == 2 ? Caption
-                  : Part == 0                              ? Caption.substr(0, slash)
-                                                           : Caption.substr(slash + 1);
+  std::string s = Part == 2 ? Caption
+                  : slash == std::string::npos ? (Part == 0 ? std::string() : Caption)
+                  : Part == 0                  ? Caption.substr(0, slash)
+                                               : Caption.substr(slash + 1);
   if (s.size() >= 3 && s.compare(s.size() - 3, 3, "...") == 0) s.resize(s.size() - 3);
   const size_t first = s.find_first_not_of(' ');
   if (first == std::string::npos) return std::string();
@@ -222,6 +229,11 @@ void TMainForm::AdjustDialogClick(QObject* Sender) {
   try {
     QWidget* form = row->Open();
     if (row->Ready && !row->Ready(*this, form)) return;
+    if (row->PushesOnApply) {
+      RepaintDocumentsIfTranslucent();
+      form->show();
+      return;
+    }
     if (!PushUndo(7, caption)) return;
     form->show();
   } catch (const std::exception& e) {

@@ -20,6 +20,7 @@
 #include "shell/CommandStates.h"
 #include "controls/SpecialEdit.h"
 #include "shell/MainForm.h"
+#include "shell/MainTranslation.h"
 #include "shell/UiServices.h"
 #include "controls/MyMsgDlg.h"
 
@@ -146,9 +147,8 @@ void ApplyItem(QAction* A, const TItemState& S, bool ShortcutsInHints) {
   if (S.Hint) {
     QString hint = QString::fromStdString(*S.Hint);
     const auto* item = qobject_cast<QAction*>(A->property(TMainForm::HintShortcutProperty).value<QObject*>());
-    const QKeySequence key = item ? item->shortcut() : A->shortcut();
-    if (ShortcutsInHints && !key.isEmpty())
-      hint += QStringLiteral(" [") + key.toString(QKeySequence::NativeText) + QStringLiteral("]");
+    // The shortcut in the translated key names, as the tool-bar hints show it.
+    if (ShortcutsInHints) hint += ShortcutHintSuffix(item ? item : A);
     A->setToolTip(hint);
   }
 }

@@ -30,7 +30,18 @@ constexpr TMyShape LetterShapes[] = {ssRect,      ssEllipse,   ssRoundRect, ssLo
 void TMainForm::DocumentKeyDown(int& Key, unsigned Shift) {
   const int edit = ActiveEditControl();
   if (edit == 1 && DistortionControl) {
-    // Enter and Esc of the distortion belong to its own command.
+    // Enter applies the distortion; Esc drops it, or only the drag of a
+    // handle while one is dragged; the frame takes the other keys.
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+      ApplyDistortion();
+      Key = 0;
+      return;
+    }
+    if (Key == Qt::Key_Escape && !DistortionControl->IsDragging()) {
+      CancelDistortion();
+      Key = 0;
+      return;
+    }
     DistortionControl->KeyDown(Key, Shift);
     return;
   }

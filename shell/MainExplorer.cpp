@@ -19,6 +19,7 @@ void TMainForm::BuildExplorerCommands() {
   if (QAction* a = findChild<QAction*>(QStringLiteral("MenuExplore")); a && ToolBar1)
     ToolBar1->insertAction(MenuFichierEnregistrerSous, a);
   ImageBrowserHook = [this] { ImageBrowserRefreshKey(); };
+  BuildBrowserHandOvers();
 }
 
 void TMainForm::ShowImageBrowser(bool Show) {
@@ -89,3 +90,5 @@ void TMainForm::ShowBrowserFileInfo(const std::string& Text, const std::string& 
   // The properties box of the File menu takes this place once it is built.
   Ui().MessageBox(Text, MsgInformation, MsgBtnOk);
 }
+
+QWidget* TMainForm::ImageBrowserWidget() const { return ExplorForm; }

@@ -24,6 +24,7 @@
 #include "dialogs/filters/Trapez.h"
 #include "dialogs/filters/TubeDlg.h"
 #include "dialogs/filters/FiltreReg.h"
+#include "dialogs/filters/GV.h"
 #include "document/model/LayerUtils.h"
 #include "document/model/LayeredDocument.h"
 #include "document/undo/Undo.h"
@@ -558,6 +559,7 @@ const std::vector<TOwnDialogRow>& OwnDialogRows() {
       {"MenuFiltreTapeze", nullptr, false, 0, nullptr, Once<TTrapezForm, &TrapezForm, TMainDialogForm>},
       {"MenuFiltreSphere", nullptr, false, 0, nullptr, Once<TLensForm, &LensForm, TMainDialogForm>},
       {"MenuFiltreSpirale", nullptr, false, 0, nullptr, Once<TTwirlForm, &TwirlForm, TMainDialogForm>},
+      {"MenuGorvane", "BtnGorvane", true, 9, nullptr, Once<TGVForm, &GVForm, TMainDialogForm>},
   };
   return rows;
 }
@@ -595,6 +597,7 @@ void TMainForm::BuildKernelGradientDistortCommands() {
 void TMainForm::AddKernelGradientDistortButtons() {
   // Beside the colour filters' buttons.
   if (BtnDegrade) ToolBar3->addAction(BtnDegrade);
+  if (QAction* b = findChild<QAction*>(QStringLiteral("BtnGorvane"))) ToolBar3->addAction(b);
 }
 
 void TMainForm::OwnFilterDialogClick(QObject* Sender) {
@@ -617,6 +620,7 @@ void TMainForm::OwnFilterDialogClick(QObject* Sender) {
 void TMainForm::MenuTextureAutreClick() {
   OwnFilterDialogClick(findChild<QAction*>(QStringLiteral("MenuTextureAutre")));
 }
+void TMainForm::MenuGorvaneClick() { OwnFilterDialogClick(findChild<QAction*>(QStringLiteral("MenuGorvane"))); }
 void TMainForm::MenuQuesselClick() { OwnFilterDialogClick(findChild<QAction*>(QStringLiteral("MenuQuessel"))); }
 void TMainForm::MenuFiltrePersoClick() { OwnFilterDialogClick(findChild<QAction*>(QStringLiteral("MenuFiltrePerso"))); }
 void TMainForm::MenuFiltreDegradeClick() {

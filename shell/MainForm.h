@@ -198,6 +198,16 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void LoadTranslationLibrary();   // language library and menu translation
   void LoadPluginLibraries();      // plug-ins and the plug-in bar
   void CheckShellExtension();      // the shell-extension item and its registration
+  // Outils > "Extension shell" (MainDesktopIntegration.cpp): the file
+  // manager knows the program's files through declarative entries in the
+  // user's data folder (shell/DesktopIntegration.h).
+  bool ShellExtensionPresent();
+  bool ShellExtensionRegistered();
+  bool RegisterShellExtension(bool Register, bool ShowError);
+  void MenuExtensionShellClick();
+  // The program the entries run and the data folder they go to; tests set
+  // their own (empty program: the running one).
+  static inline std::string DesktopIntegrationProgram;
   // The painting tools behind the document windows (freed before the palette).
   std::unique_ptr<TPaintToolDispatch> PaintDispatch;
   void CreateToolPalette();        // the tool palette, on first show
@@ -338,7 +348,7 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   bool DragInProgress() const;
   // 0 none, 1 the layer transformation is up, 2 the path tool is shown.
   std::function<int()> ActiveEditControlSource;
-  int TransformOrPathActive() override { return ActiveEditControlSource ? ActiveEditControlSource() : 0; }
+  int TransformOrPathActive() override { return ActiveEditControl(); }
   bool PluginIsRunning = false;
   bool PluginRunning() override { return PluginIsRunning; }
   // The caption of a menu item or button as plain text.
@@ -442,7 +452,7 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void PushLayerMoveUndo(TPoint StartOffset);
   void PushLayerOrderUndo(int OldIndex);
   void PushLayerOptionsUndo() override;
-  void PushTextLayerUndo();
+  void PushTextLayerUndo() override;
   void PushLayerRenameUndo();
   // Painting strokes
   bool AutoExpandLayerSetting() const override { return Settings.AutoExpandLayer; }
@@ -592,6 +602,47 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   int ActiveEditControl() const;
   // Panel 3 while the distortion or path tool is open; false when neither is.
   bool ShowEditControlStatus();
+  // ---- The vector path tool (MainPathTool.cpp) ----
+  // The Tools menu's "Tracé vectoriel" items (hidden, reached by their
+  // handlers) and the path popup PopPath.
+  void BuildPathCommands();
+  void MenuOutilsPathClick();
+  void MenuOutilsPathNewClick(QObject* Sender);
+  void MenuOutilsPathConvertSelClick(QObject* Sender);
+  void MenuOutilsPathOpenClick(QObject* Sender);
+  void OpenPathTool(const std::string& FileName, bool FromSelection);
+  void ClosePathTool();
+  void FreePathControl();
+  // True when the path was written.
+  bool SavePathAs();
+  void PathChanged(int Kind);
+  // "Enregistrer le tracé avant de continuer ?" for a modified path: true to
+  // go on (No, or Yes and saved).
+  bool AskSavePath();
+  void PopPathPopup();
+  void PopPathModeClick(QAction* Item);
+  void PopPathClosedClick();
+  void PopPathBezierClick();
+  void PopPathSymetricClick();
+  void PopPathGridClick();
+  void PopPathGridMagnetClick();
+  void PopPathResetAllClick();
+  void PopPathAntialiasClick();
+  void PopPathFlipClick(QAction* Item);
+  void PopPathTransformFreeClick();
+  void PopPathContourRemplirClick();
+  void PopPathToSelClick();
+  void PopPathClearClick();
+  void PopPathOpenClick();
+  void PopPathSaveClick();
+  void PopPathFermerClick();
+  // The file dialogs of path files; empty when cancelled.
+  std::string AskPathFile(bool Save, const QAction* Item);
+  QMenu* PopPath = nullptr;
+  class TRotPathForm* RotPathForm = nullptr;
+  class TCRPathForm* CRPathForm = nullptr;
+  // The view's grid switches as they were when the tool opened.
+  bool PathGridShown = false, PathGridAlign = false;
   // Panel 0's progress bar, painted under its text.
   void StatusBarDrawPanel(class QPainter& Painter);
   // Installs the application-wide message hooks (once, at start-up);
@@ -875,6 +926,9 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // Outils > "Exportation en icône...": the dialog created once, modeless.
   class TIconForm* IconForm = nullptr;
   void MenuExportIconeClick();
+  // Outils > "Gif animé..." (hidden by the menu's states; reached by code).
+  class TGifAnimForm* GifAnimForm = nullptr;
+  void MenuGifAnimClick();
   // ---- The Filter menu and the filter tool bar (MainFilterCommands.cpp) --
  public:
   // Wires the Filter menu's rows to their commands and puts the filter
@@ -930,6 +984,16 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   QAction* BtnDegrade = nullptr;
   std::string TexturesDataFolder() const override { return TexturesFolder; }
   std::string PngDataFolderPath() const override { return PngDataFolder; }
+  std::string MasksDataFolder() const override { return MasksFolder; }
+  bool ActiveLayerIsBackground() const override;
+  int ActiveLayerCount() const override;
+  void MenuGorvaneClick();
+  // The image browser's hand-over of a mask file to the mask tool.
+  void OpenMaskToolWithFile(const std::string& FileName);
+  // Sets the browser's hand-overs (mask tool, texture dialog, new layer).
+  void BuildBrowserHandOvers();
+  // The image browser's strip (null until it is first shown).
+  QWidget* ImageBrowserWidget() const;
  public:
   // ---- The Adjust menu and the quick-adjust buttons (MainAdjustCommands.cpp)
   // Wires the Adjust menu's rows and the two colour rows of the Filter menu,
@@ -1087,6 +1151,8 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // The submenus copied from the main menu's (shapes, transformations,
   // layer order).
   void ClonePopupItems();
+  // On a popup's copy of a main-menu item: the original (a QObject*).
+  static constexpr const char* PopupCopyProperty = "popupCopyOf";
   // PopForm, on the empty document area, and its states as it opens.
   QMenu* PopForm = nullptr;
   static constexpr const char* PopFormOriginalProperty = "popFormOriginal";
@@ -1162,6 +1228,7 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // Sender null: a double click on the layer panel or the view.
   void MenuCalqueOptionsClick(QObject* Sender);
   void OpenLayerOptions() override;
+  void OpenLayerOptionsFromPanel() override;
   class TOpCalqueForm* OpCalqueForm = nullptr;
   void MenuCalqueOuvrirClick();
   // A picture file added as a new layer placed in the view; an empty name
@@ -1173,6 +1240,10 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // "Vierge...": the new-background dialog, created once.
   void MenuCalqueFond1Click();
   class TNewBkgForm* NewBkgForm = nullptr;
+  // Layer > Nouveau > "Texte..." and the options of a text layer.
+  class TTextForm* TextForm = nullptr;
+  QAction* BtnText = nullptr;
+  void MenuTexteClick(QObject* Sender);
   // "Exporter le calque...": the export dialog, created once.
   void MenuCalqueExporterClick();
   class TExportLayerForm* ExportLayerForm = nullptr;
@@ -1192,6 +1263,42 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void MenuCalqueFusionPrevClick();
   // Every layer merged into the background; VisibleOnly keeps the hidden ones.
   void MenuCalqueFusionAllClick(bool VisibleOnly);
+  // ---- Layer resize, distortion and free transform (MainDistortion.cpp) --
+  void BuildDistortionCommands();
+  // Tag 0 "Redimensionner le calque", 1 "Distorsion"; from the selection
+  // popup's copy the selected pixels become a new layer first.
+  void MenuCalqueTransform2Click(QAction* Sender);
+  // "Transformation paramétrée...": the sliders dialog, created once.
+  void MenuCalqueTransformParamsClick(QAction* Sender);
+  class TRotSelForm* RotSelForm = nullptr;
+  void StartDistortion(int Mode);
+  // Builds the pending transformation from the frame's corners and shows it;
+  // a frame that cannot be mapped keeps the last valid one.
+  void PreviewDistortion();
+  // The frame changed: one preview is queued, and runs with the frame as it
+  // is by then (changes meanwhile are coalesced, the latest wins).
+  void QueueDistortionPreview();
+  void ApplyDistortion();
+  void CancelDistortion();
+  void FreeDistortionControl();
+  void DistortionChanged(int Kind);
+  void DistortionDblClick();
+  void PopDistorsionValiderClick();
+  void PopDistorsionRatioClick();
+  void PopDistorsionAnnulerClick();
+  // The selection popup's copies of "Distorsion" and "Transformation
+  // paramétrée...".
+  void SelectionTransformItemClick(QAction* Copy);
+  QMenu* PopTortion = nullptr;
+  QAction* PopDistorsionValider = nullptr;
+  QAction* PopDistorsionRatio = nullptr;
+  QAction* PopDistorsionAnnuler = nullptr;
+  int DistortionMode = 0;
+  // The tool or the sliders dialog runs on a layer made from the selection.
+  bool TransformFromSelection = false;
+  bool DistortionPreviewQueued = false;
+  // The frame's corners can be mapped; false keeps the last valid preview.
+  bool DistortionQuadValid = true;
   void PopCalqueVisibleClick();
   void PopCalqueVerrouClick();
   // ---- Preferences, printing, scanning (MainPrefsCommands.cpp,

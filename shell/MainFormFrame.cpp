@@ -92,10 +92,12 @@ void TMainForm::BuildFrame() {
   BuildImageCommands();
   BuildSelectionCommands();
   BuildLayerAlphaCommands();
+  BuildDistortionCommands();
   BuildEditCommands();
   BuildPrefsPrintScanCommands();
   BuildBatchCommands();
   BuildPopups();
+  BuildPathCommands();
   BuildMenuStates();
 }
 

@@ -22,6 +22,8 @@
 #include "shell/UiServices.h"
 #include "shell/AProposForm.h"
 #include "shell/FileSearch.h"
+#include "shell/MainTranslation.h"
+#include "shell/StartupRules.h"
 #include "localisation/LoadDLLTranslation.h"
 #include "platform/core/DateFormat.h"
 #include "platform/core/Texts.h"
@@ -40,6 +42,17 @@ void TMainForm::LoadTranslationLibrary() {
                                if (Splash && Splash->isVisible()) Splash->ShowStartupStep(Name);
                              }))
     TranslationLoaded = true;
+  if (TranslationLoaded) MatchQtTranslationToLanguage(GetTrCode);
+  {
+    // One pass over the window finds every item the texts go on.
+    const TObjectNames objects(this);
+    if (TranslationLoaded) {
+      DeriveTranslatedTexts();
+      TranslateMainMenus(objects);
+      TranslatePopupMenus(objects);
+    }
+    SetMainToolbarHints(*this, objects);
+  }
   if (TranslationLoaded && LanguagePrintUnit != 0) {
     PrintUnit = 1;
     Settings.PrintUnit = 1;
@@ -47,15 +60,12 @@ void TMainForm::LoadTranslationLibrary() {
   if (!GetTrDefaultFont.empty()) SetDialogFontFromText(GetTrDefaultFont);
 }
 
-void TMainForm::CheckShellExtension() {
-  // No file-manager integration yet: the item stays hidden.
-  MenuExtensionShellSep->setVisible(false);
-  MenuExtensionShell->setVisible(false);
-}
-
 void TMainForm::CreateToolPalette() {
   if (OutilsForm) return;
+  // The palette takes the main window's hints as it is made.
+  TOutilsForm::OnCreateHints = [this](TOutilsForm& Palette) { TranslateToolPalette(Palette, TObjectNames(this)); };
   OutilsForm = new TOutilsForm(nullptr);
+  TOutilsForm::OnCreateHints = nullptr;
   RegisterApplicationForm(OutilsForm);
   OutilsForm->SetDocking(Settings.ToolsAlignment);
   // The painting tools go behind the document windows' tool dispatch.

@@ -6,6 +6,7 @@
 // into nothing.
 #include <QAction>
 #include <QMenu>
+#include <QToolBar>
 
 #include <exception>
 #include <initializer_list>
@@ -16,6 +17,7 @@
 #include "dialogs/layers/ExportLayer.h"
 #include "dialogs/layers/NewBkg.h"
 #include "dialogs/layers/OpCalque.h"
+#include "dialogs/layers/Text.h"
 #include "dialogs/selection/SelParams.h"
 #include "document/layerops/LayerOps.h"
 #include "document/model/LayerNavigatorFacade.h"
@@ -47,15 +49,6 @@ QAction* AddItem(QMenu* Menu, const char* Name, const char* Caption, const QKeyS
   QAction* a = Menu->addAction(U(Caption));
   a->setObjectName(QString::fromLatin1(Name));
   if (!Shortcut.isEmpty()) a->setShortcut(Shortcut);
-  return a;
-}
-
-// An item whose command is built elsewhere or later: present, and kept
-// disabled by every state update.
-QAction* AddPending(QMenu* Menu, const char* Name, const char* Caption) {
-  QAction* a = AddItem(Menu, Name, Caption);
-  a->setProperty(TMainForm::CommandPendingProperty, true);
-  a->setEnabled(false);
   return a;
 }
 
@@ -95,7 +88,9 @@ void TMainForm::BuildLayerMenu() {
   on(AddItem(added, "MenuCalqueCouleur", "Couleur..."), [this] { MenuCalqueCouleurClick(); });
   on(AddItem(added, "MenuCalqueReglage", "Réglage..."), [this] { MenuCalqueReglageClick(); });
   on(AddItem(added, "MenuCalqueOuvrir", "Ouvrir en tant que calque..."), [this] { MenuCalqueOuvrirClick(); });
-  AddPending(added, "MenuTexte", "Texte...");
+  QAction* text = AddItem(added, "MenuTexte", "Texte...");
+  on(text, [this, text] { MenuTexteClick(text); });
+
   on(AddItem(m, "MenuCalqueDupliquer", "Dupliquer"), [this] { MenuCalqueDupliquerClick(); });
   on(AddItem(m, "MenuCalqueSupprimer", "Supprimer", QKeySequence(QStringLiteral("Ctrl+Del"))),
      [this] { MenuCalqueSupprimerClick(); });
@@ -130,7 +125,8 @@ void TMainForm::BuildLayerMenu() {
   on(AddItem(alpha, "MenuCalqueDelTrans", "Désactiver la transparence Alpha"), [this] { MenuCalqueDelTransClick(); });
   alpha->addSeparator();
   on(AddItem(alpha, "MenuCalqueEditAlpha", "Editer la couche Alpha"), [this] { MenuCalqueEditAlphaClick(); });
-  AddPending(alpha, "MenuEditionCollageAlpha", "Coller en tant que couche Alpha");
+  // Its command is connected with the Edit menu's (BuildEditCommands).
+  AddItem(alpha, "MenuEditionCollageAlpha", "Coller en tant que couche Alpha");
   QMenu* edge = AddSub(m, "MenuCalqueEffetBord", "Effet de bord");
   AddItem(edge, "MenuCalqueBordProgressif", "Contour progressif...");
   AddItem(edge, "MenuCalqueBordDispersion", "Dispersion...");
@@ -179,6 +175,14 @@ void TMainForm::BuildLayerMenu() {
 void TMainForm::BuildLayerPopupItems() {
   QMenu* p = PopCalque;
   const auto on = [this](QAction* A, auto Handler) { connect(A, &QAction::triggered, this, Handler); };
+  // The main tool bar's text button (the bars exist by now) runs "Texte...".
+  if (ToolBar1 && !BtnText) {
+    BtnText = ToolBar1->addAction(U("Texte"));
+    BtnText->setObjectName(QStringLiteral("BtnText"));
+    BtnText->setToolTip(U("Texte"));
+    BtnText->setProperty(HintShortcutProperty, QVariant::fromValue<QObject*>(LayerAction("MenuTexte")));
+    on(BtnText, [this] { MenuTexteClick(BtnText); });
+  }
   // The panel's own items come first, above the two already there.
   QAction* first = p->actions().isEmpty() ? nullptr : p->actions().first();
   QMenu head;
@@ -261,20 +265,46 @@ void TMainForm::MenuCalqueReglageClick() {
 }
 
 void TMainForm::MenuCalqueOptionsClick(QObject* Sender) {
-  // A text layer's options belong to the text dialog, still to come.
-  if (!HasActiveImage() || CurrentLayerLockedOrHidden() || CurrentLayerIsText()) return;
+  if (!HasActiveImage() || CurrentLayerLockedOrHidden()) return;
   if (Sender && !CanRunCommand(Sender)) return;
   HideSelection();
   RepaintDocumentsIfTranslucent();
+  if (CurrentLayerIsText()) {
+    // A text layer's options are its text: the text dialog edits them.
+    CreateFormOnce(TextForm);
+    // From a double click on the picture: the click that follows is no pick.
+    TextForm->IgnoreNextPick = Sender == nullptr;
+    TextForm->NewTextMode = false;
+    TextForm->show();
+    return;
+  }
   CreateFormOnce(OpCalqueForm);
   OpCalqueForm->NewLayerMode = false;
   OpCalqueForm->show();
+}
+
+void TMainForm::MenuTexteClick(QObject* Sender) {
+  if (!HasActiveImage() || !CanRunCommand(Sender)) return;
+  CreateFormOnce(TextForm);
+  const TBitmap& background = ActiveImage()->Document().Layers[0].Image;
+  TextForm->TargetRect = TRect{0, 0, background.Width(), background.Height()};
+  if (SelectionShown())
+    if (TSelectionControl* sel = ActiveSelection()) TextForm->TargetRect = sel->SelRect();
+  HideSelection();
+  RepaintDocumentsIfTranslucent();
+  TextForm->NewTextMode = true;
+  TextForm->show();
 }
 
 void TMainForm::OpenLayerOptions() {
   // The double clicks of the document window, which asked its own rule.
   if (!HasActiveImage() || !CanRunCommand(nullptr)) return;
   MenuCalqueOptionsClick(nullptr);
+}
+
+void TMainForm::OpenLayerOptionsFromPanel() {
+  if (!HasActiveImage()) return;
+  MenuCalqueOptionsClick(LayerAction("MenuCalqueOptions"));
 }
 
 void TMainForm::MenuCalqueOuvrirClick() {

@@ -63,7 +63,7 @@ bool TMainForm::CanRunCommand(QObject* Sender) {
   else
     ok = toolDialog_ == nullptr;
   if (ok) return true;
-  const int edit = ActiveEditControlSource ? ActiveEditControlSource() : 0;
+  const int edit = ActiveEditControl();
   if (edit == 2)
     Ui().MessageBox(GetTrDlgPath1, MsgWarning, MsgBtnOk);
   else if (edit == 1)
@@ -387,6 +387,8 @@ void TMainForm::SetBatchDialog(QWidget* Form) {
   toolDialog_ = Form;
   ZoomBoxReadOnly = Form != nullptr;
   if (DocumentsEnabledHook) DocumentsEnabledHook(Form == nullptr);
+  // Nothing is dropped or opened from the image browser while a batch runs.
+  if (ImageBrowserWidget()) ImageBrowserWidget()->setEnabled(Form == nullptr);
   if (Form) {
     ModalLevelUp();
   } else {

@@ -25,6 +25,7 @@
 #include "plugins/PluginRun.h"
 #include "plugins/Plugins.h"
 #include "shell/AProposForm.h"
+#include "platform/core/Texts.h"
 #include "shell/MainForm.h"
 #include "shell/UiServices.h"
 
@@ -172,7 +173,9 @@ void TMainForm::HidePluginMenus() {
     MenuSepPluginFichier = separator(MenuPluginImport, "MenuSepPluginFichier");
     MenuSepPluginOutil = separator(MenuPluginOutil, "MenuSepPluginOutil");
     if (MenuPluginFiltre && MenuFiltre) {
-      Menu8bfFiltre = new QAction(QStringLiteral("Filtre 8BF"), this);
+      // Made after the menus were translated: it takes its caption as they did.
+      Menu8bfFiltre = new QAction(
+          QString::fromStdString(TranslationLoaded ? GetTrMnuFilter + " 8BF" : std::string("Filtre 8BF")), this);
       Menu8bfFiltre->setObjectName(QStringLiteral("Menu8bfFiltre"));
       const QList<QAction*> items = MenuFiltre->actions();
       const int at = int(items.indexOf(MenuPluginFiltre->menuAction()));

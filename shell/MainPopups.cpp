@@ -47,6 +47,7 @@ using TCopyHandler = std::function<void(QAction* Original, QAction* Copy)>;
 QAction* CopyItem(QObject* Owner, QAction* From, QMenu* To, const TCopyHandler& Handler) {
   QAction* c = To->addAction(From->icon(), From->text());
   c->setObjectName(QStringLiteral("Pop") + From->objectName());
+  c->setProperty(TMainForm::PopupCopyProperty, QVariant::fromValue<QObject*>(From));
   c->setData(From->data());
   c->setCheckable(From->isCheckable());
   c->setChecked(From->isChecked());
@@ -99,7 +100,7 @@ void TMainForm::BuildPopups() {
     connect(a, &QAction::triggered, this, [this, a] { MenuEditionCollerInClick(a); });
   }
   PopSel->addSeparator();
-  QAction* contour = PopItem(PopSel, "PopSelContourRempl", "Contour et remplissage...");
+  QAction* contour = PopItem(PopSel, "PopSelCR", "Contour et remplissage...");
   connect(contour, &QAction::triggered, this, [this, contour] { MenuEditionContourRemplClick(contour); });
   // The Image menu puts "Recadrer" (PopSelRecadrer) here.
   PopSel->addSeparator();
@@ -155,9 +156,13 @@ void TMainForm::ClonePopupItems() {
   if (PopSelTransform && (distort || params)) {
     PopSelTransform->addSeparator();
     for (QAction* a : {distort, params})
-      if (a) CopyItem(this, a, PopSelTransform, {});
+      if (a)
+        CopyItem(this, a, PopSelTransform, [this](QAction*, QAction* C) {
+          connect(C, &QAction::triggered, this, [this, C] { SelectionTransformItemClick(C); });
+        });
   }
   CopyItems(this, MenuSelLissage, PopSelLissage, [this](QAction* A, QAction* C) {
+    C->setObjectName(QStringLiteral("Pop") + A->objectName().mid(4));  // PopSelAucunLissage ...
     connect(C, &QAction::triggered, this, [this, A] { MenuSelLissageClick(A->data().toInt()); });
   });
   // The layer order: caption, picture and handler; the layer popup
@@ -240,7 +245,7 @@ void TMainForm::PopSelPopup() {
     if (QAction* a = PopSel->findChild<QAction*>(QString::fromLatin1(Name)))
       a->setEnabled(Enabled && !CommandPending(a));
   };
-  set("PopSelContourRempl", !L && B && !K);
+  set("PopSelCR", !L && B && !K);
   set("PopSelCouper", T && !L && B);
   set("PopSelEffacer", T && !L && B);
   set("PopSelCopier", B);
@@ -298,6 +303,10 @@ QMenu* TMainForm::SelectionPopupMenu() {
 QMenu* TMainForm::ImagePopupMenu() {
   TMyImageLayered* view = ActiveImage();
   if (!view) return nullptr;
+  // While the path tool is shown its popup follows the clicks on the image.
+  if (ActiveEditControl() == 2) return PopPath;
+  // The distortion frame's own popup while it is up.
+  if (DistortionControl && PopTortion) return PopTortion;
   const QString which = view->property("PopupMenu").toString();
   if (which == QLatin1String("PopImg")) return PopImg;
   if (which == QLatin1String("PopCalque")) return PopCalque;

@@ -170,7 +170,10 @@ void TMainForm::PushLayerOptionsUndo() {
 
 void TMainForm::PushTextLayerUndo() {
   if (MergeIntoCurrentUndo(16)) return;
-  PushUndo(16, std::string("Texte") + " > " + "Options");
+  std::string text = MenuItemCaption("MenuTexte"), options = MenuItemCaption("MenuCalqueOptions");
+  if (text.empty()) text = "Texte";
+  if (options.empty()) options = "Options";
+  PushUndo(16, text + " > " + options);
 }
 
 void TMainForm::PushLayerRenameUndo() {

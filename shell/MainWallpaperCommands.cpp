@@ -14,6 +14,7 @@
 #include "shell/UiServices.h"
 #include "shell/Wallpaper.h"
 #include "dialogs/files/Icon.h"
+#include "dialogs/files/GifAnim.h"
 #include "controls/DlgEx.h"
 
 namespace {
@@ -28,6 +29,31 @@ void TMainForm::BuildWallpaperCommands() {
   if (auto* m = findChild<QMenu*>(QStringLiteral("MenuPapierPeint")))
     m->menuAction()->setProperty(CommandPendingProperty, false);
   WireCommand("MenuExportIcone", [this](QAction*) { MenuExportIconeClick(); });
+  WireCommand("MenuGifAnim", [this](QAction*) { MenuGifAnimClick(); });
+}
+
+void TMainForm::MenuGifAnimClick() {
+  if (!RequireSeveralLayers()) return;
+  CreateFormOnce(GifAnimForm);
+  // The desktop opens the preview page (a local file, no shell).
+  GifAnimForm->OpenPage = [](const std::string& Path) { return Ui().OpenWithAssociatedProgram(Path); };
+  const auto plain = [this](const char* Name) {
+    QString t;
+    if (QAction* a = findChild<QAction*>(QString::fromLatin1(Name)))
+      t = a->text();
+    else if (QMenu* m = findChild<QMenu*>(QString::fromLatin1(Name)))
+      t = m->title();
+    t.remove(QLatin1Char('&'));
+    if (t.endsWith(QStringLiteral("..."))) t.chop(3);
+    return t;
+  };
+  if (TranslationLoaded) GifAnimForm->setWindowTitle(plain("MenuGifAnim"));
+  GifAnimForm->ExportProgressText = plain("MenuPluginExport").toStdString();
+  GifAnimForm->SaveFolder = SaveFolder;
+  GifAnimForm->DocumentName = GetActiveFileName();
+  HideSelection();
+  RepaintDocumentsIfTranslucent();
+  GifAnimForm->show();
 }
 
 void TMainForm::MenuExportIconeClick() {

@@ -1,10 +1,12 @@
 // TMainForm: the View menu's zoom items ("Taille réelle", "Zoom
-// automatique") and the Window menu's two tilings. Qt's MDI area tiles only
-// as a grid, so the strips are placed here.
+// automatique"), the zoom tool bar's buttons and the Window menu's two
+// tilings. Qt's MDI area tiles only as a grid, so the strips are placed
+// here.
 #include <QAction>
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QToolBar>
 #include <algorithm>
 
 #include "document/window/ImgForm.h"
@@ -20,6 +22,37 @@ void TMainForm::BuildWindowCommands() {
   WireCommand("MenuZoomAuto", [this](QAction* a) { ZoomBoxCommand(a, ZoomBoxAuto); });
   WireCommand("MenuFenetreMosaiqueH", [this](QAction*) { TileDocuments(true); });
   WireCommand("MenuFenetreMosaiqueV", [this](QAction*) { TileDocuments(false); });
+
+  // The zoom tool bar's buttons, in front of ToolBar2.
+  if (!ToolBar2) return;
+  QAction* front = ToolBar2->actions().isEmpty() ? nullptr : ToolBar2->actions().first();
+  // Each hint is its item's caption and the key that does the same: the
+  // keypad keys of the document windows, the item's shortcut for the full
+  // screen.
+  const auto add = [this, front](const char* Name, const char* Item, const QString& Key,
+                                 std::function<void(QAction*)> Handler) {
+    const QAction* item = findChild<QAction*>(QString::fromLatin1(Item));
+    QString hint = QString::fromStdString(MenuItemCaption(Item));
+    const QString key = Key.isEmpty() && item ? item->shortcut().toString(QKeySequence::NativeText) : Key;
+    if (ShortcutsInHints && !key.isEmpty()) hint += QStringLiteral(" [") + key + QStringLiteral("]");
+    auto* b = new QAction(hint, ToolBar2);
+    b->setObjectName(QString::fromLatin1(Name));
+    b->setToolTip(hint);
+    b->setStatusTip(hint);
+    connect(b, &QAction::triggered, this, [b, Handler] { Handler(b); });
+    ToolBar2->insertAction(front, b);
+    return b;
+  };
+  add("BtnZoomPlus", "MenuZoomAvant", QStringLiteral("+"), [this](QAction* b) {
+    if (CanRunCommand(b)) ZoomStep(true);
+  });
+  add("BtnZoomMoins", "MenuZoomArriere", QStringLiteral("-"), [this](QAction* b) {
+    if (CanRunCommand(b)) ZoomStep(false);
+  });
+  add("BtnZoom100", "MenuZoom100", QStringLiteral("="), [this](QAction* b) { ZoomBoxCommand(b, ZoomBox100); });
+  add("BtnZoomAuto", "MenuZoomAuto", QStringLiteral("*"), [this](QAction* b) { ZoomBoxCommand(b, ZoomBoxAuto); });
+  add("BtnZoomPe", "MenuZoomPe", QString(), [this](QAction*) { MenuZoomPeClick(); });
+  ToolBar2->insertSeparator(front);
 }
 
 void TMainForm::ZoomBoxCommand(QAction* Item, int Index) {

@@ -1,6 +1,7 @@
 // Command line, settings location and data folders.
 #include "shell/StartupRules.h"
 
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 #include <QCoreApplication>
@@ -74,17 +75,42 @@ TDataFolders ResolveDataFolders(const std::string& ProgramFolder) {
   return d;
 }
 
-bool InstallQtFrenchTranslation() {
-  // Made once, kept for the program's life: the application holds it.
-  static QTranslator* translator = nullptr;
-  if (translator) return true;
+namespace {
+
+// Qt's own translation in use, made once per language and kept for the
+// program's life: the application holds it.
+QTranslator* QtTranslation = nullptr;
+std::string QtTranslationLanguage;
+
+bool InstallQtTranslation(const QLocale& Language, const std::string& Code) {
+  if (QtTranslation && QtTranslationLanguage == Code) return true;
   auto* t = new QTranslator(QCoreApplication::instance());
-  if (!t->load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"), QStringLiteral("_"),
+  if (!t->load(Language, QStringLiteral("qtbase"), QStringLiteral("_"),
                QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     delete t;
     return false;
   }
+  if (QtTranslation) QCoreApplication::removeTranslator(QtTranslation);
   QCoreApplication::installTranslator(t);
-  translator = t;
+  QtTranslation = t;
+  QtTranslationLanguage = Code;
   return true;
+}
+
+}  // namespace
+
+bool InstallQtFrenchTranslation() { return InstallQtTranslation(QLocale(QLocale::French, QLocale::France), "FR"); }
+
+void MatchQtTranslationToLanguage(const std::string& Code) {
+  std::string code;
+  for (char c : Code) code += char(std::toupper(static_cast<unsigned char>(c)));
+  if (code.empty() || code == QtTranslationLanguage) return;
+  std::string lower;
+  for (char c : code) lower += char(std::tolower(static_cast<unsigned char>(c)));
+  const QLocale language(QString::fromStdString(lower));
+  if (language.language() != QLocale::C && InstallQtTranslation(language, code)) return;
+  // No Qt translation for that language: Qt's own English rather than French.
+  if (QtTranslation) QCoreApplication::removeTranslator(QtTranslation);
+  QtTranslation = nullptr;
+  QtTranslationLanguage = code;
 }

@@ -40,3 +40,7 @@ TDataFolders ResolveDataFolders(const std::string& ProgramFolder);
 // and labels) follow when Qt's French translation is installed. False when
 // it is not there; the dialogs then stay in Qt's English.
 bool InstallQtFrenchTranslation();
+// With a language library loaded, Qt's own dialogs follow its language
+// (Code, as "EN", "IT"): Qt's translation for it when there is one, else
+// Qt's English. "FR" and an empty code change nothing.
+void MatchQtTranslationToLanguage(const std::string& Code);

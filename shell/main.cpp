@@ -1,14 +1,26 @@
 // Program entry: the application object, the main window, the event loop.
 #include <QApplication>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "controls/DlgEx.h"
+#include "formats/FormatServices.h"
+#include "shell/DesktopIntegration.h"
 #include "platform/ui/SystemColors.h"
 #include "shell/MainForm.h"
 #include "shell/StartupRules.h"
 
 int main(int argc, char** argv) {
+  // The file managers' thumbnail mode: no window, no settings, no hand-over
+  // to a running program.
+  if (argc >= 2 && std::strcmp(argv[1], "-thumbnail") == 0) {
+    QCoreApplication core(argc, argv);
+    InstallImageFormatServices();
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    return RunThumbnailCommand(arguments);
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Brindlewick"));
   ApplyDesktopPalette(QApplication::palette());

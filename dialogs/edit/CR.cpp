@@ -127,6 +127,15 @@ bool SelectionNeedsSmoothing() {
 
 }  // namespace
 
+QComboBox* NewBrushStyleCombo(QWidget* Parent) {
+  auto* c = new TStyleCombo(Parent);
+  c->setObjectName(QStringLiteral("CmbStyle"));
+  for (const char* n : StyleNames) c->addItem(QString::fromLatin1(n));
+  c->setItemDelegate(new TStyleDelegate(c));
+  c->setCurrentIndex(0);
+  return c;
+}
+
 void ApplyContourFill(const TCRParams& P) {
   TMainFormServices* s = MainFormServices();
   TBitmap* layer = s ? s->ActiveLayerBitmap() : nullptr;
@@ -192,7 +201,7 @@ TCRForm::TCRForm(QWidget* Owner) : TPipetteForm(Owner) {
   SELargeur->setGeometry(80, 76, 50, 21);
   CBLisser = Check("Lisser", GroupBox1, "CBLisser", 150, 78, 100);
   CBLisser->setChecked(true);
-  CBMotif2 = Check("Motif :", GroupBox1, "CBMotif2", 12, 112, 70);
+  CBMotif2 = Check("Motif :", GroupBox1, "CBMotif2", 12, 112, 72);
   EdiMotif2 = new QLineEdit(GroupBox1);
   EdiMotif2->setObjectName(QStringLiteral("EdiMotif2"));
   EdiMotif2->setGeometry(84, 110, 166, 21);
@@ -211,12 +220,8 @@ TCRForm::TCRForm(QWidget* Owner) : TPipetteForm(Owner) {
   SB2->setIcon(QIcon(QStringLiteral(":/toolicons/pipette.png")));
   SB2->setCheckable(true);
   LblStyle = Label("Style :", GroupBox2, "LblStyle", 12, 80);
-  CmbStyle = new TStyleCombo(GroupBox2);
-  CmbStyle->setObjectName(QStringLiteral("CmbStyle"));
-  for (const char* n : StyleNames) CmbStyle->addItem(QString::fromLatin1(n));
-  CmbStyle->setItemDelegate(new TStyleDelegate(CmbStyle));
+  CmbStyle = NewBrushStyleCombo(GroupBox2);
   CmbStyle->setGeometry(80, 76, 150, 24);
-  CmbStyle->setCurrentIndex(0);
   CBMotif = Check("Motif de remplissage :", GroupBox2, "CBMotif", 12, 110, 180);
   EdiMotif = new QLineEdit(GroupBox2);
   EdiMotif->setObjectName(QStringLiteral("EdiMotif"));

@@ -41,6 +41,10 @@ struct TCRParams {
 // current undo item back by 100 - Opacity.
 void ApplyContourFill(const TCRParams& Params);
 
+// The style list of the contour dialogs: the seven brush styles drawn as
+// swatches, item 0 chosen.
+QComboBox* NewBrushStyleCombo(QWidget* Parent);
+
 class TCRForm : public TPipetteForm {
   Q_OBJECT
  public:

@@ -16,6 +16,7 @@
 #include "document/model/TxtData.h"
 #include "document/selection/SelectionControl.h"
 #include "document/tools/Pattern.h"
+#include "pixel/RectUtils.h"
 #include "pixel/Blurs.h"
 #include "pixel/ColorUtils.h"
 #include "pixel/GeometryOps.h"
@@ -288,8 +289,13 @@ void CreateOrUpdateTextLayer(const std::string& Name, std::unique_ptr<TTextData>
     const TRect docRect =
         doc.Layers.Count() ? WholeRect(doc.Layers[0].Image) : TRect{};
     TRect placed;
-    if (Rect == docRect) PlaceRectInView(WholeRect(layer->Image), placed);
-    else PlaceRectAtSelection(Rect, true, placed);
+    if (Rect == docRect) {
+      PlaceRectInView(WholeRect(layer->Image), placed);
+    } else {
+      // The text's own size at the rectangle's corner, moved inside.
+      placed = Bounds(Rect.Left, Rect.Top, layer->Image.Width(), layer->Image.Height());
+      KeepRectInBounds(placed, docRect, false);
+    }
     layer->Offset = placed.TopLeft();
   }
   nav->UpdateThumbnail(doc.CurrentLayerIndex);

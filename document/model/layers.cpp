@@ -68,7 +68,7 @@ class TApplyTransformationEnd {
 
 void TLayerItem::ApplyTransformation() {
   if (!PendingTransform) return;
-  TAffineTransformation& t = *PendingTransform;
+  TTransformation& t = *PendingTransform;
   TRect bounds;
   t.GetTransformedBounds(bounds);
   TApplyTransformationEnd end(*this, bounds.TopLeft());

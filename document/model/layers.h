@@ -113,8 +113,9 @@ class TLayerItem {
   TLayerAdjustment Adjustment;
   TLayerShadow Shadow;
   std::unique_ptr<TLayerData> LayerData;
-  // A free transformation being previewed, not yet applied to the pixels.
-  std::unique_ptr<TAffineTransformation> PendingTransform;
+  // A transformation being previewed, not yet applied to the pixels: affine
+  // (resizing, the free transform) or projective (distortion).
+  std::unique_ptr<TTransformation> PendingTransform;
 
   // Name, flags, mode, reserved values, kind, colour, invert, offset,
   // opacity and the whole adjustment and shadow records; no pixels, no

@@ -110,7 +110,11 @@ TUndoBmpItem* PushStrokeUndo(TNewImgForm& Form, int Kind, const std::string& Cap
   else
     item = TUndoLayerItem::CreateRegion(
         *layer, Kind == ukAlphaOnly ? umAlpha : Kind == ukImageAndAlpha ? umColourAndAlpha : umColour, TRect{});
-  item->Caption = Caption;
+  // The tool's hint names the step, without the " [key]" the hint shows.
+  std::string caption = Caption;
+  if (!caption.empty() && caption.back() == ']')
+    if (const size_t open = caption.find('['); open != std::string::npos) caption.resize(open == 0 ? 0 : open - 1);
+  item->Caption = caption;
   item->LayerIndex = doc.CurrentLayerIndex;
   item->Navigator = Form.LayerPanel;
   item->SetParam(upUndoKind, Kind);

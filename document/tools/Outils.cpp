@@ -168,6 +168,7 @@ TOutilsForm::TOutilsForm(QWidget* Owner) : TMainDialogForm(Owner) {
   BuildColours();
   BuildTools();
   BuildPages();
+  if (OnCreateHints) OnCreateHints(*this);
   TranslatePaletteTexts(*this);
 
   BvlOutils = new TMyBevel(this);

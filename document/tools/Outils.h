@@ -4,6 +4,8 @@
 // floats as a tool window or docks inside the main window.
 #pragma once
 
+#include <functional>
+
 #include <QPointer>
 #include <QToolButton>
 #include <array>
@@ -117,6 +119,9 @@ class TOutilsForm : public TMainDialogForm {
  public:
   explicit TOutilsForm(QWidget* Owner = nullptr);
   ~TOutilsForm() override;
+  // Run by every palette being created, after its buttons and before its own
+  // texts: the main window puts its hints on them (none: the design hints).
+  static inline std::function<void(TOutilsForm&)> OnCreateHints;
 
   // ---- tools
   // Presses the tool of Number when its button is enabled, as a click would.

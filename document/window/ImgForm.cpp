@@ -763,7 +763,7 @@ void TNewImgForm::PanelDblClick(int X, int Y) {
     background = doc.IsBackgroundTransparent() || !b.Visible || b.Opacity < 100;
   }
   if (doc.CurrentLayerIndex > 0 || background)
-    if (TMainFormServices* s = Services()) s->OpenLayerOptions();
+    if (TMainFormServices* s = Services()) s->OpenLayerOptionsFromPanel();
 }
 
 void TNewImgForm::PanelChangeLayerIndex(int OldIndex, int NewIndex) {

@@ -322,7 +322,7 @@ TEST_F(LayersTest, AxisAlignedTransformationsKeepOrResizeThePixels) {
   auto moved = PatternLayer(4, 3, {0, 0});
   moved->PendingTransform = std::make_unique<TAffineTransformation>();
   moved->PendingTransform->SetSourceRect({0, 0, 4, 3});
-  moved->PendingTransform->TranslateBy(-7, 8);
+  static_cast<TAffineTransformation&>(*moved->PendingTransform).TranslateBy(-7, 8);
   moved->ApplyTransformation();
   EXPECT_EQ(moved->Offset, (TPoint{-7, 8}));
   EXPECT_EQ(Px(moved->Image, 3, 2), (TPixel24{3, 2, 200}));
@@ -335,7 +335,7 @@ TEST_F(LayersTest, AxisAlignedTransformationsKeepOrResizeThePixels) {
     for (int x = 2; x < 4; ++x) SetPx(l.Image, x, y, {255, 0, 0});  // right half blue
   l.PendingTransform = std::make_unique<TAffineTransformation>();
   l.PendingTransform->SetSourceRect({0, 0, 4, 2});
-  l.PendingTransform->Scale(-2, 2);
+  static_cast<TAffineTransformation&>(*l.PendingTransform).Scale(-2, 2);
   l.ApplyTransformation();
   ASSERT_EQ(l.Image.Width(), 8);
   ASSERT_EQ(l.Image.Height(), 4);
@@ -418,7 +418,7 @@ TEST_F(LayersTest, GetBoundsFollowsThePendingTransformation) {
   EXPECT_EQ(l->GetBounds(), (TRect{2, 5, 6, 8}));
   l->PendingTransform = std::make_unique<TAffineTransformation>();
   l->PendingTransform->SetSourceRect({0, 0, 4, 3});
-  l->PendingTransform->Scale(2, 2);
+  static_cast<TAffineTransformation&>(*l->PendingTransform).Scale(2, 2);
   EXPECT_EQ(l->GetBounds(), (TRect{0, 0, 8, 6}));
   l->DiscardTransformation();
   EXPECT_EQ(l->PendingTransform, nullptr);

@@ -286,6 +286,21 @@ TEST(GifFrame, FramesFromBitmaps) {
     TGIFImage noRoom;
     noRoom.AddFrame(full);
     EXPECT_FALSE(noRoom.Frames[0]->IsTransparent);
+    // The fixed index on a short table (the 216 web colours): the table
+    // grows to 256 entries instead of failing, the image colours keep
+    // their entries.
+    FixedTransparentIndex = true;
+    TGIFImage web;
+    web.ReductionMode = TReductionMode::WebSafe;
+    EXPECT_NO_THROW(web.AddFrame(key));
+    FixedTransparentIndex = false;
+    ASSERT_EQ(web.Frames.Count(), 1);
+    TGIFSubImage& w = *web.Frames[0];
+    EXPECT_TRUE(w.IsTransparent);
+    EXPECT_EQ(w.LocalColorMap.Count(), 256);
+    EXPECT_EQ(w.TransparentIndex(), 255);
+    EXPECT_EQ(w.PixelAt(1, 0), 255);
+    EXPECT_LT(w.PixelAt(0, 0), 216);
   }
 }
 

@@ -113,3 +113,19 @@ TEST(CommandLine, QtDialogsSpeakFrench) {
   EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove('&'), QStringLiteral("Annuler"));
   EXPECT_EQ(box.button(QDialogButtonBox::Open)->text().remove('&'), QStringLiteral("Ouvrir"));
 }
+
+// With a language library loaded, Qt's dialogs leave French for the
+// library's language (English where Qt has no translation of it).
+TEST(CommandLine, QtDialogsFollowTheLoadedLanguage) {
+  if (!InstallQtFrenchTranslation()) GTEST_SKIP() << "Qt's French translation is not installed";
+  const auto cancel = [] {
+    QDialogButtonBox box(QDialogButtonBox::Cancel);
+    return box.button(QDialogButtonBox::Cancel)->text().remove('&');
+  };
+  MatchQtTranslationToLanguage("FR");
+  EXPECT_EQ(cancel(), QStringLiteral("Annuler"));
+  MatchQtTranslationToLanguage("EN");
+  EXPECT_EQ(cancel(), QStringLiteral("Cancel"));
+  EXPECT_TRUE(InstallQtFrenchTranslation());
+  EXPECT_EQ(cancel(), QStringLiteral("Annuler"));
+}

@@ -6,6 +6,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -496,6 +499,95 @@ TEST_F(ExploreWindowTest, DropOntoTheActiveDocumentOrElsewhere) {
   EXPECT_EQ(B().DropTargetAt(B().ListView()->mapToGlobal(QPoint(2, 2))), 0);
 }
 
+// A thumbnail's drag as the window system delivers it: the enter and the
+// moves over the document area at Global, then the drop when one of them
+// was accepted. Answers whether the area accepted the moves.
+bool DeliverDrag(QWidget* Area, QDrag* Drag, const std::vector<QPoint>& Globals) {
+  bool accepted = false;
+  const QPoint first = Area->mapFromGlobal(Globals.front());
+  QDragEnterEvent enter(first, Qt::CopyAction, Drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Area, &enter);
+  for (const QPoint& g : Globals) {
+    QDragMoveEvent move(Area->mapFromGlobal(g), Qt::CopyAction, Drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Area, &move);
+    accepted = move.isAccepted();
+  }
+  if (!accepted) return false;
+  QDropEvent drop(QPointF(Area->mapFromGlobal(Globals.back())), Qt::CopyAction, Drag->mimeData(), Qt::LeftButton,
+                  Qt::NoModifier);
+  QApplication::sendEvent(Area, &drop);
+  return drop.isAccepted();
+}
+
+TEST_F(ExploreWindowTest, AThumbnailDraggedWithTheMouseDropsOntoTheDocument) {
+  SavePng(pics + "photo.png", Qt::green, 20, 20);
+  TNewImgForm* doc = OpenPicture(program, form, PlainPicture(50, 40), "doc.png");
+  ASSERT_TRUE(doc);
+  doc->SubWindow()->resize(300, 250);
+  doc->SubWindow()->move(0, 0);
+  form.MdiArea->setActiveSubWindow(doc->SubWindow());
+  QApplication::processEvents();
+  ScanFolder(pics);
+  QWidget* vp = B().ListView()->viewport();
+  QWidget* area = form.MdiArea->viewport();
+  const QPoint start = B().ListView()->visualRect(B().Model()->index(0)).center();
+  std::vector<QPoint> path;
+  std::vector<bool> accepted;
+  std::string carried;
+  B().RunDrag = [&](QDrag* Drag) {
+    EXPECT_EQ(B().DragState(), 2);
+    carried = Drag->mimeData()->data(QString::fromLatin1(TExplorForm::ThumbnailMimeType)).toStdString();
+    EXPECT_FALSE(Drag->pixmap().isNull()) << "the thumbnail goes with the pointer";
+    accepted.push_back(DeliverDrag(area, Drag, path));
+    return accepted.back() ? Qt::CopyAction : Qt::IgnoreAction;
+  };
+  const auto drag = [&](std::vector<QPoint> Globals) {
+    path = std::move(Globals);
+    Select(B(), 0);
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, start);
+    MoveWith(vp, start + QPoint(2, 2));
+    EXPECT_EQ(B().DragState(), 1) << "3 pixels or fewer: no drag yet";
+    MoveWith(vp, start + QPoint(5, 0));
+    EXPECT_EQ(B().DragState(), 0) << "the drag has ended";
+    // The window system swallowed the release; this one changes nothing.
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, start + QPoint(5, 0));
+  };
+  const QPoint onDoc = doc->SubWindow()->mapToGlobal(QPoint(100, 100));
+  const QPoint elsewhere = area->mapToGlobal(QPoint(area->width() - 20, area->height() - 20));
+  const QPoint outside = B().ListView()->mapToGlobal(QPoint(2, 2));
+  const int layers = doc->Image->Document().Layers.Count();
+
+  // Onto the active document: the photo becomes a layer.
+  drag({elsewhere, onDoc});
+  ASSERT_EQ(accepted.size(), 1u);
+  EXPECT_TRUE(accepted[0]);
+  EXPECT_EQ(carried, pics + "photo.png");
+  EXPECT_EQ(doc->Image->Document().Layers.Count(), layers + 1);
+  EXPECT_EQ(DocumentList().size(), 1u);
+  // Elsewhere in the document area: opened as a picture of its own.
+  drag({onDoc, elsewhere});
+  EXPECT_TRUE(accepted.back());
+  EXPECT_EQ(DocumentList().size(), 2u);
+  EXPECT_EQ(doc->Image->Document().Layers.Count(), layers + 1);
+  // Over no document area the moves are refused and nothing happens.
+  const size_t docs = DocumentList().size();
+  drag({outside});
+  EXPECT_FALSE(accepted.back());
+  EXPECT_EQ(DocumentList().size(), docs);
+
+  // A drag from outside the browser (files of another program) is left to
+  // the main window.
+  QMimeData foreign;
+  foreign.setData(QString::fromLatin1(TExplorForm::ThumbnailMimeType), QByteArray("/etc/passwd"));
+  const QPoint p = area->mapFromGlobal(onDoc);
+  QDragMoveEvent move(p, Qt::CopyAction, &foreign, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(area, &move);
+  EXPECT_FALSE(move.isAccepted());
+  QDropEvent drop(QPointF(p), Qt::CopyAction, &foreign, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(area, &drop);
+  EXPECT_EQ(DocumentList().size(), docs);
+}
+
 TEST_F(ExploreWindowTest, RenameMoveAndTheOpenFileRefusal) {
   SavePng(pics + "Abc.png");
   SavePng(pics + "abc.png");  // another file on this system
@@ -604,3 +696,18 @@ TEST_F(ExploreWindowTest, EndToEndCtrlE) {
   explore->trigger();
   EXPECT_FALSE(form.ImageBrowserVisible());
 }
+
+namespace {
+TEST(ExploreBatch, TheStripIsDisabledWhileTheBatchDialogIsRegistered) {
+  TProgramFolder program;
+  TMainForm form{{QStringLiteral("-noplugins")}};
+  form.show();
+  form.ShowImageBrowser(true);
+  ASSERT_TRUE(form.ExplorForm);
+  QWidget batch;
+  form.SetBatchDialog(&batch);
+  EXPECT_FALSE(form.ExplorForm->isEnabled());
+  form.SetBatchDialog(nullptr);
+  EXPECT_TRUE(form.ExplorForm->isEnabled());
+}
+}  // namespace

@@ -106,7 +106,7 @@ TEST(LayerMenuRules, EveryItemFollowsTheDocumentState) {
       {"a text layer",
        with(LayerFacts(3, 1), [](auto& f) { f.LB = false; f.CurrentIsText = true; f.CurrentHasAlpha = true; }),
        {{"MenuCalqueTxtToCalque", true}, {"PopCalqueTxtToCalque", true}, {"MenuCalqueParams", true},
-        {"MenuCalqueOptions", false},
+        {"MenuCalqueOptions", true}, {"PopCalqueOptions", true}, {"MenuTexte", true},
         {"MenuCalqueTransform", false}, {"MenuCalqueTransparence", false}, {"MenuCalqueExporter", false},
         {"PopCalqueEditAlpha", false}}},
       {"an adjustment or colour layer",

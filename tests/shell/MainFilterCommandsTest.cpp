@@ -322,7 +322,7 @@ TEST_F(MainFilterCommandsTest, ToolButtonsShareTheirItemsCaptionAndRepeat) {
   EXPECT_EQ(names.join(QLatin1Char(' ')).toStdString(),
             "BtnAutoNiv BtnAutoCtr | BtnLumMoins BtnLumPlus BtnCtrMoins BtnCtrPlus BtnColMoins BtnColPlus BtnGamMoins "
             "BtnGamPlus | BtnRGB BtnHistog BtnVariante | "
-            "BtnAdoucir BtnFlou BtnDurcir BtnReinforce BtnAntipoussiere | BtnGris BtnSepia BtnPhotoAncienne BtnDegrade | BtnSymVert BtnSymHorz BtnRotation90a BtnRotation90h");
+            "BtnAdoucir BtnFlou BtnDurcir BtnReinforce BtnAntipoussiere | BtnGris BtnSepia BtnPhotoAncienne BtnDegrade BtnGorvane | BtnSymVert BtnSymHorz BtnRotation90a BtnRotation90h");
   EXPECT_EQ(form.BtnSepia->toolTip().toStdString(), "Sépia");
   EXPECT_EQ(form.BtnPhotoAncienne->toolTip().toStdString(), "Photo ancienne");
 

@@ -29,26 +29,25 @@ TEST(MainPopups, CopiesFollowTheMainMenuAndRunTheOriginalsHandler) {
   TMainForm form{{QStringLiteral("-noplugins")}};
   QMenu* transform = form.findChild<QMenu*>(QStringLiteral("MenuSelTransform"));
   ASSERT_TRUE(transform && form.PopSelTransform);
-  EXPECT_EQ(Captions(form.PopSelTransform), Captions(transform));
 
-  // A layer-menu item that joins the transformations: its copy carries the
-  // caption and tag, runs the original's handler even while the original
-  // shows disabled, and a second cloning does not double the items.
-  auto* distort = new QAction(QStringLiteral("Distorsion"), &form);
-  distort->setObjectName(QStringLiteral("MenuCalqueTransformDistort"));
-  distort->setData(7);
-  distort->setEnabled(false);
+  // The Layer menu's distortion and free transform join the
+  // transformations: their copies carry the caption and tag and a second
+  // cloning does not double the items. A copy runs the selection's own
+  // command (the selected pixels become a layer first), not the original's.
+  QAction* distort = form.findChild<QAction*>(QStringLiteral("MenuCalqueTransformDistort"));
+  ASSERT_TRUE(distort);
   QSignalSpy ran(distort, &QAction::triggered);
-  form.ClonePopupItems();
-  form.ClonePopupItems();
   QStringList expected = Captions(transform);
-  expected << QStringLiteral("-") << QStringLiteral("Distorsion");
+  expected << QStringLiteral("-") << QStringLiteral("Distorsion") << QString::fromUtf8("Transformation paramétrée...");
+  EXPECT_EQ(Captions(form.PopSelTransform), expected);
+  form.ClonePopupItems();
+  form.ClonePopupItems();
   EXPECT_EQ(Captions(form.PopSelTransform), expected);
   QAction* copy = form.PopSelTransform->findChild<QAction*>(QStringLiteral("PopMenuCalqueTransformDistort"));
   ASSERT_TRUE(copy);
-  EXPECT_EQ(copy->data().toInt(), 7);
+  EXPECT_EQ(copy->data().toInt(), 1);
   copy->trigger();
-  EXPECT_EQ(ran.count(), 1);
+  EXPECT_EQ(ran.count(), 0);
 
   QMenu* shapes = form.findChild<QMenu*>(QStringLiteral("MenuSelForme"));
   ASSERT_TRUE(shapes);

@@ -9,6 +9,9 @@
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The main window registers the program's file types in the user's data
+  // folder at start: the tests keep to a folder of their own.
+  qputenv("XDG_DATA_HOME", BRW_TEST_OUTPUT_DIR "/xdg-data");
   testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   // One look for every run: Qt's own style, a fixed font and the fixed

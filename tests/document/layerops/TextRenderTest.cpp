@@ -253,11 +253,14 @@ TEST_F(TextRenderTest, NewTextLayersArePlacedEditsRepaint) {
   EXPECT_EQ(fake.repaints, 1);
   EXPECT_EQ(l->Offset, offset);
 
-  // A text for a rectangle other than the document's goes to the
-  // selection's top-left, kept inside the document.
+  // A text for a rectangle other than the document's (the selection's)
+  // goes to its top-left, the text's own size kept inside the document.
   Select(TRect{90, 5, 95, 10});
-  CreateOrUpdateTextLayer("#2", std::make_unique<TTextData>(Text({"ab"})), true, TRect{0, 0, 30, 12});
-  EXPECT_EQ(doc->CurrentLayer()->Offset, (TPoint{70, 5}));
+  CreateOrUpdateTextLayer("#2", std::make_unique<TTextData>(Text({"ab"})), true, TRect{90, 5, 95, 10});
+  const TLayerItem* t = doc->CurrentLayer();
+  EXPECT_EQ(t->Offset, (TPoint{100 - t->Image.Width(), 5}));
+  CreateOrUpdateTextLayer("#3", std::make_unique<TTextData>(Text({"ab"})), true, TRect{10, 20, 15, 25});
+  EXPECT_EQ(doc->CurrentLayer()->Offset, (TPoint{10, 20}));
 }
 
 // A Windows family the machine lacks is matched by fontconfig; the stored
