@@ -1,6 +1,7 @@
 #include "dialogs/edit/Detourage.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -141,8 +142,9 @@ int CutOutByTolerance(const TBitmap& Source, const TBitmap& InputMask, int Toler
   } catch (const std::bad_alloc&) {
     return -1;
   }
-  for (int y = 0; y < Source.Height(); ++y)
-    for (int i = 0; i < 3 * Source.Width(); ++i) OutputMask.ScanLine(y)[i] = InputMask.ScanLine(y)[i];
+  // Row by row (the two may be one bitmap).
+  const size_t rowBytes = size_t(3) * size_t(Source.Width());
+  for (int y = 0; y < Source.Height(); ++y) std::memmove(OutputMask.ScanLine(y), InputMask.ScanLine(y), rowBytes);
   work.ScanEdges(Horizontal, Vertical);
   return work.RunLimited ? 1 : 2;
 }
