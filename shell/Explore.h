@@ -48,6 +48,8 @@ class TExplorModel : public QAbstractListModel {
   QVariant data(const QModelIndex& Index, int Role) const override;
 
   void Add(TImageData Data);
+  // Rows in the order they came, as Add one by one would place them.
+  void AddRun(std::vector<TImageData> Run);
   void Clear();
   void RemoveRow(int Row);
   void SetSorted(bool Sorted);
@@ -174,6 +176,7 @@ class TExplorForm : public TDialogFormEx {
   void OpenChosen();  // double click and Enter
 
   TExplorModel* Model() const { return model_; }
+  TExploreScan& Scan() const { return *scan_; }
   TExplorList* ListView() const { return list_; }
   QMenu* PopLst() const { return popLst_; }
   QAction* Item(const char* Name) const;
@@ -202,6 +205,7 @@ class TExplorForm : public TDialogFormEx {
   void BuildButtons();
   bool AskFolder(const std::string& Initial);
   bool AddThumbnail(TThumbnailResult& Result);
+  void FlushThumbnails();
   void EndScan();
   bool InFolder(int Bit, const std::string& Folder) const;
   std::string FolderOf(int Bit) const;
@@ -222,6 +226,7 @@ class TExplorForm : public TDialogFormEx {
   QFrame* bevel_ = nullptr;
   QMenu* popLst_ = nullptr;
   std::unique_ptr<TExploreScan> scan_;
+  std::vector<TImageData> pending_;  // added, not yet in the list
   std::string folder_;
   std::string masks_;
   int folders_ = efOpen;

@@ -28,12 +28,15 @@ TExploreScan::~TExploreScan() {
 }
 
 void TExploreScan::Start(QObject* Receiver, const std::string& Folder, const std::string& Masks, bool Recurse,
-                         TAdd Add, TDone Done) {
+                         TAdd Add, TDone Done, TFlush Flush) {
   if (running_) Stop();
   JoinAll();
   receiver_ = Receiver;
   add_ = std::move(Add);
   done_ = std::move(Done);
+  flush_ = std::move(Flush);
+  unflushed_ = false;
+  posted_ = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     jobs_.clear();
@@ -98,11 +101,28 @@ void TExploreScan::Work(uint64_t Generation) {
 void TExploreScan::Post(uint64_t Generation) {
   QObject* receiver = receiver_.data();
   if (!receiver || stop_) return;
-  QMetaObject::invokeMethod(receiver, [this, Generation] { Pump(Generation); }, Qt::QueuedConnection);
+  // Results that arrive while a turn is pending are taken by that turn.
+  if (posted_.exchange(true)) return;
+  PostTurn(receiver, Generation);
+}
+
+void TExploreScan::PostTurn(QObject* Receiver, uint64_t Generation) {
+  // The turn may come after this scan object is gone.
+  std::weak_ptr<char> alive = alive_;
+  QMetaObject::invokeMethod(
+      Receiver,
+      [this, alive, Generation] {
+        if (alive.lock()) Pump(Generation);
+      },
+      Qt::QueuedConnection);
 }
 
 void TExploreScan::Pump(uint64_t Generation) {
   if (Generation != generation_ || !running_) return;
+  // Cleared before looking: a result stored from now on posts a new turn.
+  posted_ = false;
+  const auto start = std::chrono::steady_clock::now();
+  int handed = 0;
   for (;;) {
     TThumbnailResult r;
     bool finished = false;
@@ -111,7 +131,7 @@ void TExploreScan::Pump(uint64_t Generation) {
       auto it = done_results_.find(next_);
       if (it == done_results_.end()) {
         finished = walkDone_ && next_ == found_;
-        if (!finished) return;
+        if (!finished) break;
       } else {
         r = std::move(it->second);
         done_results_.erase(it);
@@ -123,13 +143,34 @@ void TExploreScan::Pump(uint64_t Generation) {
       return;
     }
     room_.notify_one();
-    if (r.Loaded && add_ && !add_(r)) {
-      Stop();
-      return;
+    if (r.Loaded && add_) {
+      unflushed_ = true;
+      if (!add_(r)) {
+        Stop();
+        return;
+      }
     }
     // Add may have stopped or restarted the scan.
     if (Generation != generation_ || !running_) return;
+    ++handed;
+    if ((RunLimit > 0 && handed >= RunLimit) || std::chrono::steady_clock::now() - start >= RunBudget) {
+      // The rest after the event loop's turn: painting, input, timers.
+      FlushRun();
+      if (Generation != generation_ || !running_) return;
+      if (QObject* receiver = receiver_.data()) {
+        posted_ = true;
+        PostTurn(receiver, Generation);
+      }
+      return;
+    }
   }
+  FlushRun();
+}
+
+void TExploreScan::FlushRun() {
+  if (!unflushed_) return;
+  unflushed_ = false;
+  if (flush_) flush_();
 }
 
 void TExploreScan::JoinAll() {
@@ -154,11 +195,14 @@ void TExploreScan::Stop() {
 
 void TExploreScan::Finish() {
   if (!running_) return;
+  // What was added before the end reaches the list before Done.
+  FlushRun();
   running_ = false;
   stop_ = true;
   JoinAll();
   TDone done = std::move(done_);
   done_ = nullptr;
   add_ = nullptr;
+  flush_ = nullptr;
   if (done) done();
 }
