@@ -240,6 +240,7 @@ TContourFillForm::TContourFillForm(QWidget* Owner, const char* Name, TLayout L) 
     LblOpacite->setText(QString::fromStdString(FormatText(GetTrFmtOpacity, TBOpacite->value())));
     ParamsChanged = true;
   });
+  connect(TBOpacite, &QSlider::sliderReleased, this, [this] { SliderReleased(); });
   TBOpacite->installEventFilter(this);
   connect(CBContour, &QCheckBox::clicked, this, [this] {
     UpdateControlStates();
@@ -298,7 +299,11 @@ void TContourFillForm::ApplyTexts(const std::string& Group1, const std::string& 
 bool TContourFillForm::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == TBOpacite) {
     switch (Event->type()) {
-      case QEvent::MouseButtonRelease: SliderReleased(); break;
+      case QEvent::MouseButtonRelease:
+        // A drag's end comes as sliderReleased; a click on the groove
+        // steps the value without one.
+        if (!TBOpacite->isSliderDown()) SliderReleased();
+        break;
       case QEvent::KeyRelease:
         if (!static_cast<QKeyEvent*>(Event)->isAutoRepeat()) SliderReleased();
         break;

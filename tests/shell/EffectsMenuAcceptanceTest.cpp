@@ -32,6 +32,7 @@ TEST(EffectsMenuAcceptance, ShadowFrameAndContoursSavedAndReadBackByPillow) {
   if (!HavePythonModules("PIL")) GTEST_SKIP() << "Pillow for /usr/bin/python3 is not installed (python3-pil)";
   TProgramFolder program;
   const std::string photo = WriteRandomPhoto(program.path, 96, 72, 45, 3, 4);
+  const std::string script = program.path + "check.py";
   TMainForm form{{QStringLiteral("-noplugins")}};
   TNewImgForm* doc = OpenPhotoWhole(form, photo);
   ASSERT_NE(doc, nullptr);

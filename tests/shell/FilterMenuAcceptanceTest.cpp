@@ -38,6 +38,7 @@ TEST(FilterMenuAcceptance, ASessionOfFiltersSavedAndReadBackByPillow) {
   if (!HavePythonModules("PIL")) GTEST_SKIP() << "Pillow for /usr/bin/python3 is not installed (python3-pil)";
   TProgramFolder program;
   const std::string photo = WriteRandomPhoto(program.path, 64, 48, 44, 4, 5);
+  const std::string script = program.path + "check.py";
   TMainForm form{{QStringLiteral("-noplugins")}};
   TNewImgForm* doc = OpenPhotoWhole(form, photo);
   ASSERT_NE(doc, nullptr);

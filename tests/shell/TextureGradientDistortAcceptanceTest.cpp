@@ -49,6 +49,7 @@ TEST(TextureGradientDistortAcceptance, ASessionSavedAndCheckedAgainstNumpy) {
   if (!HavePythonModules("PIL, numpy")) GTEST_SKIP() << "Pillow and numpy for /usr/bin/python3 are not installed";
   TProgramFolder program;
   const std::string photo = WriteRandomPhoto(program.path, 64, 48, 47, 4, 5);
+  const std::string script = program.path + "check.py";
   TMainForm form{{QStringLiteral("-noplugins")}};
   TFakeImageFileUi files;
   TImageFileUi* previousUi = SetImageFileUi(&files);
