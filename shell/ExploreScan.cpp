@@ -119,8 +119,6 @@ void TExploreScan::PostTurn(QObject* Receiver, uint64_t Generation) {
 
 void TExploreScan::Pump(uint64_t Generation) {
   if (Generation != generation_ || !running_) return;
-  // Cleared before looking: a result stored from now on posts a new turn.
-  posted_ = false;
   const auto start = std::chrono::steady_clock::now();
   int handed = 0;
   for (;;) {
@@ -155,16 +153,27 @@ void TExploreScan::Pump(uint64_t Generation) {
     ++handed;
     if ((RunLimit > 0 && handed >= RunLimit) || std::chrono::steady_clock::now() - start >= RunBudget) {
       // The rest after the event loop's turn: painting, input, timers.
-      FlushRun();
-      if (Generation != generation_ || !running_) return;
-      if (QObject* receiver = receiver_.data()) {
-        posted_ = true;
-        PostTurn(receiver, Generation);
-      }
+      EndTurn(Generation);
       return;
     }
   }
+  EndTurn(Generation);
+}
+
+void TExploreScan::EndTurn(uint64_t Generation) {
   FlushRun();
+  if (Generation != generation_ || !running_) return;
+  // While a turn runs the workers post none: the next turn is posted here,
+  // after whatever this one posted (the list's repaint among them), so two
+  // runs never follow each other without the event loop between them.
+  posted_ = false;
+  bool ready;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ready = done_results_.count(next_) != 0 || (walkDone_ && next_ == found_);
+  }
+  if (!ready || posted_.exchange(true)) return;
+  if (QObject* receiver = receiver_.data()) PostTurn(receiver, Generation);
 }
 
 void TExploreScan::FlushRun() {

@@ -81,6 +81,7 @@ class TExploreScan {
   void JoinAll();
   void Finish();
   void FlushRun();
+  void EndTurn(uint64_t Generation);
 
   const int workers_;
   TDecode decode_;
@@ -100,8 +101,8 @@ class TExploreScan {
   uint64_t next_ = 0;      // the next result to add, in scan order
   bool walkDone_ = false;
   std::atomic<bool> stop_{false};
-  // A turn of the interface thread is already asked for: the workers post
-  // one, not one per result.
+  // A turn of the interface thread is asked for or running: the workers
+  // post one, not one per result.
   std::atomic<bool> posted_{false};
   std::atomic<uint64_t> generation_{0};
   std::thread walker_;
