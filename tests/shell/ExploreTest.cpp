@@ -923,6 +923,25 @@ TEST_F(ExploreWindowTest, EndToEndCtrlE) {
 }
 
 namespace {
+TEST(ExploreLifetime, AWindowClosedWithItsStripShownSavesTheStripsSettingsInItsOwnFile) {
+  TProgramFolder program;
+  QTemporaryDir elsewhere;
+  const fs::path before = fs::current_path();
+  fs::current_path(elsewhere.path().toStdString());
+  {
+    TMainForm form{{QStringLiteral("-noplugins")}};
+    form.show();
+    form.ShowImageBrowser(true);
+    ASSERT_TRUE(form.ExplorForm);
+    form.ExplorForm->Item("MenuMultiline")->setChecked(true);
+  }
+  fs::current_path(before);
+  // Saved through the window while it was whole: into the program's file,
+  // nothing under a name read from a window already taken apart.
+  EXPECT_TRUE(fs::is_empty(elsewhere.path().toStdString()));
+  EXPECT_EQ(TIniFile(program.ini).ReadString("Explorer", "Multiline", ""), "1");
+}
+
 TEST(ExploreBatch, TheStripIsDisabledWhileTheBatchDialogIsRegistered) {
   TProgramFolder program;
   TMainForm form{{QStringLiteral("-noplugins")}};
