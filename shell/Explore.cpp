@@ -147,7 +147,7 @@ void DrawStateIcons(QImage& Thumbnail, bool Exif, bool Iptc, bool Comment) {
   }
 }
 
-TThumbnailResult DecodeThumbnail(const std::string& FileName, QRgb Back) {
+TThumbnailResult DecodeThumbnail(const std::string& FileName, QRgb Back, const std::function<bool()>& Cancelled) {
   TThumbnailResult r;
   r.FileName = FileName;
   std::error_code ec;
@@ -160,6 +160,7 @@ TThumbnailResult DecodeThumbnail(const std::string& FileName, QRgb Back) {
     // for the whole program: one decode at a time.
     static std::mutex decodeLock;
     std::lock_guard<std::mutex> lock(decodeLock);
+    if (Cancelled && Cancelled()) return r;
     preview = LoadPreview(FileName, TSize{kThumb, kThumb}, TColor(qRed(Back) | qGreen(Back) << 8 | qBlue(Back) << 16));
   }
   if (!preview.Loaded || preview.Bitmap.Empty()) return r;
@@ -390,7 +391,7 @@ TExplorForm::TExplorForm(TMainForm& Main, int Workers) : TDialogFormEx(&Main), m
 
   listColour_ = list_->palette().color(QPalette::Base).rgb();
   scan_ = std::make_unique<TExploreScan>(std::max(1, Workers), [this](const std::string& f) {
-    return DecodeThumbnail(f, listColour_.load());
+    return DecodeThumbnail(f, listColour_.load(), [] { return ExploreScanStopping(); });
   });
 
   BuildPopup();

@@ -12,7 +12,11 @@ namespace {
 // How far the walk may run ahead of the list: enough to keep every worker
 // busy, little enough that a stop throws away little work.
 constexpr uint64_t kLead = 64;
+// The stop flag of the scan a worker thread decodes for.
+thread_local const std::atomic<bool>* tStop = nullptr;
 }  // namespace
+
+bool ExploreScanStopping() { return tStop && tStop->load(); }
 
 int ExploreWorkerCount() {
   const unsigned n = std::thread::hardware_concurrency();
@@ -73,6 +77,7 @@ void TExploreScan::Walk(uint64_t Generation, std::string Folder, std::string Mas
 }
 
 void TExploreScan::Work(uint64_t Generation) {
+  tStop = &stop_;
   for (;;) {
     std::pair<uint64_t, std::string> job;
     {

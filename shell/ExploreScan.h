@@ -112,3 +112,6 @@ class TExploreScan {
 
 // The number of decoding workers the browser uses on this machine.
 int ExploreWorkerCount();
+// On a decoding worker: the scan it works for is being stopped (its
+// result would be dropped). False on any other thread.
+bool ExploreScanStopping();

@@ -296,6 +296,40 @@ TEST_F(ExploreScanTest, ResultsComeInRunsWithTheEventLoopBetween) {
   }
 }
 
+// Decodes run one at a time; once a stop is asked, those still waiting
+// their turn read nothing, so the stop waits only for the one running.
+TEST_F(ExploreScanTest, DecodesWaitingTheirTurnGiveUpOnceTheScanStops) {
+  for (int i = 0; i < 20; ++i) std::ofstream(root + "w" + std::to_string(100 + i) + ".png") << "x";
+  std::mutex one;
+  std::atomic<bool> blocking{false};
+  std::atomic<int> readAfter{0};
+  TExploreScan scan(4, [&](const std::string& f) {
+    std::lock_guard<std::mutex> lock(one);
+    TThumbnailResult r;
+    if (ExploreScanStopping()) return r;
+    if (blocking) ++readAfter;
+    if (f.find("b.png") != std::string::npos) {
+      // Running when the stop comes: it sees the stop and ends.
+      blocking = true;
+      while (!ExploreScanStopping()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    r.Loaded = true;
+    return r;
+  });
+  int done = 0;
+  scan.Start(&receiver, root, "*.png", false, [](TThumbnailResult&) { return true; }, [&] { ++done; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return blocking.load(); }, 10000));
+  EXPECT_FALSE(ExploreScanStopping()) << "only a worker sees its scan's stop";
+  scan.Stop();
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(readAfter.load(), 0);
+
+  // The browser's decode gives up the same way, before reading the file.
+  SavePng(root + "real.png");
+  EXPECT_TRUE(DecodeThumbnail(root + "real.png", qRgb(255, 255, 255)).Loaded);
+  EXPECT_FALSE(DecodeThumbnail(root + "real.png", qRgb(255, 255, 255), [] { return true; }).Loaded);
+}
+
 // ---- The strip in a main window ---------------------------------------------------
 
 class ExploreWindowTest : public ::testing::Test {
