@@ -157,25 +157,6 @@ bool IsMaskTransparentAt(const TBitmap& Mask, int X, int Y) {
   return MaskValueAt(Mask, X, Y) == 255;
 }
 
-namespace {
-
-// Marks, for every column x of [0, Width), whether mask row Y holds a
-// visible pixel within columns x - R .. x + R (the mask's own columns only).
-// Prefix holds the running count of visible pixels of the row.
-void MarkVisibleNearby(const TBitmap& Mask, int Y, int R, int Width, std::vector<int>& Prefix,
-                       std::vector<uint8_t>& Out) {
-  const int mw = Mask.Width();
-  const uint8_t* row = Mask.ScanLine(Y);
-  Prefix[0] = 0;
-  for (int x = 0; x < mw; ++x) Prefix[size_t(x) + 1] = Prefix[size_t(x)] + (row[3 * size_t(x)] != 255);
-  for (int x = 0; x < Width; ++x) {
-    const int64_t lo = std::clamp<int64_t>(int64_t(x) - R, 0, mw), hi = std::clamp<int64_t>(int64_t(x) + R + 1, 0, mw);
-    Out[size_t(x)] = Prefix[size_t(hi)] > Prefix[size_t(lo)];
-  }
-}
-
-}  // namespace
-
 void BleedIntoTransparentPixels(TBitmap& Image, const TBitmap& Mask, int Radius, TRect Rect) {
   if (Radius <= 0 || !Is24(Image) || !ClipRectToGraphic(Rect, Image)) return;
   // Without a (24-bit) mask nothing is hidden and nothing can be a source.
@@ -186,7 +167,7 @@ void BleedIntoTransparentPixels(TBitmap& Image, const TBitmap& Mask, int Radius,
   TScanLinesManagerEx image(Image, WholeImageRect);
   image.EdgeClamp = true;
   const int r = Radius;
-  const int mh = Mask.Height(), iw = Image.Width();
+  const int mw = Mask.Width(), mh = Mask.Height();
   const auto visible = [&mask](int x, int y) { return mask.PixelAtOrEdge(x, y).B != 255; };
 
   // Only hidden pixels are written and only visible ones are read, so rows
@@ -194,27 +175,32 @@ void BleedIntoTransparentPixels(TBitmap& Image, const TBitmap& Mask, int Radius,
   // downward and stopping at the first d that hits gives the same pixel.
   // The ring lies within the square of side 2r + 1 round the pixel, so a
   // pixel whose square holds no visible pixel keeps its colour without a
-  // search: each band counts, column by column, the rows of the window
-  // y - r .. y + r that hold a visible pixel within r columns.
+  // search: each band counts the visible pixels of every mask column within
+  // rows y - r .. y + r, and sums those counts over columns x - r .. x + r
+  // along the row.
   ParallelRows(Rect.Top, Rect.Bottom, std::clamp(2 * std::min(r, 1000) + 1, 4, 2001), [&](int y0, int y1) {
-    std::vector<int> prefix(size_t(Mask.Width()) + 1);
-    std::vector<uint8_t> nearby(static_cast<size_t>(iw));
-    std::vector<int> rows(static_cast<size_t>(iw), 0);
-    const auto add = [&](int64_t yy, int sign) {
+    std::vector<int> column(static_cast<size_t>(mw), 0);
+    const auto countRow = [&](int64_t yy, int sign) {
       if (yy < 0 || yy >= mh) return;
-      MarkVisibleNearby(Mask, int(yy), r, iw, prefix, nearby);
-      for (int x = 0; x < iw; ++x) rows[size_t(x)] += sign * nearby[size_t(x)];
+      const uint8_t* m = Mask.ScanLine(int(yy));
+      for (int x = 0; x < mw; ++x) column[size_t(x)] += sign * int(m[3 * size_t(x)] != 255);
     };
+    const auto columnAt = [&](int64_t x) { return x >= 0 && x < mw ? column[size_t(x)] : 0; };
     for (int64_t yy = std::max<int64_t>(0, int64_t(y0) - r); yy <= std::min<int64_t>(mh - 1, int64_t(y0) + r); ++yy)
-      add(yy, 1);
+      countRow(yy, 1);
     for (int y = y0; y < y1; ++y) {
       if (y > y0) {
-        add(int64_t(y) - r - 1, -1);
-        add(int64_t(y) + r, 1);
+        countRow(int64_t(y) - r - 1, -1);
+        countRow(int64_t(y) + r, 1);
       }
+      int64_t square = 0;
+      for (int64_t x = std::max<int64_t>(0, int64_t(Rect.Left) - r); x <= std::min<int64_t>(mw - 1, int64_t(Rect.Left) + r);
+           ++x)
+        square += column[size_t(x)];
       TPixel24* row = image.ScanLine(y);
       for (int x = Rect.Left; x < Rect.Right; ++x) {
-        if (rows[size_t(x)] == 0 || visible(x, y)) continue;
+        if (x > Rect.Left) square += columnAt(int64_t(x) + r) - columnAt(int64_t(x) - r - 1);
+        if (square == 0 || visible(x, y)) continue;
         for (int d = r; d >= -r; --d) {
           int sx, sy;
           if (visible(x + d, y - r)) sx = x + d, sy = y - r;
