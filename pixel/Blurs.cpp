@@ -9,6 +9,8 @@
 #include <numbers>
 #include <vector>
 
+#include <immintrin.h>
+
 #include "pixel/InstructionSet.h"
 #include "pixel/Pixel24.h"
 #include "pixel/Progress.h"
@@ -389,8 +391,9 @@ BRW_ALWAYS_INLINE void StoreSums1Body(const double* Sums, int N, double Slack, u
   }
 }
 
-// The three forms of every loop, and the table of the active ones.
-#define BRW_GAUSS_FORMS(SUFFIX, TARGET, L, A)                                                       \
+// The three forms of every tap loop; the AVX-512 form of the conversions
+// (the other two follow, written by hand).
+#define BRW_GAUSS_TAP_FORMS(SUFFIX, TARGET, L, A)                                                   \
   TARGET void WeightedSum##SUFFIX(const double* W, const double* const* Taps, int TapCount,        \
                                   size_t N, double* Out) {                                         \
     WeightedSumBody<L, A>(W, Taps, TapCount, N, Out);                                              \
@@ -399,21 +402,150 @@ BRW_ALWAYS_INLINE void StoreSums1Body(const double* Sums, int N, double Slack, u
                                 const double* const* Lo, const double* const* Hi, size_t Offset,   \
                                 size_t N, double* Out) {                                           \
     PairedSumBody<L, A>(W, Size, Centre, Lo, Hi, Offset, N, Out);                                  \
-  }                                                                                                \
-  TARGET void BytesToDoubles##SUFFIX(const uint8_t* S, int Step, size_t N, double* D) {            \
-    BytesToDoublesBody(S, Step, N, D);                                                             \
-  }                                                                                                \
-  TARGET void StoreSums3##SUFFIX(const double* Sums, int N, double Slack, uint8_t* Dst) {          \
-    StoreSums3Body(Sums, N, Slack, Dst);                                                           \
-  }                                                                                                \
-  TARGET void StoreSums1##SUFFIX(const double* Sums, int N, double Slack, uint8_t* Dst) {          \
-    StoreSums1Body(Sums, N, Slack, Dst);                                                           \
   }
 
-BRW_GAUSS_FORMS(Avx512, BRW_AVX512, 8, 4)
-BRW_GAUSS_FORMS(Avx2, BRW_AVX2, 4, 4)
-BRW_GAUSS_FORMS(Baseline, , 2, 4)
+BRW_GAUSS_TAP_FORMS(Avx512, BRW_AVX512, 8, 4)
+BRW_GAUSS_TAP_FORMS(Avx2, BRW_AVX2, 4, 4)
+BRW_GAUSS_TAP_FORMS(Baseline, , 2, 4)
 
+BRW_AVX512 void BytesToDoublesAvx512(const uint8_t* S, int Step, size_t N, double* D) {
+  BytesToDoublesBody(S, Step, N, D);
+}
+BRW_AVX512 void StoreSums3Avx512(const double* Sums, int N, double Slack, uint8_t* Dst) {
+  StoreSums3Body(Sums, N, Slack, Dst);
+}
+BRW_AVX512 void StoreSums1Avx512(const double* Sums, int N, double Slack, uint8_t* Dst) {
+  StoreSums1Body(Sums, N, Slack, Dst);
+}
+
+// The byte conversions of the AVX2 and baseline forms, written with the
+// instructions themselves: GCC turns the plain loops into scalar code with
+// branches on those sets (only the AVX-512 masks vectorise them), and they
+// were half the time of a small-radius blur. Clamping with max and min and
+// truncating gives what SumToByte gives, NaN included (max returns its
+// second operand, 0, when the first is NaN).
+BRW_AVX2 inline __m128i SumsToBytesAvx2(const double* S, __m256d Slack) {
+  const __m256d zero = _mm256_setzero_pd(), top = _mm256_set1_pd(255);
+  __m128i q[4];
+  for (int k = 0; k < 4; ++k) {
+    __m256d s = _mm256_add_pd(_mm256_loadu_pd(S + 4 * k), Slack);
+    s = _mm256_min_pd(_mm256_max_pd(s, zero), top);
+    q[k] = _mm256_cvttpd_epi32(s);
+  }
+  return _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3]));
+}
+
+inline __m128i SumsToBytesBaseline(const double* S, __m128d Slack) {
+  const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(255);
+  __m128i q[8];
+  for (int k = 0; k < 8; ++k) {
+    __m128d s = _mm_add_pd(_mm_loadu_pd(S + 2 * k), Slack);
+    s = _mm_min_pd(_mm_max_pd(s, zero), top);
+    q[k] = _mm_cvttpd_epi32(s);  // two values in the low half
+  }
+  const __m128i a = _mm_unpacklo_epi64(q[0], q[1]), b = _mm_unpacklo_epi64(q[2], q[3]);
+  const __m128i c = _mm_unpacklo_epi64(q[4], q[5]), d = _mm_unpacklo_epi64(q[6], q[7]);
+  return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+}
+
+// Mask values above 250 become 255.
+inline __m128i LiftAbove250(__m128i V) {
+  return _mm_or_si128(V, _mm_cmpeq_epi8(_mm_max_epu8(V, _mm_set1_epi8(char(251))), V));
+}
+
+BRW_AVX2 void StoreSums3Avx2(const double* Sums, int N, double Slack, uint8_t* Dst) {
+  const size_t n = size_t(N) * 3;
+  const __m256d slack = _mm256_set1_pd(Slack);
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + i), SumsToBytesAvx2(Sums + i, slack));
+  for (; i < n; ++i) Dst[i] = SumToByte(Sums[i] + Slack);
+}
+
+BRW_AVX2 void StoreSums1Avx2(const double* Sums, int N, double Slack, uint8_t* Dst) {
+  const __m256d slack = _mm256_set1_pd(Slack);
+  // Each of 16 values to three bytes: 48 bytes from three shuffles.
+  const __m128i spread0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+  const __m128i spread1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+  const __m128i spread2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+  int i = 0;
+  for (; i + 16 <= N; i += 16) {
+    const __m128i v = LiftAbove250(SumsToBytesAvx2(Sums + i, slack));
+    __m128i* d = reinterpret_cast<__m128i*>(Dst + 3 * size_t(i));
+    _mm_storeu_si128(d, _mm_shuffle_epi8(v, spread0));
+    _mm_storeu_si128(d + 1, _mm_shuffle_epi8(v, spread1));
+    _mm_storeu_si128(d + 2, _mm_shuffle_epi8(v, spread2));
+  }
+  StoreSums1Body(Sums + i, N - i, Slack, Dst + 3 * size_t(i));
+}
+
+void StoreSums3Baseline(const double* Sums, int N, double Slack, uint8_t* Dst) {
+  const size_t n = size_t(N) * 3;
+  const __m128d slack = _mm_set1_pd(Slack);
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + i), SumsToBytesBaseline(Sums + i, slack));
+  for (; i < n; ++i) Dst[i] = SumToByte(Sums[i] + Slack);
+}
+
+void StoreSums1Baseline(const double* Sums, int N, double Slack, uint8_t* Dst) {
+  const __m128d slack = _mm_set1_pd(Slack);
+  int i = 0;
+  alignas(16) uint8_t v[16];
+  for (; i + 16 <= N; i += 16) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(v), LiftAbove250(SumsToBytesBaseline(Sums + i, slack)));
+    uint8_t* d = Dst + 3 * size_t(i);
+    for (int k = 0; k < 16; ++k) d[3 * k] = d[3 * k + 1] = d[3 * k + 2] = v[k];
+  }
+  StoreSums1Body(Sums + i, N - i, Slack, Dst + 3 * size_t(i));
+}
+
+BRW_AVX2 void BytesToDoublesAvx2(const uint8_t* S, int Step, size_t N, double* D) {
+  size_t i = 0;
+  if (Step == 1) {
+    for (; i + 16 <= N; i += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S + i));
+      const __m256i lo = _mm256_cvtepu8_epi32(x), hi = _mm256_cvtepu8_epi32(_mm_srli_si128(x, 8));
+      _mm256_storeu_pd(D + i, _mm256_cvtepi32_pd(_mm256_castsi256_si128(lo)));
+      _mm256_storeu_pd(D + i + 4, _mm256_cvtepi32_pd(_mm256_extracti128_si256(lo, 1)));
+      _mm256_storeu_pd(D + i + 8, _mm256_cvtepi32_pd(_mm256_castsi256_si128(hi)));
+      _mm256_storeu_pd(D + i + 12, _mm256_cvtepi32_pd(_mm256_extracti128_si256(hi, 1)));
+    }
+  } else {
+    // The first byte of four pixels, zero-extended to 32 bits by a shuffle;
+    // the second load starts 12 bytes on and reads up to byte 28.
+    const __m128i pick = _mm_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
+    for (; 3 * i + 28 <= 3 * N; i += 8) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S + 3 * i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S + 3 * i + 12));
+      _mm256_storeu_pd(D + i, _mm256_cvtepi32_pd(_mm_shuffle_epi8(a, pick)));
+      _mm256_storeu_pd(D + i + 4, _mm256_cvtepi32_pd(_mm_shuffle_epi8(b, pick)));
+    }
+  }
+  BytesToDoublesBody(S + size_t(Step) * i, Step, N - i, D + i);
+}
+
+void BytesToDoublesBaseline(const uint8_t* S, int Step, size_t N, double* D) {
+  size_t i = 0;
+  if (Step == 1) {
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= N; i += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S + i));
+      const __m128i w[2] = {_mm_unpacklo_epi8(x, zero), _mm_unpackhi_epi8(x, zero)};
+      for (int h = 0; h < 2; ++h) {
+        const __m128i d[2] = {_mm_unpacklo_epi16(w[h], zero), _mm_unpackhi_epi16(w[h], zero)};
+        for (int k = 0; k < 2; ++k) {
+          double* o = D + i + 8 * size_t(h) + 4 * size_t(k);
+          _mm_storeu_pd(o, _mm_cvtepi32_pd(d[k]));
+          _mm_storeu_pd(o + 2, _mm_cvtepi32_pd(_mm_srli_si128(d[k], 8)));
+        }
+      }
+    }
+  }
+  BytesToDoublesBody(S + size_t(Step) * i, Step, N - i, D + i);
+}
+
+// The table of the active forms.
 struct TGaussLoops {
   decltype(&WeightedSumBaseline) WeightedSum;
   decltype(&PairedSumBaseline) PairedSum;
