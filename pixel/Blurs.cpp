@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <type_traits>
 #include <vector>
 
 #include <immintrin.h>
@@ -545,6 +546,230 @@ void BytesToDoublesBaseline(const uint8_t* S, int Step, size_t N, double* D) {
   BytesToDoublesBody(S + size_t(Step) * i, Step, N - i, D + i);
 }
 
+// ---------------------------------------------------------------------------
+// The paired sums in integers, for the AVX2 and baseline forms.
+//
+// For an exact kernel every weight is a whole multiple W[j] of the quantum
+// q (the finest bit of any weight), and the exact sum is q times the
+// integer Sum W[j] p[j], with p[0] the centre byte and p[j] the sum of the
+// two bytes at -j and +j. Split into 15-bit parts, W = (W2 2^15 + W1) 2^15
+// + W0, each part's integer sum fits 32 bits whenever TIntTaps::Fits says
+// so; then ((s2 2^15 + s1) 2^15 + s0) q, each step exact in double, is the
+// very double the sum in kernel order gives. The values are 16-bit and two taps at a time
+// go through one multiply-and-add of 16-bit pairs into 32 bits: eight
+// values to a 128-bit register instead of two doubles, sixteen to a 256-bit
+// one instead of four.
+struct TIntTaps {
+  // Weights as integers, and their 15-bit parts (part c: bits 15c..15c+14)
+  // for taps 2t and 2t + 1 (a tap beyond Size weighs 0) packed as the low
+  // and high 16 bits of Pair[c][t]. Two parts take weights below 2^30,
+  // three below 2^45.
+  static constexpr int kMaxParts = 3;
+  int Size = 0, Parts = 0;
+  double Quantum = 0;
+  std::vector<int64_t> W;
+  std::vector<int32_t> Pair[kMaxParts];
+  bool Fits = false;
+
+  TIntTaps(const std::vector<double>& Weights, int KernelSize) : Size(KernelSize) {
+    double quantum = std::numeric_limits<double>::infinity();
+    for (const double w : Weights)
+      if (w > 0) {
+        int e = 0;
+        std::frexp(w, &e);
+        quantum = std::min(quantum, std::ldexp(1.0, e - 24));
+      }
+    if (!std::isfinite(quantum)) return;
+    Quantum = quantum;
+    int64_t largest = 0;
+    for (int j = 0; j <= Size; ++j) {
+      const double n = Weights[size_t(j)] / quantum;  // exact: a power of two
+      if (!(n >= 0) || n >= std::ldexp(1.0, 15 * kMaxParts) || n != std::floor(n)) return;
+      W.push_back(int64_t(n));
+      largest = std::max(largest, W.back());
+    }
+    Parts = largest < (int64_t(1) << 30) ? 2 : 3;
+    // Each part's sum of products with the largest values stays below 2^31.
+    for (int c = 0; c < Parts; ++c) {
+      int64_t most = 0;
+      for (int j = 0; j <= Size; ++j) most += Part(W[size_t(j)], c) * (j == 0 ? 255 : 510);
+      if (most >= (int64_t(1) << 31)) return;
+    }
+    for (int c = 0; c < Parts; ++c)
+      for (int t = 0; 2 * t <= Size; ++t) {
+        const int64_t a = W[size_t(2 * t)], b = 2 * t + 1 <= Size ? W[size_t(2 * t + 1)] : 0;
+        Pair[c].push_back(int32_t(uint32_t(Part(a, c)) | uint32_t(Part(b, c)) << 16));
+      }
+    Fits = true;
+  }
+
+  static int64_t Part(int64_t W, int C) noexcept { return (W >> (15 * C)) & 0x7FFF; }
+
+  // The same sum for one value, in 64 bits.
+  double One(const int16_t* Centre, const int16_t* const* Lo, const int16_t* const* Hi, size_t Offset,
+             size_t I) const noexcept {
+    int64_t s = W[0] * Centre[I];
+    for (int j = 1; j <= Size; ++j) s += W[size_t(j)] * (Lo[j][Offset + I] + Hi[j][Offset + I]);
+    return double(s) * Quantum;
+  }
+};
+
+BRW_AVX2 BRW_ALWAYS_INLINE __m256i LoadI16Avx2(const int16_t* P) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P));
+}
+
+// Four sums of parts (... s2 2^15 + s1) 2^15 + s0, times the quantum.
+template <int Parts>
+BRW_AVX2 BRW_ALWAYS_INLINE void PutIntSumsAvx2(const __m128i* S, __m256d Quantum, double* O) {
+  const __m256d scale = _mm256_set1_pd(32768);
+  __m256d v = _mm256_cvtepi32_pd(S[Parts - 1]);
+  for (int c = Parts - 2; c >= 0; --c) v = _mm256_add_pd(_mm256_mul_pd(v, scale), _mm256_cvtepi32_pd(S[c]));
+  _mm256_storeu_pd(O, _mm256_mul_pd(v, Quantum));
+}
+
+// Sixteen values a block; the unpacking works within 128-bit halves, so the
+// first accumulators hold values 0-3 and 8-11, the second 4-7 and 12-15.
+template <int Parts>
+BRW_AVX2 BRW_ALWAYS_INLINE void PairedSumI16Avx2Body(const TIntTaps& K, const int16_t* Centre,
+                                                     const int16_t* const* Lo, const int16_t* const* Hi,
+                                                     size_t Offset, size_t N, double* Out) {
+  const int size = K.Size;
+  const __m256d quantum = _mm256_set1_pd(K.Quantum);
+  size_t i = 0;
+  for (; i + 16 <= N; i += 16) {
+    __m256i s0[Parts], s1[Parts];
+    #pragma GCC unroll 3
+    for (int c = 0; c < Parts; ++c) s0[c] = s1[c] = _mm256_setzero_si256();
+    const size_t at = Offset + i;
+    for (int t = 0; 2 * t <= size; ++t) {
+      const int j = 2 * t;
+      const __m256i pa = j == 0 ? LoadI16Avx2(Centre + i)
+                                : _mm256_add_epi16(LoadI16Avx2(Lo[j] + at), LoadI16Avx2(Hi[j] + at));
+      const __m256i pb = j + 1 <= size ? _mm256_add_epi16(LoadI16Avx2(Lo[j + 1] + at), LoadI16Avx2(Hi[j + 1] + at))
+                                       : _mm256_setzero_si256();
+      const __m256i a = _mm256_unpacklo_epi16(pa, pb), b = _mm256_unpackhi_epi16(pa, pb);
+      #pragma GCC unroll 3
+      for (int c = 0; c < Parts; ++c) {
+        const __m256i w = _mm256_set1_epi32(K.Pair[c][size_t(t)]);
+        s0[c] = _mm256_add_epi32(s0[c], _mm256_madd_epi16(a, w));
+        s1[c] = _mm256_add_epi32(s1[c], _mm256_madd_epi16(b, w));
+      }
+    }
+    __m128i q[4][Parts];
+    #pragma GCC unroll 3
+    for (int c = 0; c < Parts; ++c) {
+      q[0][c] = _mm256_castsi256_si128(s0[c]);
+      q[1][c] = _mm256_castsi256_si128(s1[c]);
+      q[2][c] = _mm256_extracti128_si256(s0[c], 1);
+      q[3][c] = _mm256_extracti128_si256(s1[c], 1);
+    }
+    #pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) PutIntSumsAvx2<Parts>(q[k], quantum, Out + i + 4 * size_t(k));
+  }
+  for (; i < N; ++i) Out[i] = K.One(Centre, Lo, Hi, Offset, i);
+}
+
+BRW_AVX2 void PairedSumI16Avx2(const TIntTaps& K, const int16_t* Centre, const int16_t* const* Lo,
+                               const int16_t* const* Hi, size_t Offset, size_t N, double* Out) {
+  if (K.Parts == 2)
+    PairedSumI16Avx2Body<2>(K, Centre, Lo, Hi, Offset, N, Out);
+  else
+    PairedSumI16Avx2Body<3>(K, Centre, Lo, Hi, Offset, N, Out);
+}
+
+inline __m128i LoadI16(const int16_t* P) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(P)); }
+
+template <int Parts>
+BRW_ALWAYS_INLINE void PutIntSums(__m128i const* S, __m128d Quantum, double* O) {
+  const __m128d scale = _mm_set1_pd(32768);
+  __m128d v = _mm_cvtepi32_pd(S[Parts - 1]);
+  for (int c = Parts - 2; c >= 0; --c) v = _mm_add_pd(_mm_mul_pd(v, scale), _mm_cvtepi32_pd(S[c]));
+  _mm_storeu_pd(O, _mm_mul_pd(v, Quantum));
+}
+
+// Eight values a block: the first accumulators hold values 0-3, the second
+// 4-7.
+template <int Parts>
+BRW_ALWAYS_INLINE void PairedSumI16BaselineBody(const TIntTaps& K, const int16_t* Centre,
+                                                const int16_t* const* Lo, const int16_t* const* Hi,
+                                                size_t Offset, size_t N, double* Out) {
+  const int size = K.Size;
+  const __m128d quantum = _mm_set1_pd(K.Quantum);
+  size_t i = 0;
+  for (; i + 8 <= N; i += 8) {
+    __m128i s0[Parts], s1[Parts];
+    #pragma GCC unroll 3
+    for (int c = 0; c < Parts; ++c) s0[c] = s1[c] = _mm_setzero_si128();
+    const size_t at = Offset + i;
+    for (int t = 0; 2 * t <= size; ++t) {
+      const int j = 2 * t;
+      const __m128i pa = j == 0 ? LoadI16(Centre + i) : _mm_add_epi16(LoadI16(Lo[j] + at), LoadI16(Hi[j] + at));
+      const __m128i pb = j + 1 <= size ? _mm_add_epi16(LoadI16(Lo[j + 1] + at), LoadI16(Hi[j + 1] + at))
+                                       : _mm_setzero_si128();
+      const __m128i a = _mm_unpacklo_epi16(pa, pb), b = _mm_unpackhi_epi16(pa, pb);
+      #pragma GCC unroll 3
+      for (int c = 0; c < Parts; ++c) {
+        const __m128i w = _mm_set1_epi32(K.Pair[c][size_t(t)]);
+        s0[c] = _mm_add_epi32(s0[c], _mm_madd_epi16(a, w));
+        s1[c] = _mm_add_epi32(s1[c], _mm_madd_epi16(b, w));
+      }
+    }
+    __m128i q[4][Parts];
+    #pragma GCC unroll 3
+    for (int c = 0; c < Parts; ++c) {
+      q[0][c] = s0[c];
+      q[1][c] = _mm_srli_si128(s0[c], 8);
+      q[2][c] = s1[c];
+      q[3][c] = _mm_srli_si128(s1[c], 8);
+    }
+    #pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) PutIntSums<Parts>(q[k], quantum, Out + i + 2 * size_t(k));
+  }
+  for (; i < N; ++i) Out[i] = K.One(Centre, Lo, Hi, Offset, i);
+}
+
+void PairedSumI16Baseline(const TIntTaps& K, const int16_t* Centre, const int16_t* const* Lo,
+                          const int16_t* const* Hi, size_t Offset, size_t N, double* Out) {
+  if (K.Parts == 2)
+    PairedSumI16BaselineBody<2>(K, Centre, Lo, Hi, Offset, N, Out);
+  else
+    PairedSumI16BaselineBody<3>(K, Centre, Lo, Hi, Offset, N, Out);
+}
+
+// Bytes to 16-bit values, as BytesToDoubles.
+BRW_AVX2 void BytesToI16Avx2(const uint8_t* S, int Step, size_t N, int16_t* D) {
+  size_t i = 0;
+  if (Step == 1) {
+    for (; i + 16 <= N; i += 16)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + i),
+                          _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(S + i))));
+  } else {
+    const __m128i pick = _mm_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, 12, -1, 15, -1, -1, -1, -1, -1);
+    const __m128i pick2 = _mm_setr_epi8(2, -1, 5, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    // Eight values from 24 bytes: six from the first 16, two from the next.
+    for (; 3 * i + 32 <= 3 * N; i += 8) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S + 3 * i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S + 3 * i + 16));
+      const __m128i v = _mm_or_si128(_mm_shuffle_epi8(a, pick), _mm_slli_si128(_mm_shuffle_epi8(b, pick2), 12));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i), v);
+    }
+  }
+  for (; i < N; ++i) D[i] = S[size_t(Step) * i];
+}
+
+void BytesToI16Baseline(const uint8_t* S, int Step, size_t N, int16_t* D) {
+  size_t i = 0;
+  if (Step == 1) {
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= N; i += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i), _mm_unpacklo_epi8(x, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i + 8), _mm_unpackhi_epi8(x, zero));
+    }
+  }
+  for (; i < N; ++i) D[i] = S[size_t(Step) * i];
+}
+
 // The table of the active forms.
 struct TGaussLoops {
   decltype(&WeightedSumBaseline) WeightedSum;
@@ -552,15 +777,19 @@ struct TGaussLoops {
   decltype(&BytesToDoublesBaseline) BytesToDoubles;
   decltype(&StoreSums3Baseline) StoreSums3;
   decltype(&StoreSums1Baseline) StoreSums1;
+  // The integer forms (none for AVX-512, whose double loops are as fast).
+  decltype(&PairedSumI16Baseline) PairedSumI16;
+  decltype(&BytesToI16Baseline) BytesToI16;
 };
 
 const TGaussLoops& GaussLoops() noexcept {
   static const TGaussLoops loops = PickForInstructionSet(
       TGaussLoops{WeightedSumBaseline, PairedSumBaseline, BytesToDoublesBaseline, StoreSums3Baseline,
-                  StoreSums1Baseline},
-      TGaussLoops{WeightedSumAvx2, PairedSumAvx2, BytesToDoublesAvx2, StoreSums3Avx2, StoreSums1Avx2},
+                  StoreSums1Baseline, PairedSumI16Baseline, BytesToI16Baseline},
+      TGaussLoops{WeightedSumAvx2, PairedSumAvx2, BytesToDoublesAvx2, StoreSums3Avx2, StoreSums1Avx2,
+                  PairedSumI16Avx2, BytesToI16Avx2},
       TGaussLoops{WeightedSumAvx512, PairedSumAvx512, BytesToDoublesAvx512, StoreSums3Avx512,
-                  StoreSums1Avx512});
+                  StoreSums1Avx512, nullptr, nullptr});
   return loops;
 }
 
@@ -571,8 +800,11 @@ void PairedSum(const double* W, int Size, const double* Centre, const double* co
                const double* const* Hi, size_t Offset, size_t N, double* Out) {
   GaussLoops().PairedSum(W, Size, Centre, Lo, Hi, Offset, N, Out);
 }
-void BytesToDoubles(const uint8_t* S, int Step, size_t N, double* D) {
+void BytesToValues(const uint8_t* S, int Step, size_t N, double* D) {
   GaussLoops().BytesToDoubles(S, Step, N, D);
+}
+void BytesToValues(const uint8_t* S, int Step, size_t N, int16_t* D) {
+  GaussLoops().BytesToI16(S, Step, N, D);
 }
 
 template <int C>
@@ -606,49 +838,78 @@ bool blur_detail::KernelSumsAreExact(const TGaussianKernel& K) noexcept {
 namespace {
 
 // The kernel as the tap loops take it: every tap -Size..Size in kernel order,
-// or, for an exact kernel, the weights of taps 0..Size.
+// or, for an exact kernel, the weights of taps 0..Size, and on the sets with
+// integer loops those weights as integers when their sums fit (Integer).
 struct TTapPlan {
   explicit TTapPlan(const TGaussianKernel& K)
       : Size(K.Size), Paired(blur_detail::KernelSumsAreExact(K)) {
     if (Paired) {
       for (int j = 0; j <= Size; ++j) Weights.push_back(K[j]);
+      if (GaussLoops().PairedSumI16 != nullptr) {
+        Int = std::make_unique<TIntTaps>(Weights, Size);
+        Integer = Int->Fits;
+      }
     } else {
       for (int b = -Size; b <= Size; ++b) Weights.push_back(K[b]);
     }
   }
   int Size;
   bool Paired;
+  bool Integer = false;
   std::vector<double> Weights;
+  std::unique_ptr<TIntTaps> Int;
 };
 
+}  // namespace
+
+bool blur_detail::KernelSumsFitIntegers(const TGaussianKernel& K) {
+  if (!KernelSumsAreExact(K)) return false;
+  std::vector<double> weights;
+  for (int j = 0; j <= K.Size; ++j) weights.push_back(K[j]);
+  return TIntTaps(weights, K.Size).Fits;
+}
+
+namespace {
+
+void PairedTaps(const TTapPlan& P, const double* Centre, const double* const* Lo, const double* const* Hi,
+                size_t Offset, size_t N, double* Out) {
+  PairedSum(P.Weights.data(), P.Size, Centre, Lo, Hi, Offset, N, Out);
+}
+void PairedTaps(const TTapPlan& P, const int16_t* Centre, const int16_t* const* Lo, const int16_t* const* Hi,
+                size_t Offset, size_t N, double* Out) {
+  GaussLoops().PairedSumI16(*P.Int, Centre, Lo, Hi, Offset, N, Out);
+}
+
 // Out[i] for i < N, output a's tap b (-Size..Size) read from Row(a - b).
-template <class RowOf>
-void SumTaps(const TTapPlan& P, RowOf&& Row, std::vector<const double*>& Lo,
-             std::vector<const double*>& Hi, size_t N, double* Out) {
+// T: the values' type, double or (for an Integer plan) int16_t.
+template <class T, class RowOf>
+void SumTaps(const TTapPlan& P, RowOf&& Row, std::vector<const T*>& Lo, std::vector<const T*>& Hi,
+             size_t N, double* Out) {
   const int size = P.Size;
   if (P.Paired) {
     for (int j = 1; j <= size; ++j) {
       Lo[size_t(j)] = Row(-j);
       Hi[size_t(j)] = Row(j);
     }
-    PairedSum(P.Weights.data(), size, Row(0), Lo.data(), Hi.data(), 0, N, Out);
-  } else {
+    PairedTaps(P, Row(0), Lo.data(), Hi.data(), 0, N, Out);
+  } else if constexpr (std::is_same_v<T, double>) {
     for (int t = 0; t < 2 * size + 1; ++t) Lo[size_t(t)] = Row(t - size);
     WeightedSum(P.Weights.data(), Lo.data(), 2 * size + 1, N, Out);
   }
 }
 
-template <int C>
+template <int C, class T>
 void GaussianRows(TBitmap& Bitmap, const TRect& Rect, int y0, int y1, const TTapPlan& P,
                   double Slack) {
   const int n = Rect.Width(), size = P.Size;
-  std::vector<double> in(size_t(n + 2 * size) * C), out(size_t(n) * C);
-  std::vector<const double*> lo(size_t(2 * size + 1)), hi(size_t(size + 1));
+  std::vector<T> in(size_t(n + 2 * size) * C);
+  std::vector<double> out(size_t(n) * C);
+  std::vector<const T*> lo(size_t(2 * size + 1)), hi(size_t(size + 1));
   // Output a takes tap b from pixel a - b: padded index a + Size - b.
   auto rowOf = [&](int d) { return in.data() + size_t(size + d) * C; };
   for (int y = y0; y < y1; ++y) {
     uint8_t* row = Bitmap.ScanLine(y) + size_t(Rect.Left) * 3;
-    BytesToDoubles(row, C == 3 ? 1 : 3, size_t(n) * C, in.data() + size_t(size) * C);
+    BytesToValues(row, C == 3 ? 1 : 3, size_t(n) * C, in.data() + size_t(size) * C);
     for (int i = 1; i <= size; ++i)
       for (int c = 0; c < C; ++c) {
         in[size_t(size - i) * C + size_t(c)] = row[c];
@@ -667,19 +928,20 @@ void GaussianRows(TBitmap& Bitmap, const TRect& Rect, int y0, int y1, const TTap
 constexpr int kColumnGroupRows = 8;
 constexpr size_t kColumnBlock = 32;
 
-template <int C>
+template <int C, class T>
 void GaussianColumns(TBitmap& Bitmap, const TRect& Rect, int x0, int x1, const TTapPlan& P,
                      double Slack) {
   const int h = Rect.Height(), size = P.Size, n = x1 - x0;
   const size_t m = size_t(n) * C;
   const int group = P.Paired ? kColumnGroupRows : 1;
   const int ringRows = std::min(2 * size + group, h);
-  std::vector<double> ring(size_t(ringRows) * m), acc(size_t(group) * m);
+  std::vector<T> ring(size_t(ringRows) * m);
+  std::vector<double> acc(size_t(group) * m);
   // Per row of the group: the centre and the taps below and above (or, in
   // kernel order, every tap in Lo).
-  std::vector<std::vector<const double*>> lo(size_t(group), std::vector<const double*>(size_t(2 * size + 1)));
-  std::vector<std::vector<const double*>> hi(size_t(group), std::vector<const double*>(size_t(size + 1)));
-  std::vector<const double*> centre(static_cast<size_t>(group));
+  std::vector<std::vector<const T*>> lo(size_t(group), std::vector<const T*>(size_t(2 * size + 1)));
+  std::vector<std::vector<const T*>> hi(size_t(group), std::vector<const T*>(size_t(size + 1)));
+  std::vector<const T*> centre(static_cast<size_t>(group));
   auto row = [&](int P) { return Bitmap.ScanLine(Rect.Top + P) + size_t(Rect.Left + x0) * 3; };
   auto slot = [&](int P) { return ring.data() + size_t(P % ringRows) * m; };
   int loaded = -1;
@@ -689,7 +951,7 @@ void GaussianColumns(TBitmap& Bitmap, const TRect& Rect, int x0, int x1, const T
     // after the last row their taps reach.
     for (const int upTo = std::min(a0 + rows - 1 + size, h - 1); loaded < upTo;) {
       ++loaded;
-      BytesToDoubles(row(loaded), C == 3 ? 1 : 3, m, slot(loaded));
+      BytesToValues(row(loaded), C == 3 ? 1 : 3, m, slot(loaded));
     }
     if (!P.Paired) {
       SumTaps(P, [&](int b) { return slot(ClampIndex(a0 - b, h)); }, lo[0], hi[0], m, acc.data());
@@ -707,8 +969,8 @@ void GaussianColumns(TBitmap& Bitmap, const TRect& Rect, int x0, int x1, const T
     for (size_t i = 0; i < m; i += kColumnBlock) {
       const size_t count = std::min(kColumnBlock, m - i);
       for (int r = 0; r < rows; ++r)
-        PairedSum(P.Weights.data(), size, centre[size_t(r)] + i, lo[size_t(r)].data(), hi[size_t(r)].data(), i,
-                  count, acc.data() + size_t(r) * m + i);
+        PairedTaps(P, centre[size_t(r)] + i, lo[size_t(r)].data(), hi[size_t(r)].data(), i, count,
+                   acc.data() + size_t(r) * m + i);
     }
     for (int r = 0; r < rows; ++r) StoreSums<C>(acc.data() + size_t(r) * m, n, Slack, row(a0 + r));
   }
@@ -728,14 +990,21 @@ void GaussianBlurImpl(TBitmap* Bitmap, TRect Rect, double Radius) {
 
   const bool rowsDone = ParallelRows(
       Rect.Top, Rect.Bottom, 8,
-      [&](int y0, int y1) { GaussianRows<C>(*Bitmap, Rect, y0, y1, plan, slack); },
+      [&](int y0, int y1) {
+        if (plan.Integer)
+          GaussianRows<C, int16_t>(*Bitmap, Rect, y0, y1, plan, slack);
+        else
+          GaussianRows<C, double>(*Bitmap, Rect, y0, y1, plan, slack);
+      },
       [&](int done) { return progress.Step(done); });
   if (!rowsDone) return;
 
   // Strips narrow enough that their ring of rows stays in the core's cache,
   // and enough of them to keep every thread busy.
   const int ringRows = std::min(2 * int(k.Size) + 1, h);
-  const int byCache = int(std::clamp<int64_t>((int64_t(256) << 10) / (int64_t(ringRows) * C * 8), 16, 1024));
+  const int64_t valueBytes = plan.Integer ? 2 : 8;
+  const int byCache =
+      int(std::clamp<int64_t>((int64_t(256) << 10) / (int64_t(ringRows) * C * valueBytes), 16, 1024));
   const int threads = TThreadPool::Shared().ThreadCount();
   const int byThreads = std::max(16, (w + 4 * threads - 1) / (4 * threads));
   const int stripWidth = std::min(byCache, byThreads);
@@ -744,8 +1013,12 @@ void GaussianBlurImpl(TBitmap* Bitmap, TRect Rect, double Radius) {
       0, strips, 1,
       [&](int s0, int s1) {
         for (int s = s0; s < s1; ++s)
-          GaussianColumns<C>(*Bitmap, Rect, s * stripWidth, std::min(w, (s + 1) * stripWidth), plan,
-                             slack);
+          if (plan.Integer)
+            GaussianColumns<C, int16_t>(*Bitmap, Rect, s * stripWidth, std::min(w, (s + 1) * stripWidth), plan,
+                                        slack);
+          else
+            GaussianColumns<C, double>(*Bitmap, Rect, s * stripWidth, std::min(w, (s + 1) * stripWidth), plan,
+                                       slack);
       },
       [&](int done) { return progress.Step(h + std::min(w, done * stripWidth)); });
 }

@@ -103,4 +103,9 @@ int IntDistanceFast(int64_t DX, int64_t DY) noexcept;
 // gives the same double, and GaussianBlur adds the taps at -j and +j as a
 // pair before multiplying. False sends it to the sum in kernel order.
 bool KernelSumsAreExact(const TGaussianKernel& K) noexcept;
+
+// True when, beside KernelSumsAreExact, the weights as whole multiples of
+// their finest bit fit the 16-bit pairs and 32-bit sums of the integer tap
+// loops (the AVX2 and baseline forms take those for such kernels).
+bool KernelSumsFitIntegers(const TGaussianKernel& K);
 }  // namespace blur_detail

@@ -482,6 +482,22 @@ TEST(GaussianBlur, KernelsOfEveryRadiusSumExactly) {
   EXPECT_FALSE(blur_detail::KernelSumsAreExact(lopsided));
 }
 
+// The integer tap loops of the AVX2 and baseline forms take the kernels of
+// every radius (else the exactness tests would only see the double loops
+// there), with two 15-bit parts of the weights or, for the wider ranges of
+// weights, three; a kernel that is not exact stays with the doubles.
+TEST(GaussianBlur, KernelsOfEveryRadiusFitTheIntegerLoops) {
+  for (double radius = 1; radius <= 300; radius += radius < 20 ? 0.05 : 0.75) {
+    TGaussianKernel k;
+    BuildGaussianKernel(k, radius, 255, 1);
+    ASSERT_TRUE(blur_detail::KernelSumsFitIntegers(k)) << radius;
+  }
+  TGaussianKernel fine;
+  BuildGaussianKernel(fine, 3, 255, 1);
+  fine[-fine.Size] = fine[fine.Size] = 1e-9f;
+  EXPECT_FALSE(blur_detail::KernelSumsFitIntegers(fine));
+}
+
 // With the weights in single precision, about half of the radii have
 // weights adding up to just under 1; the sums over a flat area then
 // truncate one level down per pass. The slack keeps every flat area flat.
