@@ -300,6 +300,9 @@ struct TLanes<8> {
 };
 
 #define BRW_ALWAYS_INLINE inline __attribute__((always_inline))
+// Lambdas take neither the target nor the inlining of their function.
+#define BRW_ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
+#define BRW_AVX2_LAMBDA __attribute__((always_inline, target("avx2")))
 #define BRW_AVX512 __attribute__((target("avx512f")))
 #define BRW_AVX2 __attribute__((target("avx2")))
 
@@ -559,6 +562,19 @@ void BytesToDoublesBaseline(const uint8_t* S, int Step, size_t N, double* D) {
 // go through one multiply-and-add of 16-bit pairs into 32 bits: eight
 // values to a 128-bit register instead of two doubles, sixteen to a 256-bit
 // one instead of four.
+// An allocator of 16-byte aligned blocks (operator new gives them on x86-64
+// already; this says so).
+template <class T>
+struct TAligned16 {
+  typedef T value_type;
+  TAligned16() = default;
+  template <class U>
+  TAligned16(const TAligned16<U>&) noexcept {}
+  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(16))); }
+  void deallocate(T* p, size_t) noexcept { ::operator delete(p, std::align_val_t(16)); }
+  bool operator==(const TAligned16&) const noexcept { return true; }
+};
+
 struct TIntTaps {
   // Weights as integers, and their 15-bit parts (part c: bits 15c..15c+14)
   // for taps 2t and 2t + 1 (a tap beyond Size weighs 0) packed as the low
@@ -569,6 +585,8 @@ struct TIntTaps {
   double Quantum = 0;
   std::vector<int64_t> W;
   std::vector<int32_t> Pair[kMaxParts];
+  // The same, each four times, for the baseline's 128-bit loads.
+  std::vector<int32_t, TAligned16<int32_t>> Pair4[kMaxParts];
   bool Fits = false;
 
   TIntTaps(const std::vector<double>& Weights, int KernelSize) : Size(KernelSize) {
@@ -599,6 +617,7 @@ struct TIntTaps {
       for (int t = 0; 2 * t <= Size; ++t) {
         const int64_t a = W[size_t(2 * t)], b = 2 * t + 1 <= Size ? W[size_t(2 * t + 1)] : 0;
         Pair[c].push_back(int32_t(uint32_t(Part(a, c)) | uint32_t(Part(b, c)) << 16));
+        Pair4[c].insert(Pair4[c].end(), 4, Pair[c].back());
       }
     Fits = true;
   }
@@ -641,12 +660,10 @@ BRW_AVX2 BRW_ALWAYS_INLINE void PairedSumI16Avx2Body(const TIntTaps& K, const in
     #pragma GCC unroll 3
     for (int c = 0; c < Parts; ++c) s0[c] = s1[c] = _mm256_setzero_si256();
     const size_t at = Offset + i;
-    for (int t = 0; 2 * t <= size; ++t) {
-      const int j = 2 * t;
-      const __m256i pa = j == 0 ? LoadI16Avx2(Centre + i)
-                                : _mm256_add_epi16(LoadI16Avx2(Lo[j] + at), LoadI16Avx2(Hi[j] + at));
-      const __m256i pb = j + 1 <= size ? _mm256_add_epi16(LoadI16Avx2(Lo[j + 1] + at), LoadI16Avx2(Hi[j + 1] + at))
-                                       : _mm256_setzero_si256();
+    // Taps 0 and 1 (Size >= 1), then whole pairs, then the last tap alone
+    // when Size is even.
+    auto pairOf = [&](int j) BRW_AVX2_LAMBDA { return _mm256_add_epi16(LoadI16Avx2(Lo[j] + at), LoadI16Avx2(Hi[j] + at)); };
+    auto add = [&](__m256i pa, __m256i pb, int t) BRW_AVX2_LAMBDA {
       const __m256i a = _mm256_unpacklo_epi16(pa, pb), b = _mm256_unpackhi_epi16(pa, pb);
       #pragma GCC unroll 3
       for (int c = 0; c < Parts; ++c) {
@@ -654,7 +671,11 @@ BRW_AVX2 BRW_ALWAYS_INLINE void PairedSumI16Avx2Body(const TIntTaps& K, const in
         s0[c] = _mm256_add_epi32(s0[c], _mm256_madd_epi16(a, w));
         s1[c] = _mm256_add_epi32(s1[c], _mm256_madd_epi16(b, w));
       }
-    }
+    };
+    add(LoadI16Avx2(Centre + i), pairOf(1), 0);
+    int t = 1;
+    for (; 2 * t + 1 <= size; ++t) add(pairOf(2 * t), pairOf(2 * t + 1), t);
+    if (2 * t == size) add(pairOf(2 * t), _mm256_setzero_si256(), t);
     __m128i q[4][Parts];
     #pragma GCC unroll 3
     for (int c = 0; c < Parts; ++c) {
@@ -701,19 +722,20 @@ BRW_ALWAYS_INLINE void PairedSumI16BaselineBody(const TIntTaps& K, const int16_t
     #pragma GCC unroll 3
     for (int c = 0; c < Parts; ++c) s0[c] = s1[c] = _mm_setzero_si128();
     const size_t at = Offset + i;
-    for (int t = 0; 2 * t <= size; ++t) {
-      const int j = 2 * t;
-      const __m128i pa = j == 0 ? LoadI16(Centre + i) : _mm_add_epi16(LoadI16(Lo[j] + at), LoadI16(Hi[j] + at));
-      const __m128i pb = j + 1 <= size ? _mm_add_epi16(LoadI16(Lo[j + 1] + at), LoadI16(Hi[j + 1] + at))
-                                       : _mm_setzero_si128();
+    auto pairOf = [&](int j) BRW_ALWAYS_INLINE_LAMBDA { return _mm_add_epi16(LoadI16(Lo[j] + at), LoadI16(Hi[j] + at)); };
+    auto add = [&](__m128i pa, __m128i pb, int t) BRW_ALWAYS_INLINE_LAMBDA {
       const __m128i a = _mm_unpacklo_epi16(pa, pb), b = _mm_unpackhi_epi16(pa, pb);
       #pragma GCC unroll 3
       for (int c = 0; c < Parts; ++c) {
-        const __m128i w = _mm_set1_epi32(K.Pair[c][size_t(t)]);
+        const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(K.Pair4[c].data()) + t);
         s0[c] = _mm_add_epi32(s0[c], _mm_madd_epi16(a, w));
         s1[c] = _mm_add_epi32(s1[c], _mm_madd_epi16(b, w));
       }
-    }
+    };
+    add(LoadI16(Centre + i), pairOf(1), 0);
+    int t = 1;
+    for (; 2 * t + 1 <= size; ++t) add(pairOf(2 * t), pairOf(2 * t + 1), t);
+    if (2 * t == size) add(pairOf(2 * t), _mm_setzero_si128(), t);
     __m128i q[4][Parts];
     #pragma GCC unroll 3
     for (int c = 0; c < Parts; ++c) {
