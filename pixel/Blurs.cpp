@@ -1027,8 +1027,11 @@ void GaussianBlurImpl(TBitmap* Bitmap, TRect Rect, double Radius) {
   const int64_t valueBytes = plan.Integer ? 2 : 8;
   const int byCache =
       int(std::clamp<int64_t>((int64_t(256) << 10) / (int64_t(ringRows) * C * valueBytes), 16, 1024));
-  const int threads = TThreadPool::Shared().ThreadCount();
-  const int byThreads = std::max(16, (w + 4 * threads - 1) / (4 * threads));
+  // Inside a band of the pool (the feathered edge's tiles) the strips run
+  // in turn on this thread: as few and as wide as the cache allows, since
+  // each sets up its own ring.
+  const int threads = TThreadPool::InParallelRegion() ? 1 : TThreadPool::Shared().ThreadCount();
+  const int byThreads = threads == 1 ? w : std::max(16, (w + 4 * threads - 1) / (4 * threads));
   const int stripWidth = std::min(byCache, byThreads);
   const int strips = (w + stripWidth - 1) / stripWidth;
   ParallelRows(
