@@ -428,24 +428,38 @@ BRW_AVX512 void StoreSums1Avx512(const double* Sums, int N, double Slack, uint8_
 // were half the time of a small-radius blur. Clamping with max and min and
 // truncating gives what SumToByte gives, NaN included (max returns its
 // second operand, 0, when the first is NaN).
-BRW_AVX2 inline __m128i SumsToBytesAvx2(const double* S, __m256d Slack) {
+BRW_AVX2 BRW_ALWAYS_INLINE __m128i SumsToBytesAvx2(const __m256d* S, __m256d Slack) {
   const __m256d zero = _mm256_setzero_pd(), top = _mm256_set1_pd(255);
   __m128i q[4];
   for (int k = 0; k < 4; ++k) {
-    __m256d s = _mm256_add_pd(_mm256_loadu_pd(S + 4 * k), Slack);
+    __m256d s = _mm256_add_pd(S[k], Slack);
     s = _mm256_min_pd(_mm256_max_pd(s, zero), top);
     q[k] = _mm256_cvttpd_epi32(s);
   }
   return _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3]));
 }
+BRW_AVX2 BRW_ALWAYS_INLINE __m128i SumsToBytesAvx2(const double* S, __m256d Slack) {
+  const __m256d v[4] = {_mm256_loadu_pd(S), _mm256_loadu_pd(S + 4), _mm256_loadu_pd(S + 8),
+                        _mm256_loadu_pd(S + 12)};
+  return SumsToBytesAvx2(v, Slack);
+}
+
+// Two values in the low half of each of four results.
+BRW_ALWAYS_INLINE void SumsToInts(const __m128d* S, __m128d Slack, __m128i* Q) {
+  const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(255);
+  for (int k = 0; k < 4; ++k) {
+    __m128d s = _mm_add_pd(S[k], Slack);
+    s = _mm_min_pd(_mm_max_pd(s, zero), top);
+    Q[k] = _mm_cvttpd_epi32(s);
+  }
+}
 
 inline __m128i SumsToBytesBaseline(const double* S, __m128d Slack) {
-  const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(255);
   __m128i q[8];
-  for (int k = 0; k < 8; ++k) {
-    __m128d s = _mm_add_pd(_mm_loadu_pd(S + 2 * k), Slack);
-    s = _mm_min_pd(_mm_max_pd(s, zero), top);
-    q[k] = _mm_cvttpd_epi32(s);  // two values in the low half
+  for (int h = 0; h < 2; ++h) {
+    const __m128d v[4] = {_mm_loadu_pd(S + 8 * h), _mm_loadu_pd(S + 8 * h + 2), _mm_loadu_pd(S + 8 * h + 4),
+                          _mm_loadu_pd(S + 8 * h + 6)};
+    SumsToInts(v, Slack, q + 4 * h);
   }
   const __m128i a = _mm_unpacklo_epi64(q[0], q[1]), b = _mm_unpacklo_epi64(q[2], q[3]);
   const __m128i c = _mm_unpacklo_epi64(q[4], q[5]), d = _mm_unpacklo_epi64(q[6], q[7]);
@@ -639,21 +653,50 @@ BRW_AVX2 BRW_ALWAYS_INLINE __m256i LoadI16Avx2(const int16_t* P) {
 
 // Four sums of parts (... s2 2^15 + s1) 2^15 + s0, times the quantum.
 template <int Parts>
-BRW_AVX2 BRW_ALWAYS_INLINE void PutIntSumsAvx2(const __m128i* S, __m256d Quantum, double* O) {
+BRW_AVX2 BRW_ALWAYS_INLINE __m256d IntSumsAvx2(const __m128i* S, __m256d Quantum) {
   const __m256d scale = _mm256_set1_pd(32768);
   __m256d v = _mm256_cvtepi32_pd(S[Parts - 1]);
   for (int c = Parts - 2; c >= 0; --c) v = _mm256_add_pd(_mm256_mul_pd(v, scale), _mm256_cvtepi32_pd(S[c]));
-  _mm256_storeu_pd(O, _mm256_mul_pd(v, Quantum));
+  return _mm256_mul_pd(v, Quantum);
+}
+
+// The sums go straight to the bytes, as StoreSums would store them: C = 3,
+// value i to Dst[i]; C = 1, to the three bytes of pixel i.
+template <int C>
+BRW_ALWAYS_INLINE void StoreOneSum(double Sum, double Slack, uint8_t* Dst, size_t I) {
+  uint8_t v = SumToByte(Sum + Slack);
+  if constexpr (C == 3) {
+    Dst[I] = v;
+  } else {
+    v = v > 250 ? 255 : v;
+    Dst[3 * I] = Dst[3 * I + 1] = Dst[3 * I + 2] = v;
+  }
+}
+
+template <int C>
+BRW_AVX2 BRW_ALWAYS_INLINE void Store16Avx2(__m128i V, uint8_t* Dst) {
+  if constexpr (C == 3) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst), V);
+  } else {
+    const __m128i spread0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    const __m128i spread1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    const __m128i spread2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    V = LiftAbove250(V);
+    __m128i* d = reinterpret_cast<__m128i*>(Dst);
+    _mm_storeu_si128(d, _mm_shuffle_epi8(V, spread0));
+    _mm_storeu_si128(d + 1, _mm_shuffle_epi8(V, spread1));
+    _mm_storeu_si128(d + 2, _mm_shuffle_epi8(V, spread2));
+  }
 }
 
 // Sixteen values a block; the unpacking works within 128-bit halves, so the
 // first accumulators hold values 0-3 and 8-11, the second 4-7 and 12-15.
-template <int Parts>
+template <int C, int Parts>
 BRW_AVX2 BRW_ALWAYS_INLINE void PairedSumI16Avx2Body(const TIntTaps& K, const int16_t* Centre,
                                                      const int16_t* const* Lo, const int16_t* const* Hi,
-                                                     size_t Offset, size_t N, double* Out) {
+                                                     size_t Offset, size_t N, double Slack, uint8_t* Dst) {
   const int size = K.Size;
-  const __m256d quantum = _mm256_set1_pd(K.Quantum);
+  const __m256d quantum = _mm256_set1_pd(K.Quantum), slack = _mm256_set1_pd(Slack);
   size_t i = 0;
   for (; i + 16 <= N; i += 16) {
     __m256i s0[Parts], s1[Parts];
@@ -684,38 +727,41 @@ BRW_AVX2 BRW_ALWAYS_INLINE void PairedSumI16Avx2Body(const TIntTaps& K, const in
       q[2][c] = _mm256_extracti128_si256(s0[c], 1);
       q[3][c] = _mm256_extracti128_si256(s1[c], 1);
     }
+    __m256d v[4];
     #pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) PutIntSumsAvx2<Parts>(q[k], quantum, Out + i + 4 * size_t(k));
+    for (int k = 0; k < 4; ++k) v[k] = IntSumsAvx2<Parts>(q[k], quantum);
+    Store16Avx2<C>(SumsToBytesAvx2(v, slack), Dst + (C == 3 ? i : 3 * i));
   }
-  for (; i < N; ++i) Out[i] = K.One(Centre, Lo, Hi, Offset, i);
+  for (; i < N; ++i) StoreOneSum<C>(K.One(Centre, Lo, Hi, Offset, i), Slack, Dst, i);
 }
 
+template <int C>
 BRW_AVX2 void PairedSumI16Avx2(const TIntTaps& K, const int16_t* Centre, const int16_t* const* Lo,
-                               const int16_t* const* Hi, size_t Offset, size_t N, double* Out) {
+                               const int16_t* const* Hi, size_t Offset, size_t N, double Slack, uint8_t* Dst) {
   if (K.Parts == 2)
-    PairedSumI16Avx2Body<2>(K, Centre, Lo, Hi, Offset, N, Out);
+    PairedSumI16Avx2Body<C, 2>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
   else
-    PairedSumI16Avx2Body<3>(K, Centre, Lo, Hi, Offset, N, Out);
+    PairedSumI16Avx2Body<C, 3>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
 }
 
 inline __m128i LoadI16(const int16_t* P) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(P)); }
 
 template <int Parts>
-BRW_ALWAYS_INLINE void PutIntSums(__m128i const* S, __m128d Quantum, double* O) {
+BRW_ALWAYS_INLINE __m128d IntSums(__m128i const* S, __m128d Quantum) {
   const __m128d scale = _mm_set1_pd(32768);
   __m128d v = _mm_cvtepi32_pd(S[Parts - 1]);
   for (int c = Parts - 2; c >= 0; --c) v = _mm_add_pd(_mm_mul_pd(v, scale), _mm_cvtepi32_pd(S[c]));
-  _mm_storeu_pd(O, _mm_mul_pd(v, Quantum));
+  return _mm_mul_pd(v, Quantum);
 }
 
 // Eight values a block: the first accumulators hold values 0-3, the second
 // 4-7.
-template <int Parts>
+template <int C, int Parts>
 BRW_ALWAYS_INLINE void PairedSumI16BaselineBody(const TIntTaps& K, const int16_t* Centre,
                                                 const int16_t* const* Lo, const int16_t* const* Hi,
-                                                size_t Offset, size_t N, double* Out) {
+                                                size_t Offset, size_t N, double Slack, uint8_t* Dst) {
   const int size = K.Size;
-  const __m128d quantum = _mm_set1_pd(K.Quantum);
+  const __m128d quantum = _mm_set1_pd(K.Quantum), slack = _mm_set1_pd(Slack);
   size_t i = 0;
   for (; i + 8 <= N; i += 8) {
     __m128i s0[Parts], s1[Parts];
@@ -744,18 +790,32 @@ BRW_ALWAYS_INLINE void PairedSumI16BaselineBody(const TIntTaps& K, const int16_t
       q[2][c] = s1[c];
       q[3][c] = _mm_srli_si128(s1[c], 8);
     }
+    __m128d v[4];
     #pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) PutIntSums<Parts>(q[k], quantum, Out + i + 2 * size_t(k));
+    for (int k = 0; k < 4; ++k) v[k] = IntSums<Parts>(q[k], quantum);
+    __m128i n[4];
+    SumsToInts(v, slack, n);
+    const __m128i words = _mm_packs_epi32(_mm_unpacklo_epi64(n[0], n[1]), _mm_unpacklo_epi64(n[2], n[3]));
+    const __m128i bytes = _mm_packus_epi16(words, words);  // eight values, twice
+    if constexpr (C == 3) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(Dst + i), bytes);
+    } else {
+      alignas(16) uint8_t b[16];
+      _mm_store_si128(reinterpret_cast<__m128i*>(b), LiftAbove250(bytes));
+      uint8_t* d = Dst + 3 * i;
+      for (int k = 0; k < 8; ++k) d[3 * k] = d[3 * k + 1] = d[3 * k + 2] = b[k];
+    }
   }
-  for (; i < N; ++i) Out[i] = K.One(Centre, Lo, Hi, Offset, i);
+  for (; i < N; ++i) StoreOneSum<C>(K.One(Centre, Lo, Hi, Offset, i), Slack, Dst, i);
 }
 
+template <int C>
 void PairedSumI16Baseline(const TIntTaps& K, const int16_t* Centre, const int16_t* const* Lo,
-                          const int16_t* const* Hi, size_t Offset, size_t N, double* Out) {
+                          const int16_t* const* Hi, size_t Offset, size_t N, double Slack, uint8_t* Dst) {
   if (K.Parts == 2)
-    PairedSumI16BaselineBody<2>(K, Centre, Lo, Hi, Offset, N, Out);
+    PairedSumI16BaselineBody<C, 2>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
   else
-    PairedSumI16BaselineBody<3>(K, Centre, Lo, Hi, Offset, N, Out);
+    PairedSumI16BaselineBody<C, 3>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
 }
 
 // Bytes to 16-bit values, as BytesToDoubles.
@@ -800,18 +860,18 @@ struct TGaussLoops {
   decltype(&StoreSums3Baseline) StoreSums3;
   decltype(&StoreSums1Baseline) StoreSums1;
   // The integer forms (none for AVX-512, whose double loops are as fast).
-  decltype(&PairedSumI16Baseline) PairedSumI16;
+  decltype(&PairedSumI16Baseline<3>) PairedSumI16Colour, PairedSumI16Mask;
   decltype(&BytesToI16Baseline) BytesToI16;
 };
 
 const TGaussLoops& GaussLoops() noexcept {
   static const TGaussLoops loops = PickForInstructionSet(
       TGaussLoops{WeightedSumBaseline, PairedSumBaseline, BytesToDoublesBaseline, StoreSums3Baseline,
-                  StoreSums1Baseline, PairedSumI16Baseline, BytesToI16Baseline},
+                  StoreSums1Baseline, PairedSumI16Baseline<3>, PairedSumI16Baseline<1>, BytesToI16Baseline},
       TGaussLoops{WeightedSumAvx2, PairedSumAvx2, BytesToDoublesAvx2, StoreSums3Avx2, StoreSums1Avx2,
-                  PairedSumI16Avx2, BytesToI16Avx2},
+                  PairedSumI16Avx2<3>, PairedSumI16Avx2<1>, BytesToI16Avx2},
       TGaussLoops{WeightedSumAvx512, PairedSumAvx512, BytesToDoublesAvx512, StoreSums3Avx512,
-                  StoreSums1Avx512, nullptr, nullptr});
+                  StoreSums1Avx512, nullptr, nullptr, nullptr});
   return loops;
 }
 
@@ -867,7 +927,7 @@ struct TTapPlan {
       : Size(K.Size), Paired(blur_detail::KernelSumsAreExact(K)) {
     if (Paired) {
       for (int j = 0; j <= Size; ++j) Weights.push_back(K[j]);
-      if (GaussLoops().PairedSumI16 != nullptr) {
+      if (GaussLoops().PairedSumI16Colour != nullptr) {
         Int = std::make_unique<TIntTaps>(Weights, Size);
         Integer = Int->Fits;
       }
@@ -897,15 +957,17 @@ void PairedTaps(const TTapPlan& P, const double* Centre, const double* const* Lo
                 size_t Offset, size_t N, double* Out) {
   PairedSum(P.Weights.data(), P.Size, Centre, Lo, Hi, Offset, N, Out);
 }
-void PairedTaps(const TTapPlan& P, const int16_t* Centre, const int16_t* const* Lo, const int16_t* const* Hi,
-                size_t Offset, size_t N, double* Out) {
-  GaussLoops().PairedSumI16(*P.Int, Centre, Lo, Hi, Offset, N, Out);
+// The integer form stores its sums straight as bytes (see StoreOneSum).
+template <int C>
+void PairedTapsToBytes(const TTapPlan& P, const int16_t* Centre, const int16_t* const* Lo,
+                       const int16_t* const* Hi, size_t Offset, size_t N, double Slack, uint8_t* Dst) {
+  (C == 3 ? GaussLoops().PairedSumI16Colour : GaussLoops().PairedSumI16Mask)(*P.Int, Centre, Lo, Hi, Offset, N,
+                                                                            Slack, Dst);
 }
 
 // Out[i] for i < N, output a's tap b (-Size..Size) read from Row(a - b).
-// T: the values' type, double or (for an Integer plan) int16_t.
-template <class T, class RowOf>
-void SumTaps(const TTapPlan& P, RowOf&& Row, std::vector<const T*>& Lo, std::vector<const T*>& Hi,
+template <class RowOf>
+void SumTaps(const TTapPlan& P, RowOf&& Row, std::vector<const double*>& Lo, std::vector<const double*>& Hi,
              size_t N, double* Out) {
   const int size = P.Size;
   if (P.Paired) {
@@ -914,7 +976,7 @@ void SumTaps(const TTapPlan& P, RowOf&& Row, std::vector<const T*>& Lo, std::vec
       Hi[size_t(j)] = Row(j);
     }
     PairedTaps(P, Row(0), Lo.data(), Hi.data(), 0, N, Out);
-  } else if constexpr (std::is_same_v<T, double>) {
+  } else {
     for (int t = 0; t < 2 * size + 1; ++t) Lo[size_t(t)] = Row(t - size);
     WeightedSum(P.Weights.data(), Lo.data(), 2 * size + 1, N, Out);
   }
@@ -924,8 +986,9 @@ template <int C, class T>
 void GaussianRows(TBitmap& Bitmap, const TRect& Rect, int y0, int y1, const TTapPlan& P,
                   double Slack) {
   const int n = Rect.Width(), size = P.Size;
+  constexpr bool integer = std::is_same_v<T, int16_t>;
   std::vector<T> in(size_t(n + 2 * size) * C);
-  std::vector<double> out(size_t(n) * C);
+  std::vector<double> out(integer ? 0 : size_t(n) * C);
   std::vector<const T*> lo(size_t(2 * size + 1)), hi(size_t(size + 1));
   // Output a takes tap b from pixel a - b: padded index a + Size - b.
   auto rowOf = [&](int d) { return in.data() + size_t(size + d) * C; };
@@ -938,8 +1001,16 @@ void GaussianRows(TBitmap& Bitmap, const TRect& Rect, int y0, int y1, const TTap
         in[size_t(size + n - 1 + i) * C + size_t(c)] = row[size_t(n - 1) * 3 + size_t(c)];
       }
     // Tap b of output a is padded element a + Size - b: rows shifted by -b.
-    SumTaps(P, [&](int b) { return rowOf(-b); }, lo, hi, size_t(n) * C, out.data());
-    StoreSums<C>(out.data(), n, Slack, row);
+    if constexpr (integer) {
+      for (int j = 1; j <= size; ++j) {
+        lo[size_t(j)] = rowOf(j);
+        hi[size_t(j)] = rowOf(-j);
+      }
+      PairedTapsToBytes<C>(P, rowOf(0), lo.data(), hi.data(), 0, size_t(n) * C, Slack, row);
+    } else {
+      SumTaps(P, [&](int b) { return rowOf(-b); }, lo, hi, size_t(n) * C, out.data());
+      StoreSums<C>(out.data(), n, Slack, row);
+    }
   }
 }
 
@@ -957,8 +1028,9 @@ void GaussianColumns(TBitmap& Bitmap, const TRect& Rect, int x0, int x1, const T
   const size_t m = size_t(n) * C;
   const int group = P.Paired ? kColumnGroupRows : 1;
   const int ringRows = std::min(2 * size + group, h);
+  constexpr bool integer = std::is_same_v<T, int16_t>;
   std::vector<T> ring(size_t(ringRows) * m);
-  std::vector<double> acc(size_t(group) * m);
+  std::vector<double> acc(integer ? 0 : size_t(group) * m);
   // Per row of the group: the centre and the taps below and above (or, in
   // kernel order, every tap in Lo).
   std::vector<std::vector<const T*>> lo(size_t(group), std::vector<const T*>(size_t(2 * size + 1)));
@@ -975,10 +1047,12 @@ void GaussianColumns(TBitmap& Bitmap, const TRect& Rect, int x0, int x1, const T
       ++loaded;
       BytesToValues(row(loaded), C == 3 ? 1 : 3, m, slot(loaded));
     }
-    if (!P.Paired) {
-      SumTaps(P, [&](int b) { return slot(ClampIndex(a0 - b, h)); }, lo[0], hi[0], m, acc.data());
-      StoreSums<C>(acc.data(), n, Slack, row(a0));
-      continue;
+    if constexpr (!integer) {
+      if (!P.Paired) {
+        SumTaps(P, [&](int b) { return slot(ClampIndex(a0 - b, h)); }, lo[0], hi[0], m, acc.data());
+        StoreSums<C>(acc.data(), n, Slack, row(a0));
+        continue;
+      }
     }
     for (int r = 0; r < rows; ++r) {
       const int a = a0 + r;
@@ -990,11 +1064,17 @@ void GaussianColumns(TBitmap& Bitmap, const TRect& Rect, int x0, int x1, const T
     }
     for (size_t i = 0; i < m; i += kColumnBlock) {
       const size_t count = std::min(kColumnBlock, m - i);
-      for (int r = 0; r < rows; ++r)
-        PairedTaps(P, centre[size_t(r)] + i, lo[size_t(r)].data(), hi[size_t(r)].data(), i, count,
-                   acc.data() + size_t(r) * m + i);
+      for (int r = 0; r < rows; ++r) {
+        if constexpr (integer)
+          PairedTapsToBytes<C>(P, centre[size_t(r)] + i, lo[size_t(r)].data(), hi[size_t(r)].data(), i, count,
+                               Slack, row(a0 + r) + (C == 3 ? i : 3 * i));
+        else
+          PairedTaps(P, centre[size_t(r)] + i, lo[size_t(r)].data(), hi[size_t(r)].data(), i, count,
+                     acc.data() + size_t(r) * m + i);
+      }
     }
-    for (int r = 0; r < rows; ++r) StoreSums<C>(acc.data() + size_t(r) * m, n, Slack, row(a0 + r));
+    if constexpr (!integer)
+      for (int r = 0; r < rows; ++r) StoreSums<C>(acc.data() + size_t(r) * m, n, Slack, row(a0 + r));
   }
 }
 
