@@ -593,10 +593,15 @@ struct TIntTaps {
   // Weights as integers, and their 15-bit parts (part c: bits 15c..15c+14)
   // for taps 2t and 2t + 1 (a tap beyond Size weighs 0) packed as the low
   // and high 16 bits of Pair[c][t]. Two parts take weights below 2^30,
-  // three below 2^45.
+  // three below 2^45. A kernel whose weights span too many binades for two
+  // parts is rather cut in two groups of taps, each a whole number of pairs
+  // with its own quantum and two parts (pairs from SplitPair on: the
+  // second); the two exact group sums then add up exactly, and a pair
+  // costs two multiply-adds, not three.
   static constexpr int kMaxParts = 3;
-  int Size = 0, Parts = 0;
+  int Size = 0, Parts = 0, Groups = 1, SplitPair = 0;
   double Quantum = 0;
+  double GroupQuantum[2] = {};
   std::vector<int64_t> W;
   std::vector<int32_t> Pair[kMaxParts];
   // The same, each four times, for the baseline's 128-bit loads.
@@ -621,19 +626,54 @@ struct TIntTaps {
       largest = std::max(largest, W.back());
     }
     Parts = largest < (int64_t(1) << 30) ? 2 : 3;
+    // Each tap's integer in the units of its group (one group: W itself).
+    std::vector<int64_t> units = W;
+    GroupQuantum[0] = GroupQuantum[1] = quantum;
+    if (Parts == 3)
+      for (int split = 2; split <= Size; split += 2)
+        if (SplitInto(Weights, split, units)) {
+          Groups = 2;
+          SplitPair = split / 2;
+          Parts = 2;
+          break;
+        }
     // Each part's sum of products with the largest values stays below 2^31.
     for (int c = 0; c < Parts; ++c) {
       int64_t most = 0;
-      for (int j = 0; j <= Size; ++j) most += Part(W[size_t(j)], c) * (j == 0 ? 255 : 510);
+      for (int j = 0; j <= Size; ++j) most += Part(units[size_t(j)], c) * (j == 0 ? 255 : 510);
       if (most >= (int64_t(1) << 31)) return;
     }
     for (int c = 0; c < Parts; ++c)
       for (int t = 0; 2 * t <= Size; ++t) {
-        const int64_t a = W[size_t(2 * t)], b = 2 * t + 1 <= Size ? W[size_t(2 * t + 1)] : 0;
+        const int64_t a = units[size_t(2 * t)], b = 2 * t + 1 <= Size ? units[size_t(2 * t + 1)] : 0;
         Pair[c].push_back(int32_t(uint32_t(Part(a, c)) | uint32_t(Part(b, c)) << 16));
         Pair4[c].insert(Pair4[c].end(), 4, Pair[c].back());
       }
     Fits = true;
+  }
+
+  // Taps below Split and from Split on as two groups, each with the finest
+  // bit of its own weights as quantum, when every weight is then below 2^30
+  // of it.
+  bool SplitInto(const std::vector<double>& Weights, int Split, std::vector<int64_t>& Units) {
+    double q[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    for (int j = 0; j <= Size; ++j)
+      if (Weights[size_t(j)] > 0) {
+        int e = 0;
+        std::frexp(Weights[size_t(j)], &e);
+        q[j >= Split] = std::min(q[j >= Split], std::ldexp(1.0, e - 24));
+      }
+    if (!std::isfinite(q[0]) || !std::isfinite(q[1])) return false;
+    std::vector<int64_t> u;
+    for (int j = 0; j <= Size; ++j) {
+      const double n = Weights[size_t(j)] / q[j >= Split];
+      if (n >= double(int64_t(1) << 30) || n != std::floor(n)) return false;
+      u.push_back(int64_t(n));
+    }
+    Units = std::move(u);
+    GroupQuantum[0] = q[0];
+    GroupQuantum[1] = q[1];
+    return true;
   }
 
   static int64_t Part(int64_t W, int C) noexcept { return (W >> (15 * C)) & 0x7FFF; }
@@ -691,45 +731,58 @@ BRW_AVX2 BRW_ALWAYS_INLINE void Store16Avx2(__m128i V, uint8_t* Dst) {
 
 // Sixteen values a block; the unpacking works within 128-bit halves, so the
 // first accumulators hold values 0-3 and 8-11, the second 4-7 and 12-15.
-template <int C, int Parts>
+// G groups of taps, each with Parts parts.
+template <int C, int G, int Parts>
 BRW_AVX2 BRW_ALWAYS_INLINE void PairedSumI16Avx2Body(const TIntTaps& K, const int16_t* Centre,
                                                      const int16_t* const* Lo, const int16_t* const* Hi,
                                                      size_t Offset, size_t N, double Slack, uint8_t* Dst) {
-  const int size = K.Size;
-  const __m256d quantum = _mm256_set1_pd(K.Quantum), slack = _mm256_set1_pd(Slack);
+  const int size = K.Size, fullPairs = (size + 1) / 2, split = G == 2 ? K.SplitPair : fullPairs;
+  const __m256d slack = _mm256_set1_pd(Slack);
+  __m256d quantum[G];
+  for (int g = 0; g < G; ++g) quantum[g] = _mm256_set1_pd(K.GroupQuantum[g]);
   size_t i = 0;
   for (; i + 16 <= N; i += 16) {
-    __m256i s0[Parts], s1[Parts];
-    #pragma GCC unroll 3
-    for (int c = 0; c < Parts; ++c) s0[c] = s1[c] = _mm256_setzero_si256();
+    __m256i s0[G][Parts], s1[G][Parts];
+    #pragma GCC unroll 2
+    for (int g = 0; g < G; ++g)
+      #pragma GCC unroll 3
+      for (int c = 0; c < Parts; ++c) s0[g][c] = s1[g][c] = _mm256_setzero_si256();
     const size_t at = Offset + i;
-    // Taps 0 and 1 (Size >= 1), then whole pairs, then the last tap alone
-    // when Size is even.
     auto pairOf = [&](int j) BRW_AVX2_LAMBDA { return _mm256_add_epi16(LoadI16Avx2(Lo[j] + at), LoadI16Avx2(Hi[j] + at)); };
-    auto add = [&](__m256i pa, __m256i pb, int t) BRW_AVX2_LAMBDA {
+    auto add = [&](__m256i pa, __m256i pb, int t, __m256i* a0, __m256i* a1) BRW_AVX2_LAMBDA {
       const __m256i a = _mm256_unpacklo_epi16(pa, pb), b = _mm256_unpackhi_epi16(pa, pb);
       #pragma GCC unroll 3
       for (int c = 0; c < Parts; ++c) {
         const __m256i w = _mm256_set1_epi32(K.Pair[c][size_t(t)]);
-        s0[c] = _mm256_add_epi32(s0[c], _mm256_madd_epi16(a, w));
-        s1[c] = _mm256_add_epi32(s1[c], _mm256_madd_epi16(b, w));
+        a0[c] = _mm256_add_epi32(a0[c], _mm256_madd_epi16(a, w));
+        a1[c] = _mm256_add_epi32(a1[c], _mm256_madd_epi16(b, w));
       }
     };
-    add(LoadI16Avx2(Centre + i), pairOf(1), 0);
+    // Taps 0 and 1 (Size >= 1), the whole pairs of the first group and of
+    // the second, then the last tap alone when Size is even.
+    add(LoadI16Avx2(Centre + i), pairOf(1), 0, s0[0], s1[0]);
     int t = 1;
-    for (; 2 * t + 1 <= size; ++t) add(pairOf(2 * t), pairOf(2 * t + 1), t);
-    if (2 * t == size) add(pairOf(2 * t), _mm256_setzero_si256(), t);
-    __m128i q[4][Parts];
-    #pragma GCC unroll 3
-    for (int c = 0; c < Parts; ++c) {
-      q[0][c] = _mm256_castsi256_si128(s0[c]);
-      q[1][c] = _mm256_castsi256_si128(s1[c]);
-      q[2][c] = _mm256_extracti128_si256(s0[c], 1);
-      q[3][c] = _mm256_extracti128_si256(s1[c], 1);
-    }
+    for (; t < split; ++t) add(pairOf(2 * t), pairOf(2 * t + 1), t, s0[0], s1[0]);
+    if constexpr (G == 2)
+      for (; t < fullPairs; ++t) add(pairOf(2 * t), pairOf(2 * t + 1), t, s0[1], s1[1]);
+    if (2 * t == size) add(pairOf(2 * t), _mm256_setzero_si256(), t, s0[G - 1], s1[G - 1]);
     __m256d v[4];
-    #pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) v[k] = IntSumsAvx2<Parts>(q[k], quantum);
+    #pragma GCC unroll 2
+    for (int g = 0; g < G; ++g) {
+      __m128i q[4][Parts];
+      #pragma GCC unroll 3
+      for (int c = 0; c < Parts; ++c) {
+        q[0][c] = _mm256_castsi256_si128(s0[g][c]);
+        q[1][c] = _mm256_castsi256_si128(s1[g][c]);
+        q[2][c] = _mm256_extracti128_si256(s0[g][c], 1);
+        q[3][c] = _mm256_extracti128_si256(s1[g][c], 1);
+      }
+      #pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k) {
+        const __m256d sum = IntSumsAvx2<Parts>(q[k], quantum[g]);
+        v[k] = g == 0 ? sum : _mm256_add_pd(v[k], sum);
+      }
+    }
     Store16Avx2<C>(SumsToBytesAvx2(v, slack), Dst + (C == 3 ? i : 3 * i));
   }
   for (; i < N; ++i) StoreOneSum<C>(K.One(Centre, Lo, Hi, Offset, i), Slack, Dst, i);
@@ -738,10 +791,12 @@ BRW_AVX2 BRW_ALWAYS_INLINE void PairedSumI16Avx2Body(const TIntTaps& K, const in
 template <int C>
 BRW_AVX2 void PairedSumI16Avx2(const TIntTaps& K, const int16_t* Centre, const int16_t* const* Lo,
                                const int16_t* const* Hi, size_t Offset, size_t N, double Slack, uint8_t* Dst) {
-  if (K.Parts == 2)
-    PairedSumI16Avx2Body<C, 2>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
+  if (K.Groups == 2)
+    PairedSumI16Avx2Body<C, 2, 2>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
+  else if (K.Parts == 2)
+    PairedSumI16Avx2Body<C, 1, 2>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
   else
-    PairedSumI16Avx2Body<C, 3>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
+    PairedSumI16Avx2Body<C, 1, 3>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
 }
 
 inline __m128i LoadI16(const int16_t* P) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(P)); }
@@ -756,43 +811,55 @@ BRW_ALWAYS_INLINE __m128d IntSums(__m128i const* S, __m128d Quantum) {
 
 // Eight values a block: the first accumulators hold values 0-3, the second
 // 4-7.
-template <int C, int Parts>
+template <int C, int G, int Parts>
 BRW_ALWAYS_INLINE void PairedSumI16BaselineBody(const TIntTaps& K, const int16_t* Centre,
                                                 const int16_t* const* Lo, const int16_t* const* Hi,
                                                 size_t Offset, size_t N, double Slack, uint8_t* Dst) {
-  const int size = K.Size;
-  const __m128d quantum = _mm_set1_pd(K.Quantum), slack = _mm_set1_pd(Slack);
+  const int size = K.Size, fullPairs = (size + 1) / 2, split = G == 2 ? K.SplitPair : fullPairs;
+  const __m128d slack = _mm_set1_pd(Slack);
+  __m128d quantum[G];
+  for (int g = 0; g < G; ++g) quantum[g] = _mm_set1_pd(K.GroupQuantum[g]);
   size_t i = 0;
   for (; i + 8 <= N; i += 8) {
-    __m128i s0[Parts], s1[Parts];
-    #pragma GCC unroll 3
-    for (int c = 0; c < Parts; ++c) s0[c] = s1[c] = _mm_setzero_si128();
+    __m128i s0[G][Parts], s1[G][Parts];
+    #pragma GCC unroll 2
+    for (int g = 0; g < G; ++g)
+      #pragma GCC unroll 3
+      for (int c = 0; c < Parts; ++c) s0[g][c] = s1[g][c] = _mm_setzero_si128();
     const size_t at = Offset + i;
     auto pairOf = [&](int j) BRW_ALWAYS_INLINE_LAMBDA { return _mm_add_epi16(LoadI16(Lo[j] + at), LoadI16(Hi[j] + at)); };
-    auto add = [&](__m128i pa, __m128i pb, int t) BRW_ALWAYS_INLINE_LAMBDA {
+    auto add = [&](__m128i pa, __m128i pb, int t, __m128i* a0, __m128i* a1) BRW_ALWAYS_INLINE_LAMBDA {
       const __m128i a = _mm_unpacklo_epi16(pa, pb), b = _mm_unpackhi_epi16(pa, pb);
       #pragma GCC unroll 3
       for (int c = 0; c < Parts; ++c) {
         const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(K.Pair4[c].data()) + t);
-        s0[c] = _mm_add_epi32(s0[c], _mm_madd_epi16(a, w));
-        s1[c] = _mm_add_epi32(s1[c], _mm_madd_epi16(b, w));
+        a0[c] = _mm_add_epi32(a0[c], _mm_madd_epi16(a, w));
+        a1[c] = _mm_add_epi32(a1[c], _mm_madd_epi16(b, w));
       }
     };
-    add(LoadI16(Centre + i), pairOf(1), 0);
+    add(LoadI16(Centre + i), pairOf(1), 0, s0[0], s1[0]);
     int t = 1;
-    for (; 2 * t + 1 <= size; ++t) add(pairOf(2 * t), pairOf(2 * t + 1), t);
-    if (2 * t == size) add(pairOf(2 * t), _mm_setzero_si128(), t);
-    __m128i q[4][Parts];
-    #pragma GCC unroll 3
-    for (int c = 0; c < Parts; ++c) {
-      q[0][c] = s0[c];
-      q[1][c] = _mm_srli_si128(s0[c], 8);
-      q[2][c] = s1[c];
-      q[3][c] = _mm_srli_si128(s1[c], 8);
-    }
+    for (; t < split; ++t) add(pairOf(2 * t), pairOf(2 * t + 1), t, s0[0], s1[0]);
+    if constexpr (G == 2)
+      for (; t < fullPairs; ++t) add(pairOf(2 * t), pairOf(2 * t + 1), t, s0[1], s1[1]);
+    if (2 * t == size) add(pairOf(2 * t), _mm_setzero_si128(), t, s0[G - 1], s1[G - 1]);
     __m128d v[4];
-    #pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) v[k] = IntSums<Parts>(q[k], quantum);
+    #pragma GCC unroll 2
+    for (int g = 0; g < G; ++g) {
+      __m128i q[4][Parts];
+      #pragma GCC unroll 3
+      for (int c = 0; c < Parts; ++c) {
+        q[0][c] = s0[g][c];
+        q[1][c] = _mm_srli_si128(s0[g][c], 8);
+        q[2][c] = s1[g][c];
+        q[3][c] = _mm_srli_si128(s1[g][c], 8);
+      }
+      #pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k) {
+        const __m128d sum = IntSums<Parts>(q[k], quantum[g]);
+        v[k] = g == 0 ? sum : _mm_add_pd(v[k], sum);
+      }
+    }
     __m128i n[4];
     SumsToInts(v, slack, n);
     const __m128i words = _mm_packs_epi32(_mm_unpacklo_epi64(n[0], n[1]), _mm_unpacklo_epi64(n[2], n[3]));
@@ -812,10 +879,12 @@ BRW_ALWAYS_INLINE void PairedSumI16BaselineBody(const TIntTaps& K, const int16_t
 template <int C>
 void PairedSumI16Baseline(const TIntTaps& K, const int16_t* Centre, const int16_t* const* Lo,
                           const int16_t* const* Hi, size_t Offset, size_t N, double Slack, uint8_t* Dst) {
-  if (K.Parts == 2)
-    PairedSumI16BaselineBody<C, 2>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
+  if (K.Groups == 2)
+    PairedSumI16BaselineBody<C, 2, 2>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
+  else if (K.Parts == 2)
+    PairedSumI16BaselineBody<C, 1, 2>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
   else
-    PairedSumI16BaselineBody<C, 3>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
+    PairedSumI16BaselineBody<C, 1, 3>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
 }
 
 // Bytes to 16-bit values, as BytesToDoubles.

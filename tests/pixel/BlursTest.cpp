@@ -485,7 +485,8 @@ TEST(GaussianBlur, KernelsOfEveryRadiusSumExactly) {
 // The integer tap loops of the AVX2 and baseline forms take the kernels of
 // every radius (else the exactness tests would only see the double loops
 // there), with two 15-bit parts of the weights or, for the wider ranges of
-// weights, three; a kernel that is not exact stays with the doubles.
+// weights, two groups of taps (radii 6 and 20 of the tests above among
+// them); a kernel that is not exact stays with the doubles.
 TEST(GaussianBlur, KernelsOfEveryRadiusFitTheIntegerLoops) {
   for (double radius = 1; radius <= 300; radius += radius < 20 ? 0.05 : 0.75) {
     TGaussianKernel k;
