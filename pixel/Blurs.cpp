@@ -1013,11 +1013,12 @@ struct TTapPlan {
 
 }  // namespace
 
-bool blur_detail::KernelSumsFitIntegers(const TGaussianKernel& K) {
-  if (!KernelSumsAreExact(K)) return false;
+int blur_detail::IntegerTapGroups(const TGaussianKernel& K) {
+  if (!KernelSumsAreExact(K)) return 0;
   std::vector<double> weights;
   for (int j = 0; j <= K.Size; ++j) weights.push_back(K[j]);
-  return TIntTaps(weights, K.Size).Fits;
+  const TIntTaps taps(weights, K.Size);
+  return !taps.Fits ? 0 : taps.Parts == 3 ? 1 : taps.Groups;
 }
 
 namespace {
