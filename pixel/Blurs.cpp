@@ -876,13 +876,90 @@ BRW_ALWAYS_INLINE void PairedSumI16BaselineBody(const TIntTaps& K, const int16_t
   for (; i < N; ++i) StoreOneSum<C>(K.One(Centre, Lo, Hi, Offset, i), Slack, Dst, i);
 }
 
+// Sixteen values a block for two parts: the tap pointers and weights are
+// loaded once for twice the values. The groups take turns in the same
+// accumulators (the first group's sums are put in double before the
+// second starts), which keeps them in the 16 registers.
+template <int C, int G>
+BRW_ALWAYS_INLINE void PairedSumI16Baseline16(const TIntTaps& K, const int16_t* Centre,
+                                              const int16_t* const* Lo, const int16_t* const* Hi,
+                                              size_t Offset, size_t N, double Slack, uint8_t* Dst) {
+  const int size = K.Size, fullPairs = (size + 1) / 2, split = G == 2 ? K.SplitPair : fullPairs;
+  const __m128d slack = _mm_set1_pd(Slack);
+  size_t i = 0;
+  for (; i + 16 <= N; i += 16) {
+    const size_t at = Offset + i;
+    __m128i s[4][2];  // [eight-value half and unpacked half][part]
+    auto pairOf = [&](int j, size_t d) BRW_ALWAYS_INLINE_LAMBDA {
+      return _mm_add_epi16(LoadI16(Lo[j] + at + d), LoadI16(Hi[j] + at + d));
+    };
+    auto add = [&](__m128i pa0, __m128i pb0, __m128i pa1, __m128i pb1, int t) BRW_ALWAYS_INLINE_LAMBDA {
+      const __m128i x[4] = {_mm_unpacklo_epi16(pa0, pb0), _mm_unpackhi_epi16(pa0, pb0),
+                            _mm_unpacklo_epi16(pa1, pb1), _mm_unpackhi_epi16(pa1, pb1)};
+      #pragma GCC unroll 2
+      for (int c = 0; c < 2; ++c) {
+        const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(K.Pair4[c].data()) + t);
+        #pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) s[k][c] = _mm_add_epi32(s[k][c], _mm_madd_epi16(x[k], w));
+      }
+    };
+    auto clear = [&]() BRW_ALWAYS_INLINE_LAMBDA {
+      #pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k) s[k][0] = s[k][1] = _mm_setzero_si128();
+    };
+    // The sums of values 4k .. 4k + 3 (k = 0..3) as doubles, two at a time.
+    __m128d v[8];
+    auto put = [&](int g, bool first) BRW_ALWAYS_INLINE_LAMBDA {
+      const __m128d quantum = _mm_set1_pd(K.GroupQuantum[g]);
+      #pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k)
+        #pragma GCC unroll 2
+        for (int half = 0; half < 2; ++half) {
+          const __m128i q[2] = {half ? _mm_srli_si128(s[k][0], 8) : s[k][0],
+                                half ? _mm_srli_si128(s[k][1], 8) : s[k][1]};
+          const __m128d sum = IntSums<2>(q, quantum);
+          v[2 * k + half] = first ? sum : _mm_add_pd(v[2 * k + half], sum);
+        }
+    };
+    const __m128i zero = _mm_setzero_si128();
+    clear();
+    add(LoadI16(Centre + i), pairOf(1, 0), LoadI16(Centre + i + 8), pairOf(1, 8), 0);
+    int t = 1;
+    for (; t < split; ++t) add(pairOf(2 * t, 0), pairOf(2 * t + 1, 0), pairOf(2 * t, 8), pairOf(2 * t + 1, 8), t);
+    if constexpr (G == 2) {
+      put(0, true);
+      clear();
+      for (; t < fullPairs; ++t) add(pairOf(2 * t, 0), pairOf(2 * t + 1, 0), pairOf(2 * t, 8), pairOf(2 * t + 1, 8), t);
+    }
+    if (2 * t == size) add(pairOf(2 * t, 0), zero, pairOf(2 * t, 8), zero, t);
+    put(G - 1, G == 1);
+    for (int h = 0; h < 2; ++h) {
+      __m128i n[4];
+      SumsToInts(v + 4 * h, slack, n);
+      const __m128i words = _mm_packs_epi32(_mm_unpacklo_epi64(n[0], n[1]), _mm_unpacklo_epi64(n[2], n[3]));
+      const __m128i bytes = _mm_packus_epi16(words, words);
+      const size_t o = i + 8 * size_t(h);
+      if constexpr (C == 3) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(Dst + o), bytes);
+      } else {
+        alignas(16) uint8_t b[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(b), LiftAbove250(bytes));
+        uint8_t* d = Dst + 3 * o;
+        for (int k = 0; k < 8; ++k) d[3 * k] = d[3 * k + 1] = d[3 * k + 2] = b[k];
+      }
+    }
+  }
+  // The rest eight at a time, then one by one.
+  PairedSumI16BaselineBody<C, G, 2>(K, Centre + i, Lo, Hi, Offset + i, N - i, Slack, Dst + (C == 3 ? i : 3 * i));
+}
+
 template <int C>
 void PairedSumI16Baseline(const TIntTaps& K, const int16_t* Centre, const int16_t* const* Lo,
                           const int16_t* const* Hi, size_t Offset, size_t N, double Slack, uint8_t* Dst) {
   if (K.Groups == 2)
-    PairedSumI16BaselineBody<C, 2, 2>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
+    PairedSumI16Baseline16<C, 2>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
   else if (K.Parts == 2)
-    PairedSumI16BaselineBody<C, 1, 2>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
+    PairedSumI16Baseline16<C, 1>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
   else
     PairedSumI16BaselineBody<C, 1, 3>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
 }
