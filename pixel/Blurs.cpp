@@ -788,13 +788,79 @@ BRW_AVX2 BRW_ALWAYS_INLINE void PairedSumI16Avx2Body(const TIntTaps& K, const in
   for (; i < N; ++i) StoreOneSum<C>(K.One(Centre, Lo, Hi, Offset, i), Slack, Dst, i);
 }
 
+// Thirty-two values a block for two parts, as PairedSumI16Baseline16 (the
+// 128-bit halves order the values as in PairedSumI16Avx2Body).
+template <int C, int G>
+BRW_AVX2 BRW_ALWAYS_INLINE void PairedSumI16Avx2x32(const TIntTaps& K, const int16_t* Centre,
+                                                    const int16_t* const* Lo, const int16_t* const* Hi,
+                                                    size_t Offset, size_t N, double Slack, uint8_t* Dst) {
+  const int size = K.Size, fullPairs = (size + 1) / 2, split = G == 2 ? K.SplitPair : fullPairs;
+  const __m256d slack = _mm256_set1_pd(Slack);
+  size_t i = 0;
+  for (; i + 32 <= N; i += 32) {
+    const size_t at = Offset + i;
+    __m256i s[4][2];
+    auto pairOf = [&](int j, size_t d) BRW_AVX2_LAMBDA {
+      return _mm256_add_epi16(LoadI16Avx2(Lo[j] + at + d), LoadI16Avx2(Hi[j] + at + d));
+    };
+    auto add = [&](__m256i pa0, __m256i pb0, __m256i pa1, __m256i pb1, int t) BRW_AVX2_LAMBDA {
+      const __m256i x[4] = {_mm256_unpacklo_epi16(pa0, pb0), _mm256_unpackhi_epi16(pa0, pb0),
+                            _mm256_unpacklo_epi16(pa1, pb1), _mm256_unpackhi_epi16(pa1, pb1)};
+      #pragma GCC unroll 2
+      for (int c = 0; c < 2; ++c) {
+        const __m256i w = _mm256_set1_epi32(K.Pair[c][size_t(t)]);
+        #pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) s[k][c] = _mm256_add_epi32(s[k][c], _mm256_madd_epi16(x[k], w));
+      }
+    };
+    auto clear = [&]() BRW_AVX2_LAMBDA {
+      #pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k) s[k][0] = s[k][1] = _mm256_setzero_si256();
+    };
+    // v[n]: the sums of values 4n .. 4n + 3.
+    __m256d v[8];
+    auto put = [&](int g, bool first) BRW_AVX2_LAMBDA {
+      const __m256d quantum = _mm256_set1_pd(K.GroupQuantum[g]);
+      #pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k)
+        #pragma GCC unroll 2
+        for (int half = 0; half < 2; ++half) {
+          const __m128i q[2] = {half ? _mm256_extracti128_si256(s[k][0], 1) : _mm256_castsi256_si128(s[k][0]),
+                                half ? _mm256_extracti128_si256(s[k][1], 1) : _mm256_castsi256_si128(s[k][1])};
+          const __m256d sum = IntSumsAvx2<2>(q, quantum);
+          const int n = (k / 2) * 4 + half * 2 + k % 2;
+          v[n] = first ? sum : _mm256_add_pd(v[n], sum);
+        }
+    };
+    const __m256i zero = _mm256_setzero_si256();
+    clear();
+    add(LoadI16Avx2(Centre + i), pairOf(1, 0), LoadI16Avx2(Centre + i + 16), pairOf(1, 16), 0);
+    int t = 1;
+    for (; t < split; ++t)
+      add(pairOf(2 * t, 0), pairOf(2 * t + 1, 0), pairOf(2 * t, 16), pairOf(2 * t + 1, 16), t);
+    if constexpr (G == 2) {
+      put(0, true);
+      clear();
+      for (; t < fullPairs; ++t)
+        add(pairOf(2 * t, 0), pairOf(2 * t + 1, 0), pairOf(2 * t, 16), pairOf(2 * t + 1, 16), t);
+    }
+    if (2 * t == size) add(pairOf(2 * t, 0), zero, pairOf(2 * t, 16), zero, t);
+    put(G - 1, G == 1);
+    for (int h = 0; h < 2; ++h) {
+      const size_t o = i + 16 * size_t(h);
+      Store16Avx2<C>(SumsToBytesAvx2(v + 4 * h, slack), Dst + (C == 3 ? o : 3 * o));
+    }
+  }
+  PairedSumI16Avx2Body<C, G, 2>(K, Centre + i, Lo, Hi, Offset + i, N - i, Slack, Dst + (C == 3 ? i : 3 * i));
+}
+
 template <int C>
 BRW_AVX2 void PairedSumI16Avx2(const TIntTaps& K, const int16_t* Centre, const int16_t* const* Lo,
                                const int16_t* const* Hi, size_t Offset, size_t N, double Slack, uint8_t* Dst) {
   if (K.Groups == 2)
-    PairedSumI16Avx2Body<C, 2, 2>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
+    PairedSumI16Avx2x32<C, 2>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
   else if (K.Parts == 2)
-    PairedSumI16Avx2Body<C, 1, 2>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
+    PairedSumI16Avx2x32<C, 1>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
   else
     PairedSumI16Avx2Body<C, 1, 3>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
 }
