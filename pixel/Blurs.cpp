@@ -1324,7 +1324,7 @@ void GaussianBlurImpl(TBitmap* Bitmap, TRect Rect, double Radius) {
   // in turn on this thread: as few and as wide as the cache allows, since
   // each sets up its own ring.
   const int threads = TThreadPool::InParallelRegion() ? 1 : TThreadPool::Shared().ThreadCount();
-  const int byThreads = threads == 1 ? w : std::max(16, (w + 4 * threads - 1) / (4 * threads));
+  const int byThreads = threads == 1 ? w : std::max(16, (w + 8 * threads - 1) / (8 * threads));
   const int stripWidth = std::min(byCache, byThreads);
   const int strips = (w + stripWidth - 1) / stripWidth;
   ParallelRows(
