@@ -280,7 +280,8 @@ void BoxBlurRun(TBitmap& Bitmap, const TRect& Rect, int64_t rx, int64_t ry, cons
 // Every form runs the same IEEE operations in the same order per output
 // value (the build forbids fused multiply-adds), only more at a time, so
 // the bytes are the same on every processor. The form is picked once, by
-// ActiveInstructionSet.
+// ActiveInstructionSet. On AVX2 and the baseline the exact kernels take
+// the integer loops further down instead, which give the same doubles.
 template <int L>
 struct TLanes;
 template <>
