@@ -560,15 +560,17 @@ void WriteRgba(TIFF* tif, TTiffMessages& m, const TBitmap& bmp, int code) {
   });
 }
 
-void WriteTiff(const TTiffImage& image, TStream& stream) {
-  if (image.Empty()) throw ETiffError("Cannot write an empty image as TIFF");
+// Writes Pixels with the options of Image (compression, JPEG quality,
+// resolution); Pixels is Image itself or the bitmap a save hands over.
+void WriteTiff(const TTiffImage& image, const TBitmap& pixels, TStream& stream) {
+  if (pixels.Empty()) throw ETiffError("Cannot write an empty image as TIFF");
   // Bitmaps of the device-dependent depths go out as RGB.
-  const TBitmap* source = &image;
+  const TBitmap* source = &pixels;
   TBitmap widened;
-  const TPixelFormat pf = image.PixelFormat();
+  const TPixelFormat pf = pixels.PixelFormat();
   if (pf != TPixelFormat::pf1bit && pf != TPixelFormat::pf4bit && pf != TPixelFormat::pf8bit &&
       pf != TPixelFormat::pf24bit && pf != TPixelFormat::pf32bit) {
-    widened.Assign(image);
+    widened.Assign(pixels);
     widened.SetPixelFormat(TPixelFormat::pf24bit);
     source = &widened;
   }
@@ -638,11 +640,13 @@ void TTiffImage::LoadFromStream(TStream& Stream) {
 
 void TTiffImage::SaveToFile(const std::filesystem::path& FileName) const {
   TSafeSaveStream stream(FileName);
-  WriteTiff(*this, stream);
+  WriteTiff(*this, *this, stream);
   stream.Commit();
 }
 
-void TTiffImage::SaveToStream(TStream& Stream) const { WriteTiff(*this, Stream); }
+void TTiffImage::SaveToStream(TStream& Stream) const { WriteTiff(*this, *this, Stream); }
+
+void TTiffImage::WriteBitmap(const TBitmap& Source, TStream& Stream) const { WriteTiff(*this, Source, Stream); }
 
 // ---------------------------------------------------------------- routines
 
@@ -700,9 +704,9 @@ std::unique_ptr<TPersistent> CreateTiffWriter(TBitmap&) { return std::make_uniqu
 // have set at stage 2; the resolution is the save's.
 void WriteTiffFile(TPersistent& Graphic, TBitmap& Image, TSaveTarget& Target) {
   auto& tiff = dynamic_cast<TTiffImage&>(Graphic);
-  tiff.Assign(Image);
   tiff.Dpi = OptionsOE.Dpi;
-  tiff.SaveToStream(Target.Stream);
+  // Straight from the save's bitmap: no copy of the picture into the object.
+  tiff.WriteBitmap(Image, Target.Stream);
 }
 
 // No content recognition: most camera RAW files (DNG, NEF, PEF, ...) begin
