@@ -97,6 +97,9 @@ TEST(TiffLzwStrips, EveryStripIsTheSequentialWritersBytes) {
     TIFFGetFieldDefaulted(in.get(), TIFFTAG_PREDICTOR, &predictor);
     const uint32_t strips = TIFFNumberOfStrips(in.get());
     EXPECT_GT(strips, 1u);
+    // True colour keeps the horizontal predictor; palette indices have none.
+    const bool trueColour = c.pf == TPixelFormat::pf24bit || c.pf == TPixelFormat::pf32bit;
+    EXPECT_EQ(predictor, trueColour ? PREDICTOR_HORIZONTAL : PREDICTOR_NONE);
     EXPECT_GE(TIFFStripSize(in.get()), 8 << 10) << "strips below the advised 8 KiB";
     // The same rows through libtiff's scanline writer, in one thread.
     const fs::path ref = dir / (std::string(c.name) + "_ref.tif");
