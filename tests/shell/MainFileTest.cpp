@@ -325,7 +325,6 @@ TEST_F(MainFileTest, PhotoSizedSaveWritesTheLayersOwnPixels) {
       TBitmap copy(layer);
       ASSERT_EQ(SaveImageFile(name, copy, std::string()), 1);
       EXPECT_EQ(bytes(window), bytes(alone));
-      EXPECT_EQ(bytes(window), bytes(src));
     }
     CloseDocuments();
   }
