@@ -9,6 +9,7 @@
 //   brw_filter box RADIUS IN.ppm OUT.ppm       BoxBlur
 //   brw_filter png LEVEL IN.ppm OUT.png        PNG save (filter Sub)
 //   brw_filter pngseq LEVEL IN.ppm OUT.png     the same on one thread
+//   brw_filter tifflzw IN.ppm OUT.tif          TIFF save, LZW and predictor
 //   brw_filter zri IN.zri                      opens a layered document
 //   brw_filter zriseq IN.zri                   the same, every block in sequence
 #include <cstdio>
@@ -169,12 +170,15 @@ int main(int argc, char** argv) {
       png.ParallelDeflate = op == "png";
       png.SaveToFile(argv[4]);
     } else if (op == "tifflzw" && argc == 4) {
+      // As the save road writes it: the picture handed to the writer, which
+      // keeps no copy, through the safe save (temporary file, rename).
       const TBitmap b = ReadPpm(argv[2]);
       TTiffImage tiff;
-      tiff.Assign(b);
       tiff.AutoCompression = false;
       tiff.Compression = tcLZW;
-      tiff.SaveToFile(argv[3]);
+      TSafeSaveStream stream(argv[3]);
+      tiff.WriteBitmap(b, stream);
+      stream.Commit();
     } else if ((op == "zri" || op == "zriseq") && argc == 3) {
       LayeredFileParallelInflate = op == "zri";
       TLayeredDocument doc;
