@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "pixel/BlendRows.h"
 #include "pixel/RectUtils.h"
 #include "pixel/RegionChecks.h"
 #include "pixel/StretchCopy.h"
@@ -87,7 +88,54 @@ bool ClipPlaced(const TBitmap& Src, TRect& SrcRect, const TBitmap& Dst, int X, i
   return IntersectRect(DstRect, DstRect, PlacedRect(X, Y, SrcRect.Width(), SrcRect.Height()));
 }
 
+// ---- Rows through the row forms (every mode but "Diffusion"): the
+// function's results for a block of pixels, then mixed in by the member's
+// weights, with the per-pixel operations' arithmetic.
+
+constexpr int kRowBlock = 256;
+
+template <TMember K>
+void ApplyRowBlock(uint8_t* d, const uint8_t* r, const uint8_t* m, int n, int opacity, uint8_t* w) {
+  const int bytes = 3 * n;
+  if constexpr (K == TMember::Full) {
+    std::memcpy(d, r, size_t(bytes));
+  } else if constexpr (K == TMember::Opacity) {
+    blend_rows::MixRow100(d, r, opacity, bytes);
+  } else {
+    // A mask value of 255 weighs 0 and leaves the pixel as it is.
+    blend_rows::MaskWeightRow(m, K == TMember::Masked ? 100 : opacity, w, n);
+    blend_rows::MixRow255(d, r, w, bytes);
+  }
+}
+
+// n pixels of d from the source row s (and mask row m) by mode.
+template <TMember K>
+void BlendRowByBlocks(int mode, uint8_t* d, const uint8_t* s, const uint8_t* m, int n, int opacity) {
+  uint8_t r[3 * kRowBlock], w[3 * kRowBlock];
+  for (int i = 0; i < n; i += kRowBlock) {
+    const int c = std::min(kRowBlock, n - i);
+    const size_t at = 3 * size_t(i);
+    blend_rows::ResultRow(mode, s + at, d + at, r, c);
+    ApplyRowBlock<K>(d + at, r, m ? m + at : nullptr, c, opacity, w);
+  }
+}
+
 // ---- BlendBitmap: each destination pixel reads the source at a fixed offset.
+
+template <TMember K>
+void BlendPlacedRows(int mode, const TSourceView& v, int dx, int dy, TBitmap& Dst, const TRect& R, int opacity) {
+  const int n = R.Width();
+  const int sx0 = R.Left + dx - v.OX;
+  constexpr bool masked = K == TMember::Masked || K == TMember::OpacityMasked;
+  ParallelRows(R.Top, R.Bottom, std::max(1, kPixelsPerBand / std::max(1, n)), [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const int sy = y + dy - v.OY;
+      const uint8_t* s = v.Image->ScanLine(sy) + 3 * int64_t(sx0);
+      const uint8_t* m = masked ? v.Mask->ScanLine(sy) + 3 * int64_t(sx0) : nullptr;
+      BlendRowByBlocks<K>(mode, Dst.ScanLine(y) + 3 * int64_t(R.Left), s, m, n, opacity);
+    }
+  });
+}
 
 template <class F, TMember K>
 void BlendPlaced(const TSourceView& v, int dx, int dy, TBitmap& Dst, const TRect& R, int opacity) {
@@ -109,6 +157,35 @@ void BlendPlaced(const TSourceView& v, int dx, int dy, TBitmap& Dst, const TRect
 }
 
 // ---- BlendBitmapStretched: column and row index tables, nearest neighbour.
+
+// The row forms on the source pixels and mask bytes gathered by the column
+// table, block by block.
+template <TMember K>
+void BlendIndexedRows(int mode, const TSourceView& v, const std::vector<int>& cols, const std::vector<int>& rows,
+                      TBitmap& Dst, const TRect& R, int opacity) {
+  const int n = R.Width();
+  constexpr bool masked = K == TMember::Masked || K == TMember::OpacityMasked;
+  ParallelRows(R.Top, R.Bottom, std::max(1, kPixelsPerBand / std::max(1, n)), [&](int y0, int y1) {
+    uint8_t s[3 * kRowBlock], m[3 * kRowBlock], r[3 * kRowBlock], w[3 * kRowBlock];
+    for (int y = y0; y < y1; ++y) {
+      const int sy = rows[size_t(y - R.Top)];
+      const uint8_t* srcRow = v.Image->ScanLine(sy);
+      const uint8_t* maskRow = masked ? v.Mask->ScanLine(sy) : nullptr;
+      uint8_t* d = Dst.ScanLine(y) + 3 * int64_t(R.Left);
+      for (int i = 0; i < n; i += kRowBlock) {
+        const int c = std::min(kRowBlock, n - i);
+        for (int k = 0; k < c; ++k) {
+          const int u = cols[size_t(i + k)];
+          std::memcpy(s + 3 * k, srcRow + 3 * int64_t(u), 3);
+          if (masked) m[3 * k] = maskRow[3 * int64_t(u)];
+        }
+        uint8_t* dd = d + 3 * size_t(i);
+        blend_rows::ResultRow(mode, s, dd, r, c);
+        ApplyRowBlock<K>(dd, r, m, c, opacity, w);
+      }
+    }
+  });
+}
 
 template <class F, TMember K>
 void BlendIndexed(const TSourceView& v, const std::vector<int>& cols, const std::vector<int>& rows,
@@ -194,9 +271,34 @@ void FillRows(TBitmap& Bitmap, const TRect& R, int percent, const TPixel24& c) {
   });
 }
 
+// The row forms for one colour, at full strength or mixed by a percentage.
+template <TFill K>
+void FillRowsByBlocks(int mode, TBitmap& Bitmap, const TRect& R, int percent, const TPixel24& c) {
+  const int n = R.Width();
+  ParallelRows(R.Top, R.Bottom, std::max(1, kPixelsPerBand / std::max(1, n)), [&](int y0, int y1) {
+    uint8_t r[3 * kRowBlock];
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* d = Bitmap.ScanLine(y) + 3 * int64_t(R.Left);
+      for (int i = 0; i < n; i += kRowBlock) {
+        const int k = std::min(kRowBlock, n - i);
+        uint8_t* dd = d + 3 * size_t(i);
+        blend_rows::ResultRowColour(mode, c, dd, r, k);
+        if constexpr (K == TFill::Full) std::memcpy(dd, r, 3 * size_t(k));
+        else blend_rows::MixRow100(dd, r, percent, 3 * k);
+      }
+    }
+  });
+}
+
 template <TFill K>
 void FillCurrent(TBitmap& Bitmap, TRect Rect, int percent, const TPixel24& c) {
   if (!Is24(Bitmap) || !ClipRectToGraphic(Rect, Bitmap)) return;
+  if constexpr (K != TFill::Extrapolate) {
+    if (blend_rows::HasRowForm(gBlendMode)) {
+      FillRowsByBlocks<K>(gBlendMode, Bitmap, Rect, percent, c);
+      return;
+    }
+  }
   WithBlendMode(gBlendMode, [&](auto f) { FillRows<decltype(f), K>(Bitmap, Rect, percent, c); });
 }
 
@@ -262,6 +364,12 @@ void BlendBitmap(const TBitmap& Src, TRect SrcRect, TBitmap& Dst, int X, int Y, 
     return;
   }
   const TSourceView view(Src, Mask, Dst, read);
+  if (blend_rows::HasRowForm(gBlendMode)) {
+    WithMember(Mask != nullptr, Opacity, [&](auto k) {
+      BlendPlacedRows<decltype(k)::value>(gBlendMode, view, dx, dy, Dst, DstRect, Opacity);
+    });
+    return;
+  }
   WithBlendMode(gBlendMode, [&](auto f) {
     WithMember(Mask != nullptr, Opacity, [&](auto k) {
       BlendPlaced<decltype(f), decltype(k)::value>(view, dx, dy, Dst, DstRect, Opacity);
@@ -300,6 +408,12 @@ void BlendBitmapStretched(const TBitmap& Src, TRect SrcRect, TBitmap& Dst, TRect
   const TSourceView view(Src, Mask, Dst, read);
   for (int& u : cols) u -= view.OX;
   for (int& v : rows) v -= view.OY;
+  if (blend_rows::HasRowForm(gBlendMode)) {
+    WithMember(Mask != nullptr, Opacity, [&](auto k) {
+      BlendIndexedRows<decltype(k)::value>(gBlendMode, view, cols, rows, Dst, ClipRect, Opacity);
+    });
+    return;
+  }
   WithBlendMode(gBlendMode, [&](auto f) {
     WithMember(Mask != nullptr, Opacity, [&](auto k) {
       BlendIndexed<decltype(f), decltype(k)::value>(view, cols, rows, Dst, ClipRect, Opacity);
