@@ -275,6 +275,8 @@ void FillRows(TBitmap& Bitmap, const TRect& R, int percent, const TPixel24& c) {
 template <TFill K>
 void FillRowsByBlocks(int mode, TBitmap& Bitmap, const TRect& R, int percent, const TPixel24& c) {
   const int n = R.Width();
+  blend_rows::TOneSource source;
+  blend_rows::PrepareOneSource(source, mode, c);
   ParallelRows(R.Top, R.Bottom, std::max(1, kPixelsPerBand / std::max(1, n)), [&](int y0, int y1) {
     uint8_t r[3 * kRowBlock];
     for (int y = y0; y < y1; ++y) {
@@ -282,7 +284,7 @@ void FillRowsByBlocks(int mode, TBitmap& Bitmap, const TRect& R, int percent, co
       for (int i = 0; i < n; i += kRowBlock) {
         const int k = std::min(kRowBlock, n - i);
         uint8_t* dd = d + 3 * size_t(i);
-        blend_rows::ResultRowColour(mode, c, dd, r, k);
+        blend_rows::ResultRowOneSource(source, dd, r, k);
         if constexpr (K == TFill::Full) std::memcpy(dd, r, 3 * size_t(k));
         else blend_rows::MixRow100(dd, r, percent, 3 * k);
       }

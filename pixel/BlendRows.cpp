@@ -227,6 +227,17 @@ BRW_ALWAYS_INLINE void MixRow100Body(uint8_t* D, const uint8_t* R, int Percent, 
   for (; i < n; ++i) D[i] = pixel_detail::Mix100(D[i], R[i], Percent);
 }
 
+BRW_ALWAYS_INLINE void MixRowWeighted100Body(uint8_t* D, const uint8_t* R, const uint8_t* W, int Bytes) {
+  const size_t n = size_t(Bytes);
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const VW d = Wide(Load16(D + i)), r = Wide(Load16(R + i)), w = Wide(Load16(W + i));
+    const VW q = ((r > d ? r : d) - (r < d ? r : d)) * w / 100;  // at most 25500 before the division
+    Store16(D + i, Narrow(r >= d ? d + q : d - q));
+  }
+  for (; i < n; ++i) D[i] = pixel_detail::Mix100(D[i], R[i], W[i]);
+}
+
 BRW_ALWAYS_INLINE void MixRow255Body(uint8_t* D, const uint8_t* R, const uint8_t* W, int Bytes) {
   const size_t n = size_t(Bytes);
   size_t i = 0;
@@ -236,6 +247,45 @@ BRW_ALWAYS_INLINE void MixRow255Body(uint8_t* D, const uint8_t* R, const uint8_t
     Store16(D + i, Narrow(r >= d ? d + q : d - q));
   }
   for (; i < n; ++i) D[i] = pixel_detail::Mix255(D[i], R[i], W[i]);
+}
+
+// ---- Weights per pixel, spread to the three bytes.
+
+// The first bytes of sixteen pixels (48 bytes).
+BRW_ALWAYS_INLINE VB FirstBytes16(const uint8_t* p) {
+  const VB v0 = Load16(p), v1 = Load16(p + 16), v2 = Load16(p + 32);
+  const VB a = __builtin_shufflevector(v0, v1, 0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 0, 0, 0, 0, 0);
+  return __builtin_shufflevector(a, v2, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17, 20, 23, 26, 29);
+}
+
+// Byte k of W to the three bytes of pixel k (48 bytes).
+BRW_ALWAYS_INLINE void Spread16(VB w, uint8_t* out) {
+  Store16(out, __builtin_shufflevector(w, w, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5));
+  Store16(out + 16, __builtin_shufflevector(w, w, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10));
+  Store16(out + 32, __builtin_shufflevector(w, w, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15));
+}
+
+BRW_ALWAYS_INLINE void MaskWeightRowBody(const uint8_t* M, int Percent, uint8_t* W, int N) {
+  int i = 0;
+  const VW p = VW{} + uint16_t(Percent);
+  for (; i + 16 <= N; i += 16)
+    Spread16(Narrow((255 - Wide(FirstBytes16(M + 3 * i))) * p / 100), W + 3 * i);  // at most 25500
+  for (; i < N; ++i) W[3 * i] = W[3 * i + 1] = W[3 * i + 2] = uint8_t((255 - M[3 * i]) * Percent / 100);
+}
+
+BRW_ALWAYS_INLINE void ShadowWeightRowBody(const uint8_t* T, const uint8_t* L, int Percent, uint8_t* W, int N) {
+  int i = 0;
+  const VW p = VW{} + uint16_t(Percent);
+  for (; i + 16 <= N; i += 16) {
+    VW e = 255 - Wide(FirstBytes16(T + 3 * i));
+    if (L) e = Wide(FirstBytes16(L + 3 * i)) * e / 255;  // at most 65025
+    Spread16(Narrow(p * e / 255), W + 3 * i);            // at most 25500
+  }
+  for (; i < N; ++i) {
+    int e = 255 - T[3 * i];
+    if (L) e = L[3 * i] * e / 255;
+    W[3 * i] = W[3 * i + 1] = W[3 * i + 2] = uint8_t(Percent * e / 255);
+  }
 }
 
 // ---- The forms for each instruction set.
@@ -254,6 +304,16 @@ typedef void (*TRowFn)(const uint8_t*, const TSourceParts&, const uint8_t*, uint
   TARGET void MixRow255##SUFFIX(uint8_t* D, const uint8_t* R, const uint8_t* W, int Bytes) {           \
     MixRow255Body(D, R, W, Bytes);                                                                     \
   }                                                                                                    \
+  TARGET void MaskWeightRow##SUFFIX(const uint8_t* M, int Percent, uint8_t* W, int N) {                \
+    MaskWeightRowBody(M, Percent, W, N);                                                               \
+  }                                                                                                    \
+  TARGET void ShadowWeightRow##SUFFIX(const uint8_t* T, const uint8_t* L, int Percent, uint8_t* W,      \
+                                      int N) {                                                         \
+    ShadowWeightRowBody(T, L, Percent, W, N);                                                          \
+  }                                                                                                    \
+  TARGET void MixRowWeighted100##SUFFIX(uint8_t* D, const uint8_t* R, const uint8_t* W, int Bytes) {   \
+    MixRowWeighted100Body(D, R, W, Bytes);                                                             \
+  }                                                                                                    \
   template <bool OneSource>                                                                            \
   constexpr TRowFn ModeRows##SUFFIX[BlendModeCount] = {                                                \
       ModeRow##SUFFIX<0, OneSource>,  nullptr,                         ModeRow##SUFFIX<2, OneSource>,  \
@@ -269,14 +329,19 @@ struct TRowLoops {
   const TRowFn* RowsOneSource;
   decltype(&MixRow100Baseline) Mix100;
   decltype(&MixRow255Baseline) Mix255;
+  decltype(&MixRowWeighted100Baseline) MixWeighted100;
+  decltype(&MaskWeightRowBaseline) MaskWeights;
+  decltype(&ShadowWeightRowBaseline) ShadowWeights;
 };
 
 // AVX-512 runs the AVX2 form: these lanes are bytes and words, and 256 bits
 // already hold a block.
 const TRowLoops& RowLoops() noexcept {
-  static const TRowLoops avx2{ModeRowsAvx2<false>, ModeRowsAvx2<true>, MixRow100Avx2, MixRow255Avx2};
+  static const TRowLoops avx2{ModeRowsAvx2<false>, ModeRowsAvx2<true>, MixRow100Avx2, MixRow255Avx2,
+                              MixRowWeighted100Avx2, MaskWeightRowAvx2, ShadowWeightRowAvx2};
   static const TRowLoops baseline{ModeRowsBaseline<false>, ModeRowsBaseline<true>, MixRow100Baseline,
-                                  MixRow255Baseline};
+                                  MixRow255Baseline, MixRowWeighted100Baseline, MaskWeightRowBaseline,
+                                  ShadowWeightRowBaseline};
   static const TRowLoops& loops = *PickForInstructionSet(&baseline, &avx2, &avx2);
   return loops;
 }
@@ -297,25 +362,53 @@ void ResultRow(int Mode, const uint8_t* S, const uint8_t* D, uint8_t* R, int N) 
   RowLoops().Rows[m](S, TSourceParts{}, D, R, N);
 }
 
-void ResultRowColour(int Mode, TPixel24 S, const uint8_t* D, uint8_t* R, int N) {
+void PrepareOneSource(TOneSource& Source, int Mode, TPixel24 S) {
+  Source.Mode = RowMode(Mode);
+  Source.S = S;
+  Source.Hue = HsvHue(S);
+  Source.Saturation = HsvSaturation(S);
+  Source.Value = HsvValue(S);
+  if (Source.Mode == 11) {
+    // A grey of value v has that value.
+    for (int v = 0; v < 256; ++v) {
+      const TPixel24 r = TColour::Blend(S, TPixel24{uint8_t(v), uint8_t(v), uint8_t(v)});
+      std::memcpy(Source.ByValue + 3 * v, &r, 3);
+    }
+  } else if (Source.Mode < 8) {
+    for (int i = 0; i < TOneSource::Block; ++i) std::memcpy(Source.Row + 3 * i, &S, 3);
+  }
+}
+
+void ResultRowOneSource(const TOneSource& Source, const uint8_t* D, uint8_t* R, int N) {
   if (N <= 0) return;
-  const int m = RowMode(Mode);
-  if (m == 1) return;
+  const int m = Source.Mode;
+  if (m == 1) return;  // "Diffusion" has no row form
+  if (m == 11) {
+    for (int i = 0; i < N; ++i, D += 3, R += 3) std::memcpy(R, Source.ByValue + 3 * std::max({D[0], D[1], D[2]}), 3);
+    return;
+  }
   if (m >= 8) {
-    const TSourceParts sp{HsvHue(S), HsvSaturation(S), HsvValue(S)};
+    const TSourceParts sp{Source.Hue, Source.Saturation, Source.Value};
     RowLoops().RowsOneSource[m](nullptr, sp, D, R, N);
     return;
   }
-  // The channel modes read a source row: the colour repeated, in blocks.
-  constexpr int block = 256;
-  uint8_t s[3 * block];
-  for (int i = 0; i < std::min(N, block); ++i) std::memcpy(s + 3 * i, &S, 3);
-  for (int i = 0; i < N; i += block)
-    RowLoops().Rows[m](s, TSourceParts{}, D + 3 * size_t(i), R + 3 * size_t(i), std::min(block, N - i));
+  for (int i = 0; i < N; i += TOneSource::Block)
+    RowLoops().Rows[m](Source.Row, TSourceParts{}, D + 3 * size_t(i), R + 3 * size_t(i),
+                       std::min(TOneSource::Block, N - i));
+}
+
+void ResultRowColour(int Mode, TPixel24 S, const uint8_t* D, uint8_t* R, int N) {
+  TOneSource source;
+  PrepareOneSource(source, Mode, S);
+  ResultRowOneSource(source, D, R, N);
 }
 
 void MixRow100(uint8_t* D, const uint8_t* R, int Percent, int Bytes) {
   if (Bytes > 0) RowLoops().Mix100(D, R, Percent, Bytes);
+}
+
+void MixRowWeighted100(uint8_t* D, const uint8_t* R, const uint8_t* W, int Bytes) {
+  if (Bytes > 0) RowLoops().MixWeighted100(D, R, W, Bytes);
 }
 
 void MixRow255(uint8_t* D, const uint8_t* R, const uint8_t* W, int Bytes) {
@@ -323,7 +416,11 @@ void MixRow255(uint8_t* D, const uint8_t* R, const uint8_t* W, int Bytes) {
 }
 
 void MaskWeightRow(const uint8_t* M, int Percent, uint8_t* W, int N) {
-  for (int i = 0; i < N; ++i, M += 3, W += 3) W[0] = W[1] = W[2] = uint8_t((255 - M[0]) * Percent / 100);
+  if (N > 0) RowLoops().MaskWeights(M, Percent, W, N);
+}
+
+void ShadowWeightRow(const uint8_t* T, const uint8_t* L, int Percent, uint8_t* W, int N) {
+  if (N > 0) RowLoops().ShadowWeights(T, L, Percent, W, N);
 }
 
 }  // namespace blend_rows

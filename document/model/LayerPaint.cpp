@@ -7,6 +7,7 @@
 
 #include "document/model/ShadowCache.h"
 #include "pixel/BlendModes.h"
+#include "pixel/BlendRows.h"
 #include "pixel/Blurs.h"
 #include "pixel/LayerMerge.h"
 #include "pixel/Pixel24.h"
@@ -149,9 +150,37 @@ void PaintShadowWindow(const TBitmap& T, TPoint TOrigin, int64_t TW, int64_t TH,
       lx = layerMaskGiven ? NearestIndex(int64_t(x) - LayerDst.Left, LayerMask.Width(), Width64(LayerDst)) : 0;
     lCol[size_t(i)] = int(lx);
   }
+  // At scale one the columns run in a few spans, each reading T and the
+  // layer mask at consecutive columns: those go through the row weights.
+  struct TSpan {
+    int Begin, End, T0, L0;
+    bool InLayer;
+  };
+  std::vector<TSpan> spans;
+  for (int i = 0; i < n; ++i) {
+    const int tx = tCol[size_t(i)], lx = lCol[size_t(i)];
+    if (tx < 0) continue;
+    const bool inLayer = lx >= 0;
+    if (!spans.empty()) {
+      TSpan& b = spans.back();
+      const int k = i - b.Begin;
+      if (b.End == i && b.InLayer == inLayer && tx == b.T0 + k && (!inLayer || !layerMaskGiven || lx == b.L0 + k)) {
+        b.End = i + 1;
+        continue;
+      }
+    }
+    spans.push_back({i, i + 1, tx, lx, inLayer});
+  }
+  const bool bySpans = spans.size() <= 8;
+
   const TPixel24 colour = ColorToPixel24(Colour);
+  // The colour repeated along a block, the row the weights mix in.
+  constexpr int block = 256;
+  uint8_t colourRow[3 * block];
+  for (int i = 0; i < block; ++i) std::memcpy(colourRow + 3 * i, &colour, 3);
 
   ParallelRows(ClipDst.Top, ClipDst.Bottom, RowsPerBand(n), [&](int y0, int y1) {
+    uint8_t w[3 * block];
     for (int y = y0; y < y1; ++y) {
       const int64_t ty = NearestIndex(int64_t(y) - ShadowDst.Top, TH, Height64(ShadowDst)) - TOrigin.Y;
       if (ty < 0 || ty >= T.Height()) continue;  // white there
@@ -160,22 +189,45 @@ void PaintShadowWindow(const TBitmap& T, TPoint TOrigin, int64_t TW, int64_t TH,
       if (inLayerRow && layerMaskGiven)
         lRow = LayerMask.ScanLine(int(NearestIndex(int64_t(y) - LayerDst.Top, LayerMask.Height(), Height64(LayerDst))));
       const uint8_t* tRow = T.ScanLine(int(ty));
-      auto* d = reinterpret_cast<TPixel24*>(Dst.ScanLine(y)) + ClipDst.Left;
-      for (int i = 0; i < n; ++i) {
-        const int tx = tCol[size_t(i)];
-        if (tx < 0) continue;
-        const int t = tRow[3 * tx];
-        if (t == 255) continue;
-        int e;
-        if (inLayerRow && lCol[size_t(i)] >= 0) {
-          // The knock-out: the shadow shows only as far as the layer is
-          // transparent there (an empty mask: the layer is opaque).
-          const int l = lRow ? lRow[3 * lCol[size_t(i)]] : 0;
-          e = l * (255 - t) / 255;
-        } else {
-          e = 255 - t;
+      uint8_t* d = Dst.ScanLine(y) + 3 * int64_t(ClipDst.Left);
+      if (bySpans) {
+        for (const TSpan& span : spans) {
+          const uint8_t* l = nullptr;
+          if (span.InLayer && inLayerRow) {
+            if (!lRow) continue;  // under an opaque layer nothing shows
+            l = lRow + 3 * int64_t(span.L0);
+          }
+          const uint8_t* t = tRow + 3 * int64_t(span.T0);
+          for (int j = 0; j < span.End - span.Begin; j += block) {
+            const int k = std::min(block, span.End - span.Begin - j);
+            blend_rows::ShadowWeightRow(t + 3 * j, l ? l + 3 * j : nullptr, Percent, w, k);
+            blend_rows::MixRowWeighted100(d + 3 * size_t(span.Begin + j), colourRow, w, 3 * k);
+          }
         }
-        BlendPixelPercent(d[i], Percent * e / 255, colour);
+        continue;
+      }
+      // Each pixel's weight out of 100 (0 leaves it as it is, 100 is the
+      // colour), then the mix of the block in one vector pass.
+      for (int i0 = 0; i0 < n; i0 += block) {
+        const int k = std::min(block, n - i0);
+        for (int j = 0; j < k; ++j) {
+          const int i = i0 + j;
+          const int tx = tCol[size_t(i)];
+          int e = 0;
+          if (tx >= 0) {
+            const int t = tRow[3 * tx];
+            if (inLayerRow && lCol[size_t(i)] >= 0) {
+              // The knock-out: the shadow shows only as far as the layer is
+              // transparent there (an empty mask: the layer is opaque).
+              const int l = lRow ? lRow[3 * lCol[size_t(i)]] : 0;
+              e = l * (255 - t) / 255;
+            } else {
+              e = 255 - t;
+            }
+          }
+          w[3 * j] = w[3 * j + 1] = w[3 * j + 2] = uint8_t(Percent * e / 255);
+        }
+        blend_rows::MixRowWeighted100(d + 3 * size_t(i0), colourRow, w, 3 * k);
       }
     }
   });
@@ -209,13 +261,45 @@ void PaintLayerTransformed(const TBitmap& Image, TBitmap& Dst, TRect DstRect, in
   BlendBitmapTransformed(Image, Dst, DstRect, BlendMode, Opacity, MaskOrNull(Mask), Transformation, ClipRect);
 }
 
-void ApplyAdjustment(TBitmap& Bitmap, const TLayerAdjustment& Adjustment, int Opacity, TRect Rect) {
-  if (!ClipRectToGraphic(Rect, Bitmap)) return;
+namespace {
+
+// The corrections one after the other, as ApplyAdjustment defines them.
+void AdjustStepByStep(TBitmap& Bitmap, const TLayerAdjustment& Adjustment, int Opacity, TRect Rect) {
   if (Adjustment.Brightness != 0) BrightnessRect24(Bitmap, Adjustment.Brightness * Opacity / 100, Rect);
   if (Adjustment.Contrast != 0) ContrastRect24(Bitmap, Adjustment.Contrast * Opacity / 100, Rect);
   if (Adjustment.Saturation != 0) SaturationRect24(Bitmap, Adjustment.Saturation * Opacity / 100, Rect);
   if (Adjustment.Hue != 0) HueShiftRect24(Bitmap, Adjustment.Hue * Opacity / 100, Rect);
   if (Adjustment.Gamma != 1.0) GammaRect24(Bitmap, Rect, (Adjustment.Gamma - 1.0) * Opacity / 100.0 + 1.0);
+}
+
+}  // namespace
+
+void ApplyAdjustment(TBitmap& Bitmap, const TLayerAdjustment& Adjustment, int Opacity, TRect Rect) {
+  if (!ClipRectToGraphic(Rect, Bitmap)) return;
+  if (!Is24(Bitmap) || Adjustment.Saturation * Opacity / 100 != 0 || Adjustment.Hue * Opacity / 100 != 0) {
+    AdjustStepByStep(Bitmap, Adjustment, Opacity, Rect);
+    return;
+  }
+  // Brightness, contrast and gamma each map every byte through one table:
+  // their composition, taken from a ramp of the 256 greys, is one pass.
+  TBitmap ramp(256, 1, TPixelFormat::pf24bit);
+  uint8_t* r = ramp.ScanLine(0);
+  for (int v = 0; v < 256; ++v) r[3 * v] = r[3 * v + 1] = r[3 * v + 2] = uint8_t(v);
+  AdjustStepByStep(ramp, Adjustment, Opacity, GraphicRect(ramp));
+  uint8_t table[256];
+  bool identity = true;
+  for (int v = 0; v < 256; ++v) {
+    table[v] = r[3 * v];
+    identity = identity && table[v] == v;
+  }
+  if (identity) return;
+  const size_t bytes = size_t(Rect.Width()) * 3;
+  ParallelRows(Rect.Top, Rect.Bottom, RowsPerBand(Rect.Width()), [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* p = Bitmap.ScanLine(y) + 3 * int64_t(Rect.Left);
+      for (size_t i = 0; i < bytes; ++i) p[i] = table[p[i]];
+    }
+  });
 }
 
 void PaintColorLayer(TBitmap& Dst, TColor Colour, int Opacity, int BlendMode, bool Invert, TRect Rect) {

@@ -122,6 +122,11 @@ TEST(BlendRows, MixesOnEveryByteAndWeight) {
     blend_rows::MixRow100(d.data(), r.data(), percent, int(d.size()));
     for (size_t i = 0; i < d.size(); ++i)
       ASSERT_EQ(d[i], pixel_detail::Mix100(d0[i], r[i], percent)) << percent << " " << i;
+    d = d0;
+    std::fill(w.begin(), w.end(), uint8_t(percent));
+    blend_rows::MixRowWeighted100(d.data(), r.data(), w.data(), int(d.size()));
+    for (size_t i = 0; i < d.size(); ++i)
+      ASSERT_EQ(d[i], pixel_detail::Mix100(d0[i], r[i], percent)) << "per-byte weight " << percent << " " << i;
   }
   for (int weight = 0; weight < 256; ++weight) {
     std::vector<uint8_t> d = d0;
@@ -129,6 +134,24 @@ TEST(BlendRows, MixesOnEveryByteAndWeight) {
     blend_rows::MixRow255(d.data(), r.data(), w.data(), int(d.size()));
     for (size_t i = 0; i < d.size(); ++i)
       ASSERT_EQ(d[i], pixel_detail::Mix255(d0[i], r[i], weight)) << weight << " " << i;
+  }
+  // The weight rows against their formulas, on random masks of lengths
+  // round the 16-pixel vectors.
+  for (const int n : {1, 15, 16, 17, 40, 259}) {
+    const std::vector<uint8_t> t = RandomBytes(3 * size_t(n), uint32_t(n)), l = RandomBytes(3 * size_t(n), uint32_t(n + 7));
+    std::vector<uint8_t> got(3 * size_t(n));
+    for (const int percent : {0, 1, 37, 99, 100}) {
+      SCOPED_TRACE(testing::Message() << n << " pixels at " << percent);
+      blend_rows::MaskWeightRow(t.data(), percent, got.data(), n);
+      for (int i = 0; i < 3 * n; ++i) ASSERT_EQ(got[size_t(i)], (255 - t[size_t(i - i % 3)]) * percent / 100) << i;
+      for (const bool layer : {false, true}) {
+        blend_rows::ShadowWeightRow(t.data(), layer ? l.data() : nullptr, percent, got.data(), n);
+        for (int i = 0; i < 3 * n; ++i) {
+          const int first = i - i % 3, e = layer ? l[size_t(first)] * (255 - t[size_t(first)]) / 255 : 255 - t[size_t(first)];
+          ASSERT_EQ(got[size_t(i)], percent * e / 255) << i << (layer ? " under the layer" : "");
+        }
+      }
+    }
   }
   // Weights of a mask: 255 - m scaled by the opacity, the same for the
   // three bytes of a pixel, read from the first byte only.
