@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -24,8 +25,15 @@ const char* const BlendModeNames[BlendModeCount] = {
 
 namespace {
 
-// The current blend function, as an index 0..11.
-int gBlendMode = 0;
+// The current blend function, as an index 0..11. Region routines select
+// it too but run on their own copy of the mode, so compositions running in
+// bands on several threads never read another's choice.
+std::atomic<int> gBlendMode{0};
+
+int ModeIndex(int Mode) {
+  const int m = Mode & 0x7F;
+  return m < BlendModeCount ? m : 0;
+}
 
 // The four members of a blend: no mask at 100 %, no mask with an opacity,
 // a mask at 100 %, a mask with an opacity.
@@ -293,52 +301,49 @@ void FillRowsByBlocks(int mode, TBitmap& Bitmap, const TRect& R, int percent, co
 }
 
 template <TFill K>
-void FillCurrent(TBitmap& Bitmap, TRect Rect, int percent, const TPixel24& c) {
+void FillByMode(int mode, TBitmap& Bitmap, TRect Rect, int percent, const TPixel24& c) {
   if (!Is24(Bitmap) || !ClipRectToGraphic(Rect, Bitmap)) return;
   if constexpr (K != TFill::Extrapolate) {
-    if (blend_rows::HasRowForm(gBlendMode)) {
-      FillRowsByBlocks<K>(gBlendMode, Bitmap, Rect, percent, c);
+    if (blend_rows::HasRowForm(mode)) {
+      FillRowsByBlocks<K>(mode, Bitmap, Rect, percent, c);
       return;
     }
   }
-  WithBlendMode(gBlendMode, [&](auto f) { FillRows<decltype(f), K>(Bitmap, Rect, percent, c); });
+  WithBlendMode(mode, [&](auto f) { FillRows<decltype(f), K>(Bitmap, Rect, percent, c); });
 }
 
 }  // namespace
 
 // ---- Mode selection and pixel operations -------------------------------------
 
-void SelectBlendMode(int Mode) {
-  const int m = Mode & 0x7F;
-  gBlendMode = m < BlendModeCount ? m : 0;
-}
+void SelectBlendMode(int Mode) { gBlendMode.store(ModeIndex(Mode), std::memory_order_relaxed); }
 
-int CurrentBlendMode() { return gBlendMode; }
+int CurrentBlendMode() { return gBlendMode.load(std::memory_order_relaxed); }
 
 TPixel24 BlendModeResult(const TPixel24& S, const TPixel24& D) {
-  return WithBlendMode(gBlendMode, [&](auto f) { return decltype(f)::Blend(S, D); });
+  return WithBlendMode(CurrentBlendMode(), [&](auto f) { return decltype(f)::Blend(S, D); });
 }
 
 void BlendModePixel(TPixel24& D, const TPixel24& S) {
-  WithBlendMode(gBlendMode, [&](auto f) { Pixel<decltype(f)>(D, S); });
+  WithBlendMode(CurrentBlendMode(), [&](auto f) { Pixel<decltype(f)>(D, S); });
 }
 void BlendModePixelOpacity(TPixel24& D, int Percent, const TPixel24& S) {
-  WithBlendMode(gBlendMode, [&](auto f) { PixelOpacity<decltype(f)>(D, Percent, S); });
+  WithBlendMode(CurrentBlendMode(), [&](auto f) { PixelOpacity<decltype(f)>(D, Percent, S); });
 }
 void BlendModePixelMasked(TPixel24& D, int M, const TPixel24& S) {
-  WithBlendMode(gBlendMode, [&](auto f) { PixelMasked<decltype(f)>(D, M, S); });
+  WithBlendMode(CurrentBlendMode(), [&](auto f) { PixelMasked<decltype(f)>(D, M, S); });
 }
 void BlendModePixelOpacityMasked(TPixel24& D, int Percent, int M, const TPixel24& S) {
-  WithBlendMode(gBlendMode, [&](auto f) { PixelOpacityMasked<decltype(f)>(D, Percent, M, S); });
+  WithBlendMode(CurrentBlendMode(), [&](auto f) { PixelOpacityMasked<decltype(f)>(D, Percent, M, S); });
 }
 void BlendModePixelAlpha(TPixel24& D, int A, const TPixel24& S) {
-  WithBlendMode(gBlendMode, [&](auto f) { PixelAlpha<decltype(f)>(D, A, S); });
+  WithBlendMode(CurrentBlendMode(), [&](auto f) { PixelAlpha<decltype(f)>(D, A, S); });
 }
 void BlendModePixelExtrapolate(TPixel24& D, const TPixel24& S, int Percent) {
-  WithBlendMode(gBlendMode, [&](auto f) { PixelExtrapolate<decltype(f)>(D, S, Percent); });
+  WithBlendMode(CurrentBlendMode(), [&](auto f) { PixelExtrapolate<decltype(f)>(D, S, Percent); });
 }
 void BlendModePixelExtrapolate255(TPixel24& D, const TPixel24& S, int A) {
-  WithBlendMode(gBlendMode, [&](auto f) { PixelExtrapolate255<decltype(f)>(D, S, A); });
+  WithBlendMode(CurrentBlendMode(), [&](auto f) { PixelExtrapolate255<decltype(f)>(D, S, A); });
 }
 
 // ---- Bitmaps ------------------------------------------------------------------
@@ -350,6 +355,7 @@ void BlendBitmap(const TBitmap& Src, TRect SrcRect, TBitmap& Dst, int X, int Y, 
   if (!Is24(Src) || !Is24(Dst)) return;
   if (!ClipPlaced(Src, SrcRect, Dst, X, Y, DstRect)) return;
   SelectBlendMode(Mode);
+  const int mode = ModeIndex(Mode);
   if (!Given(Mask)) Mask = nullptr;
   const int dx = SrcRect.Left - X, dy = SrcRect.Top - Y;
   TRect read = DstRect;
@@ -358,7 +364,7 @@ void BlendBitmap(const TBitmap& Src, TRect SrcRect, TBitmap& Dst, int X, int Y, 
 
   // "Normal" is the plain region blends, pixel for pixel (same clipping,
   // same formulas), which have vectorised rows.
-  if (gBlendMode == 0) {
+  if (mode == 0) {
     if (!Mask && Opacity == 100) CopyBitmap24Rect(Src, SrcRect, Dst, X, Y, DstRect);
     else if (!Mask) MergeBitmap24(Src, SrcRect, Dst, X, Y, DstRect, Opacity);
     else if (Opacity == 100) CopyBitmap24Masked(Src, SrcRect, Dst, X, Y, DstRect, Mask);
@@ -366,13 +372,13 @@ void BlendBitmap(const TBitmap& Src, TRect SrcRect, TBitmap& Dst, int X, int Y, 
     return;
   }
   const TSourceView view(Src, Mask, Dst, read);
-  if (blend_rows::HasRowForm(gBlendMode)) {
+  if (blend_rows::HasRowForm(mode)) {
     WithMember(Mask != nullptr, Opacity, [&](auto k) {
-      BlendPlacedRows<decltype(k)::value>(gBlendMode, view, dx, dy, Dst, DstRect, Opacity);
+      BlendPlacedRows<decltype(k)::value>(mode, view, dx, dy, Dst, DstRect, Opacity);
     });
     return;
   }
-  WithBlendMode(gBlendMode, [&](auto f) {
+  WithBlendMode(mode, [&](auto f) {
     WithMember(Mask != nullptr, Opacity, [&](auto k) {
       BlendPlaced<decltype(f), decltype(k)::value>(view, dx, dy, Dst, DstRect, Opacity);
     });
@@ -386,6 +392,7 @@ void BlendBitmapStretched(const TBitmap& Src, TRect SrcRect, TBitmap& Dst, TRect
   if (!Is24(Src) || !Is24(Dst)) return;
   if (!ClipRectToGraphic(SrcRect, Src) || DstRect.IsEmpty() || !ClipRectToGraphic(ClipRect, Dst)) return;
   SelectBlendMode(Mode);
+  const int mode = ModeIndex(Mode);
 
   const int64_t dstW = int64_t(DstRect.Right) - DstRect.Left, dstH = int64_t(DstRect.Bottom) - DstRect.Top;
   if (dstW == SrcRect.Width() && dstH == SrcRect.Height()) {
@@ -410,13 +417,13 @@ void BlendBitmapStretched(const TBitmap& Src, TRect SrcRect, TBitmap& Dst, TRect
   const TSourceView view(Src, Mask, Dst, read);
   for (int& u : cols) u -= view.OX;
   for (int& v : rows) v -= view.OY;
-  if (blend_rows::HasRowForm(gBlendMode)) {
+  if (blend_rows::HasRowForm(mode)) {
     WithMember(Mask != nullptr, Opacity, [&](auto k) {
-      BlendIndexedRows<decltype(k)::value>(gBlendMode, view, cols, rows, Dst, ClipRect, Opacity);
+      BlendIndexedRows<decltype(k)::value>(mode, view, cols, rows, Dst, ClipRect, Opacity);
     });
     return;
   }
-  WithBlendMode(gBlendMode, [&](auto f) {
+  WithBlendMode(mode, [&](auto f) {
     WithMember(Mask != nullptr, Opacity, [&](auto k) {
       BlendIndexed<decltype(f), decltype(k)::value>(view, cols, rows, Dst, ClipRect, Opacity);
     });
@@ -431,6 +438,7 @@ void BlendBitmapTransformed(const TBitmap& Src, TBitmap& Dst, TRect DstRect, int
   if (Transformation.SourceRect.IsEmpty() || DstRect.IsEmpty() || !ClipRectToGraphic(ClipRect, Dst)) return;
   Transformation.PrepareTransform();
   SelectBlendMode(Mode);
+  const int mode = ModeIndex(Mode);
 
   TRect bounds;
   Transformation.GetTransformedBounds(bounds);
@@ -471,7 +479,7 @@ void BlendBitmapTransformed(const TBitmap& Src, TBitmap& Dst, TRect DstRect, int
 
   const TSourceView view(Src, Mask, Dst, SR);
   auto run = [&](const auto& map) {
-    WithBlendMode(gBlendMode, [&](auto f) {
+    WithBlendMode(mode, [&](auto f) {
       WithMember(Mask != nullptr, Opacity, [&](auto k) {
         BlendMapped<decltype(f), decltype(k)::value>(view, SR, map, colArg, rowArg, Dst, R, Opacity);
       });
@@ -486,11 +494,11 @@ void BlendBitmapTransformed(const TBitmap& Src, TBitmap& Dst, TRect DstRect, int
 // ---- Colour fills -----------------------------------------------------------------
 
 void FillRectBlend(TBitmap& Bitmap, TRect Rect, uint32_t Pixel) {
-  FillCurrent<TFill::Full>(Bitmap, Rect, 100, UnpackPixel24(Pixel));
+  FillByMode<TFill::Full>(CurrentBlendMode(), Bitmap, Rect, 100, UnpackPixel24(Pixel));
 }
 
 void FillRectBlendExtrapolate(TBitmap& Bitmap, TRect Rect, int Percent, uint32_t Pixel) {
-  FillCurrent<TFill::Extrapolate>(Bitmap, Rect, Percent, UnpackPixel24(Pixel));
+  FillByMode<TFill::Extrapolate>(CurrentBlendMode(), Bitmap, Rect, Percent, UnpackPixel24(Pixel));
 }
 
 void BlendRectWithColorMode(TColor Colour, int Percent, TBitmap& Bitmap, int Mode, TRect Rect) {
@@ -498,8 +506,9 @@ void BlendRectWithColorMode(TColor Colour, int Percent, TBitmap& Bitmap, int Mod
   Percent = std::clamp(Percent, -100, 100);
   if (!Is24(Bitmap) || !ClipRectToGraphic(Rect, Bitmap)) return;
   SelectBlendMode(Mode);
+  const int mode = ModeIndex(Mode);
   const TPixel24 c = ColorToPixel24(Colour);
-  if (Percent == 100) FillCurrent<TFill::Full>(Bitmap, Rect, 100, c);
-  else if (Percent < 0) FillCurrent<TFill::Extrapolate>(Bitmap, Rect, Percent, c);
-  else FillCurrent<TFill::Opacity>(Bitmap, Rect, Percent, c);
+  if (Percent == 100) FillByMode<TFill::Full>(mode, Bitmap, Rect, 100, c);
+  else if (Percent < 0) FillByMode<TFill::Extrapolate>(mode, Bitmap, Rect, Percent, c);
+  else FillByMode<TFill::Opacity>(mode, Bitmap, Rect, Percent, c);
 }

@@ -373,12 +373,12 @@ void PaintShadowThroughMask(const TBitmap& T, TBitmap& Dst, const TBitmap& Layer
                     ShadowDst, LayerDst);
 }
 
-void DrawShadowScaled(const TBitmap& LayerMask, TBitmap& Dst, TRect LayerDoc, const TLayerShadow& Shadow,
-                      int LayerOpacity, TRect ClipDst, TRect ClipDoc, TRect ShadowDst, TRect ShadowDoc,
-                      TRect LayerDst) {
-  if (!Is24(Dst) || !ClipRectToGraphic(ClipDst, Dst)) return;
-  if (ClipDoc.IsEmpty() || LayerDst.IsEmpty() || ShadowDst.IsEmpty() || ShadowDoc.IsEmpty()) return;
-  if (!LayerMask.Empty() && !Is24(LayerMask)) return;
+bool PrepareShadowScaled(TShadowDrawing& Out, const TBitmap& LayerMask, const TBitmap& Dst, TRect LayerDoc,
+                         const TLayerShadow& Shadow, int LayerOpacity, TRect ClipDst, TRect ClipDoc, TRect ShadowDst,
+                         TRect ShadowDoc, TRect LayerDst) {
+  if (!Is24(Dst) || !ClipRectToGraphic(ClipDst, Dst)) return false;
+  if (ClipDoc.IsEmpty() || LayerDst.IsEmpty() || ShadowDst.IsEmpty() || ShadowDoc.IsEmpty()) return false;
+  if (!LayerMask.Empty() && !Is24(LayerMask)) return false;
 
   TLayerShadow shadow = Shadow;
   if (Width64(ShadowDst) < Width64(ShadowDoc) || Height64(ShadowDst) < Height64(ShadowDoc)) {
@@ -395,7 +395,7 @@ void DrawShadowScaled(const TBitmap& LayerMask, TBitmap& Dst, TRect LayerDoc, co
     ClipDoc = SizedRect(TruncToInt(ClipDoc.Left * p), TruncToInt(ClipDoc.Top * p), ClipDst.Width(),
                         ClipDst.Height());
   }
-  if (!IntersectRect(ClipDst, ClipDst, ShadowDst) || !IntersectRect(ClipDoc, ClipDoc, ShadowDoc)) return;
+  if (!IntersectRect(ClipDst, ClipDst, ShadowDst) || !IntersectRect(ClipDoc, ClipDoc, ShadowDoc)) return false;
 
   // The shadow mask T covers ShadowDoc. The painted pixels read the
   // columns and rows of T that ClipDst maps to; the window of T built is
@@ -409,7 +409,7 @@ void DrawShadowScaled(const TBitmap& LayerMask, TBitmap& Dst, TRect LayerDoc, co
   const int64_t ty0 = NearestIndex(int64_t(ClipDst.Top) - ShadowDst.Top, th, sh);
   const int64_t ty1 = NearestIndex(int64_t(ClipDst.Bottom) - 1 - ShadowDst.Top, th, sh) + 1;
   TRect work = SaturatedRect(tx0 - grow, ty0 - grow, tx1 + grow, ty1 + grow);
-  if (!IntersectRect(work, work, SaturatedRect(0, 0, tw, th))) return;
+  if (!IntersectRect(work, work, SaturatedRect(0, 0, tw, th))) return false;
 
   // A whole mask kept from an earlier composition, or built whole and kept
   // when the same shadow is asked for again.
@@ -436,16 +436,34 @@ void DrawShadowScaled(const TBitmap& LayerMask, TBitmap& Dst, TRect LayerDoc, co
       }
     }
   }
-  TBitmap t;
-  const TBitmap* mask = kept.get();
-  TPoint origin{0, 0};
-  if (!mask) {
-    BuildShadowWindow(LayerMask, Width64(LayerDoc), Height64(LayerDoc), shadow, work, t);
-    mask = &t;
-    origin = work.TopLeft();
+  Out.Kept = kept;
+  Out.Origin = TPoint{0, 0};
+  if (!kept) {
+    BuildShadowWindow(LayerMask, Width64(LayerDoc), Height64(LayerDoc), shadow, work, Out.Window);
+    Out.Origin = work.TopLeft();
   }
+  Out.LayerMask = &LayerMask;
+  Out.TW = tw;
+  Out.TH = th;
+  Out.Percent = std::clamp(LayerOpacity, 0, 100) * std::clamp(Shadow.Opacity, 0, 100) / 100;
+  Out.Colour = Shadow.Colour;
+  Out.ClipDst = ClipDst;
+  Out.ShadowDst = ShadowDst;
+  Out.LayerDst = LayerDst;
+  return true;
+}
 
-  const int percent = std::clamp(LayerOpacity, 0, 100) * std::clamp(Shadow.Opacity, 0, 100) / 100;
-  PaintShadowWindow(*mask, origin, tw, th, Dst, LayerMask, percent, Shadow.Colour, ClipDst, ShadowDst,
-                    LayerDst);
+void PaintPreparedShadow(const TShadowDrawing& Shadow, TBitmap& Dst, TRect BandDst) {
+  if (!Shadow.LayerMask || !IntersectRect(BandDst, BandDst, Shadow.ClipDst)) return;
+  PaintShadowWindow(Shadow.Kept ? *Shadow.Kept : Shadow.Window, Shadow.Origin, Shadow.TW, Shadow.TH, Dst,
+                    *Shadow.LayerMask, Shadow.Percent, Shadow.Colour, BandDst, Shadow.ShadowDst, Shadow.LayerDst);
+}
+
+void DrawShadowScaled(const TBitmap& LayerMask, TBitmap& Dst, TRect LayerDoc, const TLayerShadow& Shadow,
+                      int LayerOpacity, TRect ClipDst, TRect ClipDoc, TRect ShadowDst, TRect ShadowDoc,
+                      TRect LayerDst) {
+  TShadowDrawing s;
+  if (PrepareShadowScaled(s, LayerMask, Dst, LayerDoc, Shadow, LayerOpacity, ClipDst, ClipDoc, ShadowDst, ShadowDoc,
+                          LayerDst))
+    PaintPreparedShadow(s, Dst, s.ClipDst);
 }
