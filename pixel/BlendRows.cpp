@@ -96,11 +96,11 @@ BRW_ALWAYS_INLINE VI Min(const VI& a, const VI& b) { return a < b ? a : b; }
 BRW_ALWAYS_INLINE VI DivSmall(const VI& n, const VI& d) {
   return __builtin_convertvector(__builtin_convertvector(n, VF) / __builtin_convertvector(d, VF), VI);
 }
-// n div c for 0 <= n < 2^22 and c 255 or 15300, exact for the same reason
-// (the distance to the next integer is at least 1/c, the unit in the last
-// place below 256 is 2^-15).
-BRW_ALWAYS_INLINE VI DivConst(const VI& n, float c) {
-  return __builtin_convertvector(__builtin_convertvector(n, VF) / c, VI);
+// n div 255 for 0 <= n <= 65025 and n div 15300 for 0 <= n <= 60 x 65025,
+// as the truncated single-precision product with the rounded reciprocal:
+// checked against the integer division for every n of both ranges.
+BRW_ALWAYS_INLINE VI DivConst(const VI& n, float reciprocal) {
+  return __builtin_convertvector(__builtin_convertvector(n, VF) * reciprocal, VI);
 }
 
 struct TRgb8 {
@@ -149,9 +149,9 @@ BRW_ALWAYS_INLINE TRgb8 FromHsv(const VI& H, const VI& S, const VI& V) {
   const VI sector = (H * 1093) >> 16;  // H div 60 for 0 <= H < 360
   const VI f = H - sector * 60;
   const VI sv = S * V;
-  const VI p = V - DivConst(sv, 255.0f);
-  const VI q = V - DivConst(sv * f, 15300.0f);
-  const VI t = V - DivConst(sv * (60 - f), 15300.0f);
+  const VI p = V - DivConst(sv, 1.0f / 255.0f);
+  const VI q = V - DivConst(sv * f, 1.0f / 15300.0f);
+  const VI t = V - DivConst(sv * (60 - f), 1.0f / 15300.0f);
   const VI s0 = sector == 0, s1 = sector == 1, s2 = sector == 2, s3 = sector == 3, s4 = sector == 4,
            s5 = sector == 5;
   VI r = (s0 | s5) ? V : (s1 ? q : ((s2 | s3) ? p : t));

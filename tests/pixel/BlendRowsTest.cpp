@@ -161,3 +161,12 @@ TEST(BlendRows, MixesOnEveryByteAndWeight) {
   const uint8_t expected[] = {153, 153, 153, 0, 0, 0, 76, 76, 76, 130, 130, 130};
   EXPECT_TRUE(std::equal(weights, weights + 12, expected));
 }
+
+// The hue modes' conversion back to channels divides by 255 and 15300 as
+// single-precision products with the reciprocals: exact over the whole
+// ranges the conversion meets (S x V, and S x V times 0..60).
+TEST(BlendRows, ReciprocalProductsAreTheDivisionsOverTheirRanges) {
+  const volatile float by255 = 1.0f / 255.0f, by15300 = 1.0f / 15300.0f;
+  for (int n = 0; n <= 65025; ++n) ASSERT_EQ(int(float(n) * by255), n / 255) << n;
+  for (int n = 0; n <= 60 * 65025; ++n) ASSERT_EQ(int(float(n) * by15300), n / 15300) << n;
+}
