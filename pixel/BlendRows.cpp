@@ -265,18 +265,22 @@ BRW_ALWAYS_INLINE void Spread16(VB w, uint8_t* out) {
   Store16(out + 32, __builtin_shufflevector(w, w, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15));
 }
 
+// Vectors: the byte shuffles need AVX2's (SSSE3's) byte permutation; the
+// baseline form runs the scalar loop, which is faster there.
+template <bool Vectors>
 BRW_ALWAYS_INLINE void MaskWeightRowBody(const uint8_t* M, int Percent, uint8_t* W, int N) {
   int i = 0;
   const VW p = VW{} + uint16_t(Percent);
-  for (; i + 16 <= N; i += 16)
+  for (; Vectors && i + 16 <= N; i += 16)
     Spread16(Narrow((255 - Wide(FirstBytes16(M + 3 * i))) * p / 100), W + 3 * i);  // at most 25500
   for (; i < N; ++i) W[3 * i] = W[3 * i + 1] = W[3 * i + 2] = uint8_t((255 - M[3 * i]) * Percent / 100);
 }
 
+template <bool Vectors>
 BRW_ALWAYS_INLINE void ShadowWeightRowBody(const uint8_t* T, const uint8_t* L, int Percent, uint8_t* W, int N) {
   int i = 0;
   const VW p = VW{} + uint16_t(Percent);
-  for (; i + 16 <= N; i += 16) {
+  for (; Vectors && i + 16 <= N; i += 16) {
     VW e = 255 - Wide(FirstBytes16(T + 3 * i));
     if (L) e = Wide(FirstBytes16(L + 3 * i)) * e / 255;  // at most 65025
     Spread16(Narrow(p * e / 255), W + 3 * i);            // at most 25500
@@ -292,7 +296,7 @@ BRW_ALWAYS_INLINE void ShadowWeightRowBody(const uint8_t* T, const uint8_t* L, i
 
 typedef void (*TRowFn)(const uint8_t*, const TSourceParts&, const uint8_t*, uint8_t*, int);
 
-#define BRW_ROW_FORMS(SUFFIX, TARGET)                                                                  \
+#define BRW_ROW_FORMS(SUFFIX, TARGET, SHUFFLES)                                                                \
   template <int Mode, bool OneSource>                                                                  \
   TARGET void ModeRow##SUFFIX(const uint8_t* S, const TSourceParts& sp, const uint8_t* D, uint8_t* R, \
                               int N) {                                                                 \
@@ -305,11 +309,11 @@ typedef void (*TRowFn)(const uint8_t*, const TSourceParts&, const uint8_t*, uint
     MixRow255Body(D, R, W, Bytes);                                                                     \
   }                                                                                                    \
   TARGET void MaskWeightRow##SUFFIX(const uint8_t* M, int Percent, uint8_t* W, int N) {                \
-    MaskWeightRowBody(M, Percent, W, N);                                                               \
+    MaskWeightRowBody<SHUFFLES>(M, Percent, W, N);                                                     \
   }                                                                                                    \
   TARGET void ShadowWeightRow##SUFFIX(const uint8_t* T, const uint8_t* L, int Percent, uint8_t* W,      \
                                       int N) {                                                         \
-    ShadowWeightRowBody(T, L, Percent, W, N);                                                          \
+    ShadowWeightRowBody<SHUFFLES>(T, L, Percent, W, N);                                                \
   }                                                                                                    \
   TARGET void MixRowWeighted100##SUFFIX(uint8_t* D, const uint8_t* R, const uint8_t* W, int Bytes) {   \
     MixRowWeighted100Body(D, R, W, Bytes);                                                             \
@@ -321,8 +325,8 @@ typedef void (*TRowFn)(const uint8_t*, const TSourceParts&, const uint8_t*, uint
       ModeRow##SUFFIX<6, OneSource>,  ModeRow##SUFFIX<7, OneSource>,  ModeRow##SUFFIX<8, OneSource>,   \
       ModeRow##SUFFIX<9, OneSource>,  ModeRow##SUFFIX<10, OneSource>, ModeRow##SUFFIX<11, OneSource>};
 
-BRW_ROW_FORMS(Avx2, __attribute__((target("avx2"))))
-BRW_ROW_FORMS(Baseline, )
+BRW_ROW_FORMS(Avx2, __attribute__((target("avx2"))), true)
+BRW_ROW_FORMS(Baseline, , false)
 
 struct TRowLoops {
   const TRowFn* Rows;
