@@ -123,8 +123,9 @@ void BlendRowByBlocks(int mode, uint8_t* d, const uint8_t* s, const uint8_t* m, 
   for (int i = 0; i < n; i += kRowBlock) {
     const int c = std::min(kRowBlock, n - i);
     const size_t at = 3 * size_t(i);
-    blend_rows::ResultRow(mode, s + at, d + at, r, c);
-    ApplyRowBlock<K>(d + at, r, m ? m + at : nullptr, c, opacity, w);
+    // "Normal"'s result is the source itself.
+    if (mode != 0) blend_rows::ResultRow(mode, s + at, d + at, r, c);
+    ApplyRowBlock<K>(d + at, mode != 0 ? r : s + at, m ? m + at : nullptr, c, opacity, w);
   }
 }
 
@@ -364,11 +365,11 @@ void BlendBitmap(const TBitmap& Src, TRect SrcRect, TBitmap& Dst, int X, int Y, 
 
   // "Normal" is the plain region blends, pixel for pixel (same clipping,
   // same formulas), which have vectorised rows.
-  if (mode == 0) {
-    if (!Mask && Opacity == 100) CopyBitmap24Rect(Src, SrcRect, Dst, X, Y, DstRect);
-    else if (!Mask) MergeBitmap24(Src, SrcRect, Dst, X, Y, DstRect, Opacity);
-    else if (Opacity == 100) CopyBitmap24Masked(Src, SrcRect, Dst, X, Y, DstRect, Mask);
-    else MergeBitmap24Masked(Src, SrcRect, Dst, X, Y, DstRect, Opacity, Mask);
+  // "Normal" without a mask is the plain region copies and merges of
+  // Pixel24.h (the same formulas); with a mask, the row forms' AVX2 weights.
+  if (mode == 0 && !Mask) {
+    if (Opacity == 100) CopyBitmap24Rect(Src, SrcRect, Dst, X, Y, DstRect);
+    else MergeBitmap24(Src, SrcRect, Dst, X, Y, DstRect, Opacity);
     return;
   }
   const TSourceView view(Src, Mask, Dst, read);

@@ -248,7 +248,7 @@ void PaintLayerAt(const TBitmap& Image, TBitmap& Dst, int X, int BlendMode, cons
 void PaintLayerPlain(const TBitmap& Image, TBitmap& Dst, int X, const TBitmap& Mask, int Opacity,
                      TRect Rect, int Y) {
   if (!Mask.Empty())
-    MergeBitmap24Masked(Image, GraphicRect(Image), Dst, X, Y, Rect, Opacity, &Mask);
+    BlendBitmap(Image, GraphicRect(Image), Dst, X, Y, Rect, Opacity, &Mask, 0);  // the masked merge's bytes
   else if (Image.Transparent())
     MergeBitmap24ColorKey(Image, GraphicRect(Image), Dst, X, Y, Rect, Opacity, Image.TransparentColor(), 0);
   else

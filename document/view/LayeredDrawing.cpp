@@ -19,10 +19,10 @@ void PaintLayerScaled(const TBitmap& Image, TBitmap& Dst, const TRect& DstRect, 
                       const TBitmap& Mask, int Opacity, const TRect& ClipRect) {
   const TRect src = GraphicRect(Image);
   const TBitmap* mask = Mask.Empty() ? nullptr : &Mask;
-  if (BlendMode != 0)
+  // "Normal" through a mask is the masked stretch copy pixel for pixel;
+  // the blend's row forms run it in vectors.
+  if (BlendMode != 0 || mask)
     BlendBitmapStretched(Image, src, Dst, DstRect, ClipRect, BlendMode, Opacity, mask);
-  else if (mask)
-    StretchCopy24MaskOpacity(Image, src, Dst, DstRect, ClipRect, Opacity, mask);
   else if (Image.Transparent())
     StretchCopy24KeyColor(Image, src, Dst, DstRect, ClipRect, Opacity, Image.TransparentColor(), 0);
   else
