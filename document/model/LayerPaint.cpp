@@ -414,7 +414,10 @@ bool PrepareShadowScaled(TShadowDrawing& Out, const TBitmap& LayerMask, const TB
   // A whole mask kept from an earlier composition, or built whole and kept
   // when the same shadow is asked for again.
   TShadowCache& cache = TShadowCache::Instance();
-  const bool cacheable = tw * th * 3 <= TShadowCache::EntryLimit;
+  // The key's fingerprint reads the whole layer mask: a clip that needs only
+  // a sliver of the shadow (a scrolled-in band) builds that window instead.
+  const bool cacheable =
+      tw * th * 3 <= TShadowCache::EntryLimit && int64_t(work.Width()) * work.Height() * 16 >= tw * th;
   TShadowKey key;
   std::shared_ptr<const TBitmap> kept;
   bool askedBefore = false;
