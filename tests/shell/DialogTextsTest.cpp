@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFontComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -251,7 +252,8 @@ std::vector<std::string> ShownTexts(QWidget* Dialog) {
     else if (auto* t = qobject_cast<QTabBar*>(w)) {
       for (int i = 0; i < t->count(); ++i) add(t->tabText(i));
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-      if (!c->isEditable())
+      // Font names are no one's language.
+      if (!c->isEditable() && !qobject_cast<QFontComboBox*>(c) && c->objectName() != QLatin1String("CmbPolices"))
         for (int i = 0; i < c->count(); ++i) add(c->itemText(i));
     } else if (auto* list = qobject_cast<QListWidget*>(w)) {
       for (int i = 0; i < list->count(); ++i) add(list->item(i)->text());
@@ -260,10 +262,18 @@ std::vector<std::string> ShownTexts(QWidget* Dialog) {
   return texts;
 }
 
-bool HasLetter(const std::string& Text) {
-  for (const QChar c : QString::fromStdString(Text))
-    if (c.isLetter()) return true;
-  return false;
+// A text that can be French: two letters or more, not a file filter
+// ("PNG (*.png)") nor a value shown by a label ("Angle : 0.00°").
+bool CanBeFrench(const std::string& Text) {
+  const QString t = QString::fromStdString(Text);
+  int letters = 0;
+  bool digits = false;
+  for (const QChar c : t) {
+    letters += c.isLetter();
+    digits = digits || c.isDigit();
+  }
+  if (letters < 2 || t.contains(QStringLiteral("(*."))) return false;
+  return !(digits && t.contains(QLatin1Char(':')));
 }
 
 using TDialogTexts = std::map<std::string, std::vector<std::string>>;
@@ -313,7 +323,7 @@ TEST(DialogTexts, WithTheEnglishLibraryNoDialogKeepsAFrenchTextOfItsDesign) {
     const std::set<std::string> designSet(design.begin(), design.end());
     std::set<std::string> seen;
     for (const std::string& t : texts) {
-      if (!designSet.count(t) || library.count(t) || !HasLetter(t) || !seen.insert(t).second) continue;
+      if (!designSet.count(t) || library.count(t) || !CanBeFrench(t) || !seen.insert(t).second) continue;
       if (kNoKey.count({dialog, t})) continue;
       report += "  {\"" + dialog + "\", \"" + t + "\"},\n";
     }

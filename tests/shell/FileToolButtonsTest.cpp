@@ -7,6 +7,7 @@
 #include <QToolBar>
 
 #include "MainWindowDriving.h"
+#include "dialogs/files/New.h"
 #include "shell/MainForm.h"
 #include "shell/MainTranslation.h"
 
@@ -66,10 +67,11 @@ TEST(FileToolButtons, AClickRunsTheItemsCommandAndTheStatesAreTheButtonsOwn) {
   EXPECT_TRUE(Named(form, "BtnOuvrir")->isEnabled());
   EXPECT_TRUE(Named(form, "BtnExplore")->isEnabled());
 
-  // Open asks for a file as the menu item does.
-  program.ui.FileRequests.clear();
-  Named(form, "BtnOuvrir")->trigger();
-  EXPECT_EQ(program.ui.FileRequests.size(), 1u);
+  // New opens the new-image dialog as the menu item does.
+  Named(form, "BtnNew")->trigger();
+  ASSERT_TRUE(form.NewForm);
+  EXPECT_TRUE(form.NewForm->isVisible());
+  form.NewForm->hide();
   // The browser opens and closes.
   Named(form, "BtnExplore")->trigger();
   EXPECT_TRUE(form.ImageBrowserShown);
