@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <exception>
 
+#include "controls/FoncUtils.h"
+#include "controls/FormTexts.h"
 #include "controls/MyMsgDlg.h"
 #include "controls/Spin2.h"
 #include "dialogs/image/ImageUnits.h"
@@ -100,6 +102,20 @@ TAdapterForm::TAdapterForm(QWidget* Owner) : TMainDialogForm(Owner) {
   OkButton = BOk;
   CancelButton = BAnnuler;
   resize(297, 250);
+  const std::string limits = FormatCaptionText(GetTrLblLimits, 0) + "(" + GetTrLblPixels + ") ";
+  const std::string limitList = FormatCaptionText(GetTrLblLimitList, 2);
+  ApplyFormTexts({
+      FormCaption(BOk, GetTrBtnOk),
+      FormCaption(BAnnuler, GetTrBtnCancel),
+      FormCaption(GBNew, limits),
+      FormCaption(l3, GetTrLblWidth),
+      FormCaption(l4, GetTrLblHeight),
+      FormCaption(l5, limitList),
+      FormItem(LstTaille, 0, GetTrLblCustomSize),
+      FormCaption(CBOptimiser, GetTrLblOptimize),
+      FormCaption(CBDeformer, GetTrLblAcceptDeform),
+      FormCaption(CBTous, GetTrLblAllLayers),
+  });
   connect(LstTaille, &QComboBox::currentIndexChanged, this, [this] { LstTailleChange(); });
   connect(EdiL, &TCustomSpinEdit::OnChange, this, [this] { EdiChange(); });
   connect(EdiH, &TCustomSpinEdit::OnChange, this, [this] { EdiChange(); });

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTabBar>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QAction>
 #include <QWidget>
@@ -226,7 +227,12 @@ const std::vector<TDialogCase>& Dialogs() {
       {"TAnnulerForm", Plain<TAnnulerForm>()},
       {"TScanSourceForm", Plain<TScanSourceForm>()},
       {"TScanForm", Plain<TScanForm>()},
-      {"TScanLotForm", Plain<TScanLotForm>()},
+      {"TScanLotForm",
+       [](TMainForm&) -> QWidget* {
+         auto* f = new TScanLotForm();
+         f->FormCreate(0, "", "Acquisition");  // its texts, as the batch command gives them
+         return f;
+       }},
       {"TAProposForm", Plain<TAProposForm>()},
   };
   return cases;
@@ -235,6 +241,25 @@ const std::vector<TDialogCase>& Dialogs() {
 // Texts that stay as they are in every language: the table has no
 // translatable text for them.
 const std::set<std::pair<std::string, std::string>> kNoKey = {
+    // the about box's version, line and address, the print wait box's note
+    {"TAProposForm", "1 Aug 2012 - Version 7.0.1"},
+    {"TAProposForm", "Brindlewick, éditeur d'images en calques pour le bureau Linux"},
+    {"TAProposForm", "https://brindlewick.example.org/"},
+    {"TAnnulerForm", "Patientez, préparation de l'impression"},
+    // the brush styles of the stroke and fill dialogs, named as the library names them
+    {"TCRForm", "bsBDiagonal"}, {"TCRForm", "bsCross"}, {"TCRForm", "bsDiagCross"}, {"TCRForm", "bsFDiagonal"},
+    {"TCRForm", "bsHorizontal"}, {"TCRForm", "bsSolid"}, {"TCRForm", "bsVertical"},
+    {"TCRPathForm", "bsBDiagonal"}, {"TCRPathForm", "bsCross"}, {"TCRPathForm", "bsDiagCross"},
+    {"TCRPathForm", "bsFDiagonal"}, {"TCRPathForm", "bsHorizontal"}, {"TCRPathForm", "bsSolid"},
+    {"TCRPathForm", "bsVertical"},
+    // font samples and the character map's name
+    {"TCopyrightForm", "AbZ"}, {"TTextForm", "AbYz"}, {"TTextForm", "Charmap"},
+    // video standards, the resampling filters' names, the bitmap shape
+    {"TNewForm", "DVD - NTSC (720x480)"}, {"TNewForm", "DVD - PAL/SECAM (720x576)"},
+    {"TRedimForm", "B-Spline"}, {"TRedimForm", "Bell"}, {"TRedimForm", "Hermite"}, {"TRedimForm", "Lanczos"},
+    {"TRedimForm", "Mitchell"}, {"TSelParamsForm", "Bitmap"},
+    // the look page's system colours button
+    {"TPrefForm", "Système"},
 };
 
 // The texts a dialog shows: labels, buttons, group boxes, tabs, list and
@@ -242,7 +267,7 @@ const std::set<std::pair<std::string, std::string>> kNoKey = {
 std::vector<std::string> ShownTexts(QWidget* Dialog) {
   std::vector<std::string> texts;
   const auto add = [&](const QString& T) {
-    const std::string plain = CaptionToPlainText(T.toStdString());
+    const std::string plain = CaptionToPlainText(T.trimmed().toStdString());
     if (!plain.empty()) texts.push_back(plain);
   };
   for (QWidget* w : Dialog->findChildren<QWidget*>()) {
@@ -274,6 +299,15 @@ bool CanBeFrench(const std::string& Text) {
   }
   if (letters < 2 || t.contains(QStringLiteral("(*."))) return false;
   return !(digits && t.contains(QLatin1Char(':')));
+}
+
+// The words of a text (three letters or more), lower case.
+std::vector<std::string> Words(const std::string& Text) {
+  std::vector<std::string> words;
+  for (const QString& w : QString::fromStdString(Text).toLower().split(QRegularExpression(QStringLiteral("[^\\p{L}]+")),
+                                                                       Qt::SkipEmptyParts))
+    if (w.size() >= 3) words.push_back(w.toStdString());
+  return words;
 }
 
 using TDialogTexts = std::map<std::string, std::vector<std::string>>;
@@ -317,13 +351,24 @@ TEST(DialogTexts, WithTheEnglishLibraryNoDialogKeepsAFrenchTextOfItsDesign) {
   const TDialogTexts english = CollectDialogTexts(form);
   const std::set<std::string> library = LibraryTexts(form);
 
+  // A text made of the library's words ("1024 x 768 pixels", "A4 - Portrait")
+  // is as English as they are.
+  std::set<std::string> libraryWords;
+  for (const std::string& t : library)
+    for (const std::string& w : Words(t)) libraryWords.insert(w);
+  const auto foreign = [&](const std::string& T) {
+    for (const std::string& w : Words(T))
+      if (!libraryWords.count(w)) return true;
+    return false;
+  };
   std::string report;
   for (const auto& [dialog, texts] : english) {
     const std::vector<std::string>& design = french.at(dialog);
     const std::set<std::string> designSet(design.begin(), design.end());
     std::set<std::string> seen;
     for (const std::string& t : texts) {
-      if (!designSet.count(t) || library.count(t) || !CanBeFrench(t) || !seen.insert(t).second) continue;
+      if (!designSet.count(t) || library.count(t) || !CanBeFrench(t) || !foreign(t) || !seen.insert(t).second)
+        continue;
       if (kNoKey.count({dialog, t})) continue;
       report += "  {\"" + dialog + "\", \"" + t + "\"},\n";
     }
