@@ -124,13 +124,13 @@ TRedimForm::TRedimForm(QWidget* Owner) : TMainDialogForm(Owner) {
   CBResample->setGeometry(12, 144, 18, 19);
   LblResample = new TCaptionLabel(U("Rééchantillonnage :"), CBResample, GroupBox1);
   LblResample->setObjectName(QStringLiteral("LblResample"));
-  LblResample->setGeometry(32, 145, 120, 17);
+  LblResample->setGeometry(32, 145, 126, 17);
   CmbFiltres = new QComboBox(GroupBox1);
   CmbFiltres->setObjectName(QStringLiteral("CmbFiltres"));
   CmbFiltres->addItems({U("<Automatique>"), U("Au plus proche"), U("Bilinéaire"), U("Hermite"), U("Bell"),
                         U("B-Spline"), U("Lanczos"), U("Mitchell")});
   CmbFiltres->setCurrentIndex(0);
-  CmbFiltres->setGeometry(156, 142, 140, 22);
+  CmbFiltres->setGeometry(160, 142, 140, 22);
 
   CBTous = new QCheckBox(U("Tous les calques"), this);
   CBTous->setObjectName(QStringLiteral("CBTous"));
