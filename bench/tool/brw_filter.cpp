@@ -105,11 +105,14 @@ void WritePgm(const char* path, const TBitmap& b) {
   std::vector<uint8_t> chunk(size_t(w) * kChunkRows);
   for (int y = 0; y < h; y += kChunkRows) {
     const int n = std::min(kChunkRows, h - y);
-    for (int r = 0; r < n; ++r) {
-      const uint8_t* s = b.ScanLine(y + r);
-      uint8_t* d = chunk.data() + size_t(r) * w;
-      for (int x = 0; x < w; ++x) d[x] = s[3 * x];
-    }
+    // On the pool, as the PPM writer does.
+    ParallelRows(0, n, 8, [&](int r0, int r1) {
+      for (int r = r0; r < r1; ++r) {
+        const uint8_t* s = b.ScanLine(y + r);
+        uint8_t* d = chunk.data() + size_t(r) * w;
+        for (int x = 0; x < w; ++x) d[x] = s[3 * x];
+      }
+    });
     if (std::fwrite(chunk.data(), size_t(w), size_t(n), f) != size_t(n)) Fail(std::string("cannot write ") + path);
   }
   if (std::fclose(f) != 0) Fail(std::string("cannot write ") + path);
