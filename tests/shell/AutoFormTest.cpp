@@ -25,6 +25,7 @@
 #include "FakeUiServices.h"
 #include "ProgramFolder.h"
 #include "controls/ColorEditor.h"
+#include "controls/MainImages.h"
 #include "controls/MyMsgDlg.h"
 #include "controls/Spin2.h"
 #include "formats/FormatServices.h"
@@ -195,6 +196,35 @@ TEST_F(AutoFormTest, UnitSwitchAndNameFields) {
   dlg->SBFiltre->click();
   EXPECT_EQ(dlg->CustomMask(), "*.png");
   EXPECT_EQ(dlg->CmbFilter->currentText().toStdString(), GetTrLblFilter1 + " (*.png)");
+}
+
+// What a button shows, as one image.
+QImage Shown(const QToolButton* B) {
+  return B->icon().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+QImage Picture(int Index) {
+  return MainImagePixmap(Index, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST_F(AutoFormTest, ThePositionGridAndTheSmallButtonsShowTheMainPictures) {
+  Open();
+  ASSERT_NE(Picture(MainImage::AnchorChosen), Picture(MainImage::AnchorOther));
+  for (int chosen : {4, 0, 8}) {
+    SCOPED_TRACE(chosen);
+    if (chosen != 4) dlg->TB[size_t(chosen)]->click();
+    EXPECT_EQ(dlg->BackgroundPosition(), chosen);
+    for (int i = 0; i < 9; ++i) {
+      EXPECT_TRUE(dlg->TB[size_t(i)]->text().isEmpty()) << i;
+      EXPECT_EQ(Shown(dlg->TB[size_t(i)]), Picture(i == chosen ? MainImage::AnchorChosen : MainImage::AnchorOther))
+          << i;
+    }
+  }
+  const std::pair<QToolButton*, int> small[] = {{dlg->SBSrc, MainImage::Folder},
+                                                {dlg->SBExport, MainImage::Folder},
+                                                {dlg->SBMotif, MainImage::BrowseFile},
+                                                {dlg->SBFiltre, MainImage::Filter},
+                                                {dlg->SBMotif2, MainImage::Pattern}};
+  for (const auto& [button, picture] : small) EXPECT_EQ(Shown(button), Picture(picture)) << button->objectName().toStdString();
 }
 
 TEST_F(AutoFormTest, ValuesStayBetweenShowingsUntilSavedThenTheSavedOnesComeBack) {
