@@ -147,6 +147,29 @@ TEST_F(AutoFormTest, PagesAreRefusedUntilFilesAndAnExportFolderAreChosen) {
   EXPECT_EQ(dlg->PageControl->currentIndex(), TAutoForm::PgFichier);
 }
 
+TEST_F(AutoFormTest, CustomSelectionOfTwoFilesCountsTwoInTheTitle) {
+  for (const char* n : {"a.png", "b.png", "c.png"}) WritePicture(src + "/" + n, 8, 6);
+  Open();
+  ChooseFolders(src, out);
+  dlg->CBSelPerso->setChecked(true);
+  dlg->FileListBox->item(0)->setSelected(true);
+  dlg->FileListBox->item(2)->setSelected(true);
+  dlg->CmbFormatExport->setCurrentIndex(4);
+  dlg->PageControl->setCurrentIndex(TAutoForm::PgAction);
+  ASSERT_EQ(dlg->PageControl->currentIndex(), TAutoForm::PgAction);
+  std::vector<std::string> titles;
+  QObject::connect(form.get(), &QWidget::windowTitleChanged, dlg,
+                   [&](const QString& t) {
+                     if (t.endsWith(QStringLiteral("%)"))) titles.push_back(t.toStdString());
+                   });
+  EXPECT_TRUE(dlg->BtnActionClick());
+  EXPECT_EQ(titles, (std::vector<std::string>{"Brindlewick 7 - 1/2 (50%)", "Brindlewick 7 - 2/2 (100%)"}));
+  EXPECT_EQ(form->windowTitle().toStdString(), BatchTitle);
+  EXPECT_TRUE(fs::exists(out + "/a.png"));
+  EXPECT_FALSE(fs::exists(out + "/b.png"));
+  EXPECT_TRUE(fs::exists(out + "/c.png"));
+}
+
 TEST_F(AutoFormTest, TheSameFolderWarningComesOncePerFolderChoice) {
   WritePicture(src + "/a.png", 8, 6);
   fs::create_directory_symlink(src, dir.path().toStdString() + "/again");

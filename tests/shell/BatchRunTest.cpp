@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QTemporaryDir>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -335,6 +336,23 @@ TEST_F(BatchRunTest, APictureTooLargeFailsAndTheRunGoesOn) {
   EXPECT_TRUE(run.Run({"big.png", "small.png"}));
   EXPECT_EQ(run.Errors(), std::vector<std::string>{"big.png"});
   EXPECT_EQ(Output("small.png").size(), QSize(50, 50));
+}
+
+TEST_F(BatchRunTest, KeptDateComesFromTheSource) {
+  WritePicture(src + "/old.png", 9, 9);
+  const auto when = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  fs::last_write_time(src + "/old.png", when);
+  o.ExportFormat = 4;
+  for (bool keep : {true, false}) {
+    SCOPED_TRACE(keep);
+    o.PreserveFileDate = keep;
+    TBatchRun run(o, host);
+    ASSERT_TRUE(run.Run({"old.png", "old.png"}));
+    const auto age = fs::last_write_time(out + "/old.png") - when;
+    // The kept date has the two-second steps of the file dates.
+    if (keep) EXPECT_LE(std::chrono::abs(age), std::chrono::seconds(2));
+    else EXPECT_GT(age, std::chrono::hours(24));
+  }
 }
 
 // Every regular file of a folder with its bytes.
