@@ -136,7 +136,15 @@ bool TBatchRun::Run(const std::vector<std::string>& Files) {
   confirmed_ = false;
   errors_.clear();
   // The run's own file hook: the JPEG quality and the strongest PNG packing.
-  TFileHookEvent previousHook = FileHook;
+  // Whatever happens, the workers end before the hook they call goes.
+  struct TRestore {
+    TFileHookEvent previousHook = FileHook;
+    std::unique_ptr<TBatchPipeline>& pipe;
+    ~TRestore() {
+      pipe.reset();
+      FileHook = previousHook;
+    }
+  } restore{FileHook, pipe_};
   FileHook = [this](TPersistent* g, const std::string&, int stage, bool&) {
     if (stage != fhBeforeWrite) return;
     if (auto* jpeg = dynamic_cast<TJPEGImage*>(g)) jpeg->CompressionQuality = o_.JpegQuality;
@@ -185,7 +193,7 @@ bool TBatchRun::Run(const std::vector<std::string>& Files) {
     if (pipe_->SavePending() && CommitPendingSave() < 0) n = std::min(n, last);
     pipe_.reset();
   }
-  FileHook = previousHook;
+  FileHook = restore.previousHook;
   if (!errors_.empty()) {
     host_.AddReportLine("");
     host_.AddReportLine(BatchFailedHeading());
@@ -342,7 +350,7 @@ void TBatchRun::Steps(const std::string& Source, int Index, std::string& Output,
     if (check()) return;
   }
   if (o_.Noise) {
-    AddGrayNoise24(w, 15, Whole(w), o_.NoiseFromClock);
+    AddGrayNoise24(w, 15, Whole(w), o_.RandomFromClock);
     if (check()) return;
   }
   if (o_.ScanLines) {
@@ -401,7 +409,7 @@ void TBatchRun::Steps(const std::string& Source, int Index, std::string& Output,
       if (o_.Shadow) {
         obj.Right -= shadow;
         obj.Bottom -= shadow;
-        DropShadow24(canvas, obj, shadow, 70, true);
+        DropShadow24(canvas, obj, shadow, 70, true, o_.RandomFromClock);
       }
       w.Assign(canvas);
       host_.ResetDocument();

@@ -67,10 +67,11 @@ struct TBatchOptions {
   bool ExifRotation = true;
   bool PreserveExif = true;
   bool PreserveFileDate = false;
-  // "Ajouter du bruit" seeds the program's generator from the clock for
-  // each picture, as the filter does everywhere; false draws on from the
-  // generator's current seed (runs that must repeat).
-  bool NoiseFromClock = true;
+  // The steps that draw random numbers ("Ajouter du bruit", the drop
+  // shadow's grain) seed the program's generator from the clock for each
+  // picture, as they do everywhere; false draws on from the generator's
+  // current seed (runs that must repeat).
+  bool RandomFromClock = true;
 };
 
 // ".jpg", ".bmp", ".gif", ".tga", ".png", ".tif" by export format.

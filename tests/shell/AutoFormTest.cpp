@@ -223,7 +223,7 @@ TEST_F(AutoFormTest, UnitSwitchAndNameFields) {
 
 // What a button shows, as one image.
 QImage Shown(const QToolButton* B) {
-  return B->icon().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+  return B->icon().pixmap(QSize(16, 16), 1.0, QIcon::Normal).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 QImage Picture(int Index) {
   return MainImagePixmap(Index, 16).toImage().convertToFormat(QImage::Format_ARGB32);
@@ -231,6 +231,7 @@ QImage Picture(int Index) {
 
 TEST_F(AutoFormTest, ThePositionGridAndTheSmallButtonsShowTheMainPictures) {
   Open();
+  dlg->ChkZoneTravail->setChecked(true);  // the grid is enabled with the canvas size
   ASSERT_NE(Picture(MainImage::AnchorChosen), Picture(MainImage::AnchorOther));
   for (int chosen : {4, 0, 8}) {
     SCOPED_TRACE(chosen);

@@ -371,8 +371,8 @@ std::map<std::string, std::string> FolderBytes(const std::string& Folder) {
 // Reading ahead and saving behind on workers changes nothing a user sees:
 // the same files byte for byte, the same report, error boxes, captions and
 // working document name as the run on one thread. The folders hold an
-// unreadable file, a source that an earlier output replaces, and noise
-// drawn from a fixed seed; some runs are stopped by a key or by the tenth
+// unreadable file, a source that an earlier output replaces, and noise and
+// shadows drawn from a fixed seed; some runs are stopped by a key or by the tenth
 // failure, the last one a save.
 TEST_F(BatchRunTest, WorkersChangeNothingTheRunOnOneThreadWouldDo) {
   // The mixed folder: a.bmp's output a.png replaces the later source a.png.
@@ -419,6 +419,7 @@ TEST_F(BatchRunTest, WorkersChangeNothingTheRunOnOneThreadWouldDo) {
        [](TBatchOptions& b) {
          b.ExportFormat = 0;
          b.JpegQuality = 80;
+         b.PreserveFileDate = true;  // else the EXIF block has the clock's date
          b.Sequence = true;
          b.Resize = b.ResizePercent = true;
          b.ResizeWidth = b.ResizeHeight = 50;
@@ -429,13 +430,14 @@ TEST_F(BatchRunTest, WorkersChangeNothingTheRunOnOneThreadWouldDo) {
          b.ExportFormat = 1;
          b.Noise = b.Negative = true;
        }},
-      {"gif, stopped after a save", mixed, false, 3,
+      {"gif, stopped after a save", mixed, false, 4,
        [](TBatchOptions& b) {
          b.ExportFormat = 2;
          b.Noise = b.Blur = true;
        }},
       {"tenth failure in a save", failing, false, -1, [](TBatchOptions& b) { b.ExportFormat = 4; }},
   };
+  const auto sourceDate = fs::file_time_type::clock::now() - std::chrono::hours(100);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     struct TResult {
@@ -452,10 +454,14 @@ TEST_F(BatchRunTest, WorkersChangeNothingTheRunOnOneThreadWouldDo) {
       fs::create_directories(src);
       fs::create_directories(out);
       const std::vector<std::string> names = c.folder();
+      // The same dates in both runs: a JPEG's new EXIF block carries the
+      // kept date.
+      for (const auto& e : fs::directory_iterator(src))
+        if (e.is_regular_file()) fs::last_write_time(e.path(), sourceDate);
       TBatchOptions b;
       b.SourceFolder = src;
       b.ExportFolder = c.sameFolder ? src : out;
-      b.NoiseFromClock = false;
+      b.RandomFromClock = false;
       c.set(b);
       TRecordingHost h;
       h.KeyAtPump = c.keyAtPump;
