@@ -31,15 +31,12 @@ struct TQuietProgress {
 
 }  // namespace
 
-void ReadBatchSource(const std::string& Source, bool ExifRotation, bool Silent, std::mutex& Dispatcher,
-                     TBatchSource& Out) {
+void ReadBatchSource(const std::string& Source, bool ExifRotation, std::mutex& ReadLock, TBatchSource& Out) {
   Out = TBatchSource();
   try {
-    std::string name = Source;
     {
-      std::lock_guard lock(Dispatcher);
-      OptionsOE.Silent = Silent;
-      if (OpenImageFile(name, Out.Bitmap, "") < 1) return;
+      std::lock_guard lock(ReadLock);
+      if (ReadImageFileQuietly(Source, Out.Bitmap) < 1) return;
     }
     Out.Bitmap.SetTransparent(false);
     Out.Bitmap.SetPixelFormat(TPixelFormat::pf24bit);
@@ -58,7 +55,6 @@ void ReadBatchSource(const std::string& Source, bool ExifRotation, bool Silent, 
     return;
   }
   try {
-    std::lock_guard lock(Dispatcher);
     Out.Dpi = ReadImageDpi(Source);
     if (CanHoldMetadata(Source)) FileMetadataAndComment(Source, Out.Comment);
     else ReadImageComment(Source, Out.Comment);
@@ -71,7 +67,7 @@ void ReadBatchSource(const std::string& Source, bool ExifRotation, bool Silent, 
   }
 }
 
-void SaveBatchJob(TBatchSaveJob& Job, std::mutex& Dispatcher) {
+void SaveBatchJob(TBatchSaveJob& Job, std::mutex& SaveLock) {
   Job.Saved = false;
   try {
     switch (Job.TurnBack) {
@@ -81,7 +77,7 @@ void SaveBatchJob(TBatchSaveJob& Job, std::mutex& Dispatcher) {
       default: break;
     }
     if (Job.Colours > 0) ReduceBitmapToColorCount(&Job.Bitmap, Job.Colours, false, false);
-    std::lock_guard lock(Dispatcher);
+    std::lock_guard lock(SaveLock);
     OptionsOE.Silent = true;
     OptionsOE.KeepExif = Job.KeepExif;
     OptionsOE.NewExif = true;
@@ -125,7 +121,7 @@ void TBatchPipeline::ReadLoop() {
       if (stop_) return;
     }
     TBatchSource source;
-    ReadBatchSource(sources_[static_cast<size_t>(next)], exifRotation_, true, dispatcher_, source);
+    ReadBatchSource(sources_[static_cast<size_t>(next)], exifRotation_, readLock_, source);
     std::lock_guard lock(mutex_);
     if (stop_) return;
     readyBytes_ += BitmapBytes(source.Bitmap);
@@ -169,7 +165,7 @@ void TBatchPipeline::Submit(TBatchSaveJob Job) {
   saving_ = true;
   saver_ = std::thread([this] {
     TQuietProgress quiet;
-    SaveBatchJob(job_, dispatcher_);
+    SaveBatchJob(job_, saveLock_);
   });
 }
 

@@ -3,9 +3,12 @@
 // interface thread. The run commits every result itself, in file order; the
 // workers never touch a window, the report or the program's progress.
 //
-// The open and save dispatcher keeps its options in one program-wide block,
-// so every open and save of the run (workers and interface thread alike)
-// holds Dispatcher() while it sets the options and calls the dispatcher.
+// The open and save dispatcher keeps its options in one program-wide block.
+// The reader reads through ReadImageFileQuietly, which sets none of them,
+// so a read and a save run at once; two reads never do (the readers note
+// the file's size in the block), nor a save and an open of the interface
+// thread (both set the block): the reader holds ReadLock(), the saver
+// SaveLock(), an open on the interface thread both.
 #pragma once
 
 #include <condition_variable>
@@ -48,14 +51,13 @@ struct TBatchSaveJob {
   bool Saved = false;        // the result
 };
 
-// Reads Source as the run's first steps do (open, 24 bits, EXIF turn when
-// ExifRotation), then the facts; every dispatcher call holds Dispatcher.
-// Silent: no error box. Never raises.
-void ReadBatchSource(const std::string& Source, bool ExifRotation, bool Silent, std::mutex& Dispatcher,
-                     TBatchSource& Out);
+// Reads Source as the run's first steps do (read, 24 bits, EXIF turn when
+// ExifRotation), then the facts, without any message; the read holds
+// ReadLock. Never raises.
+void ReadBatchSource(const std::string& Source, bool ExifRotation, std::mutex& ReadLock, TBatchSource& Out);
 // Turns back, reduces and saves Job as the run's last steps do, holding
-// Dispatcher around the save. Sets Job.Saved; never raises.
-void SaveBatchJob(TBatchSaveJob& Job, std::mutex& Dispatcher);
+// SaveLock around the save. Sets Job.Saved; never raises.
+void SaveBatchJob(TBatchSaveJob& Job, std::mutex& SaveLock);
 
 class TBatchPipeline {
  public:
@@ -69,7 +71,8 @@ class TBatchPipeline {
   TBatchPipeline(const TBatchPipeline&) = delete;
   TBatchPipeline& operator=(const TBatchPipeline&) = delete;
 
-  std::mutex& Dispatcher() { return dispatcher_; }
+  std::mutex& ReadLock() { return readLock_; }
+  std::mutex& SaveLock() { return saveLock_; }
   int WaitFor(int Index) const { return waitFor_[static_cast<size_t>(Index)]; }
 
   // The source of file Index as read ahead (waits for it). Index counts up
@@ -92,7 +95,7 @@ class TBatchPipeline {
   const std::vector<std::string> sources_;
   const std::vector<int> waitFor_;
   const bool exifRotation_;
-  std::mutex dispatcher_;
+  std::mutex readLock_, saveLock_;
 
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -64,11 +64,16 @@ std::string PlaceOf(const std::string& Path) {
   return p.string();
 }
 
-// The lock of the dispatcher's options while a pipelined run has workers;
-// none for a sequential run.
-std::unique_lock<std::mutex> DispatcherLock(TBatchPipeline* Pipe) {
-  return Pipe ? std::unique_lock<std::mutex>(Pipe->Dispatcher()) : std::unique_lock<std::mutex>();
-}
+// An open on this thread while a pipelined run has workers: neither the
+// reader nor the saver may use the dispatcher's options meanwhile.
+struct TOpenLock {
+  std::unique_lock<std::mutex> read, save;
+  explicit TOpenLock(TBatchPipeline* Pipe) {
+    if (!Pipe) return;
+    read = std::unique_lock<std::mutex>(Pipe->ReadLock());
+    save = std::unique_lock<std::mutex>(Pipe->SaveLock());
+  }
+};
 
 }  // namespace
 
@@ -253,7 +258,7 @@ void TBatchRun::Steps(const std::string& Source, int Index, std::string& Output,
     if (pipe_ && pipe_->SavePending()) CommitPendingSave();
     std::string src = Source;
     {
-      auto lock = DispatcherLock(pipe_.get());
+      TOpenLock lock(pipe_.get());
       OptionsOE.Silent = false;
       if (OpenImageFile(src, w0, "") < 1) throw TInvalidGraphic();
     }
@@ -287,7 +292,6 @@ void TBatchRun::Steps(const std::string& Source, int Index, std::string& Output,
     dpi_ = ahead.Dpi;
     comment_ = std::move(ahead.Comment);
   } else {
-    auto lock = DispatcherLock(pipe_.get());
     dpi_ = ReadImageDpi(Source);
     comment_.clear();
     if (CanHoldMetadata(Source)) FileMetadataAndComment(Source, comment_);
