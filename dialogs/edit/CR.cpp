@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include <QSlider>
 #include <QStyledItemDelegate>
 #include <QStylePainter>
+#include <QTimer>
 #include <QToolButton>
 
 #include <exception>
@@ -161,12 +163,12 @@ void ApplyContourFill(const TCRParams& P) {
       if (auto* item = dynamic_cast<TUndoBmpItem*>(list->Current())) item->Fade(100 - P.Opacity);
 }
 
-TCRForm::TCRForm(QWidget* Owner) : TPipetteForm(Owner) {
-  setObjectName(QStringLiteral("CRForm"));
+TContourFillForm::TContourFillForm(QWidget* Owner, const char* Name, TLayout L) : TPipetteForm(Owner) {
+  setObjectName(QString::fromLatin1(Name));
   setWindowTitle(U("Contour et remplissage"));
   PlacementMode = dpPicksColors;
   KeyHandling = true;
-  setFixedSize(306, 462);
+  setFixedSize(306, L.ButtonsTop + 36);
 
   LblOpacite = Label("Opacité : 100%", this, "LblOpacite", 12, 8, 200);
   TBOpacite = new QSlider(Qt::Horizontal, this);
@@ -180,7 +182,7 @@ TCRForm::TCRForm(QWidget* Owner) : TPipetteForm(Owner) {
 
   GroupBox1 = new QGroupBox(U(" Options de contour "), this);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  GroupBox1->setGeometry(8, 64, 290, 150);
+  GroupBox1->setGeometry(8, 64, 290, L.StrokeGroupHeight);
   CBContour = Check("Contour", GroupBox1, "CBContour", 12, 20, 120);
   CBContour->setChecked(true);
   LblCouleur1 = Label("Couleur :", GroupBox1, "LblCouleur1", 12, 48);
@@ -199,17 +201,10 @@ TCRForm::TCRForm(QWidget* Owner) : TPipetteForm(Owner) {
   SELargeur->setMaxLength(2);
   SELargeur->SetValue(1);
   SELargeur->setGeometry(80, 76, 50, 21);
-  CBLisser = Check("Lisser", GroupBox1, "CBLisser", 150, 78, 100);
-  CBLisser->setChecked(true);
-  CBMotif2 = Check("Motif :", GroupBox1, "CBMotif2", 12, 112, 72);
-  EdiMotif2 = new QLineEdit(GroupBox1);
-  EdiMotif2->setObjectName(QStringLiteral("EdiMotif2"));
-  EdiMotif2->setGeometry(84, 110, 166, 21);
-  SBMotif2 = Tool(GroupBox1, "SBMotif2", "...", 254, 110);
 
   GroupBox2 = new QGroupBox(U(" Options de remplissage "), this);
   GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-  GroupBox2->setGeometry(8, 222, 290, 160);
+  GroupBox2->setGeometry(8, 64 + L.StrokeGroupHeight + 8, 290, 160);
   CBRempl = Check("Remplir", GroupBox2, "CBRempl", 12, 20, 120);
   LblCouleur2 = Label("Couleur :", GroupBox2, "LblCouleur2", 12, 48);
   ColorEdit2 = new TColorEdit(GroupBox2);
@@ -228,30 +223,16 @@ TCRForm::TCRForm(QWidget* Owner) : TPipetteForm(Owner) {
   EdiMotif->setGeometry(12, 132, 238, 21);
   SBMotif = Tool(GroupBox2, "SBMotif", "...", 254, 132);
 
-  CBPreview = Check("Aperçu direct", this, "CBPreview", 12, 396, 140);
+  CBPreview = Check("Aperçu direct", this, "CBPreview", 12, L.PreviewTop, 140);
   BApercu = new QPushButton(U("Aperçu"), this);
   BApercu->setObjectName(QStringLiteral("BApercu"));
-  BApercu->setGeometry(12, 426, 75, 25);
+  BApercu->setGeometry(12, L.ButtonsTop, 75, 25);
   BOk = new QPushButton(U("Ok"), this);
   BOk->setObjectName(QStringLiteral("BOk"));
-  BOk->setGeometry(136, 426, 75, 25);
+  BOk->setGeometry(136, L.ButtonsTop, 75, 25);
   BAnnuler = new QPushButton(U("Annuler"), this);
   BAnnuler->setObjectName(QStringLiteral("BAnnuler"));
-  BAnnuler->setGeometry(222, 426, 75, 25);
-
-  TMainFormServices* s = MainFormServices();
-  const std::string caption = s ? s->MenuItemCaption("MenuEditionContourRempl") : std::string();
-  const std::string group1 = " " + CaptionToPlainText(GetTrLblStrkeOptions) + " ";
-  const std::string group2 = " " + CaptionToPlainText(GetTrLblFillOptions) + " ";
-  const std::string pattern2 = CaptionToPlainText(GetTrMnuPurgePattern) + " :";
-  ApplyFormTexts({FormCaption(this, caption), FormCaption(BOk, GetTrBtnOk), FormCaption(BAnnuler, GetTrBtnCancel),
-                  FormCaption(BApercu, GetTrBtnPreview), FormCaption(GroupBox1, group1),
-                  FormCaption(GroupBox2, group2), FormCaption(CBContour, GetTrLblStroke),
-                  FormCaption(LblCouleur1, GetTrLblColor), FormCaption(LblCouleur2, GetTrLblColor),
-                  FormCaption(LblLargeur, GetTrLblWidth), FormCaption(CBRempl, GetTrLblFill),
-                  FormCaption(LblStyle, GetTrLblStyle), FormCaption(CBMotif, GetTrLblFillPattern),
-                  FormCaption(CBPreview, GetTrLblDirectPreview), FormCaption(CBLisser, GetTrLblAntialias),
-                  FormCaption(CBMotif2, pattern2)});
+  BAnnuler->setGeometry(222, L.ButtonsTop, 75, 25);
 
   OkButton = BOk;
   CancelButton = BAnnuler;
@@ -272,12 +253,9 @@ TCRForm::TCRForm(QWidget* Owner) : TPipetteForm(Owner) {
   connect(ColorEdit1, &TColorEdit::OnChange, this, [this] { OptionChanged(); });
   connect(ColorEdit2, &TColorEdit::OnChange, this, [this] { OptionChanged(); });
   connect(SELargeur, &TCustomSpinEdit::OnChange, this, [this] { OptionChanged(); });
-  connect(CBLisser, &QCheckBox::clicked, this, [this] { OptionChanged(); });
   connect(CmbStyle, &QComboBox::currentIndexChanged, this, [this] { OptionChanged(); });
   connect(CBMotif, &QCheckBox::clicked, this, [this] { PatternBoxClick(CBMotif, EdiMotif); });
-  connect(CBMotif2, &QCheckBox::clicked, this, [this] { PatternBoxClick(CBMotif2, EdiMotif2); });
   connect(SBMotif, &QToolButton::clicked, this, [this] { BrowsePattern(EdiMotif); });
-  connect(SBMotif2, &QToolButton::clicked, this, [this] { BrowsePattern(EdiMotif2); });
   connect(SB1, &QToolButton::clicked, this, [this] {
     SB1->setChecked(true);
     SB2->setChecked(false);
@@ -300,56 +278,58 @@ TCRForm::TCRForm(QWidget* Owner) : TPipetteForm(Owner) {
     }
   });
   connect(BApercu, &QPushButton::clicked, this, [this] { BApercuClick(); });
-  connect(BOk, &QPushButton::clicked, this, [this] { BOkClick(); });
   connect(BAnnuler, &QPushButton::clicked, this, [this] { CloseClick(); });
-  connect(this, &TMainDialogForm::OnShow, this, [this] { FormShow(); });
   connect(this, &TMainDialogForm::OnHide, this, [this] { FormHide(); });
 }
 
-bool TCRForm::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == TBOpacite && Event->type() == QEvent::KeyRelease && !TBOpacite->isSliderDown()) SliderReleased();
+void TContourFillForm::ApplyTexts(const std::string& Group1, const std::string& Group2, std::vector<TFormText> Extra) {
+  TMainFormServices* s = MainFormServices();
+  const std::string caption = s ? s->MenuItemCaption("MenuEditionContourRempl") : std::string();
+  std::vector<TFormText> pairs{FormCaption(this, caption),         FormCaption(BOk, GetTrBtnOk),
+                               FormCaption(BAnnuler, GetTrBtnCancel), FormCaption(BApercu, GetTrBtnPreview),
+                               FormCaption(GroupBox1, Group1),      FormCaption(GroupBox2, Group2),
+                               FormCaption(CBContour, GetTrLblStroke), FormCaption(LblCouleur1, GetTrLblColor),
+                               FormCaption(LblCouleur2, GetTrLblColor), FormCaption(LblLargeur, GetTrLblWidth),
+                               FormCaption(CBRempl, GetTrLblFill),  FormCaption(LblStyle, GetTrLblStyle),
+                               FormCaption(CBMotif, GetTrLblFillPattern), FormCaption(CBPreview, GetTrLblDirectPreview)};
+  pairs.insert(pairs.end(), Extra.begin(), Extra.end());
+  ApplyFormTexts(pairs);
+}
+
+bool TContourFillForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == TBOpacite) {
+    switch (Event->type()) {
+      case QEvent::MouseButtonRelease:
+        // A drag's end comes as sliderReleased; a click on the groove
+        // steps the value without one.
+        if (!TBOpacite->isSliderDown()) SliderReleased();
+        break;
+      case QEvent::KeyRelease:
+        if (!static_cast<QKeyEvent*>(Event)->isAutoRepeat()) SliderReleased();
+        break;
+      case QEvent::Wheel:
+        // The step moves the slider after this; the release follows it.
+        QTimer::singleShot(0, this, [this] { SliderReleased(); });
+        break;
+      default: break;
+    }
+  }
   return TPipetteForm::eventFilter(Watched, Event);
 }
 
-void TCRForm::SliderReleased() {
+void TContourFillForm::SliderReleased() {
   // Dragging recomputes nothing until the slider is let go.
-  if (CBPreview->isChecked()) BApercuClick();
+  if (CBPreview->isChecked() && ParamsChanged && isVisible()) BApercuClick();
 }
 
-THatchStyle TCRForm::BrushStyleOf() const {
+THatchStyle TContourFillForm::BrushStyleOf() const {
   if (!CmbStyle->isEnabled()) return THatchStyle::Solid;
   const int i = CmbStyle->currentIndex();
   return i >= 0 && i < HatchStyleCount ? THatchStyle(i) : THatchStyle::Solid;
 }
 
-TCRParams TCRForm::Params() const {
-  TCRParams p;
-  p.Stroke = CBContour->isChecked();
-  p.StrokeColor = ColorEdit1->Color();
-  p.Width = SELargeur->Value();
-  p.Smooth = RepeatMode ? SelectionNeedsSmoothing() && CBLisser->isChecked()
-                        : CBLisser->isVisible() && CBLisser->isChecked();
-  if (CBMotif2->isEnabled() && CBMotif2->isChecked()) p.StrokePattern = EdiMotif2->text().toStdString();
-  p.Fill = CBRempl->isChecked();
-  p.FillColor = ColorEdit2->Color();
-  p.Style = BrushStyleOf();
-  if (CBMotif->isEnabled() && CBMotif->isChecked()) p.FillPattern = EdiMotif->text().toStdString();
-  p.Opacity = TBOpacite->value();
-  return p;
-}
-
-void TCRForm::UpdateControlStates() {
+void TContourFillForm::UpdateFillStates() {
   const bool trueColour = IsTrueColour();
-  const bool stroke = CBContour->isChecked();
-  CBLisser->setEnabled(stroke);
-  LblLargeur->setEnabled(stroke);
-  SELargeur->setEnabled(stroke);
-  CBMotif2->setEnabled(stroke && trueColour);
-  EdiMotif2->setEnabled(CBMotif2->isEnabled() && CBMotif2->isChecked());
-  SBMotif2->setEnabled(EdiMotif2->isEnabled());
-  const bool strokeColour = stroke && !(CBMotif2->isChecked() && CBMotif2->isEnabled());
-  for (QWidget* w : {static_cast<QWidget*>(LblCouleur1), static_cast<QWidget*>(ColorEdit1), static_cast<QWidget*>(SB1)})
-    w->setEnabled(strokeColour);
   const bool fill = CBRempl->isChecked();
   CBMotif->setEnabled(fill && trueColour);
   EdiMotif->setEnabled(CBMotif->isEnabled() && CBMotif->isChecked());
@@ -369,12 +349,12 @@ void TCRForm::UpdateControlStates() {
   }
 }
 
-void TCRForm::OptionChanged() {
+void TContourFillForm::OptionChanged() {
   ParamsChanged = true;
   if (CBPreview->isChecked() && isVisible()) BApercuClick();
 }
 
-void TCRForm::PatternBoxClick(QCheckBox* Box, QLineEdit* Field) {
+void TContourFillForm::PatternBoxClick(QCheckBox* Box, QLineEdit* Field) {
   if (Box->isChecked() && Field->text().isEmpty()) {
     std::string name;
     SelectPatternFile(name);
@@ -389,7 +369,7 @@ void TCRForm::PatternBoxClick(QCheckBox* Box, QLineEdit* Field) {
   OptionChanged();
 }
 
-void TCRForm::BrowsePattern(QLineEdit* Field) {
+void TContourFillForm::BrowsePattern(QLineEdit* Field) {
   std::string name;
   SelectPatternFile(name);
   if (name.empty()) return;
@@ -397,21 +377,18 @@ void TCRForm::BrowsePattern(QLineEdit* Field) {
   OptionChanged();
 }
 
-void TCRForm::ColorPicked(TColor Color) {
+void TContourFillForm::ColorPicked(TColor Color) {
   if (SB1->isEnabled() && SB1->isChecked())
     ColorEdit1->SetColor(Color);
   else if (SB2->isEnabled() && SB2->isChecked())
     ColorEdit2->SetColor(Color);
 }
 
-void TCRForm::FormShow() {
-  PreviewShown = false;
-  ParamsChanged = true;
-  RepeatMode = false;
-  CBLisser->setVisible(SelectionNeedsSmoothing());
+void TContourFillForm::ClearEmptyPatterns() {
+  if (EdiMotif->text().isEmpty()) CBMotif->setChecked(false);
 }
 
-void TCRForm::DialogShown() {
+void TContourFillForm::DialogShown() {
   TMainFormServices* s = MainFormServices();
   if (!IsTrueColour()) {
     const TBitmap* layer = s ? s->ActiveLayerBitmap() : nullptr;
@@ -420,8 +397,7 @@ void TCRForm::DialogShown() {
     ColorEdit2->SetColor(c);
     CBPreview->setChecked(false);
   }
-  if (EdiMotif->text().isEmpty()) CBMotif->setChecked(false);
-  if (EdiMotif2->text().isEmpty()) CBMotif2->setChecked(false);
+  ClearEmptyPatterns();
   UpdateControlStates();
   // The colours set above are the dialog's own starting state.
   ParamsChanged = true;
@@ -432,7 +408,7 @@ void TCRForm::DialogShown() {
   }
 }
 
-void TCRForm::BApercuClick() {
+void TContourFillForm::BApercuClick() {
   if (PreviewShown && !ParamsChanged) return;
   TMainFormServices* s = MainFormServices();
   if (!s) return;
@@ -440,7 +416,6 @@ void TCRForm::BApercuClick() {
     if (!CBPreview->isChecked()) s->DialogMessage(GetTrDldGlb1, MsgWarning, MsgBtnOk);
     return;
   }
-  const TCRParams params = Params();
   const bool restore = PreviewShown;
   // Set before the work: a drawing that fails half-way is put back by Cancel.
   PreviewShown = true;
@@ -448,7 +423,7 @@ void TCRForm::BApercuClick() {
   s->BeginProgress(std::string(), true);
   try {
     if (restore) s->RestorePreview();
-    ApplyContourFill(params);
+    ApplyOnce();
     ParamsChanged = false;
   } catch (const std::exception& e) {
     s->ShowErrorMessage(e.what());
@@ -457,21 +432,105 @@ void TCRForm::BApercuClick() {
   s->EndProgress();
 }
 
-void TCRForm::BOkClick() {
+bool TContourFillForm::AcceptAndApply(bool SomethingToDraw) {
   TMainFormServices* s = MainFormServices();
-  if (!s) return;
+  if (!s) return false;
   if (SELargeur->text().trimmed().isEmpty()) {
     s->DialogMessage(GetTrDldGlb1, MsgWarning, MsgBtnOk);
-    return;
+    return false;
   }
-  if (!CBContour->isChecked() && !CBRempl->isChecked()) {
+  if (!SomethingToDraw) {
     // Nothing to draw: as Cancel, the pixels put back when they changed.
     if (ParamsChanged) PreviewShown = true;
     close();
-    return;
+    return false;
   }
   CloseAccepted();
   if (ParamsChanged) BApercuClick();
+  return true;
+}
+
+void TContourFillForm::FormHide() {
+  if (Accepted) return;
+  if (TMainFormServices* s = MainFormServices()) s->CancelOperation(PreviewShown);
+  PreviewShown = false;
+}
+
+// ---- The selection's contour and fill ------------------------------------------------
+
+TCRForm::TCRForm(QWidget* Owner) : TContourFillForm(Owner, "CRForm", {150, 396, 426}) {
+  CBLisser = Check("Lisser", GroupBox1, "CBLisser", 150, 78, 100);
+  CBLisser->setChecked(true);
+  CBMotif2 = Check("Motif :", GroupBox1, "CBMotif2", 12, 112, 72);
+  EdiMotif2 = new QLineEdit(GroupBox1);
+  EdiMotif2->setObjectName(QStringLiteral("EdiMotif2"));
+  EdiMotif2->setGeometry(84, 110, 166, 21);
+  SBMotif2 = Tool(GroupBox1, "SBMotif2", "...", 254, 110);
+  // In the order of the fields, after the width.
+  setTabOrder(SELargeur, CBLisser);
+  setTabOrder(CBLisser, CBMotif2);
+  setTabOrder(CBMotif2, EdiMotif2);
+  setTabOrder(EdiMotif2, SBMotif2);
+
+  const std::string group1 = " " + CaptionToPlainText(GetTrLblStrkeOptions) + " ";
+  const std::string group2 = " " + CaptionToPlainText(GetTrLblFillOptions) + " ";
+  const std::string pattern2 = CaptionToPlainText(GetTrMnuPurgePattern) + " :";
+  ApplyTexts(group1, group2, {FormCaption(CBLisser, GetTrLblAntialias), FormCaption(CBMotif2, pattern2)});
+
+  connect(CBLisser, &QCheckBox::clicked, this, [this] { OptionChanged(); });
+  connect(CBMotif2, &QCheckBox::clicked, this, [this] { PatternBoxClick(CBMotif2, EdiMotif2); });
+  connect(SBMotif2, &QToolButton::clicked, this, [this] { BrowsePattern(EdiMotif2); });
+  connect(BOk, &QPushButton::clicked, this, [this] { BOkClick(); });
+  connect(this, &TMainDialogForm::OnShow, this, [this] { FormShow(); });
+}
+
+TCRParams TCRForm::Params() const {
+  TCRParams p;
+  p.Stroke = CBContour->isChecked();
+  p.StrokeColor = ColorEdit1->Color();
+  p.Width = SELargeur->Value();
+  p.Smooth = RepeatMode ? SelectionNeedsSmoothing() && CBLisser->isChecked()
+                        : CBLisser->isVisible() && CBLisser->isChecked();
+  if (CBMotif2->isEnabled() && CBMotif2->isChecked()) p.StrokePattern = EdiMotif2->text().toStdString();
+  p.Fill = CBRempl->isChecked();
+  p.FillColor = ColorEdit2->Color();
+  p.Style = BrushStyleOf();
+  if (CBMotif->isEnabled() && CBMotif->isChecked()) p.FillPattern = EdiMotif->text().toStdString();
+  p.Opacity = TBOpacite->value();
+  return p;
+}
+
+void TCRForm::UpdateControlStates() {
+  const bool stroke = CBContour->isChecked();
+  CBLisser->setEnabled(stroke);
+  LblLargeur->setEnabled(stroke);
+  SELargeur->setEnabled(stroke);
+  CBMotif2->setEnabled(stroke && IsTrueColour());
+  EdiMotif2->setEnabled(CBMotif2->isEnabled() && CBMotif2->isChecked());
+  SBMotif2->setEnabled(EdiMotif2->isEnabled());
+  const bool strokeColour = stroke && !(CBMotif2->isChecked() && CBMotif2->isEnabled());
+  for (QWidget* w : {static_cast<QWidget*>(LblCouleur1), static_cast<QWidget*>(ColorEdit1), static_cast<QWidget*>(SB1)})
+    w->setEnabled(strokeColour);
+  UpdateFillStates();
+}
+
+void TCRForm::FormShow() {
+  PreviewShown = false;
+  ParamsChanged = true;
+  RepeatMode = false;
+  CBLisser->setVisible(SelectionNeedsSmoothing());
+}
+
+void TCRForm::ClearEmptyPatterns() {
+  TContourFillForm::ClearEmptyPatterns();
+  if (EdiMotif2->text().isEmpty()) CBMotif2->setChecked(false);
+}
+
+void TCRForm::ApplyOnce() { ApplyContourFill(Params()); }
+
+void TCRForm::BOkClick() {
+  if (!AcceptAndApply(CBContour->isChecked() || CBRempl->isChecked())) return;
+  TMainFormServices* s = MainFormServices();
   s->SetRepeatLast(s->MenuItemCaption("MenuEditionContourRempl"), this,
                    [](QObject* Target, QObject*) {
                      if (auto* f = qobject_cast<TCRForm*>(Target)) f->RepeatApply();
@@ -489,8 +548,3 @@ void TCRForm::RepeatApply() {
   BApercuClick();
 }
 
-void TCRForm::FormHide() {
-  if (Accepted) return;
-  if (TMainFormServices* s = MainFormServices()) s->CancelOperation(PreviewShown);
-  PreviewShown = false;
-}

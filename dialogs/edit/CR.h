@@ -7,8 +7,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "controls/DlgMain.h"
+#include "controls/FormTexts.h"
 #include "platform/graphics/Hatch.h"
 
 class QCheckBox;
@@ -45,11 +47,12 @@ void ApplyContourFill(const TCRParams& Params);
 // swatches, item 0 chosen.
 QComboBox* NewBrushStyleCombo(QWidget* Parent);
 
-class TCRForm : public TPipetteForm {
+// What both contour dialogs share: the opacity, the stroke's colour and
+// width, the fill's colour, style or pattern, the preview and the buttons,
+// and one application at a time from the before-operation copies.
+class TContourFillForm : public TPipetteForm {
   Q_OBJECT
  public:
-  explicit TCRForm(QWidget* Owner = nullptr);
-
   QLabel* LblOpacite = nullptr;
   QSlider* TBOpacite = nullptr;  // 10..100
   QGroupBox* GroupBox1 = nullptr;
@@ -59,10 +62,6 @@ class TCRForm : public TPipetteForm {
   QToolButton* SB1 = nullptr;
   QLabel* LblLargeur = nullptr;
   TSpinEdit2* SELargeur = nullptr;  // 1..50
-  QCheckBox* CBLisser = nullptr;
-  QCheckBox* CBMotif2 = nullptr;
-  QLineEdit* EdiMotif2 = nullptr;
-  QToolButton* SBMotif2 = nullptr;
   QGroupBox* GroupBox2 = nullptr;
   QCheckBox* CBRempl = nullptr;
   QLabel* LblCouleur2 = nullptr;
@@ -80,28 +79,70 @@ class TCRForm : public TPipetteForm {
 
   bool ParamsChanged = true;
   bool PreviewShown = false;
-  bool RepeatMode = false;
   // How many applications ran (each preview, OK's, each repeat).
   int Applications = 0;
 
   THatchStyle BrushStyleOf() const;
-  TCRParams Params() const;
-  void UpdateControlStates();
+  virtual void UpdateControlStates() = 0;
   void OptionChanged();
   void BApercuClick();
-  void BOkClick();
-  // Edit > Répéter, with the dialog hidden.
-  void RepeatApply();
   void ColorPicked(TColor Color) override;
 
  protected:
+  // The stroke group's height, the preview box's and the buttons' rows:
+  // the rest of the layout follows from them.
+  struct TLayout {
+    int StrokeGroupHeight;
+    int PreviewTop;
+    int ButtonsTop;
+  };
+  TContourFillForm(QWidget* Owner, const char* Name, TLayout Layout);
+
+  // One drawing on the current layer, the pixels as they were before.
+  virtual void ApplyOnce() = 0;
+  // The form's texts from the table; Group1 and Group2 are the frames'.
+  void ApplyTexts(const std::string& Group1, const std::string& Group2, std::vector<TFormText> Extra);
+  // The enabled states of the fill group and of the two pickers, after the
+  // stroke group's own.
+  void UpdateFillStates();
+  void PatternBoxClick(QCheckBox* Box, QLineEdit* Field);
+  void BrowsePattern(QLineEdit* Field);
+  // OK's checks: false when nothing is left to do (the dialog closed, or
+  // the width missing); otherwise the dialog closed accepted and the last
+  // change drawn.
+  bool AcceptAndApply(bool SomethingToDraw);
   void DialogShown() override;
+  // Clears the pattern boxes whose file field is empty at showing.
+  virtual void ClearEmptyPatterns();
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  void FormHide();
+
+ private:
+  void SliderReleased();
+};
+
+class TCRForm : public TContourFillForm {
+  Q_OBJECT
+ public:
+  explicit TCRForm(QWidget* Owner = nullptr);
+
+  QCheckBox* CBLisser = nullptr;
+  QCheckBox* CBMotif2 = nullptr;
+  QLineEdit* EdiMotif2 = nullptr;
+  QToolButton* SBMotif2 = nullptr;
+
+  bool RepeatMode = false;
+
+  TCRParams Params() const;
+  void UpdateControlStates() override;
+  void BOkClick();
+  // Edit > Répéter, with the dialog hidden.
+  void RepeatApply();
+
+ protected:
+  void ApplyOnce() override;
+  void ClearEmptyPatterns() override;
 
  private:
   void FormShow();
-  void FormHide();
-  void PatternBoxClick(QCheckBox* Box, QLineEdit* Field);
-  void BrowsePattern(QLineEdit* Field);
-  void SliderReleased();
 };

@@ -6,20 +6,9 @@
 // bounds grown by the stroke, so Undo covers every pixel drawn.
 #pragma once
 
-#include "controls/DlgMain.h"
-#include "platform/graphics/Hatch.h"
+#include "dialogs/edit/CR.h"
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QSlider;
-class QToolButton;
-class TColorEdit;
 class TPathControl;
-class TSpinEdit2;
 
 // What one application draws on the path, read from the controls.
 struct TCRPathParams {
@@ -33,50 +22,19 @@ struct TCRPathParams {
   int Opacity = 100;
 };
 
-class TCRPathForm : public TPipetteForm {
+class TCRPathForm : public TContourFillForm {
   Q_OBJECT
  public:
   explicit TCRPathForm(QWidget* Owner = nullptr);
-
-  QLabel* LblOpacite = nullptr;
-  QSlider* TBOpacite = nullptr;  // 10..100
-  QGroupBox* GroupBox1 = nullptr;
-  QCheckBox* CBContour = nullptr;
-  QLabel* LblCouleur1 = nullptr;
-  TColorEdit* ColorEdit1 = nullptr;
-  QToolButton* SB1 = nullptr;
-  QLabel* LblLargeur = nullptr;
-  TSpinEdit2* SELargeur = nullptr;  // 1..50
-  QGroupBox* GroupBox2 = nullptr;
-  QCheckBox* CBRempl = nullptr;
-  QLabel* LblCouleur2 = nullptr;
-  TColorEdit* ColorEdit2 = nullptr;
-  QToolButton* SB2 = nullptr;
-  QLabel* LblStyle = nullptr;
-  QComboBox* CmbStyle = nullptr;
-  QCheckBox* CBMotif = nullptr;
-  QLineEdit* EdiMotif = nullptr;
-  QToolButton* SBMotif = nullptr;
-  QCheckBox* CBPreview = nullptr;
-  QPushButton* BApercu = nullptr;
-  QPushButton* BOk = nullptr;
-  QPushButton* BAnnuler = nullptr;
 
   // The path tool's control, set before each showing.
   TPathControl* PathControl = nullptr;
   // The path's bounds with its curves, in the current layer's pixels.
   TRect PathBounds{};
-  bool ParamsChanged = true;
-  bool PreviewShown = false;
-  int Applications = 0;
 
-  THatchStyle BrushStyleOf() const;
   TCRPathParams Params() const;
-  void UpdateControlStates();
-  void OptionChanged();
-  void BApercuClick();
+  void UpdateControlStates() override;
   void BOkClick();
-  void ColorPicked(TColor Color) override;
 
   // The drawing, on the current layer (and its alpha plane when drawing on
   // alpha), the path placed at PathBounds' top-left.
@@ -89,13 +47,8 @@ class TCRPathForm : public TPipetteForm {
   void CaptureRegion();
 
  protected:
-  void DialogShown() override;
-  bool eventFilter(QObject* Watched, QEvent* Event) override;
+  void ApplyOnce() override;
 
  private:
   void FormShow();
-  void FormHide();
-  void PatternBoxClick();
-  void BrowsePattern();
-  void SliderReleased();
 };

@@ -39,25 +39,6 @@
 
 namespace {
 
-bool HavePillow() {
-  return std::system("/usr/bin/python3 -c 'import PIL, numpy' >/dev/null 2>&1") == 0;
-}
-
-void Choose(TMainForm& Form, QMenu* Menu, const char* Item) {
-  emit Menu->aboutToShow();
-  for (QMenu* m : Menu->findChildren<QMenu*>()) emit m->aboutToShow();
-  QAction* a = Form.findChild<QAction*>(QString::fromLatin1(Item));
-  ASSERT_NE(a, nullptr) << Item;
-  ASSERT_TRUE(a->isEnabled()) << Item;
-  a->trigger();
-}
-
-TBitmap Copy(const TBitmap& B) {
-  TBitmap c;
-  AssignBitmap24(B, c);
-  return c;
-}
-
 // The previews compute on a worker: wait until every shown dialog's
 // preview has gone in.
 void SettlePreviews() {
@@ -104,7 +85,7 @@ np.array(t, dtype=np.uint8)[img].tofile(out)
 )";
 
 TEST(AdjustMenuAcceptance, ASessionOfAdjustmentsSavedAndReadBackByPillow) {
-  if (!HavePillow()) GTEST_SKIP() << "Pillow and numpy for /usr/bin/python3 are not installed";
+  if (!HavePythonModules("PIL, numpy")) GTEST_SKIP() << "Pillow and numpy for /usr/bin/python3 are not installed";
   constexpr int W = 64, H = 48;
   TProgramFolder program;
   const std::string photo = program.path + "photo.png";
@@ -120,14 +101,11 @@ TEST(AdjustMenuAcceptance, ASessionOfAdjustmentsSavedAndReadBackByPillow) {
                         << photo << "')\n";
   ASSERT_EQ(std::system(("/usr/bin/python3 " + script).c_str()), 0);
   TMainForm form{{QStringLiteral("-noplugins")}};
-  ASSERT_TRUE(form.OpenFile(photo, true, false));
-  TNewImgForm* doc = ActiveDocumentForm();
+  TNewImgForm* doc = OpenPhotoWhole(form, photo);
   ASSERT_NE(doc, nullptr);
-  form.show();
-  ShowWholePicture(form, *doc);
   TLayeredDocument& d = doc->Image->Document();
   TUndoList& history = *doc->UndoList;
-  const TBitmap opened = Copy(d.Layers[0].Image);
+  const TBitmap opened = CopyOfBitmap(d.Layers[0].Image);
 
   // A quick step and its opposite: the photo back, no step left.
   form.UpdateCommands();
@@ -144,7 +122,7 @@ TEST(AdjustMenuAcceptance, ASessionOfAdjustmentsSavedAndReadBackByPillow) {
   // The histogram: the black point picked on the image with the first
   // pipette (from the picture as it shows), then the input white thumb
   // dragged.
-  Choose(form, form.MenuReglage, "MenuReglageHistog");
+  ChooseMenuItem(form, form.MenuReglage, "MenuReglageHistog");
   ASSERT_TRUE(HistogForm && HistogForm->isVisible());
   TMySlider* in = HistogForm->SliderIn;
   ASSERT_TRUE(HistogForm->SB1->isChecked());
@@ -175,15 +153,15 @@ TEST(AdjustMenuAcceptance, ASessionOfAdjustmentsSavedAndReadBackByPillow) {
     ASSERT_EQ(std::memcmp(d.Layers[0].Image.ScanLine(y), &levels[size_t(3 * W * y)], 3 * W), 0) << "row " << y;
 
   // Colour balance, red +30, then once more by Edition > Répéter.
-  TBitmap expected = Copy(d.Layers[0].Image);
-  Choose(form, form.MenuReglage, "MenuReglageRVB");
+  TBitmap expected = CopyOfBitmap(d.Layers[0].Image);
+  ChooseMenuItem(form, form.MenuReglage, "MenuReglageRVB");
   ASSERT_TRUE(RVBForm && RVBForm->isVisible());
   RVBForm->TBRouge->setValue(30);
   RVBForm->SliderReleased();
   RVBForm->BOk->click();
   SettlePreviews();
   ASSERT_EQ(history.Count(), 2);
-  Choose(form, form.MenuEdition, "MenuEditionRepeter");
+  ChooseMenuItem(form, form.MenuEdition, "MenuEditionRepeter");
   SettlePreviews();
   ASSERT_EQ(history.Count(), 3);
   ChannelBrightnessRect24(expected, 30, 0, 0, TRect{0, 0, W, H});
@@ -195,8 +173,8 @@ TEST(AdjustMenuAcceptance, ASessionOfAdjustmentsSavedAndReadBackByPillow) {
   doc->Selection->SetShape(ssEllipse);
   doc->Selection->SetSelRect(TRect{8, 6, 56, 42});
   doc->Selection->Show();
-  const TBitmap balanced = Copy(d.Layers[0].Image);
-  Choose(form, form.MenuReglage, "MenuReglageVariante");
+  const TBitmap balanced = CopyOfBitmap(d.Layers[0].Image);
+  ChooseMenuItem(form, form.MenuReglage, "MenuReglageVariante");
   ASSERT_TRUE(VarianteForm && VarianteForm->isVisible());
   EXPECT_EQ(history.Count(), 3) << "nothing is pushed before OK";
   VarianteForm->TBN->setValue(200);
@@ -204,7 +182,7 @@ TEST(AdjustMenuAcceptance, ASessionOfAdjustmentsSavedAndReadBackByPillow) {
   VarianteForm->BOk->click();
   ASSERT_EQ(history.Count(), 4);
   EXPECT_EQ(history.Current()->Caption, "Variation de teinte");
-  TBitmap tinted = Copy(balanced);
+  TBitmap tinted = CopyOfBitmap(balanced);
   HueVariationRect24(tinted, HSVToColor(200, 255, 255), true, TRect{0, 0, W, H});
   for (const TPoint p : {TPoint{0, 0}, TPoint{63, 0}, TPoint{0, 47}, TPoint{63, 47}}) {
     const TPixel24 a = test_bitmaps::Px(d.Layers[0].Image, p.X, p.Y), b = test_bitmaps::Px(balanced, p.X, p.Y);
@@ -214,7 +192,7 @@ TEST(AdjustMenuAcceptance, ASessionOfAdjustmentsSavedAndReadBackByPillow) {
     const TPixel24 a = test_bitmaps::Px(d.Layers[0].Image, p.X, p.Y), b = test_bitmaps::Px(tinted, p.X, p.Y);
     EXPECT_TRUE(a.R == b.R && a.G == b.G && a.B == b.B) << p.X << "," << p.Y;
   }
-  const TBitmap finished = Copy(d.Layers[0].Image);
+  const TBitmap finished = CopyOfBitmap(d.Layers[0].Image);
 
   const std::string saved = program.path + "adjusted.png";
   ASSERT_EQ(form.SaveDocument(saved, "", false, false), 1);

@@ -26,44 +26,19 @@
 
 namespace {
 
-bool HavePillow() { return std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") == 0; }
-
-void Choose(TMainForm& Form, const char* Item) {
-  emit Form.MenuFiltre->aboutToShow();
-  for (QMenu* m : Form.MenuFiltre->findChildren<QMenu*>()) emit m->aboutToShow();
-  QAction* a = Form.findChild<QAction*>(QString::fromLatin1(Item));
-  ASSERT_NE(a, nullptr) << Item;
-  ASSERT_TRUE(a->isEnabled()) << Item;
-  a->trigger();
-}
-
-TBitmap Copy(const TBitmap& B) {
-  TBitmap c;
-  AssignBitmap24(B, c);
-  return c;
-}
+void Choose(TMainForm& Form, const char* Item) { ChooseMenuItem(Form, Form.MenuFiltre, Item); }
 
 TEST(EffectsMenuAcceptance, ShadowFrameAndContoursSavedAndReadBackByPillow) {
-  if (!HavePillow()) GTEST_SKIP() << "Pillow for /usr/bin/python3 is not installed (python3-pil)";
+  if (!HavePythonModules("PIL")) GTEST_SKIP() << "Pillow for /usr/bin/python3 is not installed (python3-pil)";
   TProgramFolder program;
-  const std::string photo = program.path + "photo.png";
-  const std::string script = program.path + "make.py";
-  std::ofstream(script) << "from PIL import Image\nimport random\nrandom.seed(45)\n"
-                           "im = Image.new('RGB', (96, 72))\n"
-                           "im.putdata([(random.randrange(256), (x * 3) % 256, (y * 4) % 256) "
-                           "for y in range(72) for x in range(96)])\n"
-                           "im.save('"
-                        << photo << "')\n";
-  ASSERT_EQ(std::system(("/usr/bin/python3 " + script).c_str()), 0);
+  const std::string photo = WriteRandomPhoto(program.path, 96, 72, 45, 3, 4);
+  const std::string script = program.path + "check.py";
   TMainForm form{{QStringLiteral("-noplugins")}};
-  ASSERT_TRUE(form.OpenFile(photo, true, false));
-  TNewImgForm* doc = ActiveDocumentForm();
+  TNewImgForm* doc = OpenPhotoWhole(form, photo);
   ASSERT_NE(doc, nullptr);
-  form.show();
-  ShowWholePicture(form, *doc);
   TLayeredDocument& d = doc->Image->Document();
   TUndoList& history = *doc->UndoList;
-  const TBitmap opened = Copy(d.Layers[0].Image);
+  const TBitmap opened = CopyOfBitmap(d.Layers[0].Image);
 
   // "Ombre portée..." under an ellipse, 10 left and 5 down.
   const TRect ellipse{30, 20, 70, 52};
@@ -77,7 +52,7 @@ TEST(EffectsMenuAcceptance, ShadowFrameAndContoursSavedAndReadBackByPillow) {
   ShadowForm->BOk->click();
   ASSERT_EQ(history.Count(), 1);
   EXPECT_EQ(history.Current()->Caption, "Ombre portée");
-  const TBitmap shadowed = Copy(d.Layers[0].Image);
+  const TBitmap shadowed = CopyOfBitmap(d.Layers[0].Image);
   form.Undo();
   ExpectSameBytes(d.Layers[0].Image, opened);
   form.Redo();
@@ -91,7 +66,7 @@ TEST(EffectsMenuAcceptance, ShadowFrameAndContoursSavedAndReadBackByPillow) {
   FrameForm->SpinEdit2->SetValue(6);
   FrameForm->BOk->click();
   ASSERT_EQ(history.Count(), 2);
-  const TBitmap framed = Copy(d.Layers[0].Image);
+  const TBitmap framed = CopyOfBitmap(d.Layers[0].Image);
 
   const std::string saved = program.path + "effects.png";
   ASSERT_EQ(form.SaveDocument(saved, "", false, false), 1);
@@ -125,7 +100,7 @@ TEST(EffectsMenuAcceptance, ShadowFrameAndContoursSavedAndReadBackByPillow) {
   ASSERT_EQ(d.CurrentLayerIndex, 1);
   form.HideSelection();
   const int before = history.Count();
-  const TBitmap copied = Copy(d.Layers[1].Image);
+  const TBitmap copied = CopyOfBitmap(d.Layers[1].Image);
   Choose(form, "MenuFiltreProgressif");
   ASSERT_TRUE(ProgCtrForm && ProgCtrForm->isVisible());
   EXPECT_TRUE(doc->Selection->Visible()) << "the layer was selected first";
@@ -146,7 +121,7 @@ TEST(EffectsMenuAcceptance, ShadowFrameAndContoursSavedAndReadBackByPillow) {
   doc->Selection->SetShape(ssEllipse);
   doc->Selection->SetSelRect(ellipse);
   doc->Selection->Show();
-  const TBitmap contoured = Copy(layer);
+  const TBitmap contoured = CopyOfBitmap(layer);
   Choose(form, "MenuFiltreCarreaux");
   ASSERT_TRUE(TilesForm && TilesForm->isVisible());
   TilesForm->BOk->click();

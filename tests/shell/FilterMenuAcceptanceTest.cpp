@@ -34,52 +34,25 @@
 
 namespace {
 
-bool HavePillow() { return std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") == 0; }
-
-void Choose(TMainForm& Form, QMenu* Menu, const char* Item) {
-  emit Menu->aboutToShow();
-  for (QMenu* m : Menu->findChildren<QMenu*>()) emit m->aboutToShow();
-  QAction* a = Form.findChild<QAction*>(QString::fromLatin1(Item));
-  ASSERT_NE(a, nullptr) << Item;
-  ASSERT_TRUE(a->isEnabled()) << Item;
-  a->trigger();
-}
-
-TBitmap Copy(const TBitmap& B) {
-  TBitmap c;
-  AssignBitmap24(B, c);
-  return c;
-}
-
 TEST(FilterMenuAcceptance, ASessionOfFiltersSavedAndReadBackByPillow) {
-  if (!HavePillow()) GTEST_SKIP() << "Pillow for /usr/bin/python3 is not installed (python3-pil)";
+  if (!HavePythonModules("PIL")) GTEST_SKIP() << "Pillow for /usr/bin/python3 is not installed (python3-pil)";
   TProgramFolder program;
-  const std::string photo = program.path + "photo.png";
-  const std::string script = program.path + "make.py";
-  std::ofstream(script) << "from PIL import Image\nimport random\nrandom.seed(44)\n"
-                           "im = Image.new('RGB', (64, 48))\n"
-                           "im.putdata([(random.randrange(256), (x * 4) % 256, (y * 5) % 256) "
-                           "for y in range(48) for x in range(64)])\n"
-                           "im.save('"
-                        << photo << "')\n";
-  ASSERT_EQ(std::system(("/usr/bin/python3 " + script).c_str()), 0);
+  const std::string photo = WriteRandomPhoto(program.path, 64, 48, 44, 4, 5);
+  const std::string script = program.path + "check.py";
   TMainForm form{{QStringLiteral("-noplugins")}};
-  ASSERT_TRUE(form.OpenFile(photo, true, false));
-  TNewImgForm* doc = ActiveDocumentForm();
+  TNewImgForm* doc = OpenPhotoWhole(form, photo);
   ASSERT_NE(doc, nullptr);
-  form.show();
-  ShowWholePicture(form, *doc);
   TLayeredDocument& d = doc->Image->Document();
   TUndoList& history = *doc->UndoList;
-  const TBitmap opened = Copy(d.Layers[0].Image);
+  const TBitmap opened = CopyOfBitmap(d.Layers[0].Image);
 
   doc->Selection->SetShape(ssEllipse);
   doc->Selection->SetSelRect(TRect{8, 6, 56, 42});
   doc->Selection->Show();
-  Choose(form, form.MenuFiltre, "MenuFiltreFlou");
+  ChooseMenuItem(form, form.MenuFiltre, "MenuFiltreFlou");
   ASSERT_EQ(history.Count(), 1);
   EXPECT_EQ(history.Current()->Caption, "Flou");
-  Choose(form, form.MenuEdition, "MenuEditionRepeter");
+  ChooseMenuItem(form, form.MenuEdition, "MenuEditionRepeter");
   ASSERT_EQ(history.Count(), 2);
   form.UpdateCommands();
   ASSERT_TRUE(form.BtnGris->isEnabled());
@@ -94,7 +67,7 @@ TEST(FilterMenuAcceptance, ASessionOfFiltersSavedAndReadBackByPillow) {
 
   // "Flou gaussien...": the slider moved by keys and released, the live
   // box checked, OK.
-  Choose(form, form.MenuFiltre, "MenuFiltreFlouGauss");
+  ChooseMenuItem(form, form.MenuFiltre, "MenuFiltreFlouGauss");
   QWidget* gauss = form.ToolDialog();
   ASSERT_NE(gauss, nullptr);
   auto* slider = gauss->findChild<QSlider*>(QStringLiteral("TBN"));
@@ -112,15 +85,15 @@ TEST(FilterMenuAcceptance, ASessionOfFiltersSavedAndReadBackByPillow) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_TRUE(gaussForm->PreviewShown);
-  const TBitmap previewed = Copy(d.Layers[0].Image);
+  const TBitmap previewed = CopyOfBitmap(d.Layers[0].Image);
   gauss->findChild<QPushButton*>(QStringLiteral("BOk"))->click();
   ASSERT_EQ(history.Count(), 4);
   EXPECT_EQ(history.Current()->Caption, "Flou gaussien");
   ExpectSameBytes(d.Layers[0].Image, previewed);
-  const TBitmap finished = Copy(d.Layers[0].Image);
+  const TBitmap finished = CopyOfBitmap(d.Layers[0].Image);
 
   // "Peinture à l'huile..." cancelled: no step, the layer as it was.
-  Choose(form, form.MenuFiltre, "MenuFiltreHuile");
+  ChooseMenuItem(form, form.MenuFiltre, "MenuFiltreHuile");
   QWidget* oil = form.ToolDialog();
   ASSERT_NE(oil, nullptr);
   oil->findChild<QPushButton*>(QStringLiteral("BApercu"))->click();

@@ -31,25 +31,8 @@
 
 namespace {
 
-bool HavePillow() { return std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") == 0; }
-
-void Choose(TMainForm& Form, QMenu* Menu, const char* Item) {
-  emit Menu->aboutToShow();
-  for (QMenu* m : Menu->findChildren<QMenu*>()) emit m->aboutToShow();
-  QAction* a = Form.findChild<QAction*>(QString::fromLatin1(Item));
-  ASSERT_NE(a, nullptr) << Item;
-  ASSERT_TRUE(a->isEnabled()) << Item;
-  a->trigger();
-}
-
-TBitmap Copy(const TBitmap& B) {
-  TBitmap c;
-  AssignBitmap24(B, c);
-  return c;
-}
-
 TEST(GVAcceptance, TheMaskToolFromTheMenuAndFromTheBrowser) {
-  if (!HavePillow()) GTEST_SKIP() << "Pillow for /usr/bin/python3 is not installed";
+  if (!HavePythonModules("PIL")) GTEST_SKIP() << "Pillow for /usr/bin/python3 is not installed";
   TProgramFolder program;
   std::filesystem::create_directories(program.path + "Masks");
   const std::string photo = program.path + "photo.png";
@@ -79,7 +62,7 @@ TEST(GVAcceptance, TheMaskToolFromTheMenuAndFromTheBrowser) {
   TLayeredDocument& d = doc->Image->Document();
   TBitmap& layer = d.Layers[0].Image;
   TUndoList& history = *doc->UndoList;
-  const TBitmap opened = Copy(layer);
+  const TBitmap opened = CopyOfBitmap(layer);
 
   // The button waits on the filter bar, enabled.
   form.UpdateCommands();
@@ -89,7 +72,7 @@ TEST(GVAcceptance, TheMaskToolFromTheMenuAndFromTheBrowser) {
   EXPECT_TRUE(button->isEnabled());
 
   // ---- Filtre > "Gorvane...": the mask chosen in the open dialog.
-  Choose(form, form.MenuFiltre, "MenuGorvane");
+  ChooseMenuItem(form, form.MenuFiltre, "MenuGorvane");
   ASSERT_NE(GVForm, nullptr);
   ASSERT_TRUE(GVForm->isVisible());
   EXPECT_EQ(GVForm->windowTitle(), QStringLiteral("Gorvane"));
@@ -117,12 +100,12 @@ TEST(GVAcceptance, TheMaskToolFromTheMenuAndFromTheBrowser) {
   EXPECT_EQ(d.Layers.Count(), 1);
 
   // ---- Edition > Répéter: the mask read again, a step of its own.
-  Choose(form, form.MenuEdition, "MenuEditionRepeter");
+  ChooseMenuItem(form, form.MenuEdition, "MenuEditionRepeter");
   ASSERT_EQ(history.Count(), 2);
   EXPECT_EQ(history.Current()->Caption, "Gorvane");
   EXPECT_EQ(layer.GetPixelColor(5, 5), red);
-  Choose(form, form.MenuEdition, "MenuEditionUndo");
-  Choose(form, form.MenuEdition, "MenuEditionUndo");
+  ChooseMenuItem(form, form.MenuEdition, "MenuEditionUndo");
+  ChooseMenuItem(form, form.MenuEdition, "MenuEditionUndo");
   for (int y = 0; y < 48; y += 7)
     for (int x = 0; x < 64; x += 5) ASSERT_EQ(layer.GetPixelColor(x, y), opened.GetPixelColor(x, y));
 

@@ -37,43 +37,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool HavePillow() { return std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") == 0; }
-
-std::string Python(const std::string& Script, const std::string& Folder) {
-  const std::string file = Folder + "check.py";
-  std::ofstream(file) << Script;
-  std::string out;
-  if (FILE* f = popen(("/usr/bin/python3 " + file + " 2>&1").c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    pclose(f);
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
-void Choose(TMainForm& Form, const char* Item) {
-  QAction* a = Form.findChild<QAction*>(QString::fromLatin1(Item));
-  ASSERT_NE(a, nullptr) << Item;
-  emit Form.MenuImage->aboutToShow();
-  for (QObject* p = a->parent(); p; p = p->parent())
-    if (auto* m = qobject_cast<QMenu*>(p)) {
-      emit m->aboutToShow();
-      ASSERT_TRUE(m->menuAction()->isEnabled()) << m->objectName().toStdString();
-    }
-  ASSERT_TRUE(a->isEnabled()) << Item;
-  a->trigger();
-}
+void Choose(TMainForm& Form, const char* Item) { ChooseMenuItem(Form, Form.MenuImage, Item); }
 
 }  // namespace
 
 TEST(ImageColourAcceptance, IndexedTransparentMaskStampAndCorrectionsThenUndoToTheStart) {
-  if (!HavePillow()) GTEST_SKIP() << "Pillow (python3-pil) is not installed";
+  if (!HavePythonModules("PIL")) GTEST_SKIP() << "Pillow (python3-pil) is not installed";
   TPictureWindow w(PlainPicture(8, 8));
   ASSERT_NE(w.doc, nullptr);
   const std::string folder = w.program.path;
-  ASSERT_EQ(Python("from PIL import Image\n"
+  ASSERT_EQ(RunPythonScript("from PIL import Image\n"
                    "im = Image.new('RGB', (240, 180))\n"
                    "px = im.load()\n"
                    "for y in range(180):\n"
@@ -105,7 +78,7 @@ TEST(ImageColourAcceptance, IndexedTransparentMaskStampAndCorrectionsThenUndoToT
   ++steps;
   EXPECT_EQ(w.form.GetColorCount(), 16);
   ASSERT_EQ(w.form.SaveDocument(doc, folder + "indexed.gif"), 1);
-  EXPECT_EQ(Python("from PIL import Image\n"
+  EXPECT_EQ(RunPythonScript("from PIL import Image\n"
                    "im = Image.open('" + folder + "indexed.gif').convert('RGB')\n"
                    "print(len(im.getcolors(1000)) <= 16, im.size)\n",
                    folder),
@@ -125,7 +98,7 @@ TEST(ImageColourAcceptance, IndexedTransparentMaskStampAndCorrectionsThenUndoToT
   char expected[64];
   std::snprintf(expected, sizeof expected, "(%u, %u, %u) True", unsigned(key & 0xFF), unsigned((key >> 8) & 0xFF),
                 unsigned((key >> 16) & 0xFF));
-  EXPECT_EQ(Python("from PIL import Image\n"
+  EXPECT_EQ(RunPythonScript("from PIL import Image\n"
                    "im = Image.open('" + folder + "keyed.gif')\n"
                    "t = im.info['transparency']\n"
                    "pal = im.getpalette()\n"
@@ -142,7 +115,7 @@ TEST(ImageColourAcceptance, IndexedTransparentMaskStampAndCorrectionsThenUndoToT
   ++steps;
   EXPECT_EQ(w.form.GetColorCount(), 256);
   ASSERT_EQ(w.form.SaveDocument(doc, folder + "mask.png"), 1);
-  EXPECT_EQ(Python("from PIL import Image\n"
+  EXPECT_EQ(RunPythonScript("from PIL import Image\n"
                    "im = Image.open('" + folder + "mask.png').convert('RGB')\n"
                    "c = set(im.getdata())\n"
                    "print(c <= {(0, 0, 0), (255, 255, 255)}, im.getpixel((5, 5)), im.getpixel((100, 100)))\n",

@@ -72,18 +72,7 @@ QImage Fixture(int W = 64, int H = 48) {
   return q;
 }
 
-void Choose(TMainForm& Form, const char* Item) {
-  QAction* a = Form.findChild<QAction*>(QString::fromLatin1(Item));
-  ASSERT_NE(a, nullptr) << Item;
-  emit Form.MenuImage->aboutToShow();
-  for (QObject* p = a->parent(); p; p = p->parent())
-    if (auto* m = qobject_cast<QMenu*>(p)) {
-      emit m->aboutToShow();
-      ASSERT_TRUE(m->menuAction()->isEnabled()) << m->objectName().toStdString();
-    }
-  ASSERT_TRUE(a->isEnabled()) << Item;
-  a->trigger();
-}
+void Choose(TMainForm& Form, const char* Item) { ChooseMenuItem(Form, Form.MenuImage, Item); }
 
 TLayeredDocument& Doc(TNewImgForm* D) { return D->Image->Document(); }
 TBitmap& Background(TNewImgForm* D) { return Doc(D).Layers[0].Image; }

@@ -47,48 +47,13 @@ namespace {
 using test_bitmaps::RandomBitmap;
 using test_bitmaps::SamePixels;
 
-bool HavePillow() { return std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") == 0; }
-
-std::string Python(const std::string& Script, const std::string& Folder) {
-  const std::string file = Folder + "check.py";
-  std::ofstream(file) << Script;
-  std::string out;
-  if (FILE* f = popen(("/usr/bin/python3 " + file + " 2>&1").c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    pclose(f);
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
 // A menu item chosen as a user does: its menu (and the sub-menu it sits in)
 // drops down first, then the item, which must be enabled.
-void Choose(TMainForm& Form, QMenu* Menu, const char* Item) {
-  QAction* a = Form.findChild<QAction*>(QString::fromLatin1(Item));
-  ASSERT_NE(a, nullptr) << Item;
-  emit Menu->aboutToShow();
-  for (QObject* p = a->parent(); p; p = p->parent())
-    if (auto* m = qobject_cast<QMenu*>(p)) {
-      emit m->aboutToShow();
-      ASSERT_TRUE(m->menuAction()->isEnabled()) << m->objectName().toStdString();
-    }
-  ASSERT_TRUE(a->isEnabled()) << Item;
-  a->trigger();
-}
-
 void Type(QLineEdit* Edit, const QString& Text) {
   Edit->setFocus();
   Edit->selectAll();
   QTest::keyClick(Edit, Qt::Key_Delete);
   QTest::keyClicks(Edit, Text);
-}
-
-TBitmap Copy(const TBitmap& B) {
-  TBitmap c;
-  AssignBitmap24(B, c);
-  return c;
 }
 
 // Each channel of A within Tolerance of B's.
@@ -101,12 +66,12 @@ bool Near(TColor A, TColor B, int Tolerance) {
 }  // namespace
 
 TEST(ImageGeometryAcceptance, ResizeCanvasTurnsShiftCropsFrameAndShadowThenUndoToTheStart) {
-  if (!HavePillow()) GTEST_SKIP() << "Pillow (python3-pil) is not installed";
+  if (!HavePythonModules("PIL")) GTEST_SKIP() << "Pillow (python3-pil) is not installed";
   TPictureWindow w(PlainPicture(8, 8));
   ASSERT_NE(w.doc, nullptr);
   const std::string folder = w.program.path;
   // 400 x 300: a band of 80 of (40, 90, 160) around a bright gradient.
-  ASSERT_EQ(Python("from PIL import Image\n"
+  ASSERT_EQ(RunPythonScript("from PIL import Image\n"
                    "im = Image.new('RGB', (400, 300), (40, 90, 160))\n"
                    "px = im.load()\n"
                    "for y in range(80, 220):\n"
@@ -126,14 +91,14 @@ TEST(ImageGeometryAcceptance, ResizeCanvasTurnsShiftCropsFrameAndShadowThenUndoT
   AddImageLayer("#1", RandomBitmap(40, 30, 5), nullptr, 180, 135);
   SelectLayer(0);
   ASSERT_EQ(d.Layers.Count(), 2);
-  const TBitmap opened = Copy(d.Layers[0].Image);
-  const TBitmap layerOpened = Copy(d.Layers[1].Image);
+  const TBitmap opened = CopyOfBitmap(d.Layers[0].Image);
+  const TBitmap layerOpened = CopyOfBitmap(d.Layers[1].Image);
   int steps = 0;
   const auto width = [&] { return d.Layers[0].Image.Width(); };
   const auto height = [&] { return d.Layers[0].Image.Height(); };
 
   // Taille de l'image: 50 % with all layers.
-  Choose(w.form, w.form.MenuImage, "MenuImageRedim");
+  ChooseMenuItem(w.form, w.form.MenuImage, "MenuImageRedim");
   TRedimForm* redim = w.form.RedimForm;
   ASSERT_TRUE(redim && redim->isVisible());
   ASSERT_TRUE(redim->CBTous->isVisible());
@@ -151,7 +116,7 @@ TEST(ImageGeometryAcceptance, ResizeCanvasTurnsShiftCropsFrameAndShadowThenUndoT
 
   // Taille de la zone de travail: 240 x 180 anchored bottom right, the fill
   // colour picked on the band.
-  Choose(w.form, w.form.MenuImage, "MenuImageZone");
+  ChooseMenuItem(w.form, w.form.MenuImage, "MenuImageZone");
   TRecadrerForm* canvas = w.form.RecadrerForm;
   ASSERT_TRUE(canvas && canvas->isVisible());
   ClickOnView(*doc, TPoint{3, 3});
@@ -168,7 +133,7 @@ TEST(ImageGeometryAcceptance, ResizeCanvasTurnsShiftCropsFrameAndShadowThenUndoT
   EXPECT_EQ(d.Layers[1].Offset, (TPoint{layerHalved.X + 40, layerHalved.Y + 30}));
 
   // Adapter l'image: into 300 x 300, all layers, enlarged keeping the ratio.
-  Choose(w.form, w.form.MenuImage, "MenuImageAdapter");
+  ChooseMenuItem(w.form, w.form.MenuImage, "MenuImageAdapter");
   TAdapterForm* fit = w.form.AdapterForm;
   ASSERT_TRUE(fit && fit->isVisible());
   if (fit->CBTous->isVisible() && !fit->CBTous->isChecked()) fit->CBTous->click();
@@ -185,7 +150,7 @@ TEST(ImageGeometryAcceptance, ResizeCanvasTurnsShiftCropsFrameAndShadowThenUndoT
   // with it.
   const TPoint layerBeforeTurn = d.Layers[1].Offset;
   const int layerW = d.Layers[1].Image.Width(), layerH = d.Layers[1].Image.Height();
-  Choose(w.form, w.form.MenuImage, "MenuImageRot90_2");
+  ChooseMenuItem(w.form, w.form.MenuImage, "MenuImageRot90_2");
   ++steps;
   ASSERT_EQ(width(), 225);
   ASSERT_EQ(height(), 300);
@@ -195,7 +160,7 @@ TEST(ImageGeometryAcceptance, ResizeCanvasTurnsShiftCropsFrameAndShadowThenUndoT
 
   // Rotation libre of 10° with all layers, the corners filled with the
   // band's colour picked on the view.
-  Choose(w.form, w.form.MenuImage, "MenuImageRotLibre");
+  ChooseMenuItem(w.form, w.form.MenuImage, "MenuImageRotLibre");
   TRotForm* rot = w.form.RotForm;
   ASSERT_TRUE(rot && rot->isVisible());
   ASSERT_FALSE(rot->CBTous->isHidden());
@@ -205,7 +170,7 @@ TEST(ImageGeometryAcceptance, ResizeCanvasTurnsShiftCropsFrameAndShadowThenUndoT
   rot->ColorEdit->SetColor(band);
   Type(rot->SEAngle, QStringLiteral("10"));
   EXPECT_FALSE(rot->ImgApercu->pixmap().isNull());
-  const TBitmap layerBeforeRot = Copy(d.Layers[1].Image);
+  const TBitmap layerBeforeRot = CopyOfBitmap(d.Layers[1].Image);
   QTest::mouseClick(rot->BOk, Qt::LeftButton);
   ++steps;
   EXPECT_FALSE(rot->isVisible());
@@ -216,7 +181,7 @@ TEST(ImageGeometryAcceptance, ResizeCanvasTurnsShiftCropsFrameAndShadowThenUndoT
 
   // Inclinaison of 10 % left to right, the band's colour picked again.
   const int beforeSkew = width();
-  Choose(w.form, w.form.MenuImage, "MenuImageIncliner");
+  ChooseMenuItem(w.form, w.form.MenuImage, "MenuImageIncliner");
   TInclinerForm* skew = w.form.InclinerForm;
   ASSERT_TRUE(skew && skew->isVisible());
   ClickOnView(*doc, TPoint{2, 2});
@@ -230,9 +195,9 @@ TEST(ImageGeometryAcceptance, ResizeCanvasTurnsShiftCropsFrameAndShadowThenUndoT
   EXPECT_EQ(d.Layers[0].Image.GetPixelColor(0, 0), band);
 
   // Décaler by (10, 5) with the live preview on, then OK.
-  const TBitmap beforeShift = Copy(d.Layers[0].Image);
+  const TBitmap beforeShift = CopyOfBitmap(d.Layers[0].Image);
   const TPoint layerBeforeShift = d.Layers[1].Offset;
-  Choose(w.form, w.form.MenuImage, "MenuImageDecaler");
+  ChooseMenuItem(w.form, w.form.MenuImage, "MenuImageDecaler");
   TDecalerForm* shift = w.form.DecalerForm;
   ASSERT_TRUE(shift && shift->isVisible());
   if (!shift->CBPreview->isChecked()) QTest::mouseClick(shift->CBPreview, Qt::LeftButton);
@@ -249,16 +214,16 @@ TEST(ImageGeometryAcceptance, ResizeCanvasTurnsShiftCropsFrameAndShadowThenUndoT
   EXPECT_EQ(w.form.ActiveUndoList()->Count(), steps);
 
   // Recadrer in two clicks: the proposed area, then the crop.
-  Choose(w.form, w.form.MenuImage, "MenuImageRecadrer");
+  ChooseMenuItem(w.form, w.form.MenuImage, "MenuImageRecadrer");
   TSelectionControl* sel = w.form.ActiveSelection();
   ASSERT_TRUE(sel->Visible());
   const TRect proposed = sel->SelRect();
   EXPECT_GT(proposed.Left, 0);
   EXPECT_GT(proposed.Top, 0);
   EXPECT_EQ(w.form.ActiveUndoList()->Count(), steps);
-  const TBitmap beforeCrop = Copy(d.Layers[0].Image);
+  const TBitmap beforeCrop = CopyOfBitmap(d.Layers[0].Image);
   const TPoint layerBeforeCrop = d.Layers[1].Offset;
-  Choose(w.form, w.form.MenuImage, "MenuImageRecadrer");
+  ChooseMenuItem(w.form, w.form.MenuImage, "MenuImageRecadrer");
   ++steps;
   ASSERT_EQ(width(), proposed.Right - proposed.Left);
   ASSERT_EQ(height(), proposed.Bottom - proposed.Top);
@@ -267,7 +232,7 @@ TEST(ImageGeometryAcceptance, ResizeCanvasTurnsShiftCropsFrameAndShadowThenUndoT
 
   // Recadrage automatique: what is left of the band goes.
   const int croppedW = width(), croppedH = height();
-  Choose(w.form, w.form.MenuImage, "MenuImageRecadrerAuto");
+  ChooseMenuItem(w.form, w.form.MenuImage, "MenuImageRecadrerAuto");
   ++steps;
   ASSERT_LT(width(), croppedW);
   ASSERT_LT(height(), croppedH);
@@ -288,7 +253,7 @@ TEST(ImageGeometryAcceptance, ResizeCanvasTurnsShiftCropsFrameAndShadowThenUndoT
 
   // Encadrer extérieur: a red frame of 20.
   const TPoint layerBeforeFrame = d.Layers[1].Offset;
-  Choose(w.form, w.form.MenuImage, "MenuImageEncadrerExt");
+  ChooseMenuItem(w.form, w.form.MenuImage, "MenuImageEncadrerExt");
   TCadreExtForm* frame = w.form.CadreExtForm;
   ASSERT_TRUE(frame && frame->isVisible());
   frame->ColorEdit->SetColor(TColor(0x0000FF));
@@ -300,7 +265,7 @@ TEST(ImageGeometryAcceptance, ResizeCanvasTurnsShiftCropsFrameAndShadowThenUndoT
 
   // Ombre portée extérieure: flat, black, 12 to the bottom right; then
   // Edit > Répéter adds a second one.
-  Choose(w.form, w.form.MenuImage, "MenuImageOmbrageExt");
+  ChooseMenuItem(w.form, w.form.MenuImage, "MenuImageOmbrageExt");
   TOmbreExtForm* shadow = w.form.OmbreExtForm;
   ASSERT_TRUE(shadow && shadow->isVisible());
   shadow->RGPos->SetItemIndex(3);
@@ -328,7 +293,7 @@ TEST(ImageGeometryAcceptance, ResizeCanvasTurnsShiftCropsFrameAndShadowThenUndoT
   char expected[200];
   std::snprintf(expected, sizeof expected, "(%d, %d) (255, 0, 0) (0, 0, 0) (255, 255, 255) (255, 255, 255) (255, 0, 0)",
                 finalW, finalH);
-  EXPECT_EQ(Python("from PIL import Image\n"
+  EXPECT_EQ(RunPythonScript("from PIL import Image\n"
                    "im = Image.open('" + folder + "final.png').convert('RGB')\n"
                    "w, h = im.size\n"
                    "print(im.size, im.getpixel((5, 5)), im.getpixel((w - 1, h - 1)), im.getpixel((w - 3, 3)),"

@@ -39,18 +39,7 @@ using test_bitmaps::SamePixels;
 
 TLayeredDocument& Doc(TNewImgForm* D) { return D->Image->Document(); }
 
-void Choose(TMainForm& Form, const char* Item) {
-  QAction* a = Form.findChild<QAction*>(QString::fromLatin1(Item));
-  ASSERT_NE(a, nullptr) << Item;
-  emit Form.MenuCalque->aboutToShow();
-  for (QObject* p = a->parent(); p; p = p->parent())
-    if (auto* m = qobject_cast<QMenu*>(p)) {
-      emit m->aboutToShow();
-      ASSERT_TRUE(m->menuAction()->isEnabled()) << m->objectName().toStdString();
-    }
-  ASSERT_TRUE(a->isEnabled()) << Item;
-  a->trigger();
-}
+void Choose(TMainForm& Form, const char* Item) { ChooseMenuItem(Form, Form.MenuCalque, Item); }
 
 bool HavePillow() { return std::system("/usr/bin/python3 -c 'from PIL import Image' >/dev/null 2>&1") == 0; }
 

@@ -29,16 +29,7 @@ using test_bitmaps::SamePixels;
 
 // The menu item chosen through its menus, which must enable it.
 void Choose(TMainForm& Form, QMenu* Top, const char* Item) {
-  QAction* a = Form.findChild<QAction*>(QString::fromLatin1(Item));
-  ASSERT_NE(a, nullptr) << Item;
-  emit Top->aboutToShow();
-  for (QObject* p = a->parent(); p; p = p->parent())
-    if (auto* m = qobject_cast<QMenu*>(p)) {
-      emit m->aboutToShow();
-      ASSERT_TRUE(m->menuAction()->isEnabled()) << m->objectName().toStdString();
-    }
-  ASSERT_TRUE(a->isEnabled()) << Item;
-  a->trigger();
+  ChooseMenuItem(Form, Top, Item);
   QApplication::processEvents();
 }
 

@@ -31,18 +31,7 @@ TBitmap Copy(const TBitmap& B) {
 
 // A menu item chosen as a user does: its menu (and the sub-menu it sits in)
 // drops down first, then the item, which must be enabled.
-void Choose(TMainForm& Form, const char* Item) {
-  QAction* a = Form.findChild<QAction*>(QString::fromLatin1(Item));
-  ASSERT_NE(a, nullptr) << Item;
-  emit Form.MenuImage->aboutToShow();
-  for (QObject* p = a->parent(); p; p = p->parent())
-    if (auto* m = qobject_cast<QMenu*>(p)) {
-      emit m->aboutToShow();
-      ASSERT_TRUE(m->menuAction()->isEnabled()) << m->objectName().toStdString();
-    }
-  ASSERT_TRUE(a->isEnabled()) << Item;
-  a->trigger();
-}
+void Choose(TMainForm& Form, const char* Item) { ChooseMenuItem(Form, Form.MenuImage, Item); }
 
 TLayeredDocument& Doc(TNewImgForm* D) { return D->Image->Document(); }
 

@@ -8,11 +8,15 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QMenu>
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QTest>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,7 @@
 #include "document/tools/Outils.h"
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
+#include "pixel/Pixel24.h"
 #include "shell/MainForm.h"
 
 // A picture of one colour.
@@ -149,4 +154,81 @@ inline void DragOnView(TNewImgForm& Doc, TPoint A, TPoint B, int Steps = 8, Qt::
 
 inline void ClickOnView(TNewImgForm& Doc, TPoint P, Qt::MouseButton Button = Qt::LeftButton) {
   QTest::mouseClick(Doc.Image->viewport(), Button, Qt::NoModifier, OnView(Doc, P));
+}
+
+// Whether Debian's Python has the Modules, written as after "import".
+inline bool HavePythonModules(const char* Modules) {
+  return std::system(("/usr/bin/python3 -c 'import " + std::string(Modules) + "' >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs Script with Debian's Python from Folder's "check.py": what it
+// printed (and its errors), the last line breaks cut.
+inline std::string RunPythonScript(const std::string& Script, const std::string& Folder) {
+  const std::string file = Folder + "check.py";
+  std::ofstream(file) << Script;
+  std::string out;
+  if (FILE* f = popen(("/usr/bin/python3 " + file + " 2>&1").c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    pclose(f);
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+// A photo-like PNG made by Pillow in Folder: red random from Seed, green
+// and blue ramps of XStep and YStep a pixel. Its path, or empty.
+inline std::string WriteRandomPhoto(const std::string& Folder, int W, int H, int Seed, int XStep, int YStep) {
+  const std::string photo = Folder + "photo.png";
+  const std::string script = Folder + "make.py";
+  std::ofstream(script) << "from PIL import Image\nimport random\nrandom.seed(" << Seed << ")\n"
+                        << "im = Image.new('RGB', (" << W << ", " << H << "))\n"
+                        << "im.putdata([(random.randrange(256), (x * " << XStep << ") % 256, (y * " << YStep
+                        << ") % 256) for y in range(" << H << ") for x in range(" << W << ")])\n"
+                        << "im.save('" << photo << "')\n";
+  if (std::system(("/usr/bin/python3 " + script).c_str()) != 0) {
+    ADD_FAILURE() << "Pillow could not write " << photo;
+    return std::string();
+  }
+  return photo;
+}
+
+// File opened in Form, the window shown large enough for the whole
+// picture: the document window, or null.
+inline TNewImgForm* OpenPhotoWhole(TMainForm& Form, const std::string& File) {
+  if (File.empty() || !Form.OpenFile(File, true, false)) {
+    ADD_FAILURE() << "cannot open " << File;
+    return nullptr;
+  }
+  TNewImgForm* doc = ActiveDocumentForm();
+  if (!doc) {
+    ADD_FAILURE() << "no active document after opening " << File;
+    return nullptr;
+  }
+  Form.show();
+  ShowWholePicture(Form, *doc);
+  return doc;
+}
+
+// Item chosen from Menu as a user would: the menus on its way opened (their
+// states refreshed) and enabled, the item enabled, then triggered.
+inline void ChooseMenuItem(TMainForm& Form, QMenu* Menu, const char* Item) {
+  QAction* a = Form.findChild<QAction*>(QString::fromLatin1(Item));
+  ASSERT_NE(a, nullptr) << Item;
+  emit Menu->aboutToShow();
+  for (QMenu* m : Menu->findChildren<QMenu*>()) emit m->aboutToShow();
+  for (QObject* p = a->parent(); p; p = p->parent())
+    if (auto* m = qobject_cast<QMenu*>(p)) {
+      emit m->aboutToShow();
+      ASSERT_TRUE(m->menuAction()->isEnabled()) << m->objectName().toStdString();
+    }
+  ASSERT_TRUE(a->isEnabled()) << Item;
+  a->trigger();
+}
+
+inline TBitmap CopyOfBitmap(const TBitmap& B) {
+  TBitmap c;
+  AssignBitmap24(B, c);
+  return c;
 }

@@ -59,18 +59,7 @@ QString ScalableFamily() {
 }
 const QString BitmapFamily = QStringLiteral("Zz Fixed Bitmap");
 
-void Choose(TMainForm& Form, const char* Item) {
-  QAction* a = Form.findChild<QAction*>(QString::fromLatin1(Item));
-  ASSERT_NE(a, nullptr) << Item;
-  emit Form.MenuCalque->aboutToShow();
-  for (QObject* p = a->parent(); p; p = p->parent())
-    if (auto* m = qobject_cast<QMenu*>(p)) {
-      emit m->aboutToShow();
-      ASSERT_TRUE(m->menuAction()->isEnabled()) << m->objectName().toStdString();
-    }
-  ASSERT_TRUE(a->isEnabled()) << Item;
-  a->trigger();
-}
+void Choose(TMainForm& Form, const char* Item) { ChooseMenuItem(Form, Form.MenuCalque, Item); }
 
 struct TTextWindow : TPictureWindow {
   TTextWindow(int W = 200, int H = 150) : TPictureWindow(PlainPicture(W, H, Qt::white), "page.png") {

@@ -38,25 +38,6 @@
 
 namespace {
 
-bool HaveNumpyAndPillow() {
-  return std::system("/usr/bin/python3 -c 'import PIL, numpy' >/dev/null 2>&1") == 0;
-}
-
-void Choose(TMainForm& Form, QMenu* Menu, const char* Item) {
-  emit Menu->aboutToShow();
-  for (QMenu* m : Menu->findChildren<QMenu*>()) emit m->aboutToShow();
-  QAction* a = Form.findChild<QAction*>(QString::fromLatin1(Item));
-  ASSERT_NE(a, nullptr) << Item;
-  ASSERT_TRUE(a->isEnabled()) << Item;
-  a->trigger();
-}
-
-TBitmap Copy(const TBitmap& B) {
-  TBitmap c;
-  AssignBitmap24(B, c);
-  return c;
-}
-
 bool InEllipse(const TRect& R, int X, int Y, double Margin) {
   const double cx = (R.Left + R.Right) / 2.0, cy = (R.Top + R.Bottom) / 2.0;
   const double rx = R.Width() / 2.0 + Margin, ry = R.Height() / 2.0 + Margin;
@@ -65,29 +46,19 @@ bool InEllipse(const TRect& R, int X, int Y, double Margin) {
 }
 
 TEST(TextureGradientDistortAcceptance, ASessionSavedAndCheckedAgainstNumpy) {
-  if (!HaveNumpyAndPillow()) GTEST_SKIP() << "Pillow and numpy for /usr/bin/python3 are not installed";
+  if (!HavePythonModules("PIL, numpy")) GTEST_SKIP() << "Pillow and numpy for /usr/bin/python3 are not installed";
   TProgramFolder program;
-  const std::string photo = program.path + "photo.png";
-  const std::string script = program.path + "make.py";
-  std::ofstream(script) << "from PIL import Image\nimport random\nrandom.seed(47)\n"
-                           "im = Image.new('RGB', (64, 48))\n"
-                           "im.putdata([(random.randrange(256), (x * 4) % 256, (y * 5) % 256) "
-                           "for y in range(48) for x in range(64)])\n"
-                           "im.save('"
-                        << photo << "')\n";
-  ASSERT_EQ(std::system(("/usr/bin/python3 " + script).c_str()), 0);
+  const std::string photo = WriteRandomPhoto(program.path, 64, 48, 47, 4, 5);
+  const std::string script = program.path + "check.py";
   TMainForm form{{QStringLiteral("-noplugins")}};
   TFakeImageFileUi files;
   TImageFileUi* previousUi = SetImageFileUi(&files);
-  ASSERT_TRUE(form.OpenFile(photo, true, false));
-  TNewImgForm* doc = ActiveDocumentForm();
+  TNewImgForm* doc = OpenPhotoWhole(form, photo);
   ASSERT_NE(doc, nullptr);
-  form.show();
-  ShowWholePicture(form, *doc);
   TLayeredDocument& d = doc->Image->Document();
   TBitmap& layer = d.Layers[0].Image;
   TUndoList& history = *doc->UndoList;
-  const TBitmap opened = Copy(layer);
+  const TBitmap opened = CopyOfBitmap(layer);
 
   // The gradient's button waits on the filter bar, enabled.
   form.UpdateCommands();
@@ -96,7 +67,7 @@ TEST(TextureGradientDistortAcceptance, ASessionSavedAndCheckedAgainstNumpy) {
   EXPECT_TRUE(form.BtnDegrade->isEnabled());
 
   // ---- "Dégradé...": colour 1 picked on the image, both ends opaque.
-  Choose(form, form.MenuFiltre, "MenuFiltreDegrade");
+  ChooseMenuItem(form, form.MenuFiltre, "MenuFiltreDegrade");
   ASSERT_NE(GradientForm, nullptr);
   ASSERT_TRUE(GradientForm->isVisible());
   ASSERT_TRUE(GradientForm->SB1->isChecked());
@@ -109,7 +80,7 @@ TEST(TextureGradientDistortAcceptance, ASessionSavedAndCheckedAgainstNumpy) {
   ASSERT_EQ(history.Count(), 1);
   EXPECT_EQ(history.Current()->Caption, "Dégradé");
   EXPECT_EQ(layer.GetPixelColor(0, 24), picked) << "colour 1 at the left";
-  Choose(form, form.MenuEdition, "MenuEditionRepeter");
+  ChooseMenuItem(form, form.MenuEdition, "MenuEditionRepeter");
   ASSERT_EQ(history.Count(), 2);
   EXPECT_EQ(history.Current()->Caption, "Dégradé");
 
@@ -123,8 +94,8 @@ TEST(TextureGradientDistortAcceptance, ASessionSavedAndCheckedAgainstNumpy) {
     }
   const std::string textureFile = program.path + "stripes.bmp";
   texture.SaveToFile(textureFile);
-  const TBitmap beforeTexture = Copy(layer);
-  Choose(form, form.MenuFiltre, "MenuTextureAutre");
+  const TBitmap beforeTexture = CopyOfBitmap(layer);
+  ChooseMenuItem(form, form.MenuFiltre, "MenuTextureAutre");
   ASSERT_NE(TextureForm, nullptr);
   ASSERT_TRUE(TextureForm->isVisible());
   files.OpenAnswers = {{textureFile}};
@@ -138,14 +109,14 @@ TEST(TextureGradientDistortAcceptance, ASessionSavedAndCheckedAgainstNumpy) {
   EXPECT_EQ(history.Current()->Caption, "Texture");
   // Turned a quarter: the stripes run across, dark on top.
   EXPECT_LT(layer.GetPixelColor(20, 1) & 0xFF, beforeTexture.GetPixelColor(20, 1) & 0xFF);
-  const TBitmap textured = Copy(layer);
+  const TBitmap textured = CopyOfBitmap(layer);
 
   // ---- "Spirale..." inside an elliptic selection; undone and redone.
   const TRect oval{8, 6, 56, 42};
   doc->Selection->SetShape(ssEllipse);
   doc->Selection->SetSelRect(oval);
   doc->Selection->Show();
-  Choose(form, form.MenuFiltre, "MenuFiltreSpirale");
+  ChooseMenuItem(form, form.MenuFiltre, "MenuFiltreSpirale");
   ASSERT_NE(TwirlForm, nullptr);
   ASSERT_TRUE(TwirlForm->isVisible());
   EXPECT_EQ(history.Count(), 3) << "nothing pushed until OK";
@@ -170,7 +141,7 @@ TEST(TextureGradientDistortAcceptance, ASessionSavedAndCheckedAgainstNumpy) {
     }
   EXPECT_EQ(outside, 0);
   EXPECT_GT(inside, 100);
-  const TBitmap twirled = Copy(layer);
+  const TBitmap twirled = CopyOfBitmap(layer);
   form.Undo();
   ExpectSameBytes(layer, textured);
   form.Redo();
@@ -178,7 +149,7 @@ TEST(TextureGradientDistortAcceptance, ASessionSavedAndCheckedAgainstNumpy) {
   doc->Selection->Hide();
 
   // ---- "Personnalisé...": 1 at the top-left weight moves the picture.
-  Choose(form, form.MenuFiltre, "MenuFiltrePerso");
+  ChooseMenuItem(form, form.MenuFiltre, "MenuFiltrePerso");
   ASSERT_NE(PersoForm, nullptr);
   ASSERT_TRUE(PersoForm->isVisible());
   PersoForm->SE[12]->SetValue(0);
