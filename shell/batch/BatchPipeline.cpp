@@ -162,11 +162,11 @@ void TBatchPipeline::StopReading() {
 void TBatchPipeline::Submit(TBatchSaveJob Job) {
   if (saver_.joinable()) saver_.join();
   job_ = std::move(Job);
-  saving_ = true;
   saver_ = std::thread([this] {
     TQuietProgress quiet;
     SaveBatchJob(job_, saveLock_);
   });
+  saving_ = true;  // not before: a thread that could not start saves nothing
 }
 
 TBatchSaveJob TBatchPipeline::WaitSave() {
