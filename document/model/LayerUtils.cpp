@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "controls/MyMsgDlg.h"
 #include "pixel/GeometryOps.h"
@@ -165,16 +167,40 @@ void BleedIntoTransparentPixels(TBitmap& Image, const TBitmap& Mask, int Radius,
   TScanLinesManagerEx image(Image, WholeImageRect);
   image.EdgeClamp = true;
   const int r = Radius;
+  const int mw = Mask.Width(), mh = Mask.Height();
   const auto visible = [&mask](int x, int y) { return mask.PixelAtOrEdge(x, y).B != 255; };
 
   // Only hidden pixels are written and only visible ones are read, so rows
   // are independent. The last hit on the ring wins: searching d from +r
   // downward and stopping at the first d that hits gives the same pixel.
-  ParallelRows(Rect.Top, Rect.Bottom, 4, [&](int y0, int y1) {
+  // The ring lies within the square of side 2r + 1 round the pixel, so a
+  // pixel whose square holds no visible pixel keeps its colour without a
+  // search: each band counts the visible pixels of every mask column within
+  // rows y - r .. y + r, and sums those counts over columns x - r .. x + r
+  // along the row.
+  ParallelRows(Rect.Top, Rect.Bottom, std::clamp(2 * std::min(r, 1000) + 1, 4, 2001), [&](int y0, int y1) {
+    std::vector<int> column(static_cast<size_t>(mw), 0);
+    const auto countRow = [&](int64_t yy, int sign) {
+      if (yy < 0 || yy >= mh) return;
+      const uint8_t* m = Mask.ScanLine(int(yy));
+      for (int x = 0; x < mw; ++x) column[size_t(x)] += sign * int(m[3 * size_t(x)] != 255);
+    };
+    const auto columnAt = [&](int64_t x) { return x >= 0 && x < mw ? column[size_t(x)] : 0; };
+    for (int64_t yy = std::max<int64_t>(0, int64_t(y0) - r); yy <= std::min<int64_t>(mh - 1, int64_t(y0) + r); ++yy)
+      countRow(yy, 1);
     for (int y = y0; y < y1; ++y) {
+      if (y > y0) {
+        countRow(int64_t(y) - r - 1, -1);
+        countRow(int64_t(y) + r, 1);
+      }
+      int64_t square = 0;
+      for (int64_t x = std::max<int64_t>(0, int64_t(Rect.Left) - r); x <= std::min<int64_t>(mw - 1, int64_t(Rect.Left) + r);
+           ++x)
+        square += column[size_t(x)];
       TPixel24* row = image.ScanLine(y);
       for (int x = Rect.Left; x < Rect.Right; ++x) {
-        if (visible(x, y)) continue;
+        if (x > Rect.Left) square += columnAt(int64_t(x) + r) - columnAt(int64_t(x) - r - 1);
+        if (square == 0 || visible(x, y)) continue;
         for (int d = r; d >= -r; --d) {
           int sx, sy;
           if (visible(x + d, y - r)) sx = x + d, sy = y - r;

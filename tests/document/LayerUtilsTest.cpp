@@ -1,6 +1,8 @@
 // Image-and-mask geometry, mask tests and the colour-bleeding routines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QLabel>
 
 #include "controls/MyMsgDlg.h"
@@ -272,6 +274,75 @@ TEST_F(LayerUtilsTest, BleedIntoTransparentPixelsMatchesTheLiteralRule) {
     }
   BleedIntoTransparentPixels(image, mask, R, WholeImageRect);
   EXPECT_TRUE(SamePixels(image, expected));
+}
+
+// The literal rule again where most hidden pixels are far from any visible
+// one (the routine skips those without a search): small visible blobs and a
+// visible band on a hidden field, masks larger and smaller than the image
+// (outside the mask is hidden, outside the image reads its edge), a
+// sub-rectangle, and radii small and large, over images tall enough to be
+// split into bands.
+TEST_F(LayerUtilsTest, BleedIntoTransparentPixelsMatchesTheLiteralRuleOnSparseMasks) {
+  struct Case {
+    const char* what;
+    int imageW, imageH, maskW, maskH, radius;
+    TRect rect;
+  };
+  const Case cases[] = {
+      {"same size, radius 1", 173, 161, 173, 161, 1, WholeImageRect},
+      {"same size, radius 2", 173, 161, 173, 161, 2, WholeImageRect},
+      {"same size, radius 9", 173, 161, 173, 161, 9, WholeImageRect},
+      {"mask narrower and shorter", 173, 161, 150, 120, 3, WholeImageRect},
+      {"mask wider and taller", 140, 130, 173, 161, 4, WholeImageRect},
+      {"a sub-rectangle", 173, 161, 173, 161, 2, TRect{20, 30, 150, 140}},
+      {"radius over half the picture", 60, 50, 60, 50, 30, WholeImageRect},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetRandSeed(777);
+    TBitmap image(c.imageW, c.imageH);
+    for (int y = 0; y < c.imageH; ++y)
+      for (int x = 0; x < c.imageW; ++x)
+        SetPx(image, x, y, {uint8_t(Random(256)), uint8_t(Random(256)), uint8_t(Random(256))});
+    TBitmap mask = Filled(c.maskW, c.maskH, clWhite);
+    for (int k = 0; k < 12; ++k) {
+      const int bx = Random(c.maskW), by = Random(c.maskH), bw = 1 + Random(4), bh = 1 + Random(4);
+      for (int y = by; y < std::min(c.maskH, by + bh); ++y)
+        for (int x = bx; x < std::min(c.maskW, bx + bw); ++x) SetMaskValue(mask, x, y, uint8_t(Random(255)));
+    }
+    for (int y = c.maskH / 2; y < c.maskH / 2 + 3; ++y)
+      for (int x = 0; x < c.maskW; ++x) SetMaskValue(mask, x, y, 0);
+
+    TBitmap expected(image);
+    const int R = c.radius;
+    const auto visible = [&](int x, int y) {
+      return x >= 0 && y >= 0 && x < c.maskW && y < c.maskH && Px(mask, x, y).B != 255;
+    };
+    const auto source = [&](int x, int y) {
+      return Px(image, std::clamp(x, 0, c.imageW - 1), std::clamp(y, 0, c.imageH - 1));
+    };
+    TRect area = c.rect;
+    ASSERT_TRUE(ClipRectToGraphic(area, image));
+    int filled = 0;
+    for (int y = area.Top; y < area.Bottom; ++y)
+      for (int x = area.Left; x < area.Right; ++x) {
+        if (visible(x, y)) continue;
+        bool hit = false;
+        for (int d = -R; d <= R; ++d) {
+          const TPoint ring[4] = {{x + d, y - R}, {x + d, y + R}, {x - R, y + d}, {x + R, y + d}};
+          for (const TPoint& p : ring)
+            if (visible(p.X, p.Y)) {
+              SetPx(expected, x, y, source(p.X, p.Y));
+              hit = true;
+              break;
+            }
+        }
+        filled += hit;
+      }
+    ASSERT_GT(filled, 0);
+    BleedIntoTransparentPixels(image, mask, R, c.rect);
+    EXPECT_TRUE(SamePixels(image, expected));
+  }
 }
 
 TEST_F(LayerUtilsTest, BleedIntoKeyColorMovesOnePixelPerPass) {
