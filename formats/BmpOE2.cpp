@@ -288,6 +288,12 @@ int OpenImageFile(std::string& FileName, TBitmap& Bitmap, const std::string& Ini
   return result;
 }
 
+int ReadImageFileQuietly(const std::string& FileName, TBitmap& Bitmap) {
+  if (FileName.empty()) return 0;
+  loadWarning.clear();
+  return ReadImage(FileName, Bitmap);
+}
+
 int OpenImagePreview(std::string& FileName, TBitmap& Bitmap) {
   PreviewMode = true;
   struct TReset {

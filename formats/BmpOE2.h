@@ -77,6 +77,12 @@ void ResetOptionsOE();
 int OpenImageFile(std::string& FileName, TBitmap& Bitmap, const std::string& InitialDir);
 // No dialog, no message, no hook; formats that can decode a reduced image do.
 int OpenImagePreview(std::string& FileName, TBitmap& Bitmap);
+// The whole picture of FileName through the readers, for work off the
+// interface thread: no dialog, no message, and no option of OptionsOE set
+// or cleared (the readers still note the file's own size and MultiFrame,
+// so two reads must not run at once). The file hook is called as by
+// OpenImageFile, except at the error stage.
+int ReadImageFileQuietly(const std::string& FileName, TBitmap& Bitmap);
 // The chosen names; empty when cancelled.
 std::vector<std::string> AskOpenImageFiles(const std::string& InitialDir);
 int SaveImageFile(std::string& FileName, TBitmap& Graphic, const std::string& ProposedPath);

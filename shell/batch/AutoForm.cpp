@@ -26,6 +26,7 @@
 #include "controls/ColorEditor.h"
 #include "controls/FoncUtils.h"
 #include "controls/FormTexts.h"
+#include "controls/MainImages.h"
 #include "controls/MyMsgDlg.h"
 #include "controls/Spin2.h"
 #include "document/tools/Pattern.h"
@@ -259,6 +260,7 @@ void TAutoForm::BuildFichier(QWidget* Page) {
   EdiDirSrc->setReadOnly(true);
   EdiDirSrc->installEventFilter(this);
   SBSrc = Browse("SBSrc", Page);
+  SetBrowseFolderGlyph(SBSrc);
   g->addWidget(EdiDirSrc, 0, 1, 1, 2);
   g->addWidget(SBSrc, 0, 3);
   FileListBox = new QListWidget(Page);
@@ -269,6 +271,7 @@ void TAutoForm::BuildFichier(QWidget* Page) {
   CmbFilter = new QComboBox(Page);
   CmbFilter->setObjectName(QStringLiteral("CmbFilter"));
   SBFiltre = Browse("SBFiltre", Page);
+  SetButtonGlyph(MainImage::Filter, SBFiltre);
   g->addWidget(CmbFilter, 2, 1, 1, 2);
   g->addWidget(SBFiltre, 2, 3);
   CBSelPerso = Check("CBSelPerso", "Sélection personnalisée", Page);
@@ -279,6 +282,7 @@ void TAutoForm::BuildFichier(QWidget* Page) {
   EdiDossierExport->setReadOnly(true);
   EdiDossierExport->installEventFilter(this);
   SBExport = Browse("SBExport", Page);
+  SetBrowseFolderGlyph(SBExport);
   g->addWidget(EdiDossierExport, 4, 1, 1, 2);
   g->addWidget(SBExport, 4, 3);
   g->addWidget(Label(CaptionExportFormat, Page), 5, 0);
@@ -371,8 +375,9 @@ void TAutoForm::BuildImage(QWidget* Page) {
   EdiMotif->setReadOnly(true);
   EdiMotif->installEventFilter(this);
   SBMotif = Browse("SBMotif", Page);
+  SetBrowseFileGlyph(SBMotif);
   SBMotif2 = Browse("SBMotif2", Page);
-  SBMotif2->setText(QStringLiteral("x"));
+  SetButtonGlyph(MainImage::Pattern, SBMotif2);
   g->addWidget(Label(CaptionPattern, Page), 8, 0);
   g->addWidget(EdiMotif, 8, 1, 1, 3);
   g->addWidget(SBMotif, 8, 4);
@@ -714,7 +719,7 @@ void TAutoForm::ChoosePosition(int Tag) {
   position_ = std::clamp(Tag, 0, 8);
   for (int i = 0; i < 9; ++i) {
     TB[i]->setChecked(i == position_);
-    TB[i]->setText(i == position_ ? QStringLiteral("\u25CF") : QStringLiteral("\u25CB"));
+    SetButtonGlyph(i == position_ ? MainImage::AnchorChosen : MainImage::AnchorOther, TB[i]);
   }
 }
 

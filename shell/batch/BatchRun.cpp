@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 #include "document/tools/Pattern.h"
@@ -28,6 +31,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/JpegImage.h"
 #include "shell/AppRoutines.h"
+#include "shell/batch/BatchPipeline.h"
 
 namespace {
 
@@ -49,6 +53,26 @@ std::string WithSlash(const std::string& Folder) {
 
 struct TInvalidGraphic : std::runtime_error {
   TInvalidGraphic() : std::runtime_error("invalid graphic") {}
+};
+
+// The path a file name reaches, links and "." / ".." resolved, to tell
+// whether an output replaces a later source.
+std::string PlaceOf(const std::string& Path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::weakly_canonical(Path, ec);
+  if (ec) p = std::filesystem::absolute(Path, ec).lexically_normal();
+  return p.string();
+}
+
+// An open on this thread while a pipelined run has workers: neither the
+// reader nor the saver may use the dispatcher's options meanwhile.
+struct TOpenLock {
+  std::unique_lock<std::mutex> read, save;
+  explicit TOpenLock(TBatchPipeline* Pipe) {
+    if (!Pipe) return;
+    read = std::unique_lock<std::mutex>(Pipe->ReadLock());
+    save = std::unique_lock<std::mutex>(Pipe->SaveLock());
+  }
 };
 
 }  // namespace
@@ -95,8 +119,8 @@ void BatchAutoContrast(TBitmap& Bitmap) {
   RangeContrastRect24(Bitmap, (midP - lightP) / 2, 128, 255, 128, Whole(Bitmap));
 }
 
-TBatchRun::TBatchRun(const TBatchOptions& Options, TBatchHost& Host)
-    : o_(Options), host_(Host), own_(std::make_unique<TBitmap>()), work_(own_.get()) {}
+TBatchRun::TBatchRun(const TBatchOptions& Options, TBatchHost& Host, TMode Mode)
+    : o_(Options), host_(Host), mode_(Mode), own_(std::make_unique<TBitmap>()), work_(own_.get()) {}
 
 TBatchRun::~TBatchRun() = default;
 
@@ -117,7 +141,15 @@ bool TBatchRun::Run(const std::vector<std::string>& Files) {
   confirmed_ = false;
   errors_.clear();
   // The run's own file hook: the JPEG quality and the strongest PNG packing.
-  TFileHookEvent previousHook = FileHook;
+  // Whatever happens, the workers end before the hook they call goes.
+  struct TRestore {
+    TFileHookEvent previousHook = FileHook;
+    std::unique_ptr<TBatchPipeline>& pipe;
+    ~TRestore() {
+      pipe.reset();
+      FileHook = previousHook;
+    }
+  } restore{FileHook, pipe_};
   FileHook = [this](TPersistent* g, const std::string&, int stage, bool&) {
     if (stage != fhBeforeWrite) return;
     if (auto* jpeg = dynamic_cast<TJPEGImage*>(g)) jpeg->CompressionQuality = o_.JpegQuality;
@@ -126,16 +158,47 @@ bool TBatchRun::Run(const std::vector<std::string>& Files) {
   host_.AddReportLine("");
   host_.AddReportLine(BatchProcessedHeading());
   const int total = static_cast<int>(Files.size());
+  names_ = Files;
+  pendingIndex_ = shownIndex_ = -1;
+  if (mode_ == TMode::Pipelined && total > 1) {
+    // Which earlier output replaces each source: that source is read only
+    // once the output is written.
+    std::vector<std::string> sources;
+    std::vector<int> waitFor(Files.size(), -1);
+    std::map<std::string, int> lastOutput;
+    for (int i = 0; i < total; ++i) {
+      const std::string& name = Files[size_t(i)];
+      sources.push_back(WithSlash(o_.SourceFolder) + name);
+      const auto found = lastOutput.find(PlaceOf(sources.back()));
+      if (found != lastOutput.end()) waitFor[size_t(i)] = found->second;
+      const std::string out = BatchOutputName(o_, name.substr(name.find_last_of('/') + 1), i + 1);
+      lastOutput[PlaceOf(WithSlash(o_.ExportFolder) + out)] = i;
+    }
+    pipe_ = std::make_unique<TBatchPipeline>(std::move(sources), std::move(waitFor), o_.ExifRotation);
+  }
   int n = 0;
   for (const std::string& name : Files) {
     const int i = n + 1;
+    // With nine failures counted the files go one at a time: the previous
+    // save's result decides whether this file is read at all.
+    if (pipe_ && pipe_->SavePending() && errors_.size() >= 9 && CommitPendingSave() < 0) {
+      n = i - 2;
+      break;
+    }
     host_.SetCaption(FormatText("%s - %d/%d (%d%%)", BatchTitle, i, total, i * 100 / total));
     const int r = ProcessFile(name, i);
     if (r < 0) break;
-    if (r == 0) host_.AddReportLine("  - " + name);
+    if (r == 0 && !pipe_) host_.AddReportLine("  - " + name);
     n = i;
   }
-  FileHook = previousHook;
+  if (pipe_) {
+    // A stop drops what was read ahead; the save in flight ends and counts.
+    pipe_->StopReading();
+    const int last = pendingIndex_;
+    if (pipe_->SavePending() && CommitPendingSave() < 0) n = std::min(n, last);
+    pipe_.reset();
+  }
+  FileHook = restore.previousHook;
   if (!errors_.empty()) {
     host_.AddReportLine("");
     host_.AddReportLine(BatchFailedHeading());
@@ -151,29 +214,68 @@ int TBatchRun::ProcessFile(const std::string& FileName, int Index) {
   try {
     Steps(WithSlash(o_.SourceFolder) + FileName, Index, current, result);
   } catch (const std::exception&) {
+    // The previous file's result comes first.
+    if (pipe_ && pipe_->SavePending() && CommitPendingSave() < 0) return -1;
     errors_.push_back(current);
     result = errors_.size() >= 10 ? -1 : 1;
+    if (pipe_) pipe_->SetCommitted(Index);
   }
+  return result;
+}
+
+int TBatchRun::CommitPendingSave() {
+  TBatchSaveJob job = pipe_->WaitSave();
+  pendingIndex_ = -1;
+  int result = 0;
+  if (job.Saved) {
+    host_.AddReportLine("  - " + job.Name);
+  } else {
+    errors_.push_back(job.OutputName);
+    // The document never took the output's name.
+    if (shownIndex_ == job.Index) {
+      host_.SetDocumentFile(job.Source);
+      documentFile_ = job.Source;
+    }
+    result = errors_.size() >= 10 ? -1 : 1;
+  }
+  pipe_->SetCommitted(job.Index + 1);
   return result;
 }
 
 void TBatchRun::Steps(const std::string& Source, int Index, std::string& Output, int& Result) {
   TBitmap& w0 = *work_;
-  std::string src = Source;
-  OptionsOE.Silent = false;
-  if (OpenImageFile(src, w0, "") < 1) throw TInvalidGraphic();
-  w0.SetTransparent(false);
-  w0.SetPixelFormat(TPixelFormat::pf24bit);
-  orientation_ = 0;
-  if (CanHoldMetadata(Source) && o_.ExifRotation) {
-    orientation_ = ReadExifOrientation(Source);
-    switch (orientation_) {
-      case 3: RotateBitmap180(w0); break;
-      case 6: Rotate90(w0, true); break;
-      case 8: Rotate90(w0, false); break;
-      default: break;
+  TBatchSource ahead;
+  if (pipe_) {
+    // A source an earlier output replaces is read once that output exists.
+    if (pipe_->SavePending() && pipe_->WaitFor(Index - 1) >= pendingIndex_) CommitPendingSave();
+    ahead = pipe_->Take(Index - 1);
+  }
+  if (ahead.Loaded) {
+    w0 = std::move(ahead.Bitmap);
+    orientation_ = ahead.Orientation;
+  } else {
+    // Read here, at the file's turn, so an unreadable file's box comes now.
+    if (pipe_ && pipe_->SavePending()) CommitPendingSave();
+    std::string src = Source;
+    {
+      TOpenLock lock(pipe_.get());
+      OptionsOE.Silent = false;
+      if (OpenImageFile(src, w0, "") < 1) throw TInvalidGraphic();
+    }
+    w0.SetTransparent(false);
+    w0.SetPixelFormat(TPixelFormat::pf24bit);
+    orientation_ = 0;
+    if (CanHoldMetadata(Source) && o_.ExifRotation) {
+      orientation_ = ReadExifOrientation(Source);
+      switch (orientation_) {
+        case 3: RotateBitmap180(w0); break;
+        case 6: Rotate90(w0, true); break;
+        case 8: Rotate90(w0, false); break;
+        default: break;
+      }
     }
   }
+  shownIndex_ = Index - 1;
   if (!documentCreated_) {
     TBitmap* doc = host_.OpenWorkDocument(w0, Source);
     if (doc && doc != work_) {
@@ -186,10 +288,15 @@ void TBatchRun::Steps(const std::string& Source, int Index, std::string& Output,
     host_.ResetDocument();
   }
   documentFile_ = Source;
-  dpi_ = ReadImageDpi(Source);
-  comment_.clear();
-  if (CanHoldMetadata(Source)) FileMetadataAndComment(Source, comment_);
-  else ReadImageComment(Source, comment_);
+  if (ahead.FactsRead) {
+    dpi_ = ahead.Dpi;
+    comment_ = std::move(ahead.Comment);
+  } else {
+    dpi_ = ReadImageDpi(Source);
+    comment_.clear();
+    if (CanHoldMetadata(Source)) FileMetadataAndComment(Source, comment_);
+    else ReadImageComment(Source, comment_);
+  }
   const auto check = [this] { return CancelRequested(); };
   if (check()) return;
 
@@ -247,7 +354,7 @@ void TBatchRun::Steps(const std::string& Source, int Index, std::string& Output,
     if (check()) return;
   }
   if (o_.Noise) {
-    AddGrayNoise24(w, 15, Whole(w));
+    AddGrayNoise24(w, 15, Whole(w), o_.RandomFromClock);
     if (check()) return;
   }
   if (o_.ScanLines) {
@@ -306,7 +413,7 @@ void TBatchRun::Steps(const std::string& Source, int Index, std::string& Output,
       if (o_.Shadow) {
         obj.Right -= shadow;
         obj.Bottom -= shadow;
-        DropShadow24(canvas, obj, shadow, 70, true);
+        DropShadow24(canvas, obj, shadow, 70, true, o_.RandomFromClock);
       }
       w.Assign(canvas);
       host_.ResetDocument();
@@ -352,6 +459,32 @@ void TBatchRun::Steps(const std::string& Source, int Index, std::string& Output,
     }
     if (check()) return;
   }
+  const bool turnBack = orientation_ >= 1 && jpeg && o_.PreserveExif;
+  if (pipe_) {
+    // One save in flight: the previous result is committed before this
+    // save starts, and this one is written while the next file's steps run.
+    if (pipe_->SavePending() && CommitPendingSave() < 0) return;
+    TBatchSaveJob job;
+    job.Index = Index - 1;
+    job.Name = names_[size_t(Index - 1)];
+    job.Source = documentFile_;
+    job.Target = target;
+    job.OutputName = name;
+    job.Bitmap.Assign(w);
+    job.Colours = colours;
+    job.TurnBack = turnBack ? orientation_ : 0;
+    job.KeepExif = o_.PreserveExif;
+    job.Comment = comment_;
+    job.Dpi = dpi_;
+    job.KeepDate = o_.PreserveFileDate;
+    pipe_->Submit(std::move(job));
+    pendingIndex_ = Index - 1;
+    host_.SetDocumentFile(target);
+    documentFile_ = target;
+    Result = 0;
+    check();
+    return;
+  }
   OptionsOE.Silent = true;
   OptionsOE.KeepExif = o_.PreserveExif;
   OptionsOE.NewExif = true;
@@ -362,7 +495,6 @@ void TBatchRun::Steps(const std::string& Source, int Index, std::string& Output,
   OptionsOE.TargaRle = true;
   OptionsOE.Dpi = dpi_;
   OptionsOE.KeepDate = o_.PreserveFileDate;
-  const bool turnBack = orientation_ >= 1 && jpeg && o_.PreserveExif;
   int saved;
   if (colours > 0 || turnBack) {
     TBitmap copy;

@@ -67,6 +67,11 @@ struct TBatchOptions {
   bool ExifRotation = true;
   bool PreserveExif = true;
   bool PreserveFileDate = false;
+  // The steps that draw random numbers ("Ajouter du bruit", the drop
+  // shadow's grain) seed the program's generator from the clock for each
+  // picture, as they do everywhere; false draws on from the generator's
+  // current seed (runs that must repeat).
+  bool RandomFromClock = true;
 };
 
 // ".jpg", ".bmp", ".gif", ".tga", ".png", ".tif" by export format.
@@ -103,9 +108,17 @@ class TBatchHost {
   virtual void AddReportLine(const std::string&) {}
 };
 
+class TBatchPipeline;
+struct TBatchSaveJob;
+
 class TBatchRun {
  public:
-  TBatchRun(const TBatchOptions& Options, TBatchHost& Host);
+  // Pipelined: while the steps of one file run here, the next sources are
+  // read on a worker and the previous file is saved on another; results are
+  // committed here in file order, so the files written and the report are
+  // those of the Sequential run, which does everything on this thread.
+  enum class TMode { Pipelined, Sequential };
+  TBatchRun(const TBatchOptions& Options, TBatchHost& Host, TMode Mode = TMode::Pipelined);
   ~TBatchRun();
   // The whole run over Files (names inside the source folder): true when
   // every file was attempted.
@@ -119,8 +132,17 @@ class TBatchRun {
 
  private:
   void Steps(const std::string& Source, int Index, std::string& Output, int& Result);
+  // Waits for the save in flight and commits its result: the report line,
+  // or the error (the working document goes back to the source's name when
+  // it still shows that file). -1 when that was the tenth failure.
+  int CommitPendingSave();
   const TBatchOptions& o_;
   TBatchHost& host_;
+  TMode mode_;
+  std::unique_ptr<TBatchPipeline> pipe_;  // during a pipelined run
+  std::vector<std::string> names_;        // the run's file names
+  int pendingIndex_ = -1;                 // the file whose save is in flight
+  int shownIndex_ = -1;                   // the file the working document shows
   std::unique_ptr<TBitmap> own_;  // the bitmap before a working document exists
   TBitmap* work_ = nullptr;
   bool documentCreated_ = false;

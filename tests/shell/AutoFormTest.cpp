@@ -25,6 +25,7 @@
 #include "FakeUiServices.h"
 #include "ProgramFolder.h"
 #include "controls/ColorEditor.h"
+#include "controls/MainImages.h"
 #include "controls/MyMsgDlg.h"
 #include "controls/Spin2.h"
 #include "formats/FormatServices.h"
@@ -146,6 +147,29 @@ TEST_F(AutoFormTest, PagesAreRefusedUntilFilesAndAnExportFolderAreChosen) {
   EXPECT_EQ(dlg->PageControl->currentIndex(), TAutoForm::PgFichier);
 }
 
+TEST_F(AutoFormTest, CustomSelectionOfTwoFilesCountsTwoInTheTitle) {
+  for (const char* n : {"a.png", "b.png", "c.png"}) WritePicture(src + "/" + n, 8, 6);
+  Open();
+  ChooseFolders(src, out);
+  dlg->CBSelPerso->setChecked(true);
+  dlg->FileListBox->item(0)->setSelected(true);
+  dlg->FileListBox->item(2)->setSelected(true);
+  dlg->CmbFormatExport->setCurrentIndex(4);
+  dlg->PageControl->setCurrentIndex(TAutoForm::PgAction);
+  ASSERT_EQ(dlg->PageControl->currentIndex(), TAutoForm::PgAction);
+  std::vector<std::string> titles;
+  QObject::connect(form.get(), &QWidget::windowTitleChanged, dlg,
+                   [&](const QString& t) {
+                     if (t.endsWith(QStringLiteral("%)"))) titles.push_back(t.toStdString());
+                   });
+  EXPECT_TRUE(dlg->BtnActionClick());
+  EXPECT_EQ(titles, (std::vector<std::string>{"Brindlewick 7 - 1/2 (50%)", "Brindlewick 7 - 2/2 (100%)"}));
+  EXPECT_EQ(form->windowTitle().toStdString(), BatchTitle);
+  EXPECT_TRUE(fs::exists(out + "/a.png"));
+  EXPECT_FALSE(fs::exists(out + "/b.png"));
+  EXPECT_TRUE(fs::exists(out + "/c.png"));
+}
+
 TEST_F(AutoFormTest, TheSameFolderWarningComesOncePerFolderChoice) {
   WritePicture(src + "/a.png", 8, 6);
   fs::create_directory_symlink(src, dir.path().toStdString() + "/again");
@@ -195,6 +219,36 @@ TEST_F(AutoFormTest, UnitSwitchAndNameFields) {
   dlg->SBFiltre->click();
   EXPECT_EQ(dlg->CustomMask(), "*.png");
   EXPECT_EQ(dlg->CmbFilter->currentText().toStdString(), GetTrLblFilter1 + " (*.png)");
+}
+
+// What a button shows, as one image.
+QImage Shown(const QToolButton* B) {
+  return B->icon().pixmap(QSize(16, 16), 1.0, QIcon::Normal).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+QImage Picture(int Index) {
+  return MainImagePixmap(Index, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST_F(AutoFormTest, ThePositionGridAndTheSmallButtonsShowTheMainPictures) {
+  Open();
+  dlg->ChkZoneTravail->setChecked(true);  // the grid is enabled with the canvas size
+  ASSERT_NE(Picture(MainImage::AnchorChosen), Picture(MainImage::AnchorOther));
+  for (int chosen : {4, 0, 8}) {
+    SCOPED_TRACE(chosen);
+    if (chosen != 4) dlg->TB[size_t(chosen)]->click();
+    EXPECT_EQ(dlg->BackgroundPosition(), chosen);
+    for (int i = 0; i < 9; ++i) {
+      EXPECT_TRUE(dlg->TB[size_t(i)]->text().isEmpty()) << i;
+      EXPECT_EQ(Shown(dlg->TB[size_t(i)]), Picture(i == chosen ? MainImage::AnchorChosen : MainImage::AnchorOther))
+          << i;
+    }
+  }
+  const std::pair<QToolButton*, int> small[] = {{dlg->SBSrc, MainImage::Folder},
+                                                {dlg->SBExport, MainImage::Folder},
+                                                {dlg->SBMotif, MainImage::BrowseFile},
+                                                {dlg->SBFiltre, MainImage::Filter},
+                                                {dlg->SBMotif2, MainImage::Pattern}};
+  for (const auto& [button, picture] : small) EXPECT_EQ(Shown(button), Picture(picture)) << button->objectName().toStdString();
 }
 
 TEST_F(AutoFormTest, ValuesStayBetweenShowingsUntilSavedThenTheSavedOnesComeBack) {

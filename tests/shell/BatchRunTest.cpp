@@ -3,9 +3,13 @@
 
 #include <QImage>
 #include <QTemporaryDir>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
+#include <sstream>
 
 #include "FakeImageFileUi.h"
 #include "FakeUiServices.h"
@@ -18,6 +22,7 @@
 #include "formats/BmpOE2.h"
 #include "formats/FormatServices.h"
 #include "formats/JpegTestSupport.h"
+#include "platform/core/Random.h"
 #include "platform/graphics/Bitmap.h"
 #include "shell/batch/BatchRun.h"
 
@@ -32,13 +37,14 @@ std::string Python(const std::string& Script) { return Capture("/usr/bin/python3
 // A host that records what the run tells it and answers the cancel
 // question from a script.
 struct TRecordingHost : TBatchHost {
-  std::vector<std::string> Lines, Captions;
+  std::vector<std::string> Lines, Captions, DocumentFiles;
   bool Pending = false;
   std::vector<bool> Answers;  // the cancel question's answers, in turn
   int Asked = 0;
   // A key arrives while the file with this caption index is processed.
   int KeyAtPump = -1, Pumps = 0;
   void SetCaption(const std::string& C) override { Captions.push_back(C); }
+  void SetDocumentFile(const std::string& F) override { DocumentFiles.push_back(F); }
   void AddReportLine(const std::string& L) override { Lines.push_back(L); }
   void ProcessEvents() override {
     if (++Pumps == KeyAtPump) Pending = true;
@@ -330,6 +336,164 @@ TEST_F(BatchRunTest, APictureTooLargeFailsAndTheRunGoesOn) {
   EXPECT_TRUE(run.Run({"big.png", "small.png"}));
   EXPECT_EQ(run.Errors(), std::vector<std::string>{"big.png"});
   EXPECT_EQ(Output("small.png").size(), QSize(50, 50));
+}
+
+TEST_F(BatchRunTest, KeptDateComesFromTheSource) {
+  WritePicture(src + "/old.png", 9, 9);
+  const auto when = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  fs::last_write_time(src + "/old.png", when);
+  o.ExportFormat = 4;
+  for (bool keep : {true, false}) {
+    SCOPED_TRACE(keep);
+    o.PreserveFileDate = keep;
+    TBatchRun run(o, host);
+    ASSERT_TRUE(run.Run({"old.png", "old.png"}));
+    const auto age = fs::last_write_time(out + "/old.png") - when;
+    // The kept date has the two-second steps of the file dates.
+    if (keep) EXPECT_LE(std::chrono::abs(age), std::chrono::seconds(2));
+    else EXPECT_GT(age, std::chrono::hours(24));
+  }
+}
+
+// Every regular file of a folder with its bytes.
+std::map<std::string, std::string> FolderBytes(const std::string& Folder) {
+  std::map<std::string, std::string> bytes;
+  for (const auto& e : fs::directory_iterator(Folder)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    bytes[e.path().filename().string()] = all.str();
+  }
+  return bytes;
+}
+
+// Reading ahead and saving behind on workers changes nothing a user sees:
+// the same files byte for byte, the same report, error boxes, captions and
+// working document name as the run on one thread. The folders hold an
+// unreadable file, a source that an earlier output replaces, and noise and
+// shadows drawn from a fixed seed; some runs are stopped by a key or by the tenth
+// failure, the last one a save.
+TEST_F(BatchRunTest, WorkersChangeNothingTheRunOnOneThreadWouldDo) {
+  // The mixed folder: a.bmp's output a.png replaces the later source a.png.
+  const auto mixed = [&] {
+    WritePicture(src + "/a.bmp", 40, 30, "BMP");
+    WriteJunk(src + "/bad.png");
+    WritePicture(src + "/a.png", 37, 23);
+    WritePicture(src + "/c.jpg", 50, 40, "JPG");
+    WritePicture(src + "/d.png", 2, 2);
+    WritePicture(src + "/e.gif", 21, 33, "BMP");  // misnamed: read by its content
+    return std::vector<std::string>{"a.bmp", "bad.png", "a.png", "c.jpg", "d.png", "e.gif"};
+  };
+  // Nine unreadable files, then a file whose output is a folder: the tenth
+  // failure is a save.
+  const auto failing = [&] {
+    std::vector<std::string> names;
+    for (int i = 0; i < 9; ++i) {
+      names.push_back("j" + std::to_string(i) + ".png");
+      WriteJunk(src + "/" + names.back());
+    }
+    WritePicture(src + "/k.bmp", 12, 9, "BMP");
+    WritePicture(src + "/x.bmp", 12, 9, "BMP");
+    WritePicture(src + "/z.bmp", 12, 9, "BMP");
+    fs::create_directories(out + "/x.png");
+    for (const char* n : {"k.bmp", "x.bmp", "z.bmp"}) names.push_back(n);
+    return names;
+  };
+  struct Case {
+    const char* what;
+    std::function<std::vector<std::string>()> folder;
+    bool sameFolder;
+    int keyAtPump;  // -1: no key
+    std::function<void(TBatchOptions&)> set;
+  };
+  const Case cases[] = {
+      {"png, same folder", mixed, true, -1,
+       [](TBatchOptions& b) {
+         b.ExportFormat = 4;
+         b.ColorCount = 2;
+         b.Noise = b.Sharpen = b.Frame = b.Canvas = b.Shadow = true;
+         b.CanvasWidth = 64;
+       }},
+      {"jpeg sequence", mixed, false, -1,
+       [](TBatchOptions& b) {
+         b.ExportFormat = 0;
+         b.JpegQuality = 80;
+         b.PreserveFileDate = true;  // else the EXIF block has the clock's date
+         b.Sequence = true;
+         b.Resize = b.ResizePercent = true;
+         b.ResizeWidth = b.ResizeHeight = 50;
+         b.Noise = b.Sharpen = b.AutoContrast = b.AutoLevels = b.Rotation = true;
+       }},
+      {"bmp, stopped in a file's steps", mixed, true, 9,
+       [](TBatchOptions& b) {
+         b.ExportFormat = 1;
+         b.Noise = b.Negative = true;
+       }},
+      {"gif, stopped after a save", mixed, false, 4,
+       [](TBatchOptions& b) {
+         b.ExportFormat = 2;
+         b.Noise = b.Blur = true;
+       }},
+      {"tenth failure in a save", failing, false, -1, [](TBatchOptions& b) { b.ExportFormat = 4; }},
+  };
+  const auto sourceDate = fs::file_time_type::clock::now() - std::chrono::hours(100);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct TResult {
+      bool all;
+      std::map<std::string, std::string> source, output;
+      std::string report;
+      std::vector<std::string> captions, errors, boxes;
+      std::string document;
+    };
+    std::vector<TResult> results;
+    for (TBatchRun::TMode mode : {TBatchRun::TMode::Sequential, TBatchRun::TMode::Pipelined}) {
+      fs::remove_all(src);
+      fs::remove_all(out);
+      fs::create_directories(src);
+      fs::create_directories(out);
+      const std::vector<std::string> names = c.folder();
+      // The same dates in both runs: a JPEG's new EXIF block carries the
+      // kept date.
+      for (const auto& e : fs::directory_iterator(src))
+        if (e.is_regular_file()) fs::last_write_time(e.path(), sourceDate);
+      TBatchOptions b;
+      b.SourceFolder = src;
+      b.ExportFolder = c.sameFolder ? src : out;
+      b.RandomFromClock = false;
+      c.set(b);
+      TRecordingHost h;
+      h.KeyAtPump = c.keyAtPump;
+      files.Errors.clear();
+      SetRandSeed(4711);
+      TBatchRun run(b, h, mode);
+      TResult r;
+      r.all = run.Run(names);
+      r.source = FolderBytes(src);
+      r.output = FolderBytes(out);
+      r.report = h.Report();
+      r.captions = h.Captions;
+      r.errors = run.Errors();
+      r.boxes = files.Errors;
+      r.document = h.DocumentFiles.empty() ? "" : h.DocumentFiles.back();
+      results.push_back(std::move(r));
+    }
+    const TResult &one = results[0], &two = results[1];
+    EXPECT_EQ(one.all, two.all);
+    EXPECT_EQ(one.report, two.report);
+    EXPECT_EQ(one.captions, two.captions);
+    EXPECT_EQ(one.errors, two.errors);
+    EXPECT_EQ(one.boxes, two.boxes);
+    EXPECT_EQ(one.document, two.document);
+    EXPECT_EQ(one.source.size(), two.source.size());
+    for (const auto& [name, bytes] : one.source) EXPECT_TRUE(two.source.count(name) && two.source.at(name) == bytes) << name;
+    EXPECT_EQ(one.output.size(), two.output.size());
+    for (const auto& [name, bytes] : one.output) EXPECT_TRUE(two.output.count(name) && two.output.at(name) == bytes) << name;
+    // The runs did work: something was written and the unreadable file was reported.
+    EXPECT_FALSE(one.report.empty());
+    EXPECT_FALSE(one.boxes.empty());
+  }
 }
 
 // In the real window: one working document shows the files, the close is
