@@ -21,7 +21,7 @@ void ReportLoadWarning(const std::string& Text) {
 }
 const std::string& LoadWarning() { return loadWarning; }
 TFileHookEvent FileHook;
-bool PreviewMode = false;
+thread_local bool PreviewMode = false;
 int32_t SourceFileAge = -1;
 
 void ResetOptionsOE() {

@@ -64,8 +64,10 @@ using TFileHookEvent =
     std::function<void(TPersistent* Graphic, const std::string& FileName, int Stage, bool& Allow)>;
 extern TFileHookEvent FileHook;
 
-// True only while OpenImagePreview runs.
-extern bool PreviewMode;
+// True only while OpenImagePreview runs on this thread: a preview decoded
+// on a worker never turns an open on another thread into a reduced read,
+// nor silences its messages and file hook.
+extern thread_local bool PreviewMode;
 // The DOS date-time of SourceFile taken by the last save with KeepDate, else -1.
 extern int32_t SourceFileAge;
 

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -329,6 +334,65 @@ TEST_F(DispatcherHook, AFailingReaderCallsStageFourAndShowsOneMessage) {
   EXPECT_TRUE(calls_.empty());
   EXPECT_EQ(ui_.Errors.size(), 2u);
   EXPECT_FALSE(PreviewMode);
+}
+
+// A reader that notes the preview mode it ran in; on any thread but the
+// test's it waits inside the read until the test's own open is done.
+struct TPreviewGate {
+  std::mutex Lock;
+  std::condition_variable Changed;
+  std::thread::id TestThread;
+  bool WorkerInside = false, OpenDone = false;
+  std::atomic<int> WorkerSawPreview{-1}, TestSawPreview{-1};
+};
+TPreviewGate* g_gate = nullptr;
+
+const TImageReader kGateReader{[](const std::string&) { return true; }, &CreateGraphicOf<TFakeGraphic>,
+                               [](TGraphic&, const std::filesystem::path&) {
+                                 TPreviewGate& g = *g_gate;
+                                 if (std::this_thread::get_id() == g.TestThread) {
+                                   g.TestSawPreview = PreviewMode;
+                                   return;
+                                 }
+                                 g.WorkerSawPreview = PreviewMode;
+                                 std::unique_lock lock(g.Lock);
+                                 g.WorkerInside = true;
+                                 g.Changed.notify_all();
+                                 g.Changed.wait_for(lock, std::chrono::seconds(20), [&g] { return g.OpenDone; });
+                               },
+                               nullptr};
+
+TEST_F(DispatcherHook, APreviewOnAWorkerLeavesAnOpenOnThisThreadWhole) {
+  // The browser and the open dialog decode previews on workers while the
+  // user opens files: the open must be a whole read, with its hook.
+  TPreviewGate gate;
+  gate.TestThread = std::this_thread::get_id();
+  g_gate = &gate;
+  SetImageReader(TReaderSlot::Tiff, kGateReader);
+  RecordHook();
+  std::thread worker([this] {
+    TBitmap b;
+    std::string n = Path("preview.tif");
+    OpenImagePreview(n, b);
+  });
+  {
+    std::unique_lock lock(gate.Lock);
+    ASSERT_TRUE(gate.Changed.wait_for(lock, std::chrono::seconds(20), [&gate] { return gate.WorkerInside; }));
+  }
+  TBitmap bitmap;
+  std::string name = Path("opened.tif");
+  EXPECT_EQ(OpenImageFile(name, bitmap, ""), 1);
+  EXPECT_EQ(gate.TestSawPreview, 0) << "the open here read in preview mode";
+  EXPECT_EQ(Stages(), (std::vector<int>{fhBeforeRead, fhAfterRead}));
+  {
+    std::lock_guard lock(gate.Lock);
+    gate.OpenDone = true;
+  }
+  gate.Changed.notify_all();
+  worker.join();
+  EXPECT_EQ(gate.WorkerSawPreview, 1);
+  EXPECT_FALSE(PreviewMode);
+  g_gate = nullptr;
 }
 
 TEST_F(DispatcherHook, AVetoStopsWithZeroAndNoMessage) {
