@@ -58,7 +58,8 @@ std::vector<std::pair<double, double>> SamplePoints(int w, int h, uint32_t seed)
 TEST(CubicSampler, RunGivesThePointSamplersBytesOnEveryKernelAndEdge) {
   SCOPED_TRACE(InstructionSetName(ActiveInstructionSet()));
   // Widths whose rows end exactly on the buffer's last byte (4 x 3 = 12)
-  // and widths that do not; a sub-rectangle with a background colour.
+  // and widths that do not; sub-rectangles with a background colour or the
+  // nearest edge.
   struct TCase {
     int w, h;
     TRect rect;
@@ -68,6 +69,7 @@ TEST(CubicSampler, RunGivesThePointSamplersBytesOnEveryKernelAndEdge) {
       {37, 23, WholeImageRect, true},   {37, 23, WholeImageRect, false},
       {4, 4, WholeImageRect, true},     {16, 9, {3, 2, 12, 8}, false},
       {16, 9, {3, 2, 12, 8}, true},     {3, 2, WholeImageRect, true},
+      {16, 9, {40, 40, 50, 50}, true},  // an empty manager: background everywhere
   };
   for (const TCase& c : cases) {
     const TBitmap src = Noise(c.w, c.h, uint32_t(c.w * 31 + c.h));
