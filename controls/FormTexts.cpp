@@ -8,11 +8,13 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
 
+#include "controls/DlgMain.h"
 #include "platform/core/Texts.h"
 #include "platform/ui/ControlUtils.h"
 
@@ -48,6 +50,8 @@ void SetItem(QObject* control, int index, const QString& text) {
   } else if (auto* menu = qobject_cast<QMenu*>(control)) {
     const QList<QAction*> actions = menu->actions();
     if (index >= 0 && index < actions.size()) actions[index]->setText(text);
+  } else if (auto* radios = qobject_cast<TRadioGroup*>(control)) {
+    if (QRadioButton* b = radios->Button(index)) b->setText(text);
   }
 }
 

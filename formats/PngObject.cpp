@@ -140,18 +140,30 @@ TPixelFormat TPNGObject::DibPixelFormat() const {
   }
 }
 
-void TPNGObject::PaintToBitmap(TBitmap& bitmap, TPixelFormat pixelFormat) const {
-  const TChunkIHDR& h = HeaderChunk();
-  TBitmap work(h.Image());
+namespace {
+
+// The picture as the bitmap receives it: the target format, the file's key
+// colour as its transparent colour, no resolution of its own.
+void FinishPicture(const TPNGObject& png, TBitmap&& work, TBitmap& bitmap, TPixelFormat pixelFormat) {
   work.SetPixelFormat(pixelFormat);
   work.SetTransparent(false);
   work.XPelsPerMeter = work.YPelsPerMeter = 0;
   bitmap = std::move(work);
-  if (TransparencyKind() == TPngTransparencyKind::Bit) {
-    bitmap.SetTransparentColor(TransparentColor());
+  if (png.TransparencyKind() == TPngTransparencyKind::Bit) {
+    bitmap.SetTransparentColor(png.TransparentColor());
     bitmap.SetTransparent(true);
   }
   bitmap.Changed();
+}
+
+}  // namespace
+
+void TPNGObject::PaintToBitmap(TBitmap& bitmap, TPixelFormat pixelFormat) const {
+  FinishPicture(*this, TBitmap(HeaderChunk().Image()), bitmap, pixelFormat);
+}
+
+void TPNGObject::MovePictureToBitmap(TBitmap& bitmap, TPixelFormat pixelFormat) {
+  FinishPicture(*this, TBitmap(std::move(HeaderChunk().Image())), bitmap, pixelFormat);
 }
 
 // ---------------------------------------------------------------- size

@@ -23,10 +23,12 @@ void TPngImage::LoadFromStream(TStream& Stream) {
   png.LoadFromStream(Stream);
   if (png.TransparencyKind() == TPngTransparencyKind::Partial && png.AlphaRow(0) != nullptr) {
     LastPngPixelFormat = static_cast<uint8_t>(TPixelFormat::pf32bit);
-    png.PaintToBitmap(*this, TPixelFormat::pf32bit);
+    // The alpha plane stays with the header once the picture has moved out.
+    const uint8_t* plane = png.AlphaRow(0);
+    png.MovePictureToBitmap(*this, TPixelFormat::pf32bit);
     const int w = Width();
     for (int y = 0; y < Height(); ++y) {
-      const uint8_t* alpha = png.AlphaRow(y);
+      const uint8_t* alpha = plane + size_t(y) * size_t(w);
       uint8_t* row = ScanLine(y);
       for (int x = 0; x < w; ++x) row[4 * x + 3] = alpha[x];
     }
@@ -34,7 +36,7 @@ void TPngImage::LoadFromStream(TStream& Stream) {
     // Opaque, one key colour, or a palette with partial alpha: 24 bits, the
     // key colour kept as the bitmap's transparent colour.
     LastPngPixelFormat = static_cast<uint8_t>(png.DibPixelFormat());
-    png.PaintToBitmap(*this, TPixelFormat::pf24bit);
+    png.MovePictureToBitmap(*this, TPixelFormat::pf24bit);
   }
   ColorClass = LastPngPixelFormat;
 }

@@ -400,7 +400,11 @@ void WriteLzwStrips(TIFF* tif, TTiffMessages& m, const TBitmap& bmp, uint16_t sa
   const int rowsPerStrip = int(std::clamp<tmsize_t>(kLzwStripBytes / lineSize, 1, h));
   SetField(tif, m, TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(rowsPerStrip)));
   const int strips = (h + rowsPerStrip - 1) / rowsPerStrip;
-  std::vector<std::vector<uint8_t>> encoded(static_cast<size_t>(strips));
+  // Each band's encoded file stays whole (indexed by its first strip); the
+  // strips are written from it in place, without a copy of their own.
+  std::vector<std::vector<uint8_t>> bandBytes(static_cast<size_t>(strips));
+  std::vector<int> stripBand(static_cast<size_t>(strips));
+  std::vector<uint64_t> stripOffset(static_cast<size_t>(strips)), stripCount(static_cast<size_t>(strips));
   ParallelRows(0, strips, 4, [&](int s0, int s1) {
     TTiffMessages bandMessages;
     TMemoryStream memory;
@@ -433,18 +437,25 @@ void WriteLzwStrips(TIFF* tif, TTiffMessages& m, const TBitmap& bmp, uint16_t sa
     if (!TIFFGetField(b, TIFFTAG_STRIPOFFSETS, &offsets) || !TIFFGetField(b, TIFFTAG_STRIPBYTECOUNTS, &counts) ||
         !offsets || !counts)
       Fail(bandMessages, "Cannot write the TIFF image");
-    const auto& bytes = memory.Bytes();
     for (int s = s0; s < s1; ++s) {
-      const uint64_t off = offsets[s - s0], count = counts[s - s0];
-      if (off > bytes.size() || count > bytes.size() - off) Fail(bandMessages, "Cannot write the TIFF image");
-      encoded[size_t(s)].assign(bytes.begin() + std::ptrdiff_t(off), bytes.begin() + std::ptrdiff_t(off + count));
+      stripBand[size_t(s)] = s0;
+      stripOffset[size_t(s)] = offsets[s - s0];
+      stripCount[size_t(s)] = counts[s - s0];
     }
+    // Closing appends the band's directory after its strips, which stay put.
+    band.reset();
+    if (!bandMessages.FirstError.empty()) Fail(bandMessages, "Cannot write the TIFF image");
+    bandBytes[size_t(s0)] = memory.TakeBytes();
   });
   for (int s = 0; s < strips; ++s) {
-    auto& data = encoded[size_t(s)];
-    if (TIFFWriteRawStrip(tif, uint32_t(s), data.data(), tmsize_t(data.size())) < 0)
+    const int first = stripBand[size_t(s)];
+    std::vector<uint8_t>& bytes = bandBytes[size_t(first)];
+    const uint64_t off = stripOffset[size_t(s)], count = stripCount[size_t(s)];
+    if (off > bytes.size() || count > bytes.size() - off) Fail(m, "Cannot write the TIFF image");
+    if (TIFFWriteRawStrip(tif, uint32_t(s), bytes.data() + off, tmsize_t(count)) < 0)
       Fail(m, "Cannot write the TIFF image");
-    std::vector<uint8_t>().swap(data);
+    // A band's memory goes once its last strip is written.
+    if (s + 1 == strips || stripBand[size_t(s + 1)] != first) std::vector<uint8_t>().swap(bytes);
   }
 }
 
@@ -560,15 +571,17 @@ void WriteRgba(TIFF* tif, TTiffMessages& m, const TBitmap& bmp, int code) {
   });
 }
 
-void WriteTiff(const TTiffImage& image, TStream& stream) {
-  if (image.Empty()) throw ETiffError("Cannot write an empty image as TIFF");
+// Writes Pixels with the options of Image (compression, JPEG quality,
+// resolution); Pixels is Image itself or the bitmap a save hands over.
+void WriteTiff(const TTiffImage& image, const TBitmap& pixels, TStream& stream) {
+  if (pixels.Empty()) throw ETiffError("Cannot write an empty image as TIFF");
   // Bitmaps of the device-dependent depths go out as RGB.
-  const TBitmap* source = &image;
+  const TBitmap* source = &pixels;
   TBitmap widened;
-  const TPixelFormat pf = image.PixelFormat();
+  const TPixelFormat pf = pixels.PixelFormat();
   if (pf != TPixelFormat::pf1bit && pf != TPixelFormat::pf4bit && pf != TPixelFormat::pf8bit &&
       pf != TPixelFormat::pf24bit && pf != TPixelFormat::pf32bit) {
-    widened.Assign(image);
+    widened.Assign(pixels);
     widened.SetPixelFormat(TPixelFormat::pf24bit);
     source = &widened;
   }
@@ -638,11 +651,13 @@ void TTiffImage::LoadFromStream(TStream& Stream) {
 
 void TTiffImage::SaveToFile(const std::filesystem::path& FileName) const {
   TSafeSaveStream stream(FileName);
-  WriteTiff(*this, stream);
+  WriteTiff(*this, *this, stream);
   stream.Commit();
 }
 
-void TTiffImage::SaveToStream(TStream& Stream) const { WriteTiff(*this, Stream); }
+void TTiffImage::SaveToStream(TStream& Stream) const { WriteTiff(*this, *this, Stream); }
+
+void TTiffImage::WriteBitmap(const TBitmap& Source, TStream& Stream) const { WriteTiff(*this, Source, Stream); }
 
 // ---------------------------------------------------------------- routines
 
@@ -700,9 +715,9 @@ std::unique_ptr<TPersistent> CreateTiffWriter(TBitmap&) { return std::make_uniqu
 // have set at stage 2; the resolution is the save's.
 void WriteTiffFile(TPersistent& Graphic, TBitmap& Image, TSaveTarget& Target) {
   auto& tiff = dynamic_cast<TTiffImage&>(Graphic);
-  tiff.Assign(Image);
   tiff.Dpi = OptionsOE.Dpi;
-  tiff.SaveToStream(Target.Stream);
+  // Straight from the save's bitmap: no copy of the picture into the object.
+  tiff.WriteBitmap(Image, Target.Stream);
 }
 
 // No content recognition: most camera RAW files (DNG, NEF, PEF, ...) begin

@@ -62,6 +62,9 @@ class TTiffImage : public TBitmap, public TGraphic {
   void SaveToFile(const std::filesystem::path& FileName) const override;
   // The same into a stream (which must be readable and seekable).
   void SaveToStream(TStream& Stream) const override;
+  // Writes Source with this object's options, as SaveToStream writes the
+  // object's own pixels.
+  void WriteBitmap(const TBitmap& Source, TStream& Stream) const;
   void AssignToBitmap(TBitmap& Dest) const override { Dest.Assign(*this); }
 };
 

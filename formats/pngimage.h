@@ -482,6 +482,10 @@ class TPNGObject {
   TPixelFormat TargetPixelFormat() const;
   TPixelFormat DibPixelFormat() const;
   void PaintToBitmap(TBitmap& bitmap, TPixelFormat pixelFormat) const;
+  // The same picture as PaintToBitmap, its pixels moved out of the header
+  // rather than copied: for a reader that discards the object afterwards
+  // (the header is left without a picture; the alpha plane stays).
+  void MovePictureToBitmap(TBitmap& bitmap, TPixelFormat pixelFormat);
 
   void SetWidth(int width) { Resize(width, Height()); }
   void SetHeight(int height) { Resize(Width(), height); }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <type_traits>
 #include <vector>
 
+#include "pixel/BlendRows.h"
 #include "pixel/RectUtils.h"
 #include "pixel/RegionChecks.h"
 #include "pixel/StretchCopy.h"
@@ -23,8 +25,15 @@ const char* const BlendModeNames[BlendModeCount] = {
 
 namespace {
 
-// The current blend function, as an index 0..11.
-int gBlendMode = 0;
+// The current blend function, as an index 0..11. Region routines select
+// it too but run on their own copy of the mode, so compositions running in
+// bands on several threads never read another's choice.
+std::atomic<int> gBlendMode{0};
+
+int ModeIndex(int Mode) {
+  const int m = Mode & 0x7F;
+  return m < BlendModeCount ? m : 0;
+}
 
 // The four members of a blend: no mask at 100 %, no mask with an opacity,
 // a mask at 100 %, a mask with an opacity.
@@ -87,7 +96,55 @@ bool ClipPlaced(const TBitmap& Src, TRect& SrcRect, const TBitmap& Dst, int X, i
   return IntersectRect(DstRect, DstRect, PlacedRect(X, Y, SrcRect.Width(), SrcRect.Height()));
 }
 
+// ---- Rows through the row forms (every mode but "Diffusion"): the
+// function's results for a block of pixels, then mixed in by the member's
+// weights, with the per-pixel operations' arithmetic.
+
+constexpr int kRowBlock = 256;
+
+template <TMember K>
+void ApplyRowBlock(uint8_t* d, const uint8_t* r, const uint8_t* m, int n, int opacity, uint8_t* w) {
+  const int bytes = 3 * n;
+  if constexpr (K == TMember::Full) {
+    std::memcpy(d, r, size_t(bytes));
+  } else if constexpr (K == TMember::Opacity) {
+    blend_rows::MixRow100(d, r, opacity, bytes);
+  } else {
+    // A mask value of 255 weighs 0 and leaves the pixel as it is.
+    blend_rows::MaskWeightRow(m, K == TMember::Masked ? 100 : opacity, w, n);
+    blend_rows::MixRow255(d, r, w, bytes);
+  }
+}
+
+// n pixels of d from the source row s (and mask row m) by mode.
+template <TMember K>
+void BlendRowByBlocks(int mode, uint8_t* d, const uint8_t* s, const uint8_t* m, int n, int opacity) {
+  uint8_t r[3 * kRowBlock], w[3 * kRowBlock];
+  for (int i = 0; i < n; i += kRowBlock) {
+    const int c = std::min(kRowBlock, n - i);
+    const size_t at = 3 * size_t(i);
+    // "Normal"'s result is the source itself.
+    if (mode != 0) blend_rows::ResultRow(mode, s + at, d + at, r, c);
+    ApplyRowBlock<K>(d + at, mode != 0 ? r : s + at, m ? m + at : nullptr, c, opacity, w);
+  }
+}
+
 // ---- BlendBitmap: each destination pixel reads the source at a fixed offset.
+
+template <TMember K>
+void BlendPlacedRows(int mode, const TSourceView& v, int dx, int dy, TBitmap& Dst, const TRect& R, int opacity) {
+  const int n = R.Width();
+  const int sx0 = R.Left + dx - v.OX;
+  constexpr bool masked = K == TMember::Masked || K == TMember::OpacityMasked;
+  ParallelRows(R.Top, R.Bottom, std::max(1, kPixelsPerBand / std::max(1, n)), [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const int sy = y + dy - v.OY;
+      const uint8_t* s = v.Image->ScanLine(sy) + 3 * int64_t(sx0);
+      const uint8_t* m = masked ? v.Mask->ScanLine(sy) + 3 * int64_t(sx0) : nullptr;
+      BlendRowByBlocks<K>(mode, Dst.ScanLine(y) + 3 * int64_t(R.Left), s, m, n, opacity);
+    }
+  });
+}
 
 template <class F, TMember K>
 void BlendPlaced(const TSourceView& v, int dx, int dy, TBitmap& Dst, const TRect& R, int opacity) {
@@ -109,6 +166,35 @@ void BlendPlaced(const TSourceView& v, int dx, int dy, TBitmap& Dst, const TRect
 }
 
 // ---- BlendBitmapStretched: column and row index tables, nearest neighbour.
+
+// The row forms on the source pixels and mask bytes gathered by the column
+// table, block by block.
+template <TMember K>
+void BlendIndexedRows(int mode, const TSourceView& v, const std::vector<int>& cols, const std::vector<int>& rows,
+                      TBitmap& Dst, const TRect& R, int opacity) {
+  const int n = R.Width();
+  constexpr bool masked = K == TMember::Masked || K == TMember::OpacityMasked;
+  ParallelRows(R.Top, R.Bottom, std::max(1, kPixelsPerBand / std::max(1, n)), [&](int y0, int y1) {
+    uint8_t s[3 * kRowBlock], m[3 * kRowBlock], r[3 * kRowBlock], w[3 * kRowBlock];
+    for (int y = y0; y < y1; ++y) {
+      const int sy = rows[size_t(y - R.Top)];
+      const uint8_t* srcRow = v.Image->ScanLine(sy);
+      const uint8_t* maskRow = masked ? v.Mask->ScanLine(sy) : nullptr;
+      uint8_t* d = Dst.ScanLine(y) + 3 * int64_t(R.Left);
+      for (int i = 0; i < n; i += kRowBlock) {
+        const int c = std::min(kRowBlock, n - i);
+        for (int k = 0; k < c; ++k) {
+          const int u = cols[size_t(i + k)];
+          std::memcpy(s + 3 * k, srcRow + 3 * int64_t(u), 3);
+          if (masked) m[3 * k] = maskRow[3 * int64_t(u)];
+        }
+        uint8_t* dd = d + 3 * size_t(i);
+        blend_rows::ResultRow(mode, s, dd, r, c);
+        ApplyRowBlock<K>(dd, r, m, c, opacity, w);
+      }
+    }
+  });
+}
 
 template <class F, TMember K>
 void BlendIndexed(const TSourceView& v, const std::vector<int>& cols, const std::vector<int>& rows,
@@ -194,47 +280,71 @@ void FillRows(TBitmap& Bitmap, const TRect& R, int percent, const TPixel24& c) {
   });
 }
 
+// The row forms for one colour, at full strength or mixed by a percentage.
 template <TFill K>
-void FillCurrent(TBitmap& Bitmap, TRect Rect, int percent, const TPixel24& c) {
+void FillRowsByBlocks(int mode, TBitmap& Bitmap, const TRect& R, int percent, const TPixel24& c) {
+  const int n = R.Width();
+  blend_rows::TOneSource source;
+  blend_rows::PrepareOneSource(source, mode, c);
+  ParallelRows(R.Top, R.Bottom, std::max(1, kPixelsPerBand / std::max(1, n)), [&](int y0, int y1) {
+    uint8_t r[3 * kRowBlock];
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* d = Bitmap.ScanLine(y) + 3 * int64_t(R.Left);
+      for (int i = 0; i < n; i += kRowBlock) {
+        const int k = std::min(kRowBlock, n - i);
+        uint8_t* dd = d + 3 * size_t(i);
+        blend_rows::ResultRowOneSource(source, dd, r, k);
+        if constexpr (K == TFill::Full) std::memcpy(dd, r, 3 * size_t(k));
+        else blend_rows::MixRow100(dd, r, percent, 3 * k);
+      }
+    }
+  });
+}
+
+template <TFill K>
+void FillByMode(int mode, TBitmap& Bitmap, TRect Rect, int percent, const TPixel24& c) {
   if (!Is24(Bitmap) || !ClipRectToGraphic(Rect, Bitmap)) return;
-  WithBlendMode(gBlendMode, [&](auto f) { FillRows<decltype(f), K>(Bitmap, Rect, percent, c); });
+  if constexpr (K != TFill::Extrapolate) {
+    if (blend_rows::HasRowForm(mode)) {
+      FillRowsByBlocks<K>(mode, Bitmap, Rect, percent, c);
+      return;
+    }
+  }
+  WithBlendMode(mode, [&](auto f) { FillRows<decltype(f), K>(Bitmap, Rect, percent, c); });
 }
 
 }  // namespace
 
 // ---- Mode selection and pixel operations -------------------------------------
 
-void SelectBlendMode(int Mode) {
-  const int m = Mode & 0x7F;
-  gBlendMode = m < BlendModeCount ? m : 0;
-}
+void SelectBlendMode(int Mode) { gBlendMode.store(ModeIndex(Mode), std::memory_order_relaxed); }
 
-int CurrentBlendMode() { return gBlendMode; }
+int CurrentBlendMode() { return gBlendMode.load(std::memory_order_relaxed); }
 
 TPixel24 BlendModeResult(const TPixel24& S, const TPixel24& D) {
-  return WithBlendMode(gBlendMode, [&](auto f) { return decltype(f)::Blend(S, D); });
+  return WithBlendMode(CurrentBlendMode(), [&](auto f) { return decltype(f)::Blend(S, D); });
 }
 
 void BlendModePixel(TPixel24& D, const TPixel24& S) {
-  WithBlendMode(gBlendMode, [&](auto f) { Pixel<decltype(f)>(D, S); });
+  WithBlendMode(CurrentBlendMode(), [&](auto f) { Pixel<decltype(f)>(D, S); });
 }
 void BlendModePixelOpacity(TPixel24& D, int Percent, const TPixel24& S) {
-  WithBlendMode(gBlendMode, [&](auto f) { PixelOpacity<decltype(f)>(D, Percent, S); });
+  WithBlendMode(CurrentBlendMode(), [&](auto f) { PixelOpacity<decltype(f)>(D, Percent, S); });
 }
 void BlendModePixelMasked(TPixel24& D, int M, const TPixel24& S) {
-  WithBlendMode(gBlendMode, [&](auto f) { PixelMasked<decltype(f)>(D, M, S); });
+  WithBlendMode(CurrentBlendMode(), [&](auto f) { PixelMasked<decltype(f)>(D, M, S); });
 }
 void BlendModePixelOpacityMasked(TPixel24& D, int Percent, int M, const TPixel24& S) {
-  WithBlendMode(gBlendMode, [&](auto f) { PixelOpacityMasked<decltype(f)>(D, Percent, M, S); });
+  WithBlendMode(CurrentBlendMode(), [&](auto f) { PixelOpacityMasked<decltype(f)>(D, Percent, M, S); });
 }
 void BlendModePixelAlpha(TPixel24& D, int A, const TPixel24& S) {
-  WithBlendMode(gBlendMode, [&](auto f) { PixelAlpha<decltype(f)>(D, A, S); });
+  WithBlendMode(CurrentBlendMode(), [&](auto f) { PixelAlpha<decltype(f)>(D, A, S); });
 }
 void BlendModePixelExtrapolate(TPixel24& D, const TPixel24& S, int Percent) {
-  WithBlendMode(gBlendMode, [&](auto f) { PixelExtrapolate<decltype(f)>(D, S, Percent); });
+  WithBlendMode(CurrentBlendMode(), [&](auto f) { PixelExtrapolate<decltype(f)>(D, S, Percent); });
 }
 void BlendModePixelExtrapolate255(TPixel24& D, const TPixel24& S, int A) {
-  WithBlendMode(gBlendMode, [&](auto f) { PixelExtrapolate255<decltype(f)>(D, S, A); });
+  WithBlendMode(CurrentBlendMode(), [&](auto f) { PixelExtrapolate255<decltype(f)>(D, S, A); });
 }
 
 // ---- Bitmaps ------------------------------------------------------------------
@@ -246,6 +356,7 @@ void BlendBitmap(const TBitmap& Src, TRect SrcRect, TBitmap& Dst, int X, int Y, 
   if (!Is24(Src) || !Is24(Dst)) return;
   if (!ClipPlaced(Src, SrcRect, Dst, X, Y, DstRect)) return;
   SelectBlendMode(Mode);
+  const int mode = ModeIndex(Mode);
   if (!Given(Mask)) Mask = nullptr;
   const int dx = SrcRect.Left - X, dy = SrcRect.Top - Y;
   TRect read = DstRect;
@@ -254,15 +365,21 @@ void BlendBitmap(const TBitmap& Src, TRect SrcRect, TBitmap& Dst, int X, int Y, 
 
   // "Normal" is the plain region blends, pixel for pixel (same clipping,
   // same formulas), which have vectorised rows.
-  if (gBlendMode == 0) {
-    if (!Mask && Opacity == 100) CopyBitmap24Rect(Src, SrcRect, Dst, X, Y, DstRect);
-    else if (!Mask) MergeBitmap24(Src, SrcRect, Dst, X, Y, DstRect, Opacity);
-    else if (Opacity == 100) CopyBitmap24Masked(Src, SrcRect, Dst, X, Y, DstRect, Mask);
-    else MergeBitmap24Masked(Src, SrcRect, Dst, X, Y, DstRect, Opacity, Mask);
+  // "Normal" without a mask is the plain region copies and merges of
+  // Pixel24.h (the same formulas); with a mask, the row forms' AVX2 weights.
+  if (mode == 0 && !Mask) {
+    if (Opacity == 100) CopyBitmap24Rect(Src, SrcRect, Dst, X, Y, DstRect);
+    else MergeBitmap24(Src, SrcRect, Dst, X, Y, DstRect, Opacity);
     return;
   }
   const TSourceView view(Src, Mask, Dst, read);
-  WithBlendMode(gBlendMode, [&](auto f) {
+  if (blend_rows::HasRowForm(mode)) {
+    WithMember(Mask != nullptr, Opacity, [&](auto k) {
+      BlendPlacedRows<decltype(k)::value>(mode, view, dx, dy, Dst, DstRect, Opacity);
+    });
+    return;
+  }
+  WithBlendMode(mode, [&](auto f) {
     WithMember(Mask != nullptr, Opacity, [&](auto k) {
       BlendPlaced<decltype(f), decltype(k)::value>(view, dx, dy, Dst, DstRect, Opacity);
     });
@@ -276,6 +393,7 @@ void BlendBitmapStretched(const TBitmap& Src, TRect SrcRect, TBitmap& Dst, TRect
   if (!Is24(Src) || !Is24(Dst)) return;
   if (!ClipRectToGraphic(SrcRect, Src) || DstRect.IsEmpty() || !ClipRectToGraphic(ClipRect, Dst)) return;
   SelectBlendMode(Mode);
+  const int mode = ModeIndex(Mode);
 
   const int64_t dstW = int64_t(DstRect.Right) - DstRect.Left, dstH = int64_t(DstRect.Bottom) - DstRect.Top;
   if (dstW == SrcRect.Width() && dstH == SrcRect.Height()) {
@@ -300,7 +418,13 @@ void BlendBitmapStretched(const TBitmap& Src, TRect SrcRect, TBitmap& Dst, TRect
   const TSourceView view(Src, Mask, Dst, read);
   for (int& u : cols) u -= view.OX;
   for (int& v : rows) v -= view.OY;
-  WithBlendMode(gBlendMode, [&](auto f) {
+  if (blend_rows::HasRowForm(mode)) {
+    WithMember(Mask != nullptr, Opacity, [&](auto k) {
+      BlendIndexedRows<decltype(k)::value>(mode, view, cols, rows, Dst, ClipRect, Opacity);
+    });
+    return;
+  }
+  WithBlendMode(mode, [&](auto f) {
     WithMember(Mask != nullptr, Opacity, [&](auto k) {
       BlendIndexed<decltype(f), decltype(k)::value>(view, cols, rows, Dst, ClipRect, Opacity);
     });
@@ -315,6 +439,7 @@ void BlendBitmapTransformed(const TBitmap& Src, TBitmap& Dst, TRect DstRect, int
   if (Transformation.SourceRect.IsEmpty() || DstRect.IsEmpty() || !ClipRectToGraphic(ClipRect, Dst)) return;
   Transformation.PrepareTransform();
   SelectBlendMode(Mode);
+  const int mode = ModeIndex(Mode);
 
   TRect bounds;
   Transformation.GetTransformedBounds(bounds);
@@ -355,7 +480,7 @@ void BlendBitmapTransformed(const TBitmap& Src, TBitmap& Dst, TRect DstRect, int
 
   const TSourceView view(Src, Mask, Dst, SR);
   auto run = [&](const auto& map) {
-    WithBlendMode(gBlendMode, [&](auto f) {
+    WithBlendMode(mode, [&](auto f) {
       WithMember(Mask != nullptr, Opacity, [&](auto k) {
         BlendMapped<decltype(f), decltype(k)::value>(view, SR, map, colArg, rowArg, Dst, R, Opacity);
       });
@@ -370,11 +495,11 @@ void BlendBitmapTransformed(const TBitmap& Src, TBitmap& Dst, TRect DstRect, int
 // ---- Colour fills -----------------------------------------------------------------
 
 void FillRectBlend(TBitmap& Bitmap, TRect Rect, uint32_t Pixel) {
-  FillCurrent<TFill::Full>(Bitmap, Rect, 100, UnpackPixel24(Pixel));
+  FillByMode<TFill::Full>(CurrentBlendMode(), Bitmap, Rect, 100, UnpackPixel24(Pixel));
 }
 
 void FillRectBlendExtrapolate(TBitmap& Bitmap, TRect Rect, int Percent, uint32_t Pixel) {
-  FillCurrent<TFill::Extrapolate>(Bitmap, Rect, Percent, UnpackPixel24(Pixel));
+  FillByMode<TFill::Extrapolate>(CurrentBlendMode(), Bitmap, Rect, Percent, UnpackPixel24(Pixel));
 }
 
 void BlendRectWithColorMode(TColor Colour, int Percent, TBitmap& Bitmap, int Mode, TRect Rect) {
@@ -382,8 +507,9 @@ void BlendRectWithColorMode(TColor Colour, int Percent, TBitmap& Bitmap, int Mod
   Percent = std::clamp(Percent, -100, 100);
   if (!Is24(Bitmap) || !ClipRectToGraphic(Rect, Bitmap)) return;
   SelectBlendMode(Mode);
+  const int mode = ModeIndex(Mode);
   const TPixel24 c = ColorToPixel24(Colour);
-  if (Percent == 100) FillCurrent<TFill::Full>(Bitmap, Rect, 100, c);
-  else if (Percent < 0) FillCurrent<TFill::Extrapolate>(Bitmap, Rect, Percent, c);
-  else FillCurrent<TFill::Opacity>(Bitmap, Rect, Percent, c);
+  if (Percent == 100) FillByMode<TFill::Full>(mode, Bitmap, Rect, 100, c);
+  else if (Percent < 0) FillByMode<TFill::Extrapolate>(mode, Bitmap, Rect, Percent, c);
+  else FillByMode<TFill::Opacity>(mode, Bitmap, Rect, Percent, c);
 }

@@ -7,7 +7,10 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <type_traits>
 #include <vector>
+
+#include <immintrin.h>
 
 #include "pixel/InstructionSet.h"
 #include "pixel/Pixel24.h"
@@ -277,7 +280,8 @@ void BoxBlurRun(TBitmap& Bitmap, const TRect& Rect, int64_t rx, int64_t ry, cons
 // Every form runs the same IEEE operations in the same order per output
 // value (the build forbids fused multiply-adds), only more at a time, so
 // the bytes are the same on every processor. The form is picked once, by
-// ActiveInstructionSet.
+// ActiveInstructionSet. On AVX2 and the baseline the exact kernels take
+// the integer loops further down instead, which give the same doubles.
 template <int L>
 struct TLanes;
 template <>
@@ -297,6 +301,9 @@ struct TLanes<8> {
 };
 
 #define BRW_ALWAYS_INLINE inline __attribute__((always_inline))
+// Lambdas take neither the target nor the inlining of their function.
+#define BRW_ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
+#define BRW_AVX2_LAMBDA __attribute__((always_inline, target("avx2")))
 #define BRW_AVX512 __attribute__((target("avx512f")))
 #define BRW_AVX2 __attribute__((target("avx2")))
 
@@ -389,8 +396,9 @@ BRW_ALWAYS_INLINE void StoreSums1Body(const double* Sums, int N, double Slack, u
   }
 }
 
-// The three forms of every loop, and the table of the active ones.
-#define BRW_GAUSS_FORMS(SUFFIX, TARGET, L, A)                                                       \
+// The three forms of every tap loop; the AVX-512 form of the conversions
+// (the other two follow, written by hand).
+#define BRW_GAUSS_TAP_FORMS(SUFFIX, TARGET, L, A)                                                   \
   TARGET void WeightedSum##SUFFIX(const double* W, const double* const* Taps, int TapCount,        \
                                   size_t N, double* Out) {                                         \
     WeightedSumBody<L, A>(W, Taps, TapCount, N, Out);                                              \
@@ -399,36 +407,684 @@ BRW_ALWAYS_INLINE void StoreSums1Body(const double* Sums, int N, double Slack, u
                                 const double* const* Lo, const double* const* Hi, size_t Offset,   \
                                 size_t N, double* Out) {                                           \
     PairedSumBody<L, A>(W, Size, Centre, Lo, Hi, Offset, N, Out);                                  \
-  }                                                                                                \
-  TARGET void BytesToDoubles##SUFFIX(const uint8_t* S, int Step, size_t N, double* D) {            \
-    BytesToDoublesBody(S, Step, N, D);                                                             \
-  }                                                                                                \
-  TARGET void StoreSums3##SUFFIX(const double* Sums, int N, double Slack, uint8_t* Dst) {          \
-    StoreSums3Body(Sums, N, Slack, Dst);                                                           \
-  }                                                                                                \
-  TARGET void StoreSums1##SUFFIX(const double* Sums, int N, double Slack, uint8_t* Dst) {          \
-    StoreSums1Body(Sums, N, Slack, Dst);                                                           \
   }
 
-BRW_GAUSS_FORMS(Avx512, BRW_AVX512, 8, 4)
-BRW_GAUSS_FORMS(Avx2, BRW_AVX2, 4, 4)
-BRW_GAUSS_FORMS(Baseline, , 2, 4)
+BRW_GAUSS_TAP_FORMS(Avx512, BRW_AVX512, 8, 4)
+BRW_GAUSS_TAP_FORMS(Avx2, BRW_AVX2, 4, 4)
+BRW_GAUSS_TAP_FORMS(Baseline, , 2, 4)
 
+BRW_AVX512 void BytesToDoublesAvx512(const uint8_t* S, int Step, size_t N, double* D) {
+  BytesToDoublesBody(S, Step, N, D);
+}
+BRW_AVX512 void StoreSums3Avx512(const double* Sums, int N, double Slack, uint8_t* Dst) {
+  StoreSums3Body(Sums, N, Slack, Dst);
+}
+BRW_AVX512 void StoreSums1Avx512(const double* Sums, int N, double Slack, uint8_t* Dst) {
+  StoreSums1Body(Sums, N, Slack, Dst);
+}
+
+// The byte conversions of the AVX2 and baseline forms, written with the
+// instructions themselves: GCC turns the plain loops into scalar code with
+// branches on those sets (only the AVX-512 masks vectorise them), and they
+// were half the time of a small-radius blur. Clamping with max and min and
+// truncating gives what SumToByte gives, NaN included (max returns its
+// second operand, 0, when the first is NaN).
+BRW_AVX2 BRW_ALWAYS_INLINE __m128i SumsToBytesAvx2(const __m256d* S, __m256d Slack) {
+  const __m256d zero = _mm256_setzero_pd(), top = _mm256_set1_pd(255);
+  __m128i q[4];
+  for (int k = 0; k < 4; ++k) {
+    __m256d s = _mm256_add_pd(S[k], Slack);
+    s = _mm256_min_pd(_mm256_max_pd(s, zero), top);
+    q[k] = _mm256_cvttpd_epi32(s);
+  }
+  return _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3]));
+}
+BRW_AVX2 BRW_ALWAYS_INLINE __m128i SumsToBytesAvx2(const double* S, __m256d Slack) {
+  const __m256d v[4] = {_mm256_loadu_pd(S), _mm256_loadu_pd(S + 4), _mm256_loadu_pd(S + 8),
+                        _mm256_loadu_pd(S + 12)};
+  return SumsToBytesAvx2(v, Slack);
+}
+
+// Two values in the low half of each of four results.
+BRW_ALWAYS_INLINE void SumsToInts(const __m128d* S, __m128d Slack, __m128i* Q) {
+  const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(255);
+  for (int k = 0; k < 4; ++k) {
+    __m128d s = _mm_add_pd(S[k], Slack);
+    s = _mm_min_pd(_mm_max_pd(s, zero), top);
+    Q[k] = _mm_cvttpd_epi32(s);
+  }
+}
+
+inline __m128i SumsToBytesBaseline(const double* S, __m128d Slack) {
+  __m128i q[8];
+  for (int h = 0; h < 2; ++h) {
+    const __m128d v[4] = {_mm_loadu_pd(S + 8 * h), _mm_loadu_pd(S + 8 * h + 2), _mm_loadu_pd(S + 8 * h + 4),
+                          _mm_loadu_pd(S + 8 * h + 6)};
+    SumsToInts(v, Slack, q + 4 * h);
+  }
+  const __m128i a = _mm_unpacklo_epi64(q[0], q[1]), b = _mm_unpacklo_epi64(q[2], q[3]);
+  const __m128i c = _mm_unpacklo_epi64(q[4], q[5]), d = _mm_unpacklo_epi64(q[6], q[7]);
+  return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+}
+
+// Mask values above 250 become 255.
+inline __m128i LiftAbove250(__m128i V) {
+  return _mm_or_si128(V, _mm_cmpeq_epi8(_mm_max_epu8(V, _mm_set1_epi8(char(251))), V));
+}
+
+BRW_AVX2 void StoreSums3Avx2(const double* Sums, int N, double Slack, uint8_t* Dst) {
+  const size_t n = size_t(N) * 3;
+  const __m256d slack = _mm256_set1_pd(Slack);
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + i), SumsToBytesAvx2(Sums + i, slack));
+  for (; i < n; ++i) Dst[i] = SumToByte(Sums[i] + Slack);
+}
+
+BRW_AVX2 void StoreSums1Avx2(const double* Sums, int N, double Slack, uint8_t* Dst) {
+  const __m256d slack = _mm256_set1_pd(Slack);
+  // Each of 16 values to three bytes: 48 bytes from three shuffles.
+  const __m128i spread0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+  const __m128i spread1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+  const __m128i spread2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+  int i = 0;
+  for (; i + 16 <= N; i += 16) {
+    const __m128i v = LiftAbove250(SumsToBytesAvx2(Sums + i, slack));
+    __m128i* d = reinterpret_cast<__m128i*>(Dst + 3 * size_t(i));
+    _mm_storeu_si128(d, _mm_shuffle_epi8(v, spread0));
+    _mm_storeu_si128(d + 1, _mm_shuffle_epi8(v, spread1));
+    _mm_storeu_si128(d + 2, _mm_shuffle_epi8(v, spread2));
+  }
+  StoreSums1Body(Sums + i, N - i, Slack, Dst + 3 * size_t(i));
+}
+
+void StoreSums3Baseline(const double* Sums, int N, double Slack, uint8_t* Dst) {
+  const size_t n = size_t(N) * 3;
+  const __m128d slack = _mm_set1_pd(Slack);
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + i), SumsToBytesBaseline(Sums + i, slack));
+  for (; i < n; ++i) Dst[i] = SumToByte(Sums[i] + Slack);
+}
+
+void StoreSums1Baseline(const double* Sums, int N, double Slack, uint8_t* Dst) {
+  const __m128d slack = _mm_set1_pd(Slack);
+  int i = 0;
+  alignas(16) uint8_t v[16];
+  for (; i + 16 <= N; i += 16) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(v), LiftAbove250(SumsToBytesBaseline(Sums + i, slack)));
+    uint8_t* d = Dst + 3 * size_t(i);
+    for (int k = 0; k < 16; ++k) d[3 * k] = d[3 * k + 1] = d[3 * k + 2] = v[k];
+  }
+  StoreSums1Body(Sums + i, N - i, Slack, Dst + 3 * size_t(i));
+}
+
+BRW_AVX2 void BytesToDoublesAvx2(const uint8_t* S, int Step, size_t N, double* D) {
+  size_t i = 0;
+  if (Step == 1) {
+    for (; i + 16 <= N; i += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S + i));
+      const __m256i lo = _mm256_cvtepu8_epi32(x), hi = _mm256_cvtepu8_epi32(_mm_srli_si128(x, 8));
+      _mm256_storeu_pd(D + i, _mm256_cvtepi32_pd(_mm256_castsi256_si128(lo)));
+      _mm256_storeu_pd(D + i + 4, _mm256_cvtepi32_pd(_mm256_extracti128_si256(lo, 1)));
+      _mm256_storeu_pd(D + i + 8, _mm256_cvtepi32_pd(_mm256_castsi256_si128(hi)));
+      _mm256_storeu_pd(D + i + 12, _mm256_cvtepi32_pd(_mm256_extracti128_si256(hi, 1)));
+    }
+  } else {
+    // The first byte of four pixels, zero-extended to 32 bits by a shuffle;
+    // the second load starts 12 bytes on and reads up to byte 28.
+    const __m128i pick = _mm_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
+    for (; 3 * i + 28 <= 3 * N; i += 8) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S + 3 * i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S + 3 * i + 12));
+      _mm256_storeu_pd(D + i, _mm256_cvtepi32_pd(_mm_shuffle_epi8(a, pick)));
+      _mm256_storeu_pd(D + i + 4, _mm256_cvtepi32_pd(_mm_shuffle_epi8(b, pick)));
+    }
+  }
+  BytesToDoublesBody(S + size_t(Step) * i, Step, N - i, D + i);
+}
+
+void BytesToDoublesBaseline(const uint8_t* S, int Step, size_t N, double* D) {
+  size_t i = 0;
+  if (Step == 1) {
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= N; i += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S + i));
+      const __m128i w[2] = {_mm_unpacklo_epi8(x, zero), _mm_unpackhi_epi8(x, zero)};
+      for (int h = 0; h < 2; ++h) {
+        const __m128i d[2] = {_mm_unpacklo_epi16(w[h], zero), _mm_unpackhi_epi16(w[h], zero)};
+        for (int k = 0; k < 2; ++k) {
+          double* o = D + i + 8 * size_t(h) + 4 * size_t(k);
+          _mm_storeu_pd(o, _mm_cvtepi32_pd(d[k]));
+          _mm_storeu_pd(o + 2, _mm_cvtepi32_pd(_mm_srli_si128(d[k], 8)));
+        }
+      }
+    }
+  }
+  BytesToDoublesBody(S + size_t(Step) * i, Step, N - i, D + i);
+}
+
+// ---------------------------------------------------------------------------
+// The paired sums in integers, for the AVX2 and baseline forms.
+//
+// For an exact kernel every weight is a whole multiple W[j] of the quantum
+// q (the finest bit of any weight), and the exact sum is q times the
+// integer Sum W[j] p[j], with p[0] the centre byte and p[j] the sum of the
+// two bytes at -j and +j. Split into 15-bit parts, W = (W2 2^15 + W1) 2^15
+// + W0, each part's integer sum fits 32 bits whenever TIntTaps::Fits says
+// so; then ((s2 2^15 + s1) 2^15 + s0) q, each step exact in double, is the
+// very double the sum in kernel order gives. The values are 16-bit and two taps at a time
+// go through one multiply-and-add of 16-bit pairs into 32 bits: eight
+// values to a 128-bit register instead of two doubles, sixteen to a 256-bit
+// one instead of four.
+// An allocator of 16-byte aligned blocks (operator new gives them on x86-64
+// already; this says so).
+template <class T>
+struct TAligned16 {
+  typedef T value_type;
+  TAligned16() = default;
+  template <class U>
+  TAligned16(const TAligned16<U>&) noexcept {}
+  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(16))); }
+  void deallocate(T* p, size_t) noexcept { ::operator delete(p, std::align_val_t(16)); }
+  bool operator==(const TAligned16&) const noexcept { return true; }
+};
+
+struct TIntTaps {
+  // Weights as integers, and their 15-bit parts (part c: bits 15c..15c+14)
+  // for taps 2t and 2t + 1 (a tap beyond Size weighs 0) packed as the low
+  // and high 16 bits of Pair[c][t]. Two parts take weights below 2^30,
+  // three below 2^45. A kernel whose weights span too many binades for two
+  // parts is rather cut in two groups of taps, each a whole number of pairs
+  // with its own quantum and two parts (pairs from SplitPair on: the
+  // second); the two exact group sums then add up exactly, and a pair
+  // costs two multiply-adds, not three.
+  static constexpr int kMaxParts = 3;
+  int Size = 0, Parts = 0, Groups = 1, SplitPair = 0;
+  double Quantum = 0;
+  double GroupQuantum[2] = {};
+  std::vector<int64_t> W;
+  std::vector<int32_t> Pair[kMaxParts];
+  // The same, each four times, for the baseline's 128-bit loads.
+  std::vector<int32_t, TAligned16<int32_t>> Pair4[kMaxParts];
+  bool Fits = false;
+
+  TIntTaps(const std::vector<double>& Weights, int KernelSize) : Size(KernelSize) {
+    double quantum = std::numeric_limits<double>::infinity();
+    for (const double w : Weights)
+      if (w > 0) {
+        int e = 0;
+        std::frexp(w, &e);
+        quantum = std::min(quantum, std::ldexp(1.0, e - 24));
+      }
+    if (!std::isfinite(quantum)) return;
+    Quantum = quantum;
+    int64_t largest = 0;
+    for (int j = 0; j <= Size; ++j) {
+      const double n = Weights[size_t(j)] / quantum;  // exact: a power of two
+      if (!(n >= 0) || n >= std::ldexp(1.0, 15 * kMaxParts) || n != std::floor(n)) return;
+      W.push_back(int64_t(n));
+      largest = std::max(largest, W.back());
+    }
+    Parts = largest < (int64_t(1) << 30) ? 2 : 3;
+    // Each tap's integer in the units of its group (one group: W itself).
+    std::vector<int64_t> units = W;
+    GroupQuantum[0] = GroupQuantum[1] = quantum;
+    if (Parts == 3)
+      for (int split = 2; split <= Size; split += 2)
+        if (SplitInto(Weights, split, units)) {
+          Groups = 2;
+          SplitPair = split / 2;
+          Parts = 2;
+          break;
+        }
+    // Each part's sum of products with the largest values stays below 2^31.
+    for (int c = 0; c < Parts; ++c) {
+      int64_t most = 0;
+      for (int j = 0; j <= Size; ++j) most += Part(units[size_t(j)], c) * (j == 0 ? 255 : 510);
+      if (most >= (int64_t(1) << 31)) return;
+    }
+    for (int c = 0; c < Parts; ++c)
+      for (int t = 0; 2 * t <= Size; ++t) {
+        const int64_t a = units[size_t(2 * t)], b = 2 * t + 1 <= Size ? units[size_t(2 * t + 1)] : 0;
+        Pair[c].push_back(int32_t(uint32_t(Part(a, c)) | uint32_t(Part(b, c)) << 16));
+        Pair4[c].insert(Pair4[c].end(), 4, Pair[c].back());
+      }
+    Fits = true;
+  }
+
+  // Taps below Split and from Split on as two groups, each with the finest
+  // bit of its own weights as quantum, when every weight is then below 2^30
+  // of it.
+  bool SplitInto(const std::vector<double>& Weights, int Split, std::vector<int64_t>& Units) {
+    double q[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    for (int j = 0; j <= Size; ++j)
+      if (Weights[size_t(j)] > 0) {
+        int e = 0;
+        std::frexp(Weights[size_t(j)], &e);
+        q[j >= Split] = std::min(q[j >= Split], std::ldexp(1.0, e - 24));
+      }
+    if (!std::isfinite(q[0]) || !std::isfinite(q[1])) return false;
+    std::vector<int64_t> u;
+    for (int j = 0; j <= Size; ++j) {
+      const double n = Weights[size_t(j)] / q[j >= Split];
+      if (n >= double(int64_t(1) << 30) || n != std::floor(n)) return false;
+      u.push_back(int64_t(n));
+    }
+    Units = std::move(u);
+    GroupQuantum[0] = q[0];
+    GroupQuantum[1] = q[1];
+    return true;
+  }
+
+  static int64_t Part(int64_t W, int C) noexcept { return (W >> (15 * C)) & 0x7FFF; }
+
+  // The same sum for one value, in 64 bits.
+  double One(const int16_t* Centre, const int16_t* const* Lo, const int16_t* const* Hi, size_t Offset,
+             size_t I) const noexcept {
+    int64_t s = W[0] * Centre[I];
+    for (int j = 1; j <= Size; ++j) s += W[size_t(j)] * (Lo[j][Offset + I] + Hi[j][Offset + I]);
+    return double(s) * Quantum;
+  }
+};
+
+BRW_AVX2 BRW_ALWAYS_INLINE __m256i LoadI16Avx2(const int16_t* P) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P));
+}
+
+// Four sums of parts (... s2 2^15 + s1) 2^15 + s0, times the quantum.
+template <int Parts>
+BRW_AVX2 BRW_ALWAYS_INLINE __m256d IntSumsAvx2(const __m128i* S, __m256d Quantum) {
+  const __m256d scale = _mm256_set1_pd(32768);
+  __m256d v = _mm256_cvtepi32_pd(S[Parts - 1]);
+  for (int c = Parts - 2; c >= 0; --c) v = _mm256_add_pd(_mm256_mul_pd(v, scale), _mm256_cvtepi32_pd(S[c]));
+  return _mm256_mul_pd(v, Quantum);
+}
+
+// The sums go straight to the bytes, as StoreSums would store them: C = 3,
+// value i to Dst[i]; C = 1, to the three bytes of pixel i.
+template <int C>
+BRW_ALWAYS_INLINE void StoreOneSum(double Sum, double Slack, uint8_t* Dst, size_t I) {
+  uint8_t v = SumToByte(Sum + Slack);
+  if constexpr (C == 3) {
+    Dst[I] = v;
+  } else {
+    v = v > 250 ? 255 : v;
+    Dst[3 * I] = Dst[3 * I + 1] = Dst[3 * I + 2] = v;
+  }
+}
+
+template <int C>
+BRW_AVX2 BRW_ALWAYS_INLINE void Store16Avx2(__m128i V, uint8_t* Dst) {
+  if constexpr (C == 3) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst), V);
+  } else {
+    const __m128i spread0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    const __m128i spread1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    const __m128i spread2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    V = LiftAbove250(V);
+    __m128i* d = reinterpret_cast<__m128i*>(Dst);
+    _mm_storeu_si128(d, _mm_shuffle_epi8(V, spread0));
+    _mm_storeu_si128(d + 1, _mm_shuffle_epi8(V, spread1));
+    _mm_storeu_si128(d + 2, _mm_shuffle_epi8(V, spread2));
+  }
+}
+
+// Sixteen values a block; the unpacking works within 128-bit halves, so the
+// first accumulators hold values 0-3 and 8-11, the second 4-7 and 12-15.
+// G groups of taps, each with Parts parts.
+template <int C, int G, int Parts>
+BRW_AVX2 BRW_ALWAYS_INLINE void PairedSumI16Avx2Body(const TIntTaps& K, const int16_t* Centre,
+                                                     const int16_t* const* Lo, const int16_t* const* Hi,
+                                                     size_t Offset, size_t N, double Slack, uint8_t* Dst) {
+  const int size = K.Size, fullPairs = (size + 1) / 2, split = G == 2 ? K.SplitPair : fullPairs;
+  const __m256d slack = _mm256_set1_pd(Slack);
+  __m256d quantum[G];
+  for (int g = 0; g < G; ++g) quantum[g] = _mm256_set1_pd(K.GroupQuantum[g]);
+  size_t i = 0;
+  for (; i + 16 <= N; i += 16) {
+    __m256i s0[G][Parts], s1[G][Parts];
+    #pragma GCC unroll 2
+    for (int g = 0; g < G; ++g)
+      #pragma GCC unroll 3
+      for (int c = 0; c < Parts; ++c) s0[g][c] = s1[g][c] = _mm256_setzero_si256();
+    const size_t at = Offset + i;
+    auto pairOf = [&](int j) BRW_AVX2_LAMBDA { return _mm256_add_epi16(LoadI16Avx2(Lo[j] + at), LoadI16Avx2(Hi[j] + at)); };
+    auto add = [&](__m256i pa, __m256i pb, int t, __m256i* a0, __m256i* a1) BRW_AVX2_LAMBDA {
+      const __m256i a = _mm256_unpacklo_epi16(pa, pb), b = _mm256_unpackhi_epi16(pa, pb);
+      #pragma GCC unroll 3
+      for (int c = 0; c < Parts; ++c) {
+        const __m256i w = _mm256_set1_epi32(K.Pair[c][size_t(t)]);
+        a0[c] = _mm256_add_epi32(a0[c], _mm256_madd_epi16(a, w));
+        a1[c] = _mm256_add_epi32(a1[c], _mm256_madd_epi16(b, w));
+      }
+    };
+    // Taps 0 and 1 (Size >= 1), the whole pairs of the first group and of
+    // the second, then the last tap alone when Size is even.
+    add(LoadI16Avx2(Centre + i), pairOf(1), 0, s0[0], s1[0]);
+    int t = 1;
+    for (; t < split; ++t) add(pairOf(2 * t), pairOf(2 * t + 1), t, s0[0], s1[0]);
+    if constexpr (G == 2)
+      for (; t < fullPairs; ++t) add(pairOf(2 * t), pairOf(2 * t + 1), t, s0[1], s1[1]);
+    if (2 * t == size) add(pairOf(2 * t), _mm256_setzero_si256(), t, s0[G - 1], s1[G - 1]);
+    __m256d v[4];
+    #pragma GCC unroll 2
+    for (int g = 0; g < G; ++g) {
+      __m128i q[4][Parts];
+      #pragma GCC unroll 3
+      for (int c = 0; c < Parts; ++c) {
+        q[0][c] = _mm256_castsi256_si128(s0[g][c]);
+        q[1][c] = _mm256_castsi256_si128(s1[g][c]);
+        q[2][c] = _mm256_extracti128_si256(s0[g][c], 1);
+        q[3][c] = _mm256_extracti128_si256(s1[g][c], 1);
+      }
+      #pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k) {
+        const __m256d sum = IntSumsAvx2<Parts>(q[k], quantum[g]);
+        v[k] = g == 0 ? sum : _mm256_add_pd(v[k], sum);
+      }
+    }
+    Store16Avx2<C>(SumsToBytesAvx2(v, slack), Dst + (C == 3 ? i : 3 * i));
+  }
+  for (; i < N; ++i) StoreOneSum<C>(K.One(Centre, Lo, Hi, Offset, i), Slack, Dst, i);
+}
+
+// Thirty-two values a block for two parts, as PairedSumI16Baseline16 (the
+// 128-bit halves order the values as in PairedSumI16Avx2Body).
+template <int C, int G>
+BRW_AVX2 BRW_ALWAYS_INLINE void PairedSumI16Avx2x32(const TIntTaps& K, const int16_t* Centre,
+                                                    const int16_t* const* Lo, const int16_t* const* Hi,
+                                                    size_t Offset, size_t N, double Slack, uint8_t* Dst) {
+  const int size = K.Size, fullPairs = (size + 1) / 2, split = G == 2 ? K.SplitPair : fullPairs;
+  const __m256d slack = _mm256_set1_pd(Slack);
+  size_t i = 0;
+  for (; i + 32 <= N; i += 32) {
+    const size_t at = Offset + i;
+    __m256i s[4][2];
+    auto pairOf = [&](int j, size_t d) BRW_AVX2_LAMBDA {
+      return _mm256_add_epi16(LoadI16Avx2(Lo[j] + at + d), LoadI16Avx2(Hi[j] + at + d));
+    };
+    auto add = [&](__m256i pa0, __m256i pb0, __m256i pa1, __m256i pb1, int t) BRW_AVX2_LAMBDA {
+      const __m256i x[4] = {_mm256_unpacklo_epi16(pa0, pb0), _mm256_unpackhi_epi16(pa0, pb0),
+                            _mm256_unpacklo_epi16(pa1, pb1), _mm256_unpackhi_epi16(pa1, pb1)};
+      #pragma GCC unroll 2
+      for (int c = 0; c < 2; ++c) {
+        const __m256i w = _mm256_set1_epi32(K.Pair[c][size_t(t)]);
+        #pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) s[k][c] = _mm256_add_epi32(s[k][c], _mm256_madd_epi16(x[k], w));
+      }
+    };
+    auto clear = [&]() BRW_AVX2_LAMBDA {
+      #pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k) s[k][0] = s[k][1] = _mm256_setzero_si256();
+    };
+    // v[n]: the sums of values 4n .. 4n + 3.
+    __m256d v[8];
+    auto put = [&](int g, bool first) BRW_AVX2_LAMBDA {
+      const __m256d quantum = _mm256_set1_pd(K.GroupQuantum[g]);
+      #pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k)
+        #pragma GCC unroll 2
+        for (int half = 0; half < 2; ++half) {
+          const __m128i q[2] = {half ? _mm256_extracti128_si256(s[k][0], 1) : _mm256_castsi256_si128(s[k][0]),
+                                half ? _mm256_extracti128_si256(s[k][1], 1) : _mm256_castsi256_si128(s[k][1])};
+          const __m256d sum = IntSumsAvx2<2>(q, quantum);
+          const int n = (k / 2) * 4 + half * 2 + k % 2;
+          v[n] = first ? sum : _mm256_add_pd(v[n], sum);
+        }
+    };
+    const __m256i zero = _mm256_setzero_si256();
+    clear();
+    add(LoadI16Avx2(Centre + i), pairOf(1, 0), LoadI16Avx2(Centre + i + 16), pairOf(1, 16), 0);
+    int t = 1;
+    for (; t < split; ++t)
+      add(pairOf(2 * t, 0), pairOf(2 * t + 1, 0), pairOf(2 * t, 16), pairOf(2 * t + 1, 16), t);
+    if constexpr (G == 2) {
+      put(0, true);
+      clear();
+      for (; t < fullPairs; ++t)
+        add(pairOf(2 * t, 0), pairOf(2 * t + 1, 0), pairOf(2 * t, 16), pairOf(2 * t + 1, 16), t);
+    }
+    if (2 * t == size) add(pairOf(2 * t, 0), zero, pairOf(2 * t, 16), zero, t);
+    put(G - 1, G == 1);
+    for (int h = 0; h < 2; ++h) {
+      const size_t o = i + 16 * size_t(h);
+      Store16Avx2<C>(SumsToBytesAvx2(v + 4 * h, slack), Dst + (C == 3 ? o : 3 * o));
+    }
+  }
+  PairedSumI16Avx2Body<C, G, 2>(K, Centre + i, Lo, Hi, Offset + i, N - i, Slack, Dst + (C == 3 ? i : 3 * i));
+}
+
+template <int C>
+BRW_AVX2 void PairedSumI16Avx2(const TIntTaps& K, const int16_t* Centre, const int16_t* const* Lo,
+                               const int16_t* const* Hi, size_t Offset, size_t N, double Slack, uint8_t* Dst) {
+  if (K.Groups == 2)
+    PairedSumI16Avx2x32<C, 2>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
+  else if (K.Parts == 2)
+    PairedSumI16Avx2x32<C, 1>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
+  else
+    PairedSumI16Avx2Body<C, 1, 3>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
+}
+
+inline __m128i LoadI16(const int16_t* P) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(P)); }
+
+template <int Parts>
+BRW_ALWAYS_INLINE __m128d IntSums(__m128i const* S, __m128d Quantum) {
+  const __m128d scale = _mm_set1_pd(32768);
+  __m128d v = _mm_cvtepi32_pd(S[Parts - 1]);
+  for (int c = Parts - 2; c >= 0; --c) v = _mm_add_pd(_mm_mul_pd(v, scale), _mm_cvtepi32_pd(S[c]));
+  return _mm_mul_pd(v, Quantum);
+}
+
+// Eight values a block: the first accumulators hold values 0-3, the second
+// 4-7.
+template <int C, int G, int Parts>
+BRW_ALWAYS_INLINE void PairedSumI16BaselineBody(const TIntTaps& K, const int16_t* Centre,
+                                                const int16_t* const* Lo, const int16_t* const* Hi,
+                                                size_t Offset, size_t N, double Slack, uint8_t* Dst) {
+  const int size = K.Size, fullPairs = (size + 1) / 2, split = G == 2 ? K.SplitPair : fullPairs;
+  const __m128d slack = _mm_set1_pd(Slack);
+  __m128d quantum[G];
+  for (int g = 0; g < G; ++g) quantum[g] = _mm_set1_pd(K.GroupQuantum[g]);
+  size_t i = 0;
+  for (; i + 8 <= N; i += 8) {
+    __m128i s0[G][Parts], s1[G][Parts];
+    #pragma GCC unroll 2
+    for (int g = 0; g < G; ++g)
+      #pragma GCC unroll 3
+      for (int c = 0; c < Parts; ++c) s0[g][c] = s1[g][c] = _mm_setzero_si128();
+    const size_t at = Offset + i;
+    auto pairOf = [&](int j) BRW_ALWAYS_INLINE_LAMBDA { return _mm_add_epi16(LoadI16(Lo[j] + at), LoadI16(Hi[j] + at)); };
+    auto add = [&](__m128i pa, __m128i pb, int t, __m128i* a0, __m128i* a1) BRW_ALWAYS_INLINE_LAMBDA {
+      const __m128i a = _mm_unpacklo_epi16(pa, pb), b = _mm_unpackhi_epi16(pa, pb);
+      #pragma GCC unroll 3
+      for (int c = 0; c < Parts; ++c) {
+        const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(K.Pair4[c].data()) + t);
+        a0[c] = _mm_add_epi32(a0[c], _mm_madd_epi16(a, w));
+        a1[c] = _mm_add_epi32(a1[c], _mm_madd_epi16(b, w));
+      }
+    };
+    add(LoadI16(Centre + i), pairOf(1), 0, s0[0], s1[0]);
+    int t = 1;
+    for (; t < split; ++t) add(pairOf(2 * t), pairOf(2 * t + 1), t, s0[0], s1[0]);
+    if constexpr (G == 2)
+      for (; t < fullPairs; ++t) add(pairOf(2 * t), pairOf(2 * t + 1), t, s0[1], s1[1]);
+    if (2 * t == size) add(pairOf(2 * t), _mm_setzero_si128(), t, s0[G - 1], s1[G - 1]);
+    __m128d v[4];
+    #pragma GCC unroll 2
+    for (int g = 0; g < G; ++g) {
+      __m128i q[4][Parts];
+      #pragma GCC unroll 3
+      for (int c = 0; c < Parts; ++c) {
+        q[0][c] = s0[g][c];
+        q[1][c] = _mm_srli_si128(s0[g][c], 8);
+        q[2][c] = s1[g][c];
+        q[3][c] = _mm_srli_si128(s1[g][c], 8);
+      }
+      #pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k) {
+        const __m128d sum = IntSums<Parts>(q[k], quantum[g]);
+        v[k] = g == 0 ? sum : _mm_add_pd(v[k], sum);
+      }
+    }
+    __m128i n[4];
+    SumsToInts(v, slack, n);
+    const __m128i words = _mm_packs_epi32(_mm_unpacklo_epi64(n[0], n[1]), _mm_unpacklo_epi64(n[2], n[3]));
+    const __m128i bytes = _mm_packus_epi16(words, words);  // eight values, twice
+    if constexpr (C == 3) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(Dst + i), bytes);
+    } else {
+      alignas(16) uint8_t b[16];
+      _mm_store_si128(reinterpret_cast<__m128i*>(b), LiftAbove250(bytes));
+      uint8_t* d = Dst + 3 * i;
+      for (int k = 0; k < 8; ++k) d[3 * k] = d[3 * k + 1] = d[3 * k + 2] = b[k];
+    }
+  }
+  for (; i < N; ++i) StoreOneSum<C>(K.One(Centre, Lo, Hi, Offset, i), Slack, Dst, i);
+}
+
+// Sixteen values a block for two parts: the tap pointers and weights are
+// loaded once for twice the values. The groups take turns in the same
+// accumulators (the first group's sums are put in double before the
+// second starts), which keeps them in the 16 registers.
+template <int C, int G>
+BRW_ALWAYS_INLINE void PairedSumI16Baseline16(const TIntTaps& K, const int16_t* Centre,
+                                              const int16_t* const* Lo, const int16_t* const* Hi,
+                                              size_t Offset, size_t N, double Slack, uint8_t* Dst) {
+  const int size = K.Size, fullPairs = (size + 1) / 2, split = G == 2 ? K.SplitPair : fullPairs;
+  const __m128d slack = _mm_set1_pd(Slack);
+  size_t i = 0;
+  for (; i + 16 <= N; i += 16) {
+    const size_t at = Offset + i;
+    __m128i s[4][2];  // [eight-value half and unpacked half][part]
+    auto pairOf = [&](int j, size_t d) BRW_ALWAYS_INLINE_LAMBDA {
+      return _mm_add_epi16(LoadI16(Lo[j] + at + d), LoadI16(Hi[j] + at + d));
+    };
+    auto add = [&](__m128i pa0, __m128i pb0, __m128i pa1, __m128i pb1, int t) BRW_ALWAYS_INLINE_LAMBDA {
+      const __m128i x[4] = {_mm_unpacklo_epi16(pa0, pb0), _mm_unpackhi_epi16(pa0, pb0),
+                            _mm_unpacklo_epi16(pa1, pb1), _mm_unpackhi_epi16(pa1, pb1)};
+      #pragma GCC unroll 2
+      for (int c = 0; c < 2; ++c) {
+        const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(K.Pair4[c].data()) + t);
+        #pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) s[k][c] = _mm_add_epi32(s[k][c], _mm_madd_epi16(x[k], w));
+      }
+    };
+    auto clear = [&]() BRW_ALWAYS_INLINE_LAMBDA {
+      #pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k) s[k][0] = s[k][1] = _mm_setzero_si128();
+    };
+    // The sums of values 4k .. 4k + 3 (k = 0..3) as doubles, two at a time.
+    __m128d v[8];
+    auto put = [&](int g, bool first) BRW_ALWAYS_INLINE_LAMBDA {
+      const __m128d quantum = _mm_set1_pd(K.GroupQuantum[g]);
+      #pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k)
+        #pragma GCC unroll 2
+        for (int half = 0; half < 2; ++half) {
+          const __m128i q[2] = {half ? _mm_srli_si128(s[k][0], 8) : s[k][0],
+                                half ? _mm_srli_si128(s[k][1], 8) : s[k][1]};
+          const __m128d sum = IntSums<2>(q, quantum);
+          v[2 * k + half] = first ? sum : _mm_add_pd(v[2 * k + half], sum);
+        }
+    };
+    const __m128i zero = _mm_setzero_si128();
+    clear();
+    add(LoadI16(Centre + i), pairOf(1, 0), LoadI16(Centre + i + 8), pairOf(1, 8), 0);
+    int t = 1;
+    for (; t < split; ++t) add(pairOf(2 * t, 0), pairOf(2 * t + 1, 0), pairOf(2 * t, 8), pairOf(2 * t + 1, 8), t);
+    if constexpr (G == 2) {
+      put(0, true);
+      clear();
+      for (; t < fullPairs; ++t) add(pairOf(2 * t, 0), pairOf(2 * t + 1, 0), pairOf(2 * t, 8), pairOf(2 * t + 1, 8), t);
+    }
+    if (2 * t == size) add(pairOf(2 * t, 0), zero, pairOf(2 * t, 8), zero, t);
+    put(G - 1, G == 1);
+    for (int h = 0; h < 2; ++h) {
+      __m128i n[4];
+      SumsToInts(v + 4 * h, slack, n);
+      const __m128i words = _mm_packs_epi32(_mm_unpacklo_epi64(n[0], n[1]), _mm_unpacklo_epi64(n[2], n[3]));
+      const __m128i bytes = _mm_packus_epi16(words, words);
+      const size_t o = i + 8 * size_t(h);
+      if constexpr (C == 3) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(Dst + o), bytes);
+      } else {
+        alignas(16) uint8_t b[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(b), LiftAbove250(bytes));
+        uint8_t* d = Dst + 3 * o;
+        for (int k = 0; k < 8; ++k) d[3 * k] = d[3 * k + 1] = d[3 * k + 2] = b[k];
+      }
+    }
+  }
+  // The rest eight at a time, then one by one.
+  PairedSumI16BaselineBody<C, G, 2>(K, Centre + i, Lo, Hi, Offset + i, N - i, Slack, Dst + (C == 3 ? i : 3 * i));
+}
+
+template <int C>
+void PairedSumI16Baseline(const TIntTaps& K, const int16_t* Centre, const int16_t* const* Lo,
+                          const int16_t* const* Hi, size_t Offset, size_t N, double Slack, uint8_t* Dst) {
+  if (K.Groups == 2)
+    PairedSumI16Baseline16<C, 2>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
+  else if (K.Parts == 2)
+    PairedSumI16Baseline16<C, 1>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
+  else
+    PairedSumI16BaselineBody<C, 1, 3>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
+}
+
+// Bytes to 16-bit values, as BytesToDoubles.
+BRW_AVX2 void BytesToI16Avx2(const uint8_t* S, int Step, size_t N, int16_t* D) {
+  size_t i = 0;
+  if (Step == 1) {
+    for (; i + 16 <= N; i += 16)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + i),
+                          _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(S + i))));
+  } else {
+    const __m128i pick = _mm_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, 12, -1, 15, -1, -1, -1, -1, -1);
+    const __m128i pick2 = _mm_setr_epi8(2, -1, 5, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    // Eight values from 24 bytes: six from the first 16, two from the next.
+    for (; 3 * i + 32 <= 3 * N; i += 8) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S + 3 * i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S + 3 * i + 16));
+      const __m128i v = _mm_or_si128(_mm_shuffle_epi8(a, pick), _mm_slli_si128(_mm_shuffle_epi8(b, pick2), 12));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i), v);
+    }
+  }
+  for (; i < N; ++i) D[i] = S[size_t(Step) * i];
+}
+
+void BytesToI16Baseline(const uint8_t* S, int Step, size_t N, int16_t* D) {
+  size_t i = 0;
+  if (Step == 1) {
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= N; i += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i), _mm_unpacklo_epi8(x, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i + 8), _mm_unpackhi_epi8(x, zero));
+    }
+  }
+  for (; i < N; ++i) D[i] = S[size_t(Step) * i];
+}
+
+// The table of the active forms.
 struct TGaussLoops {
   decltype(&WeightedSumBaseline) WeightedSum;
   decltype(&PairedSumBaseline) PairedSum;
   decltype(&BytesToDoublesBaseline) BytesToDoubles;
   decltype(&StoreSums3Baseline) StoreSums3;
   decltype(&StoreSums1Baseline) StoreSums1;
+  // The integer forms (none for AVX-512, whose double loops are as fast).
+  decltype(&PairedSumI16Baseline<3>) PairedSumI16Colour, PairedSumI16Mask;
+  decltype(&BytesToI16Baseline) BytesToI16;
 };
 
 const TGaussLoops& GaussLoops() noexcept {
   static const TGaussLoops loops = PickForInstructionSet(
       TGaussLoops{WeightedSumBaseline, PairedSumBaseline, BytesToDoublesBaseline, StoreSums3Baseline,
-                  StoreSums1Baseline},
-      TGaussLoops{WeightedSumAvx2, PairedSumAvx2, BytesToDoublesAvx2, StoreSums3Avx2, StoreSums1Avx2},
+                  StoreSums1Baseline, PairedSumI16Baseline<3>, PairedSumI16Baseline<1>, BytesToI16Baseline},
+      TGaussLoops{WeightedSumAvx2, PairedSumAvx2, BytesToDoublesAvx2, StoreSums3Avx2, StoreSums1Avx2,
+                  PairedSumI16Avx2<3>, PairedSumI16Avx2<1>, BytesToI16Avx2},
       TGaussLoops{WeightedSumAvx512, PairedSumAvx512, BytesToDoublesAvx512, StoreSums3Avx512,
-                  StoreSums1Avx512});
+                  StoreSums1Avx512, nullptr, nullptr, nullptr});
   return loops;
 }
 
@@ -439,8 +1095,11 @@ void PairedSum(const double* W, int Size, const double* Centre, const double* co
                const double* const* Hi, size_t Offset, size_t N, double* Out) {
   GaussLoops().PairedSum(W, Size, Centre, Lo, Hi, Offset, N, Out);
 }
-void BytesToDoubles(const uint8_t* S, int Step, size_t N, double* D) {
+void BytesToValues(const uint8_t* S, int Step, size_t N, double* D) {
   GaussLoops().BytesToDoubles(S, Step, N, D);
+}
+void BytesToValues(const uint8_t* S, int Step, size_t N, int16_t* D) {
+  GaussLoops().BytesToI16(S, Step, N, D);
 }
 
 template <int C>
@@ -474,57 +1133,98 @@ bool blur_detail::KernelSumsAreExact(const TGaussianKernel& K) noexcept {
 namespace {
 
 // The kernel as the tap loops take it: every tap -Size..Size in kernel order,
-// or, for an exact kernel, the weights of taps 0..Size.
+// or, for an exact kernel, the weights of taps 0..Size, and on the sets with
+// integer loops those weights as integers when their sums fit (Integer).
 struct TTapPlan {
   explicit TTapPlan(const TGaussianKernel& K)
       : Size(K.Size), Paired(blur_detail::KernelSumsAreExact(K)) {
     if (Paired) {
       for (int j = 0; j <= Size; ++j) Weights.push_back(K[j]);
+      if (GaussLoops().PairedSumI16Colour != nullptr) {
+        Int = std::make_unique<TIntTaps>(Weights, Size);
+        Integer = Int->Fits;
+      }
     } else {
       for (int b = -Size; b <= Size; ++b) Weights.push_back(K[b]);
     }
   }
   int Size;
   bool Paired;
+  bool Integer = false;
   std::vector<double> Weights;
+  std::unique_ptr<TIntTaps> Int;
 };
+
+}  // namespace
+
+int blur_detail::IntegerTapGroups(const TGaussianKernel& K) {
+  if (!KernelSumsAreExact(K)) return 0;
+  std::vector<double> weights;
+  for (int j = 0; j <= K.Size; ++j) weights.push_back(K[j]);
+  const TIntTaps taps(weights, K.Size);
+  return !taps.Fits ? 0 : taps.Parts == 3 ? 1 : taps.Groups;
+}
+
+namespace {
+
+void PairedTaps(const TTapPlan& P, const double* Centre, const double* const* Lo, const double* const* Hi,
+                size_t Offset, size_t N, double* Out) {
+  PairedSum(P.Weights.data(), P.Size, Centre, Lo, Hi, Offset, N, Out);
+}
+// The integer form stores its sums straight as bytes (see StoreOneSum).
+template <int C>
+void PairedTapsToBytes(const TTapPlan& P, const int16_t* Centre, const int16_t* const* Lo,
+                       const int16_t* const* Hi, size_t Offset, size_t N, double Slack, uint8_t* Dst) {
+  (C == 3 ? GaussLoops().PairedSumI16Colour : GaussLoops().PairedSumI16Mask)(*P.Int, Centre, Lo, Hi, Offset, N,
+                                                                            Slack, Dst);
+}
 
 // Out[i] for i < N, output a's tap b (-Size..Size) read from Row(a - b).
 template <class RowOf>
-void SumTaps(const TTapPlan& P, RowOf&& Row, std::vector<const double*>& Lo,
-             std::vector<const double*>& Hi, size_t N, double* Out) {
+void SumTaps(const TTapPlan& P, RowOf&& Row, std::vector<const double*>& Lo, std::vector<const double*>& Hi,
+             size_t N, double* Out) {
   const int size = P.Size;
   if (P.Paired) {
     for (int j = 1; j <= size; ++j) {
       Lo[size_t(j)] = Row(-j);
       Hi[size_t(j)] = Row(j);
     }
-    PairedSum(P.Weights.data(), size, Row(0), Lo.data(), Hi.data(), 0, N, Out);
+    PairedTaps(P, Row(0), Lo.data(), Hi.data(), 0, N, Out);
   } else {
     for (int t = 0; t < 2 * size + 1; ++t) Lo[size_t(t)] = Row(t - size);
     WeightedSum(P.Weights.data(), Lo.data(), 2 * size + 1, N, Out);
   }
 }
 
-template <int C>
+template <int C, class T>
 void GaussianRows(TBitmap& Bitmap, const TRect& Rect, int y0, int y1, const TTapPlan& P,
                   double Slack) {
   const int n = Rect.Width(), size = P.Size;
-  std::vector<double> in(size_t(n + 2 * size) * C), out(size_t(n) * C);
-  std::vector<const double*> lo(size_t(2 * size + 1)), hi(size_t(size + 1));
+  constexpr bool integer = std::is_same_v<T, int16_t>;
+  std::vector<T> in(size_t(n + 2 * size) * C);
+  std::vector<double> out(integer ? 0 : size_t(n) * C);
+  std::vector<const T*> lo(size_t(2 * size + 1)), hi(size_t(size + 1));
   // Output a takes tap b from pixel a - b: padded index a + Size - b.
   auto rowOf = [&](int d) { return in.data() + size_t(size + d) * C; };
   for (int y = y0; y < y1; ++y) {
     uint8_t* row = Bitmap.ScanLine(y) + size_t(Rect.Left) * 3;
-    BytesToDoubles(row, C == 3 ? 1 : 3, size_t(n) * C, in.data() + size_t(size) * C);
+    BytesToValues(row, C == 3 ? 1 : 3, size_t(n) * C, in.data() + size_t(size) * C);
     for (int i = 1; i <= size; ++i)
       for (int c = 0; c < C; ++c) {
         in[size_t(size - i) * C + size_t(c)] = row[c];
         in[size_t(size + n - 1 + i) * C + size_t(c)] = row[size_t(n - 1) * 3 + size_t(c)];
       }
     // Tap b of output a is padded element a + Size - b: rows shifted by -b.
-    SumTaps(P, [&](int b) { return rowOf(-b); }, lo, hi, size_t(n) * C, out.data());
-    StoreSums<C>(out.data(), n, Slack, row);
+    if constexpr (integer) {
+      for (int j = 1; j <= size; ++j) {
+        lo[size_t(j)] = rowOf(j);
+        hi[size_t(j)] = rowOf(-j);
+      }
+      PairedTapsToBytes<C>(P, rowOf(0), lo.data(), hi.data(), 0, size_t(n) * C, Slack, row);
+    } else {
+      SumTaps(P, [&](int b) { return rowOf(-b); }, lo, hi, size_t(n) * C, out.data());
+      StoreSums<C>(out.data(), n, Slack, row);
+    }
   }
 }
 
@@ -535,19 +1235,21 @@ void GaussianRows(TBitmap& Bitmap, const TRect& Rect, int y0, int y1, const TTap
 constexpr int kColumnGroupRows = 8;
 constexpr size_t kColumnBlock = 32;
 
-template <int C>
+template <int C, class T>
 void GaussianColumns(TBitmap& Bitmap, const TRect& Rect, int x0, int x1, const TTapPlan& P,
                      double Slack) {
   const int h = Rect.Height(), size = P.Size, n = x1 - x0;
   const size_t m = size_t(n) * C;
   const int group = P.Paired ? kColumnGroupRows : 1;
   const int ringRows = std::min(2 * size + group, h);
-  std::vector<double> ring(size_t(ringRows) * m), acc(size_t(group) * m);
+  constexpr bool integer = std::is_same_v<T, int16_t>;
+  std::vector<T> ring(size_t(ringRows) * m);
+  std::vector<double> acc(integer ? 0 : size_t(group) * m);
   // Per row of the group: the centre and the taps below and above (or, in
   // kernel order, every tap in Lo).
-  std::vector<std::vector<const double*>> lo(size_t(group), std::vector<const double*>(size_t(2 * size + 1)));
-  std::vector<std::vector<const double*>> hi(size_t(group), std::vector<const double*>(size_t(size + 1)));
-  std::vector<const double*> centre(static_cast<size_t>(group));
+  std::vector<std::vector<const T*>> lo(size_t(group), std::vector<const T*>(size_t(2 * size + 1)));
+  std::vector<std::vector<const T*>> hi(size_t(group), std::vector<const T*>(size_t(size + 1)));
+  std::vector<const T*> centre(static_cast<size_t>(group));
   auto row = [&](int P) { return Bitmap.ScanLine(Rect.Top + P) + size_t(Rect.Left + x0) * 3; };
   auto slot = [&](int P) { return ring.data() + size_t(P % ringRows) * m; };
   int loaded = -1;
@@ -557,12 +1259,14 @@ void GaussianColumns(TBitmap& Bitmap, const TRect& Rect, int x0, int x1, const T
     // after the last row their taps reach.
     for (const int upTo = std::min(a0 + rows - 1 + size, h - 1); loaded < upTo;) {
       ++loaded;
-      BytesToDoubles(row(loaded), C == 3 ? 1 : 3, m, slot(loaded));
+      BytesToValues(row(loaded), C == 3 ? 1 : 3, m, slot(loaded));
     }
-    if (!P.Paired) {
-      SumTaps(P, [&](int b) { return slot(ClampIndex(a0 - b, h)); }, lo[0], hi[0], m, acc.data());
-      StoreSums<C>(acc.data(), n, Slack, row(a0));
-      continue;
+    if constexpr (!integer) {
+      if (!P.Paired) {
+        SumTaps(P, [&](int b) { return slot(ClampIndex(a0 - b, h)); }, lo[0], hi[0], m, acc.data());
+        StoreSums<C>(acc.data(), n, Slack, row(a0));
+        continue;
+      }
     }
     for (int r = 0; r < rows; ++r) {
       const int a = a0 + r;
@@ -574,11 +1278,17 @@ void GaussianColumns(TBitmap& Bitmap, const TRect& Rect, int x0, int x1, const T
     }
     for (size_t i = 0; i < m; i += kColumnBlock) {
       const size_t count = std::min(kColumnBlock, m - i);
-      for (int r = 0; r < rows; ++r)
-        PairedSum(P.Weights.data(), size, centre[size_t(r)] + i, lo[size_t(r)].data(), hi[size_t(r)].data(), i,
-                  count, acc.data() + size_t(r) * m + i);
+      for (int r = 0; r < rows; ++r) {
+        if constexpr (integer)
+          PairedTapsToBytes<C>(P, centre[size_t(r)] + i, lo[size_t(r)].data(), hi[size_t(r)].data(), i, count,
+                               Slack, row(a0 + r) + (C == 3 ? i : 3 * i));
+        else
+          PairedTaps(P, centre[size_t(r)] + i, lo[size_t(r)].data(), hi[size_t(r)].data(), i, count,
+                     acc.data() + size_t(r) * m + i);
+      }
     }
-    for (int r = 0; r < rows; ++r) StoreSums<C>(acc.data() + size_t(r) * m, n, Slack, row(a0 + r));
+    if constexpr (!integer)
+      for (int r = 0; r < rows; ++r) StoreSums<C>(acc.data() + size_t(r) * m, n, Slack, row(a0 + r));
   }
 }
 
@@ -596,24 +1306,38 @@ void GaussianBlurImpl(TBitmap* Bitmap, TRect Rect, double Radius) {
 
   const bool rowsDone = ParallelRows(
       Rect.Top, Rect.Bottom, 8,
-      [&](int y0, int y1) { GaussianRows<C>(*Bitmap, Rect, y0, y1, plan, slack); },
+      [&](int y0, int y1) {
+        if (plan.Integer)
+          GaussianRows<C, int16_t>(*Bitmap, Rect, y0, y1, plan, slack);
+        else
+          GaussianRows<C, double>(*Bitmap, Rect, y0, y1, plan, slack);
+      },
       [&](int done) { return progress.Step(done); });
   if (!rowsDone) return;
 
   // Strips narrow enough that their ring of rows stays in the core's cache,
   // and enough of them to keep every thread busy.
   const int ringRows = std::min(2 * int(k.Size) + 1, h);
-  const int byCache = int(std::clamp<int64_t>((int64_t(256) << 10) / (int64_t(ringRows) * C * 8), 16, 1024));
-  const int threads = TThreadPool::Shared().ThreadCount();
-  const int byThreads = std::max(16, (w + 4 * threads - 1) / (4 * threads));
+  const int64_t valueBytes = plan.Integer ? 2 : 8;
+  const int byCache =
+      int(std::clamp<int64_t>((int64_t(256) << 10) / (int64_t(ringRows) * C * valueBytes), 16, 1024));
+  // Inside a band of the pool (the feathered edge's tiles) the strips run
+  // in turn on this thread: as few and as wide as the cache allows, since
+  // each sets up its own ring.
+  const int threads = TThreadPool::InParallelRegion() ? 1 : TThreadPool::Shared().ThreadCount();
+  const int byThreads = threads == 1 ? w : std::max(16, (w + 8 * threads - 1) / (8 * threads));
   const int stripWidth = std::min(byCache, byThreads);
   const int strips = (w + stripWidth - 1) / stripWidth;
   ParallelRows(
       0, strips, 1,
       [&](int s0, int s1) {
         for (int s = s0; s < s1; ++s)
-          GaussianColumns<C>(*Bitmap, Rect, s * stripWidth, std::min(w, (s + 1) * stripWidth), plan,
-                             slack);
+          if (plan.Integer)
+            GaussianColumns<C, int16_t>(*Bitmap, Rect, s * stripWidth, std::min(w, (s + 1) * stripWidth), plan,
+                                        slack);
+          else
+            GaussianColumns<C, double>(*Bitmap, Rect, s * stripWidth, std::min(w, (s + 1) * stripWidth), plan,
+                                       slack);
       },
       [&](int done) { return progress.Step(h + std::min(w, done * stripWidth)); });
 }

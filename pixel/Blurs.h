@@ -103,4 +103,11 @@ int IntDistanceFast(int64_t DX, int64_t DY) noexcept;
 // gives the same double, and GaussianBlur adds the taps at -j and +j as a
 // pair before multiplying. False sends it to the sum in kernel order.
 bool KernelSumsAreExact(const TGaussianKernel& K) noexcept;
+
+// The groups of taps the integer tap loops of the AVX2 and baseline forms
+// sum the kernel in (1 or 2, each with its weights as whole multiples of
+// its own finest bit, in two 15-bit parts), or 0 when the kernel is not
+// exact or its sums would not fit them; those forms take the integer loops
+// for every kernel with groups.
+int IntegerTapGroups(const TGaussianKernel& K);
 }  // namespace blur_detail

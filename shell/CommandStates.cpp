@@ -301,7 +301,7 @@ TMenuState LayerMenu(const TCommandFacts& f) {
   set("MenuCalqueOptions", r.Options());
   set("MenuCalqueTxtToCalque", r.TextToImage());
   set("MenuCalqueTransform", r.NB && !r.L && !r.K);
-  set("MenuCalqueTransparence", !r.L && r.A && !r.K);
+  set("MenuCalqueTransp", !r.L && r.A && !r.K);
   set("MenuCalqueEffetBord", !r.L && r.A && !r.K);
   set("MenuEditionCollageAlpha", f.CLIPP);
   set("MenuCalqueCentre", r.NB && !r.L);

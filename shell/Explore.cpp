@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -146,7 +147,7 @@ void DrawStateIcons(QImage& Thumbnail, bool Exif, bool Iptc, bool Comment) {
   }
 }
 
-TThumbnailResult DecodeThumbnail(const std::string& FileName, QRgb Back) {
+TThumbnailResult DecodeThumbnail(const std::string& FileName, QRgb Back, const std::function<bool()>& Cancelled) {
   TThumbnailResult r;
   r.FileName = FileName;
   std::error_code ec;
@@ -159,6 +160,7 @@ TThumbnailResult DecodeThumbnail(const std::string& FileName, QRgb Back) {
     // for the whole program: one decode at a time.
     static std::mutex decodeLock;
     std::lock_guard<std::mutex> lock(decodeLock);
+    if (Cancelled && Cancelled()) return r;
     preview = LoadPreview(FileName, TSize{kThumb, kThumb}, TColor(qRed(Back) | qGreen(Back) << 8 | qBlue(Back) << 16));
   }
   if (!preview.Loaded || preview.Bitmap.Empty()) return r;
@@ -213,6 +215,19 @@ void TExplorModel::Add(TImageData Data) {
   const int row = sorted_ ? SortedPlace(Data.Caption) : int(rows_.size());
   beginInsertRows(QModelIndex(), row, row);
   rows_.insert(rows_.begin() + row, std::move(Data));
+  endInsertRows();
+}
+
+void TExplorModel::AddRun(std::vector<TImageData> Run) {
+  if (Run.empty()) return;
+  if (sorted_) {
+    // Each in its place; the list lays itself out once afterwards.
+    for (TImageData& d : Run) Add(std::move(d));
+    return;
+  }
+  const int first = int(rows_.size());
+  beginInsertRows(QModelIndex(), first, first + int(Run.size()) - 1);
+  rows_.insert(rows_.end(), std::make_move_iterator(Run.begin()), std::make_move_iterator(Run.end()));
   endInsertRows();
 }
 
@@ -376,7 +391,7 @@ TExplorForm::TExplorForm(TMainForm& Main, int Workers) : TDialogFormEx(&Main), m
 
   listColour_ = list_->palette().color(QPalette::Base).rgb();
   scan_ = std::make_unique<TExploreScan>(std::max(1, Workers), [this](const std::string& f) {
-    return DecodeThumbnail(f, listColour_.load());
+    return DecodeThumbnail(f, listColour_.load(), [] { return ExploreScanStopping(); });
   });
 
   BuildPopup();
@@ -689,8 +704,9 @@ void TExplorForm::Explore(const std::string& Folder, const std::string& InitialF
   const std::string masks = InSelectionsFolder() ? std::string("*.zrs") : masks_;
   listColour_ = list_->palette().color(QPalette::Base).rgb();
   explored_ = true;
-  scan_->Start(this, folder_, masks, Item("MenuRecurssif")->isChecked(),
-               [this](TThumbnailResult& r) { return AddThumbnail(r); }, [this] { EndScan(); });
+  scan_->Start(
+      this, folder_, masks, Item("MenuRecurssif")->isChecked(), [this](TThumbnailResult& r) { return AddThumbnail(r); },
+      [this] { EndScan(); }, [this] { FlushThumbnails(); });
 }
 
 void TExplorForm::Refresh() { Explore(folder_); }
@@ -700,27 +716,44 @@ void TExplorForm::StopScan() {
 }
 
 void TExplorForm::EndScan() {
+  FlushThumbnails();
   scanning_ = false;
   main_.EndProgress();
 }
 
 bool TExplorForm::AddThumbnail(TThumbnailResult& R) {
+  // The thumbnails of one run wait here and join the list together
+  // (FlushThumbnails): one insertion and one layout of the list per run,
+  // not one per thumbnail.
+  const int count = model_->Count() + int(pending_.size());
   TImageData d;
   d.FileName = R.FileName;
   d.Width = R.Width;
   d.Height = R.Height;
-  d.Index = model_->Count();
+  d.Index = count;
   d.FileDate = R.FileDate;
   d.HasMetadata = R.HasMetadata;
   d.HasComment = R.HasComment;
   d.Thumbnail = std::move(R.Thumbnail);
   d.Caption = ThumbnailCaption(R.FileName);
-  model_->Add(std::move(d));
-  main_.BeginProgress(FormatText(GetTrStaFmtExploring, model_->Count()), false);
-  return model_->Count() <= Maximum && !QCoreApplication::closingDown();
+  pending_.push_back(std::move(d));
+  return count + 1 <= Maximum && !QCoreApplication::closingDown();
+}
+
+void TExplorForm::FlushThumbnails() {
+  if (pending_.empty()) return;
+  std::vector<TImageData> run = std::move(pending_);
+  pending_.clear();
+  model_->AddRun(std::move(run));
+  // The count as the status text is written, painted with the list on the
+  // event loop's coming turn: painting it at once here would cost a frame
+  // for every run.
+  if (QLabel* status = main_.StatusPanels[0])
+    status->setText(QString::fromStdString(FormatCaptionText(FormatText(GetTrStaFmtExploring, model_->Count()), 1)));
 }
 
 void TExplorForm::ClearThumbnails() {
+  pending_.clear();
   if (model_) model_->Clear();
 }
 
@@ -788,13 +821,7 @@ void TExplorForm::ShowProperties() {
   const QModelIndexList sel = list_->selectionModel()->selectedIndexes();
   if (sel.isEmpty()) return;
   const TImageData d = model_->Row(sel.front().row());
-  const std::string text = PropertiesText();
-  main_.BeginProgress(std::string(), true);
-  try {
-    main_.ShowBrowserFileInfo(text, d.FileName, d.HasComment, d.HasMetadata);
-  } catch (...) {
-  }
-  main_.EndProgress();
+  main_.ShowBrowserFileInfo(PropertiesText(), d.FileName, d.HasComment, d.HasMetadata);
 }
 
 void TExplorForm::SetFilter(bool Ask) {

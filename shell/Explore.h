@@ -48,6 +48,8 @@ class TExplorModel : public QAbstractListModel {
   QVariant data(const QModelIndex& Index, int Role) const override;
 
   void Add(TImageData Data);
+  // Rows in the order they came, as Add one by one would place them.
+  void AddRun(std::vector<TImageData> Run);
   void Clear();
   void RemoveRow(int Row);
   void SetSorted(bool Sorted);
@@ -123,8 +125,11 @@ std::string ImageDataDateText(const TImageData& Data);
 // outside the folder (holds "/" or "\") or none is left.
 std::string CleanFilterMasks(const std::string& Typed);
 // A thumbnail decoded on a worker: the preview road into 64 x 64 on Back,
-// the state marks drawn at y = 3 from x = 3.
-TThumbnailResult DecodeThumbnail(const std::string& FileName, QRgb Back);
+// the state marks drawn at y = 3 from x = 3. Decodes run one at a time;
+// Cancelled, asked once this one's turn has come, gives up before reading
+// (a stopped scan then waits only for the decode already running).
+TThumbnailResult DecodeThumbnail(const std::string& FileName, QRgb Back,
+                                 const std::function<bool()>& Cancelled = nullptr);
 // The state marks (EXIF, IPTC, comment) on Thumbnail.
 void DrawStateIcons(QImage& Thumbnail, bool Exif, bool Iptc, bool Comment);
 
@@ -174,6 +179,7 @@ class TExplorForm : public TDialogFormEx {
   void OpenChosen();  // double click and Enter
 
   TExplorModel* Model() const { return model_; }
+  TExploreScan& Scan() const { return *scan_; }
   TExplorList* ListView() const { return list_; }
   QMenu* PopLst() const { return popLst_; }
   QAction* Item(const char* Name) const;
@@ -202,6 +208,7 @@ class TExplorForm : public TDialogFormEx {
   void BuildButtons();
   bool AskFolder(const std::string& Initial);
   bool AddThumbnail(TThumbnailResult& Result);
+  void FlushThumbnails();
   void EndScan();
   bool InFolder(int Bit, const std::string& Folder) const;
   std::string FolderOf(int Bit) const;
@@ -222,6 +229,7 @@ class TExplorForm : public TDialogFormEx {
   QFrame* bevel_ = nullptr;
   QMenu* popLst_ = nullptr;
   std::unique_ptr<TExploreScan> scan_;
+  std::vector<TImageData> pending_;  // added, not yet in the list
   std::string folder_;
   std::string masks_;
   int folders_ = efOpen;

@@ -12,7 +12,11 @@ namespace {
 // How far the walk may run ahead of the list: enough to keep every worker
 // busy, little enough that a stop throws away little work.
 constexpr uint64_t kLead = 64;
+// The stop flag of the scan a worker thread decodes for.
+thread_local const std::atomic<bool>* tStop = nullptr;
 }  // namespace
+
+bool ExploreScanStopping() { return tStop && tStop->load(); }
 
 int ExploreWorkerCount() {
   const unsigned n = std::thread::hardware_concurrency();
@@ -28,12 +32,15 @@ TExploreScan::~TExploreScan() {
 }
 
 void TExploreScan::Start(QObject* Receiver, const std::string& Folder, const std::string& Masks, bool Recurse,
-                         TAdd Add, TDone Done) {
+                         TAdd Add, TDone Done, TFlush Flush) {
   if (running_) Stop();
   JoinAll();
   receiver_ = Receiver;
   add_ = std::move(Add);
   done_ = std::move(Done);
+  flush_ = std::move(Flush);
+  unflushed_ = false;
+  posted_ = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     jobs_.clear();
@@ -70,6 +77,7 @@ void TExploreScan::Walk(uint64_t Generation, std::string Folder, std::string Mas
 }
 
 void TExploreScan::Work(uint64_t Generation) {
+  tStop = &stop_;
   for (;;) {
     std::pair<uint64_t, std::string> job;
     {
@@ -98,11 +106,26 @@ void TExploreScan::Work(uint64_t Generation) {
 void TExploreScan::Post(uint64_t Generation) {
   QObject* receiver = receiver_.data();
   if (!receiver || stop_) return;
-  QMetaObject::invokeMethod(receiver, [this, Generation] { Pump(Generation); }, Qt::QueuedConnection);
+  // Results that arrive while a turn is pending are taken by that turn.
+  if (posted_.exchange(true)) return;
+  PostTurn(receiver, Generation);
+}
+
+void TExploreScan::PostTurn(QObject* Receiver, uint64_t Generation) {
+  // The turn may come after this scan object is gone.
+  std::weak_ptr<char> alive = alive_;
+  QMetaObject::invokeMethod(
+      Receiver,
+      [this, alive, Generation] {
+        if (alive.lock()) Pump(Generation);
+      },
+      Qt::QueuedConnection);
 }
 
 void TExploreScan::Pump(uint64_t Generation) {
   if (Generation != generation_ || !running_) return;
+  const auto start = std::chrono::steady_clock::now();
+  int handed = 0;
   for (;;) {
     TThumbnailResult r;
     bool finished = false;
@@ -111,7 +134,7 @@ void TExploreScan::Pump(uint64_t Generation) {
       auto it = done_results_.find(next_);
       if (it == done_results_.end()) {
         finished = walkDone_ && next_ == found_;
-        if (!finished) return;
+        if (!finished) break;
       } else {
         r = std::move(it->second);
         done_results_.erase(it);
@@ -123,13 +146,45 @@ void TExploreScan::Pump(uint64_t Generation) {
       return;
     }
     room_.notify_one();
-    if (r.Loaded && add_ && !add_(r)) {
-      Stop();
-      return;
+    if (r.Loaded && add_) {
+      unflushed_ = true;
+      if (!add_(r)) {
+        Stop();
+        return;
+      }
     }
     // Add may have stopped or restarted the scan.
     if (Generation != generation_ || !running_) return;
+    ++handed;
+    if ((RunLimit > 0 && handed >= RunLimit) || std::chrono::steady_clock::now() - start >= RunBudget) {
+      // The rest after the event loop's turn: painting, input, timers.
+      EndTurn(Generation);
+      return;
+    }
   }
+  EndTurn(Generation);
+}
+
+void TExploreScan::EndTurn(uint64_t Generation) {
+  FlushRun();
+  if (Generation != generation_ || !running_) return;
+  // While a turn runs the workers post none: the next turn is posted here,
+  // after whatever this one posted (the list's repaint among them), so two
+  // runs never follow each other without the event loop between them.
+  posted_ = false;
+  bool ready;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ready = done_results_.count(next_) != 0 || (walkDone_ && next_ == found_);
+  }
+  if (!ready || posted_.exchange(true)) return;
+  if (QObject* receiver = receiver_.data()) PostTurn(receiver, Generation);
+}
+
+void TExploreScan::FlushRun() {
+  if (!unflushed_) return;
+  unflushed_ = false;
+  if (flush_) flush_();
 }
 
 void TExploreScan::JoinAll() {
@@ -154,11 +209,14 @@ void TExploreScan::Stop() {
 
 void TExploreScan::Finish() {
   if (!running_) return;
+  // What was added before the end reaches the list before Done.
+  FlushRun();
   running_ = false;
   stop_ = true;
   JoinAll();
   TDone done = std::move(done_);
   done_ = nullptr;
   add_ = nullptr;
+  flush_ = nullptr;
   if (done) done();
 }

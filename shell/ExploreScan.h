@@ -9,11 +9,13 @@
 #include <QImage>
 #include <QPointer>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -43,6 +45,10 @@ class TExploreScan {
   using TAdd = std::function<bool(TThumbnailResult&)>;
   // On the interface thread once the scan is over (also after Stop).
   using TDone = std::function<void()>;
+  // On the interface thread after each run of additions, before the scan
+  // gives the event loop its turn (and before Done): the list takes the
+  // run in one go.
+  using TFlush = std::function<void()>;
 
   TExploreScan(int Workers, TDecode Decode);
   ~TExploreScan();
@@ -52,27 +58,39 @@ class TExploreScan {
   // Starts a scan of Folder; Receiver is the interface-thread object the
   // results are handed to (a scan running is stopped first).
   void Start(QObject* Receiver, const std::string& Folder, const std::string& Masks, bool Recurse, TAdd Add,
-             TDone Done);
+             TDone Done, TFlush Flush = nullptr);
   // Cancels the pending work and waits for the threads; the results not yet
   // added are dropped and Done runs at once.
   void Stop();
   bool Running() const { return running_; }
   int Workers() const { return workers_; }
 
+  // The interface thread hands results over in runs: a run ends when this
+  // long has gone by, or after RunLimit results when that is set, and the
+  // rest waits for the event loop's next turn. However fast the workers
+  // are, the window then never waits longer than about a frame.
+  std::chrono::microseconds RunBudget{6000};
+  int RunLimit = 0;
+
  private:
   void Walk(uint64_t Generation, std::string Folder, std::string Masks, bool Recurse);
   void Work(uint64_t Generation);
   void Post(uint64_t Generation);
+  void PostTurn(QObject* Receiver, uint64_t Generation);
   void Pump(uint64_t Generation);
   void JoinAll();
   void Finish();
+  void FlushRun();
+  void EndTurn(uint64_t Generation);
 
   const int workers_;
   TDecode decode_;
   TAdd add_;
   TDone done_;
+  TFlush flush_;
   QPointer<QObject> receiver_;
   bool running_ = false;
+  bool unflushed_ = false;  // additions the list has not taken yet
 
   std::mutex mutex_;
   std::condition_variable wake_;   // workers: a job or the end
@@ -83,10 +101,17 @@ class TExploreScan {
   uint64_t next_ = 0;      // the next result to add, in scan order
   bool walkDone_ = false;
   std::atomic<bool> stop_{false};
+  // A turn of the interface thread is asked for or running: the workers
+  // post one, not one per result.
+  std::atomic<bool> posted_{false};
   std::atomic<uint64_t> generation_{0};
   std::thread walker_;
   std::vector<std::thread> pool_;
+  std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 
 // The number of decoding workers the browser uses on this machine.
 int ExploreWorkerCount();
+// On a decoding worker: the scan it works for is being stopped (its
+// result would be dropped). False on any other thread.
+bool ExploreScanStopping();

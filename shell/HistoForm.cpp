@@ -43,7 +43,7 @@ THistoForm::THistoForm(TMainForm& Main, QWidget* Owner) : TMainDialogForm(Owner)
   if (TranslationLoaded) {
     windowCaption_ = Main.MenuCaptionText(Main.MenuEditionHistoriques);
     ApplyFormTexts({FormCaption(this, windowCaption_), FormCaption(BOk, GetTrBtnOk),
-                    FormCaption(BCopy, GetTrMnuCopy)});
+                    FormCaption(BCopy, GetTrMnuCopy), FormCaption(BUndoRedo, GetTrMnuUndo)});
     NoneText = "<" + GetTrLblNone + ">";
   }
 }

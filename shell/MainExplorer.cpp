@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "controls/MyMsgDlg.h"
+#include "dialogs/files/Prop.h"
 #include "document/window/ImgForm.h"
 #include "shell/Explore.h"
 #include "shell/MainForm.h"
@@ -84,11 +85,26 @@ void TMainForm::ImageBrowserFileForgotten(const std::string& FileName) {
 
 void TMainForm::ShowBrowserFileInfo(const std::string& Text, const std::string& File, bool HasComment,
                                     bool HasMetadata) {
-  (void)File;
-  (void)HasComment;
-  (void)HasMetadata;
-  // The properties box of the File menu takes this place once it is built.
-  Ui().MessageBox(Text, MsgInformation, MsgBtnOk);
+  BeginProgress(std::string(), true);
+  try {
+    CreateFormOnce(PropForm);
+    // The dialog may still be up, modeless, from File > "Propriétés de
+    // l'image": it comes back modal, for the browser's file only.
+    if (PropForm->isVisible()) PropForm->hide();
+    PropForm->SaveFolder = SaveFolder;
+    // A file on disk: nothing to write back into a document.
+    PropForm->OnSaveComment = nullptr;
+    if (MenuFichierInfos) PropForm->setWindowTitle(QString::fromStdString(MenuCaptionText(MenuFichierInfos)));
+    PropForm->ShowFileInfo(Text, File, false, HasComment, HasMetadata);
+  } catch (const std::exception& e) {
+    EndProgress();
+    ShowErrorMessage(e.what());
+    return;
+  }
+  // The busy pointer is over before the dialog waits for the user.
+  EndProgress();
+  RepaintDocumentsIfTranslucent();
+  ShowModalDialog(PropForm);
 }
 
 QWidget* TMainForm::ImageBrowserWidget() const { return ExplorForm; }

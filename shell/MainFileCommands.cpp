@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -38,6 +39,7 @@
 #include "formats/TiffUtils.h"
 #include "formats/registry.h"
 #include "pixel/ColorCount.h"
+#include "pixel/ThreadPool.h"
 #include "pixel/GeometryOps.h"
 #include "pixel/GreyMask.h"
 #include "platform/graphics/JpegImage.h"
@@ -463,13 +465,37 @@ void TMainForm::PrepareSaveName(std::string& SuggestedName) {
   }
 }
 
+namespace {
+
+// The layer's picture as the save's own bitmap, by Assign. For a
+// photo-sized picture the rows of the new buffer are first written in
+// bands on the pool: the copy itself is cheap, but the first touch of fresh
+// memory is what the save would otherwise wait for on one thread; Assign
+// then copies into the buffer already in place, with everything else a
+// copy carries.
+void CopyLayerForSave(const TBitmap& Source, TBitmap& Dest) {
+  if (Dest.Empty() && int64_t(Source.Width()) * Source.Height() >= (int64_t(1) << 20) && Source.Stride() > 0) {
+    Dest.SetPixelFormat(Source.PixelFormat());
+    Dest.SetSizeUnfilled(Source.Width(), Source.Height());
+    if (Dest.Stride() == Source.Stride()) {
+      const size_t stride = size_t(Source.Stride());
+      ParallelRows(0, Source.Height(), 64, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) std::memcpy(Dest.ScanLine(y), Source.ScanLine(y), stride);
+      });
+    }
+  }
+  Dest.Assign(Source);
+}
+
+}  // namespace
+
 void TMainForm::PrepareSaveBitmap(const std::string& FileName) {
   if (!SaveBitmap || IsZri(FileName) || !HasActiveImage()) return;
   TLayeredDocument& doc = ActiveImage()->Document();
   if (ImageHasAlpha(true) && (FormatKeepsAlpha(FileName) || LowerExt(FileName) == ".gif")) {
     doc.GetFlattenedWithAlpha(*SaveBitmap);
   } else if (doc.Layers.Count() == 1) {
-    SaveBitmap->Assign(doc.Layers[0].Image);
+    CopyLayerForSave(doc.Layers[0].Image, *SaveBitmap);
     if (SaveBitmap->Transparent() && !FormatKeepsTransparency(FileName)) SaveBitmap->SetTransparent(false);
     if (doc.ColorCount <= 256) {
       if (FormatKeepsPalette(FileName)) ReduceBitmapToColorCount(SaveBitmap, doc.ColorCount, false, false);

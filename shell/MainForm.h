@@ -704,6 +704,11 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void BuildBatchCommands();
   void MenuAutomatisationClick();
 
+  // The file and tool buttons of the main tool bars (BtnNew ... BtnParams),
+  // each of its own beside the menu item whose command it runs
+  // (MainFileToolButtons.cpp).
+  void BuildFileToolButtons();
+
   // The facts the command-state rules read (MainCommandStates.cpp).
   TCommandFacts CommandFacts() const;
 
@@ -1147,6 +1152,8 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   QMenu* PopImgForme = nullptr;
   QMenu* PopSelTransform = nullptr;
   QMenu* PopSelLissage = nullptr;
+  // The image popup's File and Image menu items (MainPopups.cpp).
+  void BuildImagePopupFileAndSizeItems();
   void BuildPopups();
   // The submenus copied from the main menu's (shapes, transformations,
   // layer order).
@@ -1251,6 +1258,9 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void MenuCalqueTransform1Click(QAction* Item);
   void MenuCalqueCropTransClick();
   void MenuCalqueDelTransClick();
+  // Effet de bord > "Bords déchirés": the torn edge of the current layer's
+  // alpha plane, one history step on the alpha (MainLayerMenu.cpp).
+  void MenuCalqueBordDechireClick();
   void MenuCalqueEditAlphaClick();
   void MenuCalqueRenommerClick();
   void MenuCalqueParamsClick();

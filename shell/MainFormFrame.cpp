@@ -98,6 +98,7 @@ void TMainForm::BuildFrame() {
   BuildBatchCommands();
   BuildPopups();
   BuildPathCommands();
+  BuildFileToolButtons();
   BuildMenuStates();
 }
 
@@ -623,6 +624,7 @@ void TMainForm::BuildToolBars() {
                         "100%   (1:1)", "200%   (2:1)", "300%   (3:1)", "400%   (4:1)", "500%   (5:1)",
                         "600%   (6:1)", "800%   (8:1)", "1200%   (12:1)", "1600%   (16:1)"})
     PopZoom->addAction(QString::fromLatin1(z))->setCheckable(true);
+  PopZoom->actions().first()->setObjectName(QStringLiteral("PopZoomAuto"));
   EdiZoom = new TSpecialEdit(ToolBar1);
   EdiZoom->setObjectName(QStringLiteral("EdiZoom"));
   EdiZoom->SetDropDownMenu(PopZoom);

@@ -37,6 +37,7 @@
 #include "document/paint/PaintDispatch.h"
 #include "controls/SpecialEdit.h"
 #include "shell/MainForm.h"
+#include "shell/Explore.h"
 #include "shell/OneInstance.h"
 #include "shell/StartupRules.h"
 #include "shell/UiServices.h"
@@ -56,6 +57,14 @@ TMainForm::TMainForm(const QStringList& Args, QWidget* Parent) : QMainWindow(Par
 TMainForm::~TMainForm() {
   // A preview computing on a worker reads the before-operation copy: it stops first.
   CancelPreviewJobs();
+  // The image browser goes while this window is whole: hidden later by the
+  // window's own destruction, it would save its settings through a window
+  // already taken apart.
+  if (ExplorForm) {
+    if (ImageBrowserVisible()) ExplorForm->SaveSettings();
+    delete ExplorForm;
+    ExplorForm = nullptr;
+  }
   FormDestroy();
   if (mainForm == this) mainForm = nullptr;
 }

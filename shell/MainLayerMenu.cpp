@@ -52,6 +52,15 @@ QAction* AddItem(QMenu* Menu, const char* Name, const char* Caption, const QKeyS
   return a;
 }
 
+// An item whose command is not built: present, disabled whatever the menu's
+// rules say.
+QAction* PendingItem(QMenu* Menu, const char* Name, const char* Caption) {
+  QAction* a = AddItem(Menu, Name, Caption);
+  a->setProperty(TMainForm::CommandPendingProperty, true);
+  a->setEnabled(false);
+  return a;
+}
+
 QMenu* AddSub(QMenu* Parent, const char* Name, const char* Caption) {
   QMenu* m = Parent->addMenu(U(Caption));
   m->setObjectName(QString::fromLatin1(Name));
@@ -115,12 +124,17 @@ void TMainForm::BuildLayerMenu() {
   on(crop, [this, crop] { MenuImageRecadrerClick(crop); });
   m->addSeparator();
   on(AddItem(m, "MenuCalqueExporter", "Exporter le calque..."), [this] { MenuCalqueExporterClick(); });
-  QMenu* alpha = AddSub(m, "MenuCalqueTransparence", "Transparence");
+  QMenu* alpha = AddSub(m, "MenuCalqueTransp", "Transparence");
   on(AddItem(alpha, "MenuCalqueCouleurTrans", "Couleur de transparence..."), [this] { OpenAlphaColorDialog(); });
   on(AddItem(alpha, "MenuCalqueOpacite", "Opacité..."), [this] { OpenAlphaOpacityDialog(); });
   // The transparency gradient's dialog; its handler is connected by name
   // with the other layer-transparency dialogs (BuildLayerAlphaCommands).
-  AddItem(AddSub(alpha, "MenuCalqueDegrade", "Dégradé transparent"), "MenuCalqueDegrade1", "Direction...");
+  QMenu* gradient = AddSub(alpha, "MenuCalqueDegrade", "Dégradé transparent");
+  AddItem(gradient, "MenuCalqueDegrade1", "Direction...");
+  // The two radial gradients have no command yet: present and disabled.
+  for (const auto& [name, caption] : {std::pair{"MenuCalqueDegradeRadial1", "Radial vers l'extérieur"},
+                                      {"MenuCalqueDegradeRadial2", "Radial vers l'intérieur"}})
+    PendingItem(gradient, name, caption);
   on(AddItem(alpha, "MenuCalqueCropTrans", "Rogner les bords transparents"), [this] { MenuCalqueCropTransClick(); });
   on(AddItem(alpha, "MenuCalqueDelTrans", "Désactiver la transparence Alpha"), [this] { MenuCalqueDelTransClick(); });
   alpha->addSeparator();
@@ -128,8 +142,12 @@ void TMainForm::BuildLayerMenu() {
   // Its command is connected with the Edit menu's (BuildEditCommands).
   AddItem(alpha, "MenuEditionCollageAlpha", "Coller en tant que couche Alpha");
   QMenu* edge = AddSub(m, "MenuCalqueEffetBord", "Effet de bord");
+  // Smoothing and blurring the edge have no command yet.
+  PendingItem(edge, "MenuCalqueBordLisser", "Lisser");
+  PendingItem(edge, "MenuCalqueBordFlou", "Flou");
   AddItem(edge, "MenuCalqueBordProgressif", "Contour progressif...");
   AddItem(edge, "MenuCalqueBordDispersion", "Dispersion...");
+  on(AddItem(edge, "MenuCalqueBordDechire", "Bords déchirés"), [this] { MenuCalqueBordDechireClick(); });
   m->addSeparator();
   on(AddItem(m, "MenuCalqueRenommer", "Renommer le calque..."), [this] { MenuCalqueRenommerClick(); });
   QAction* options = AddItem(m, "MenuCalqueOptions", "Options...");
@@ -447,7 +465,7 @@ void TMainForm::MenuCalqueCropTransClick() {
 
 void TMainForm::MenuCalqueDelTransClick() {
   if (!HasActiveImage() || !CanRunCommand(LayerAction("MenuCalqueDelTrans"))) return;
-  if (!LayerRuleAllows("MenuCalqueTransparence")) return;
+  if (!LayerRuleAllows("MenuCalqueTransp")) return;
   BeginProgress(GetTrStaProcessing, true);
   try {
     if (PushUndo(3, MenuCaptionText(LayerAction("MenuCalqueDelTrans")))) {
@@ -459,6 +477,26 @@ void TMainForm::MenuCalqueDelTransClick() {
     }
   } catch (const std::exception& e) {
     EndOperation();
+    EndProgress();
+    Ui().MessageBox(e.what(), MsgError, MsgBtnOk);
+    return;
+  }
+  EndProgress();
+}
+
+void TMainForm::MenuCalqueBordDechireClick() {
+  if (!HasActiveImage() || !CanRunCommand(LayerAction("MenuCalqueBordDechire"))) return;
+  if (!LayerRuleAllows("MenuCalqueEffetBord")) return;
+  HideSelection();
+  BeginProgress(GetTrStaProcessing, true);
+  try {
+    if (PushUndo(8, MenuItemCaption("MenuCalqueEffetBord"))) {
+      LayerAlphaEdgeEffect();
+      RepaintImage();
+      EndOperation();
+    }
+  } catch (const std::exception& e) {
+    CancelOperation(true);  // the alpha plane back as it was
     EndProgress();
     Ui().MessageBox(e.what(), MsgError, MsgBtnOk);
     return;

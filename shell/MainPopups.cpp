@@ -13,6 +13,7 @@
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
 #include "shell/CommandStates.h"
+#include "platform/core/Texts.h"
 #include "shell/MainForm.h"
 
 namespace {
@@ -102,7 +103,9 @@ void TMainForm::BuildPopups() {
   PopSel->addSeparator();
   QAction* contour = PopItem(PopSel, "PopSelCR", "Contour et remplissage...");
   connect(contour, &QAction::triggered, this, [this, contour] { MenuEditionContourRemplClick(contour); });
-  // The Image menu puts "Recadrer" (PopSelRecadrer) here.
+  // The Image menu's crop: the document's, or the current layer's.
+  QAction* crop = PopItem(PopSel, "PopSelRecadrer", "Recadrer");
+  connect(crop, &QAction::triggered, this, [this, crop] { MenuImageRecadrerClick(crop); });
   PopSel->addSeparator();
   QAction* duplicate = PopItem(PopSel, "PopSelDupliquer", "Dupliquer");
   connect(duplicate, &QAction::triggered, this, [this] { PopSelDupliquerClick(); });
@@ -124,16 +127,48 @@ void TMainForm::BuildPopups() {
   // ---- PopImg, on the picture ----
   PopImg = new QMenu(this);
   PopImg->setObjectName(QStringLiteral("PopImg"));
-  // The Edit menu's items come first here; the Image menu adds
-  // PopImgRedim, PopImgZone and PopImgAdapter after them.
+  // The Edit menu's items come first here, the File menu's after Undo and
+  // Redo, the Image menu's size dialogs last.
   BuildEditPopupItems();
   QAction* all = PopItem(PopImg, "PopImgSelAll", "Tout sélectionner");
   connect(all, &QAction::triggered, this, [this] { MenuSelToutClick(); });
   PopImgForme = PopSub(PopImg, "PopImgForme", "Forme de la sélection");
   connect(PopImgForme, &QMenu::aboutToShow, this, [this] { ShapeSubmenuPopup(PopImgForme, false); });
+  BuildImagePopupFileAndSizeItems();
 
   BuildFormPopup();
   ClonePopupItems();
+}
+
+void TMainForm::BuildImagePopupFileAndSizeItems() {
+  // Save, save as and close run the File menu's own commands.
+  QAction* copy = PopImg->findChild<QAction*>(QStringLiteral("PopImgCopier"));
+  QMenu files;
+  const std::pair<const char*, const char*> fileItems[] = {{"PopImgEnregistrer", "MenuFichierEnregistrer"},
+                                                           {"PopImgEnregistrerSous", "MenuFichierEnregistrerSous"},
+                                                           {"PopImgFermer", "MenuFichierFermer"}};
+  const char* captions[] = {"Enregistrer", "Enregistrer sous...", "Fermer"};
+  for (int i = 0; i < 3; ++i) {
+    QAction* a = PopItem(&files, fileItems[i].first, captions[i]);
+    a->setParent(PopImg);
+    PopImg->insertAction(copy, a);
+    const char* original = fileItems[i].second;
+    connect(a, &QAction::triggered, this, [this, original] {
+      if (QAction* o = findChild<QAction*>(QString::fromLatin1(original))) emit o->triggered(false);
+    });
+  }
+  PopImg->insertSeparator(copy);
+  // The Image menu's size dialogs, the popup item as their sender.
+  PopImg->addSeparator();
+  const std::pair<const char*, const char*> sizeItems[] = {{"PopImgRedim", "Taille de l'image..."},
+                                                           {"PopImgZone", "Taille de la zone de travail..."},
+                                                           {"PopImgAdapter", "Adapter l'image..."}};
+  void (TMainForm::*handlers[])(QObject*) = {&TMainForm::MenuImageRedimClick, &TMainForm::MenuImageZoneClick,
+                                             &TMainForm::MenuImageAdapterClick};
+  for (int i = 0; i < 3; ++i) {
+    QAction* a = PopItem(PopImg, sizeItems[i].first, sizeItems[i].second);
+    connect(a, &QAction::triggered, this, [this, a, h = handlers[i]] { (this->*h)(a); });
+  }
 }
 
 void TMainForm::ClonePopupItems() {
@@ -253,6 +288,13 @@ void TMainForm::PopSelPopup() {
   set("PopSelCollerDedans", !L && ClipboardHasImage(true) && B && !K);
   PopSelTransform->menuAction()->setEnabled(T && !f.INV && B);
   set("PopSelDupliquer", T && B && !K);
+  // "Recadrer" names what it crops: the image on the background, else the layer.
+  if (QAction* crop = PopSel->findChild<QAction*>(QStringLiteral("PopSelRecadrer"))) {
+    const bool background = !doc || doc->CurrentLayerIndex == 0;
+    crop->setText(QString::fromStdString(background ? GetTrMnuCropImage : GetTrMnuCropLayer));
+    const bool indexedShape = !T && f.SelShape != 0;  // an indexed image crops to rectangles only
+    crop->setEnabled(background ? !L && !f.INV && !indexedShape : !L && B && !f.INV);
+  }
   PopSelLissage->menuAction()->setEnabled(T);
   for (QAction* a : PopSelLissage->actions()) a->setChecked(a->data().toInt() == SelectionSmoothingTag);
   if (QAction* ratio = PopSel->findChild<QAction*>(QStringLiteral("PopSelRatio")))
@@ -288,6 +330,9 @@ void TMainForm::EditPopupStates() {
     const auto it = states.find(original);
     a->setEnabled(it != states.end() && it->second);
   }
+  // Save as the main tool bar's save button.
+  if (QAction* save = PopImg->findChild<QAction*>(QStringLiteral("PopImgEnregistrer")))
+    save->setEnabled(CommandFacts().MOD);
   const TMenuState undo = UndoMenuState(CommandFacts());
   for (const auto& [pop, original] : {std::pair{"PopImgUndo", "MenuEditionUndo"}, {"PopImgRedo", "MenuEditionRedo"}})
     if (QAction* a = PopImg->findChild<QAction*>(QString::fromLatin1(pop)))

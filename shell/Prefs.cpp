@@ -20,6 +20,7 @@
 #include "controls/ColorEditor.h"
 #include "controls/DlgMain.h"
 #include "controls/FoncUtils.h"
+#include "controls/FormDesignTexts.h"
 #include "controls/FormTexts.h"
 #include "controls/MyMsgDlg.h"
 #include "controls/Spin2.h"
@@ -560,6 +561,26 @@ TPrefForm::TPrefForm(QWidget* Owner) : TDialogFormEx(Owner) {
     GBUnites->setTitle(U(FormatCaptionText(GetTrLblUnits, 0)));
     GBDialogues->setTitle(U(FormatCaptionText(GetTrLblDialogBox, 0)));
     LblMemoire->setText(U(MemoryLabelText(GetTrLblRequiredMemory)));
+    // The pages without an entry of the list above, the field labels and
+    // the 8BF page's modes.
+    const std::string opening = CaptionToPlainText(GetTrStaOpening), other = CaptionToPlainText(GetTrMnuOther);
+    const std::string openFolder = FormatCaptionText(GetTrMnuExpOpeningDir, 2),
+                      saveFolder = FormatCaptionText(GetTrMnuExpSavingDir, 2),
+                      unit = FormatCaptionText(GetTrLblUnit, 2), colour = FormatCaptionText(GetTrLblColor, 2),
+                      size = FormatCaptionText(GetTrLblSize, 2), image = FormatCaptionText(GetTrLblPicture, 2),
+                      print = FormatCaptionText(GetTrBtnPrint, 2), background = FormatCaptionText(GetTrLblBkg, 2),
+                      colour1 = FormatCaptionText(GetTrLblColor1, 2), colour2 = FormatCaptionText(GetTrLblColor2, 2),
+                      buttons = FormatCaptionText(GetTrPlgButton, 2);
+    std::vector<TFormText> texts = FormTextsByDesign(
+        this, {{"Unité :", &unit}, {"Couleur :", &colour}, {"Image :", &image}, {"Impression :", &print}});
+    for (const TFormText& t :
+         {FormItem(CmbPrefs, 1, opening), FormItem(CmbPrefs, 10, other), FormCaption(LblOuvrir, openFolder),
+          FormCaption(LblEnregistrer, saveFolder), FormCaption(LblTailleGrille, size),
+          FormCaption(LblVista[0], background), FormCaption(LblVista[1], colour1), FormCaption(LblVista[2], colour2),
+          FormCaption(LblPlugins, buttons), FormCaption(RB8bfRGB, GetTrMnuModeRVB),
+          FormCaption(RB8bfRGBA, GetTrMnuModeRGBA)})
+      texts.push_back(t);
+    ApplyFormTexts(texts);
   } else {
     const std::string note = RestartNoteText(kRestartNote);
     for (QLabel* l : {Label9, Label11, Label13, Label16}) l->setText(U(note));

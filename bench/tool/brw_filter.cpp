@@ -9,6 +9,7 @@
 //   brw_filter box RADIUS IN.ppm OUT.ppm       BoxBlur
 //   brw_filter png LEVEL IN.ppm OUT.png        PNG save (filter Sub)
 //   brw_filter pngseq LEVEL IN.ppm OUT.png     the same on one thread
+//   brw_filter tifflzw IN.ppm OUT.tif          TIFF save, LZW and predictor
 //   brw_filter zri IN.zri                      opens a layered document
 //   brw_filter zriseq IN.zri                   the same, every block in sequence
 #include <cstdio>
@@ -105,11 +106,14 @@ void WritePgm(const char* path, const TBitmap& b) {
   std::vector<uint8_t> chunk(size_t(w) * kChunkRows);
   for (int y = 0; y < h; y += kChunkRows) {
     const int n = std::min(kChunkRows, h - y);
-    for (int r = 0; r < n; ++r) {
-      const uint8_t* s = b.ScanLine(y + r);
-      uint8_t* d = chunk.data() + size_t(r) * w;
-      for (int x = 0; x < w; ++x) d[x] = s[3 * x];
-    }
+    // On the pool, as the PPM writer does.
+    ParallelRows(0, n, 8, [&](int r0, int r1) {
+      for (int r = r0; r < r1; ++r) {
+        const uint8_t* s = b.ScanLine(y + r);
+        uint8_t* d = chunk.data() + size_t(r) * w;
+        for (int x = 0; x < w; ++x) d[x] = s[3 * x];
+      }
+    });
     if (std::fwrite(chunk.data(), size_t(w), size_t(n), f) != size_t(n)) Fail(std::string("cannot write ") + path);
   }
   if (std::fclose(f) != 0) Fail(std::string("cannot write ") + path);
@@ -166,12 +170,15 @@ int main(int argc, char** argv) {
       png.ParallelDeflate = op == "png";
       png.SaveToFile(argv[4]);
     } else if (op == "tifflzw" && argc == 4) {
+      // As the save road writes it: the picture handed to the writer, which
+      // keeps no copy, through the safe save (temporary file, rename).
       const TBitmap b = ReadPpm(argv[2]);
       TTiffImage tiff;
-      tiff.Assign(b);
       tiff.AutoCompression = false;
       tiff.Compression = tcLZW;
-      tiff.SaveToFile(argv[3]);
+      TSafeSaveStream stream(argv[3]);
+      tiff.WriteBitmap(b, stream);
+      stream.Commit();
     } else if ((op == "zri" || op == "zriseq") && argc == 3) {
       LayeredFileParallelInflate = op == "zri";
       TLayeredDocument doc;

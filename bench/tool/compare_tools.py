@@ -95,20 +95,22 @@ if "zri" in groups and os.path.exists(out("bench-zlib.zri")):
     show("zri open: ours, parallel", [tool, "zri", out("bench-zlib.zri")])
     show("zri open: ours, sequential", [tool, "zriseq", out("bench-zlib.zri")])
 if "isa" in groups:
-    isas = ("avx512", "avx2", "baseline")
+    # The sets this processor runs (BRW_ISA cannot raise the set, so a
+    # forced avx512 on a processor without it would only rerun avx2).
+    flags = next((l.split() for l in open("/proc/cpuinfo") if l.startswith("flags")), [])
+    isas = tuple(i for i, f in (("avx512", "avx512f"), ("avx2", "avx2"), ("baseline", None)) if f is None or f in flags)
+    print("instruction sets:", ", ".join(isas), flush=True)
     for s in ("2", "10", "30"):
         for isa in isas:
             show("gauss %s: ours, %s" % (s, isa), [tool, "gauss", s, ppm, out("o.ppm")], {"BRW_ISA": isa})
         show("gauss %s: vips" % s, ["vips", "gaussblur", ppm, out("v.ppm"), s])
-    for isa in isas:
-        show("gauss 10: ours, %s" % isa, [tool, "gauss", "10", ppm, out("o.ppm")], {"BRW_ISA": isa})
-    show("gauss 10: Pillow", ["/usr/bin/python3", "-c", pillow_filter, ppm, out("p.ppm"), "gauss", "10"])
+        show("gauss %s: Pillow" % s, ["/usr/bin/python3", "-c", pillow_filter, ppm, out("p.ppm"), "gauss", s])
     for s in ("2", "10", "30"):
         for isa in isas:
             show("mask gauss %s: ours, %s" % (s, isa), [tool, "gaussmask", s, pgm, out("o.pgm")], {"BRW_ISA": isa})
         show("mask gauss %s: vips" % s, ["vips", "gaussblur", pgm, out("v.pgm"), s])
     for r in ("10", "50"):
-        for isa in ("avx512", "baseline"):
+        for isa in isas:
             show("box %s: ours, %s" % (r, isa), [tool, "box", r, ppm, out("o.ppm")], {"BRW_ISA": isa})
         show("box %s: Pillow BoxBlur" % r, ["/usr/bin/python3", "-c", pillow_filter, ppm, out("p.ppm"), "box", r])
 print("load after:", open("/proc/loadavg").read().strip(), flush=True)

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <exception>
 
+#include "controls/FoncUtils.h"
+#include "controls/FormTexts.h"
 #include "controls/MyMsgDlg.h"
 #include "controls/Spin2.h"
 #include "dialogs/image/ImageUnits.h"
@@ -52,7 +54,7 @@ TAdapterForm::TAdapterForm(QWidget* Owner) : TMainDialogForm(Owner) {
   KeyHandling = true;
   GBNew = new QGroupBox(U(" Limites (pixels) "), this);
   GBNew->setObjectName(QStringLiteral("GBNew"));
-  GBNew->setGeometry(8, 8, 281, 84);
+  GBNew->setGeometry(8, 8, 321, 84);
   auto spin = [this](const char* name, int y, int value) {
     auto* e = new TSpinEdit2(GBNew);
     e->setObjectName(QString::fromLatin1(name));
@@ -76,12 +78,12 @@ TAdapterForm::TAdapterForm(QWidget* Owner) : TMainDialogForm(Owner) {
   auto* l5 = new QLabel(U("Limites prédéfinies :"), this);
   l5->setObjectName(QStringLiteral("Label5"));
   l5->setTextFormat(Qt::PlainText);
-  l5->setGeometry(12, 102, 130, 17);
+  l5->setGeometry(12, 102, 170, 17);
   LstTaille = new QComboBox(this);
   LstTaille->setObjectName(QStringLiteral("LstTaille"));
   LstTaille->addItems({U(CustomSize), U("100 x 100"), U("640 x 480"), U("800 x 600"), U("1024 x 768"),
                        U("1280 x 1024"), U("1600 x 1200")});
-  LstTaille->setGeometry(146, 100, 140, 22);
+  LstTaille->setGeometry(186, 100, 140, 22);
   CBOptimiser = new QCheckBox(U("Optimiser"), this);
   CBOptimiser->setObjectName(QStringLiteral("CBOptimiser"));
   CBOptimiser->setGeometry(12, 132, 200, 19);
@@ -99,7 +101,21 @@ TAdapterForm::TAdapterForm(QWidget* Owner) : TMainDialogForm(Owner) {
   BAnnuler->setObjectName(QStringLiteral("BAnnuler"));
   OkButton = BOk;
   CancelButton = BAnnuler;
-  resize(297, 250);
+  resize(337, 250);
+  const std::string limits = FormatCaptionText(GetTrLblLimits, 0) + "(" + GetTrLblPixels + ") ";
+  const std::string limitList = FormatCaptionText(GetTrLblLimitList, 2);
+  ApplyFormTexts({
+      FormCaption(BOk, GetTrBtnOk),
+      FormCaption(BAnnuler, GetTrBtnCancel),
+      FormCaption(GBNew, limits),
+      FormCaption(l3, GetTrLblWidth),
+      FormCaption(l4, GetTrLblHeight),
+      FormCaption(l5, limitList),
+      FormItem(LstTaille, 0, GetTrLblCustomSize),
+      FormCaption(CBOptimiser, GetTrLblOptimize),
+      FormCaption(CBDeformer, GetTrLblAcceptDeform),
+      FormCaption(CBTous, GetTrLblAllLayers),
+  });
   connect(LstTaille, &QComboBox::currentIndexChanged, this, [this] { LstTailleChange(); });
   connect(EdiL, &TCustomSpinEdit::OnChange, this, [this] { EdiChange(); });
   connect(EdiH, &TCustomSpinEdit::OnChange, this, [this] { EdiChange(); });
@@ -116,8 +132,8 @@ void TAdapterForm::DialogShown() {
   const TLayeredDocument* d = Document();
   CBTous->setVisible(d && d->Layers.Count() > 1);
   const int okTop = (CBTous->isVisible() ? CBTous->geometry().bottom() : CBDeformer->geometry().bottom()) + 12;
-  BOk->setGeometry(128, okTop, 75, 25);
-  BAnnuler->setGeometry(214, okTop, 75, 25);
+  BOk->setGeometry(168, okTop, 75, 25);
+  BAnnuler->setGeometry(254, okTop, 75, 25);
   resize(width(), okTop + 25 + 16);
   LstTailleChange();
 }

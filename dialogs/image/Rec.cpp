@@ -10,6 +10,7 @@
 
 #include "controls/ColorEditor.h"
 #include "controls/FoncUtils.h"
+#include "controls/FormTexts.h"
 #include "controls/MyMsgDlg.h"
 #include "controls/Spin2.h"
 #include "controls/MainImages.h"
@@ -62,11 +63,11 @@ TRecadrerForm::TRecadrerForm(QWidget* Owner) : TPipetteForm(Owner) {
     e->setGeometry(x, y, w, 21);
     return e;
   };
-  Label("Largeur :", GBOld, 12, 22, 60);
+  QLabel* oldWidth = Label("Largeur :", GBOld, 12, 22, 60);
   EdiLargeur = readOnly("EdiLargeur", 76, 20, 70);
-  Label("Hauteur :", GBOld, 12, 48, 60);
+  QLabel* oldHeight = Label("Hauteur :", GBOld, 12, 48, 60);
   EdiHauteur = readOnly("EdiHauteur", 76, 46, 70);
-  Label("Mémoire :", GBOld, 160, 22, 60);
+  QLabel* memory = Label("Mémoire :", GBOld, 160, 22, 60);
   EdiMem = readOnly("EdiMem", 224, 20, 92);
 
   GBNew = new QGroupBox(U(" Nouvelle taille "), this);
@@ -82,9 +83,9 @@ TRecadrerForm::TRecadrerForm(QWidget* Owner) : TPipetteForm(Owner) {
     e->setGeometry(x, y, 80, 21);
     return e;
   };
-  Label("Largeur :", GBNew, 12, 24, 70);
+  QLabel* newWidth = Label("Largeur :", GBNew, 12, 24, 70);
   EdiL = spin("EdiL", 86, 22);
-  Label("Hauteur :", GBNew, 12, 52, 70);
+  QLabel* newHeight = Label("Hauteur :", GBNew, 12, 52, 70);
   EdiH = spin("EdiH", 86, 50);
   CmbUnit = new QComboBox(GBNew);
   CmbUnit->setObjectName(QStringLiteral("CmbUnit"));
@@ -130,6 +131,27 @@ TRecadrerForm::TRecadrerForm(QWidget* Owner) : TPipetteForm(Owner) {
   OkButton = BOk;
   CancelButton = BAnnuler;
   resize(345, 345);
+  const std::string sizeMemory = FormatCaptionText(GetTrLblSizeMemory + "(" + GetTrLblLayerBkg + ")", 0);
+  const std::string newSize = FormatCaptionText(GetTrLblNewSize, 0);
+  const std::string position = FormatCaptionText(GetTrLblPosition, 2);
+  ApplyFormTexts({
+      FormCaption(BOk, GetTrBtnOk),
+      FormCaption(BAnnuler, GetTrBtnCancel),
+      FormCaption(GBOld, sizeMemory),
+      FormCaption(oldWidth, GetTrLblWidth),
+      FormCaption(oldHeight, GetTrLblHeight),
+      FormCaption(memory, GetTrLblMemory),
+      FormCaption(GBNew, newSize),
+      FormCaption(newWidth, GetTrLblWidth),
+      FormCaption(newHeight, GetTrLblHeight),
+      FormItem(CmbUnit, iuPixels, GetTrLblPixels),
+      FormItem(CmbUnit, iuPercent, GetTrLblPct),
+      FormItem(CmbUnit, iuCm, GetTrLblCm),
+      FormItem(CmbUnit, iuInches, GetTrLblInches),
+      FormCaption(Label6, position),
+      FormCaption(LblCouleur, GetTrLblBkg),
+      FormCaption(CBMotif, GetTrLblBkgPattern),
+  });
 
   if (TMainFormServices* s = MainFormServices()) {
     const int unit = s->ImageUnit();

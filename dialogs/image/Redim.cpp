@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "controls/FoncUtils.h"
+#include "controls/FormTexts.h"
 #include "controls/MyMsgDlg.h"
 #include "controls/Spin2.h"
 #include "dialogs/image/ImageUnits.h"
@@ -78,11 +79,11 @@ TRedimForm::TRedimForm(QWidget* Owner) : TMainDialogForm(Owner) {
     e->setGeometry(x, y, w, 21);
     return e;
   };
-  Label("Largeur :", GBOld, 12, 22, 60);
+  QLabel* oldWidth = Label("Largeur :", GBOld, 12, 22, 60);
   EdiLargeur = readOnly("EdiLargeur", 76, 20, 70);
-  Label("Hauteur :", GBOld, 12, 48, 60);
+  QLabel* oldHeight = Label("Hauteur :", GBOld, 12, 48, 60);
   EdiHauteur = readOnly("EdiHauteur", 76, 46, 70);
-  Label("Mémoire :", GBOld, 160, 22, 60);
+  QLabel* memory = Label("Mémoire :", GBOld, 160, 22, 60);
   EdiMem = readOnly("EdiMem", 224, 20, 92);
 
   GroupBox1 = new QGroupBox(U(" Nouvelle taille "), this);
@@ -98,15 +99,16 @@ TRedimForm::TRedimForm(QWidget* Owner) : TMainDialogForm(Owner) {
     e->setGeometry(x, y, 80, 21);
     return e;
   };
-  Label("Largeur :", GroupBox1, 12, 24, 70);
+  QLabel* newWidth = Label("Largeur :", GroupBox1, 12, 24, 70);
   EdiL = spin("EdiL", 86, 22, 0, MaxImageSide);
-  Label("Hauteur :", GroupBox1, 12, 52, 70);
+  QLabel* newHeight = Label("Hauteur :", GroupBox1, 12, 52, 70);
   EdiH = spin("EdiH", 86, 50, 0, MaxImageSide);
   CmbUnit = new QComboBox(GroupBox1);
   CmbUnit->setObjectName(QStringLiteral("CmbUnit"));
   CmbUnit->addItems({U("pixels"), U("%"), U("cm"), U("pouces")});
   CmbUnit->setGeometry(176, 36, 90, 22);
-  Label("Résolution :", GroupBox1, 12, 82, 70);
+  QLabel* LblRes = Label("Résolution :", GroupBox1, 12, 82, 70);
+  LblRes->setObjectName(QStringLiteral("LblRes"));
   EdiRes = spin("EdiRes", 86, 80, 10, 20000);
   EdiRes->SetFormat(QStringLiteral("0.00"));
   EdiRes->SetValue(72);
@@ -122,13 +124,13 @@ TRedimForm::TRedimForm(QWidget* Owner) : TMainDialogForm(Owner) {
   CBResample->setGeometry(12, 144, 18, 19);
   LblResample = new TCaptionLabel(U("Rééchantillonnage :"), CBResample, GroupBox1);
   LblResample->setObjectName(QStringLiteral("LblResample"));
-  LblResample->setGeometry(32, 145, 120, 17);
+  LblResample->setGeometry(32, 145, 126, 17);
   CmbFiltres = new QComboBox(GroupBox1);
   CmbFiltres->setObjectName(QStringLiteral("CmbFiltres"));
   CmbFiltres->addItems({U("<Automatique>"), U("Au plus proche"), U("Bilinéaire"), U("Hermite"), U("Bell"),
                         U("B-Spline"), U("Lanczos"), U("Mitchell")});
   CmbFiltres->setCurrentIndex(0);
-  CmbFiltres->setGeometry(156, 142, 140, 22);
+  CmbFiltres->setGeometry(160, 142, 140, 22);
 
   CBTous = new QCheckBox(U("Tous les calques"), this);
   CBTous->setObjectName(QStringLiteral("CBTous"));
@@ -140,6 +142,38 @@ TRedimForm::TRedimForm(QWidget* Owner) : TMainDialogForm(Owner) {
   OkButton = BOk;
   CancelButton = BAnnuler;
   resize(345, 340);
+
+  // The composed captions and the rebuilt lists of the form rule.
+  const std::string sizeMemory = FormatCaptionText(GetTrLblSizeMemory + "(" + GetTrLblLayerBkg + ")", 0);
+  const std::string newSize = FormatCaptionText(GetTrLblNewSize, 0);
+  const std::string resample = FormatCaptionText(GetTrLblResampling, 2);
+  const std::string autoFilter = "<" + GetTrLblAutoFilter + ">";
+  const std::string perInch = GetTrLblPixels + "/" + GetTrLblInch;
+  const std::string perCm = GetTrLblPixels + "/" + GetTrLblCm;
+  ApplyFormTexts({
+      FormCaption(BOk, GetTrBtnOk),
+      FormCaption(BAnnuler, GetTrBtnCancel),
+      FormCaption(GBOld, sizeMemory),
+      FormCaption(oldWidth, GetTrLblWidth),
+      FormCaption(oldHeight, GetTrLblHeight),
+      FormCaption(memory, GetTrLblMemory),
+      FormCaption(GroupBox1, newSize),
+      FormCaption(newWidth, GetTrLblWidth),
+      FormCaption(newHeight, GetTrLblHeight),
+      FormItem(CmbUnit, iuPixels, GetTrLblPixels),
+      FormItem(CmbUnit, iuPercent, GetTrLblPct),
+      FormItem(CmbUnit, iuCm, GetTrLblCm),
+      FormItem(CmbUnit, iuInches, GetTrLblInches),
+      FormCaption(CBProportions, GetTrLblAspectRation),
+      FormCaption(LblRes, GetTrLblResolution),
+      FormItem(CmbRes, 0, perInch),
+      FormItem(CmbRes, 1, perCm),
+      FormCaption(CBTous, GetTrLblAllLayers),
+      FormCaption(LblResample, resample),
+      FormItem(CmbFiltres, 0, autoFilter),
+      FormItem(CmbFiltres, 1, GetTrLblNearest),
+      FormItem(CmbFiltres, 2, GetTrLblBilinear),
+  });
 
   // The unit list starts at the image unit setting.
   if (TMainFormServices* s = MainFormServices()) {

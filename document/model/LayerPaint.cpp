@@ -7,6 +7,7 @@
 
 #include "document/model/ShadowCache.h"
 #include "pixel/BlendModes.h"
+#include "pixel/BlendRows.h"
 #include "pixel/Blurs.h"
 #include "pixel/LayerMerge.h"
 #include "pixel/Pixel24.h"
@@ -149,9 +150,37 @@ void PaintShadowWindow(const TBitmap& T, TPoint TOrigin, int64_t TW, int64_t TH,
       lx = layerMaskGiven ? NearestIndex(int64_t(x) - LayerDst.Left, LayerMask.Width(), Width64(LayerDst)) : 0;
     lCol[size_t(i)] = int(lx);
   }
+  // At scale one the columns run in a few spans, each reading T and the
+  // layer mask at consecutive columns: those go through the row weights.
+  struct TSpan {
+    int Begin, End, T0, L0;
+    bool InLayer;
+  };
+  std::vector<TSpan> spans;
+  for (int i = 0; i < n; ++i) {
+    const int tx = tCol[size_t(i)], lx = lCol[size_t(i)];
+    if (tx < 0) continue;
+    const bool inLayer = lx >= 0;
+    if (!spans.empty()) {
+      TSpan& b = spans.back();
+      const int k = i - b.Begin;
+      if (b.End == i && b.InLayer == inLayer && tx == b.T0 + k && (!inLayer || !layerMaskGiven || lx == b.L0 + k)) {
+        b.End = i + 1;
+        continue;
+      }
+    }
+    spans.push_back({i, i + 1, tx, lx, inLayer});
+  }
+  const bool bySpans = spans.size() <= 8;
+
   const TPixel24 colour = ColorToPixel24(Colour);
+  // The colour repeated along a block, the row the weights mix in.
+  constexpr int block = 256;
+  uint8_t colourRow[3 * block];
+  for (int i = 0; i < block; ++i) std::memcpy(colourRow + 3 * i, &colour, 3);
 
   ParallelRows(ClipDst.Top, ClipDst.Bottom, RowsPerBand(n), [&](int y0, int y1) {
+    uint8_t w[3 * block];
     for (int y = y0; y < y1; ++y) {
       const int64_t ty = NearestIndex(int64_t(y) - ShadowDst.Top, TH, Height64(ShadowDst)) - TOrigin.Y;
       if (ty < 0 || ty >= T.Height()) continue;  // white there
@@ -160,22 +189,45 @@ void PaintShadowWindow(const TBitmap& T, TPoint TOrigin, int64_t TW, int64_t TH,
       if (inLayerRow && layerMaskGiven)
         lRow = LayerMask.ScanLine(int(NearestIndex(int64_t(y) - LayerDst.Top, LayerMask.Height(), Height64(LayerDst))));
       const uint8_t* tRow = T.ScanLine(int(ty));
-      auto* d = reinterpret_cast<TPixel24*>(Dst.ScanLine(y)) + ClipDst.Left;
-      for (int i = 0; i < n; ++i) {
-        const int tx = tCol[size_t(i)];
-        if (tx < 0) continue;
-        const int t = tRow[3 * tx];
-        if (t == 255) continue;
-        int e;
-        if (inLayerRow && lCol[size_t(i)] >= 0) {
-          // The knock-out: the shadow shows only as far as the layer is
-          // transparent there (an empty mask: the layer is opaque).
-          const int l = lRow ? lRow[3 * lCol[size_t(i)]] : 0;
-          e = l * (255 - t) / 255;
-        } else {
-          e = 255 - t;
+      uint8_t* d = Dst.ScanLine(y) + 3 * int64_t(ClipDst.Left);
+      if (bySpans) {
+        for (const TSpan& span : spans) {
+          const uint8_t* l = nullptr;
+          if (span.InLayer && inLayerRow) {
+            if (!lRow) continue;  // under an opaque layer nothing shows
+            l = lRow + 3 * int64_t(span.L0);
+          }
+          const uint8_t* t = tRow + 3 * int64_t(span.T0);
+          for (int j = 0; j < span.End - span.Begin; j += block) {
+            const int k = std::min(block, span.End - span.Begin - j);
+            blend_rows::ShadowWeightRow(t + 3 * j, l ? l + 3 * j : nullptr, Percent, w, k);
+            blend_rows::MixRowWeighted100(d + 3 * size_t(span.Begin + j), colourRow, w, 3 * k);
+          }
         }
-        BlendPixelPercent(d[i], Percent * e / 255, colour);
+        continue;
+      }
+      // Each pixel's weight out of 100 (0 leaves it as it is, 100 is the
+      // colour), then the mix of the block in one vector pass.
+      for (int i0 = 0; i0 < n; i0 += block) {
+        const int k = std::min(block, n - i0);
+        for (int j = 0; j < k; ++j) {
+          const int i = i0 + j;
+          const int tx = tCol[size_t(i)];
+          int e = 0;
+          if (tx >= 0) {
+            const int t = tRow[3 * tx];
+            if (inLayerRow && lCol[size_t(i)] >= 0) {
+              // The knock-out: the shadow shows only as far as the layer is
+              // transparent there (an empty mask: the layer is opaque).
+              const int l = lRow ? lRow[3 * lCol[size_t(i)]] : 0;
+              e = l * (255 - t) / 255;
+            } else {
+              e = 255 - t;
+            }
+          }
+          w[3 * j] = w[3 * j + 1] = w[3 * j + 2] = uint8_t(Percent * e / 255);
+        }
+        blend_rows::MixRowWeighted100(d + 3 * size_t(i0), colourRow, w, 3 * k);
       }
     }
   });
@@ -196,7 +248,7 @@ void PaintLayerAt(const TBitmap& Image, TBitmap& Dst, int X, int BlendMode, cons
 void PaintLayerPlain(const TBitmap& Image, TBitmap& Dst, int X, const TBitmap& Mask, int Opacity,
                      TRect Rect, int Y) {
   if (!Mask.Empty())
-    MergeBitmap24Masked(Image, GraphicRect(Image), Dst, X, Y, Rect, Opacity, &Mask);
+    BlendBitmap(Image, GraphicRect(Image), Dst, X, Y, Rect, Opacity, &Mask, 0);  // the masked merge's bytes
   else if (Image.Transparent())
     MergeBitmap24ColorKey(Image, GraphicRect(Image), Dst, X, Y, Rect, Opacity, Image.TransparentColor(), 0);
   else
@@ -209,13 +261,45 @@ void PaintLayerTransformed(const TBitmap& Image, TBitmap& Dst, TRect DstRect, in
   BlendBitmapTransformed(Image, Dst, DstRect, BlendMode, Opacity, MaskOrNull(Mask), Transformation, ClipRect);
 }
 
-void ApplyAdjustment(TBitmap& Bitmap, const TLayerAdjustment& Adjustment, int Opacity, TRect Rect) {
-  if (!ClipRectToGraphic(Rect, Bitmap)) return;
+namespace {
+
+// The corrections one after the other, as ApplyAdjustment defines them.
+void AdjustStepByStep(TBitmap& Bitmap, const TLayerAdjustment& Adjustment, int Opacity, TRect Rect) {
   if (Adjustment.Brightness != 0) BrightnessRect24(Bitmap, Adjustment.Brightness * Opacity / 100, Rect);
   if (Adjustment.Contrast != 0) ContrastRect24(Bitmap, Adjustment.Contrast * Opacity / 100, Rect);
   if (Adjustment.Saturation != 0) SaturationRect24(Bitmap, Adjustment.Saturation * Opacity / 100, Rect);
   if (Adjustment.Hue != 0) HueShiftRect24(Bitmap, Adjustment.Hue * Opacity / 100, Rect);
   if (Adjustment.Gamma != 1.0) GammaRect24(Bitmap, Rect, (Adjustment.Gamma - 1.0) * Opacity / 100.0 + 1.0);
+}
+
+}  // namespace
+
+void ApplyAdjustment(TBitmap& Bitmap, const TLayerAdjustment& Adjustment, int Opacity, TRect Rect) {
+  if (!ClipRectToGraphic(Rect, Bitmap)) return;
+  if (!Is24(Bitmap) || Adjustment.Saturation * Opacity / 100 != 0 || Adjustment.Hue * Opacity / 100 != 0) {
+    AdjustStepByStep(Bitmap, Adjustment, Opacity, Rect);
+    return;
+  }
+  // Brightness, contrast and gamma each map every byte through one table:
+  // their composition, taken from a ramp of the 256 greys, is one pass.
+  TBitmap ramp(256, 1, TPixelFormat::pf24bit);
+  uint8_t* r = ramp.ScanLine(0);
+  for (int v = 0; v < 256; ++v) r[3 * v] = r[3 * v + 1] = r[3 * v + 2] = uint8_t(v);
+  AdjustStepByStep(ramp, Adjustment, Opacity, GraphicRect(ramp));
+  uint8_t table[256];
+  bool identity = true;
+  for (int v = 0; v < 256; ++v) {
+    table[v] = r[3 * v];
+    identity = identity && table[v] == v;
+  }
+  if (identity) return;
+  const size_t bytes = size_t(Rect.Width()) * 3;
+  ParallelRows(Rect.Top, Rect.Bottom, RowsPerBand(Rect.Width()), [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* p = Bitmap.ScanLine(y) + 3 * int64_t(Rect.Left);
+      for (size_t i = 0; i < bytes; ++i) p[i] = table[p[i]];
+    }
+  });
 }
 
 void PaintColorLayer(TBitmap& Dst, TColor Colour, int Opacity, int BlendMode, bool Invert, TRect Rect) {
@@ -289,12 +373,12 @@ void PaintShadowThroughMask(const TBitmap& T, TBitmap& Dst, const TBitmap& Layer
                     ShadowDst, LayerDst);
 }
 
-void DrawShadowScaled(const TBitmap& LayerMask, TBitmap& Dst, TRect LayerDoc, const TLayerShadow& Shadow,
-                      int LayerOpacity, TRect ClipDst, TRect ClipDoc, TRect ShadowDst, TRect ShadowDoc,
-                      TRect LayerDst) {
-  if (!Is24(Dst) || !ClipRectToGraphic(ClipDst, Dst)) return;
-  if (ClipDoc.IsEmpty() || LayerDst.IsEmpty() || ShadowDst.IsEmpty() || ShadowDoc.IsEmpty()) return;
-  if (!LayerMask.Empty() && !Is24(LayerMask)) return;
+bool PrepareShadowScaled(TShadowDrawing& Out, const TBitmap& LayerMask, const TBitmap& Dst, TRect LayerDoc,
+                         const TLayerShadow& Shadow, int LayerOpacity, TRect ClipDst, TRect ClipDoc, TRect ShadowDst,
+                         TRect ShadowDoc, TRect LayerDst) {
+  if (!Is24(Dst) || !ClipRectToGraphic(ClipDst, Dst)) return false;
+  if (ClipDoc.IsEmpty() || LayerDst.IsEmpty() || ShadowDst.IsEmpty() || ShadowDoc.IsEmpty()) return false;
+  if (!LayerMask.Empty() && !Is24(LayerMask)) return false;
 
   TLayerShadow shadow = Shadow;
   if (Width64(ShadowDst) < Width64(ShadowDoc) || Height64(ShadowDst) < Height64(ShadowDoc)) {
@@ -311,7 +395,7 @@ void DrawShadowScaled(const TBitmap& LayerMask, TBitmap& Dst, TRect LayerDoc, co
     ClipDoc = SizedRect(TruncToInt(ClipDoc.Left * p), TruncToInt(ClipDoc.Top * p), ClipDst.Width(),
                         ClipDst.Height());
   }
-  if (!IntersectRect(ClipDst, ClipDst, ShadowDst) || !IntersectRect(ClipDoc, ClipDoc, ShadowDoc)) return;
+  if (!IntersectRect(ClipDst, ClipDst, ShadowDst) || !IntersectRect(ClipDoc, ClipDoc, ShadowDoc)) return false;
 
   // The shadow mask T covers ShadowDoc. The painted pixels read the
   // columns and rows of T that ClipDst maps to; the window of T built is
@@ -325,12 +409,15 @@ void DrawShadowScaled(const TBitmap& LayerMask, TBitmap& Dst, TRect LayerDoc, co
   const int64_t ty0 = NearestIndex(int64_t(ClipDst.Top) - ShadowDst.Top, th, sh);
   const int64_t ty1 = NearestIndex(int64_t(ClipDst.Bottom) - 1 - ShadowDst.Top, th, sh) + 1;
   TRect work = SaturatedRect(tx0 - grow, ty0 - grow, tx1 + grow, ty1 + grow);
-  if (!IntersectRect(work, work, SaturatedRect(0, 0, tw, th))) return;
+  if (!IntersectRect(work, work, SaturatedRect(0, 0, tw, th))) return false;
 
   // A whole mask kept from an earlier composition, or built whole and kept
   // when the same shadow is asked for again.
   TShadowCache& cache = TShadowCache::Instance();
-  const bool cacheable = tw * th * 3 <= TShadowCache::EntryLimit;
+  // The key's fingerprint reads the whole layer mask: a clip that needs only
+  // a sliver of the shadow (a scrolled-in band) builds that window instead.
+  const bool cacheable =
+      tw * th * 3 <= TShadowCache::EntryLimit && int64_t(work.Width()) * work.Height() * 16 >= tw * th;
   TShadowKey key;
   std::shared_ptr<const TBitmap> kept;
   bool askedBefore = false;
@@ -352,16 +439,34 @@ void DrawShadowScaled(const TBitmap& LayerMask, TBitmap& Dst, TRect LayerDoc, co
       }
     }
   }
-  TBitmap t;
-  const TBitmap* mask = kept.get();
-  TPoint origin{0, 0};
-  if (!mask) {
-    BuildShadowWindow(LayerMask, Width64(LayerDoc), Height64(LayerDoc), shadow, work, t);
-    mask = &t;
-    origin = work.TopLeft();
+  Out.Kept = kept;
+  Out.Origin = TPoint{0, 0};
+  if (!kept) {
+    BuildShadowWindow(LayerMask, Width64(LayerDoc), Height64(LayerDoc), shadow, work, Out.Window);
+    Out.Origin = work.TopLeft();
   }
+  Out.LayerMask = &LayerMask;
+  Out.TW = tw;
+  Out.TH = th;
+  Out.Percent = std::clamp(LayerOpacity, 0, 100) * std::clamp(Shadow.Opacity, 0, 100) / 100;
+  Out.Colour = Shadow.Colour;
+  Out.ClipDst = ClipDst;
+  Out.ShadowDst = ShadowDst;
+  Out.LayerDst = LayerDst;
+  return true;
+}
 
-  const int percent = std::clamp(LayerOpacity, 0, 100) * std::clamp(Shadow.Opacity, 0, 100) / 100;
-  PaintShadowWindow(*mask, origin, tw, th, Dst, LayerMask, percent, Shadow.Colour, ClipDst, ShadowDst,
-                    LayerDst);
+void PaintPreparedShadow(const TShadowDrawing& Shadow, TBitmap& Dst, TRect BandDst) {
+  if (!Shadow.LayerMask || !IntersectRect(BandDst, BandDst, Shadow.ClipDst)) return;
+  PaintShadowWindow(Shadow.Kept ? *Shadow.Kept : Shadow.Window, Shadow.Origin, Shadow.TW, Shadow.TH, Dst,
+                    *Shadow.LayerMask, Shadow.Percent, Shadow.Colour, BandDst, Shadow.ShadowDst, Shadow.LayerDst);
+}
+
+void DrawShadowScaled(const TBitmap& LayerMask, TBitmap& Dst, TRect LayerDoc, const TLayerShadow& Shadow,
+                      int LayerOpacity, TRect ClipDst, TRect ClipDoc, TRect ShadowDst, TRect ShadowDoc,
+                      TRect LayerDst) {
+  TShadowDrawing s;
+  if (PrepareShadowScaled(s, LayerMask, Dst, LayerDoc, Shadow, LayerOpacity, ClipDst, ClipDoc, ShadowDst, ShadowDoc,
+                          LayerDst))
+    PaintPreparedShadow(s, Dst, s.ClipDst);
 }

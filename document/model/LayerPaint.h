@@ -9,8 +9,12 @@
 // exclude their right column and bottom row.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "document/model/layers.h"
 #include "platform/core/Types.h"
+#include "platform/graphics/Bitmap.h"
 
 class TBitmap;
 class TTransformation;
@@ -87,3 +91,23 @@ void PaintShadowThroughMask(const TBitmap& T, TBitmap& Dst, const TBitmap& Layer
 void DrawShadowScaled(const TBitmap& LayerMask, TBitmap& Dst, TRect LayerDoc, const TLayerShadow& Shadow,
                       int LayerOpacity, TRect ClipDst, TRect ClipDoc, TRect ShadowDst, TRect ShadowDoc,
                       TRect LayerDst);
+
+// DrawShadowScaled in two steps, for a composition in row bands: the mask
+// found or built once for the whole clip, then painted band by band (any
+// bands, on any threads, give the pixels of the one call).
+struct TShadowDrawing {
+  std::shared_ptr<const TBitmap> Kept;  // a whole kept mask, or
+  TBitmap Window;                        // the window of it the clip reads, at Origin
+  TPoint Origin{0, 0};
+  const TBitmap* LayerMask = nullptr;    // null: nothing to paint
+  int64_t TW = 0, TH = 0;
+  int Percent = 0;
+  TColor Colour = 0;
+  TRect ClipDst, ShadowDst, LayerDst;
+};
+// False when there is nothing to paint.
+bool PrepareShadowScaled(TShadowDrawing& Out, const TBitmap& LayerMask, const TBitmap& Dst, TRect LayerDoc,
+                         const TLayerShadow& Shadow, int LayerOpacity, TRect ClipDst, TRect ClipDoc, TRect ShadowDst,
+                         TRect ShadowDoc, TRect LayerDst);
+// The prepared shadow's pixels within BandDst.
+void PaintPreparedShadow(const TShadowDrawing& Shadow, TBitmap& Dst, TRect BandDst);

@@ -3,6 +3,8 @@
 // when smoothing an opaque document, composed at full size into the picture
 // and reduced with our area average; then the buffer is copied to the view.
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "document/model/LayerPaint.h"
 #include "document/selection/SelectionControl.h"
@@ -11,15 +13,16 @@
 #include "pixel/Pixel24.h"
 #include "pixel/RectUtils.h"
 #include "pixel/StretchCopy.h"
+#include "pixel/ThreadPool.h"
 
 void PaintLayerScaled(const TBitmap& Image, TBitmap& Dst, const TRect& DstRect, int BlendMode,
                       const TBitmap& Mask, int Opacity, const TRect& ClipRect) {
   const TRect src = GraphicRect(Image);
   const TBitmap* mask = Mask.Empty() ? nullptr : &Mask;
-  if (BlendMode != 0)
+  // "Normal" through a mask is the masked stretch copy pixel for pixel;
+  // the blend's row forms run it in vectors.
+  if (BlendMode != 0 || mask)
     BlendBitmapStretched(Image, src, Dst, DstRect, ClipRect, BlendMode, Opacity, mask);
-  else if (mask)
-    StretchCopy24MaskOpacity(Image, src, Dst, DstRect, ClipRect, Opacity, mask);
   else if (Image.Transparent())
     StretchCopy24KeyColor(Image, src, Dst, DstRect, ClipRect, Opacity, Image.TransparentColor(), 0);
   else
@@ -182,11 +185,52 @@ void TMyImageLayered::BlitBackBuffer(const TRect& ClientRect) {
                 bytes);
 }
 
+// The exposed rectangle is composed in row bands on the pool, every layer
+// in turn within a band, so the band stays in the processor's cache from
+// the first layer to the last. What must run once and on this thread comes
+// first: text layers rendered, shadow masks found or built for the whole
+// rectangle. A layer that draws random numbers in pixel order ("Diffusion")
+// or has a pending transformation makes the whole rectangle compose layer
+// after layer, as a flattening does.
 void TMyImageLayered::ComposeLayersToBuffer(TRect A) {
   const TRect picture = PictureToBufferRect(GraphicRect(Picture()));
   if (!IntersectRect(A, A, picture) || !IntersectRect(A, A, GraphicRect(BackBuffer))) return;
   if (document_->IsBackgroundTransparent()) DrawCheckerboard(A);
-  for (int i = 0; i < document_->Layers.Count(); ++i) ComposeLayerToBuffer(i, A);
+  TLayeredDocument& doc = *document_;
+  const int count = doc.Layers.Count();
+  std::vector<std::unique_ptr<TShadowDrawing>> shadows(size_t(std::max(count, 0)));
+  bool banded = true;
+  for (int i = 0; i < count; ++i) {
+    TLayerItem& L = doc.Layers[i];
+    if (!L.Visible || L.Opacity == 0) continue;
+    if ((L.BlendMode & 0x7F) == 1) banded = false;
+    if (L.Kind != lkBitmap && L.Kind != lkText) continue;
+    if (L.Kind == lkText) {
+      if (!L.LayerData) continue;
+      L.LayerData->Render(L);
+    }
+    if (L.PendingTransform) banded = false;
+    const bool dragged = doc.MoveState == 2 && i == doc.CurrentLayerIndex;
+    if (L.Shadow.Enabled && !L.PendingTransform && !dragged) {
+      const TRect bounds = L.GetBounds();
+      const TRect shadowDoc = ShadowRect(bounds, L.Shadow);
+      TRect clipDoc = BufferToPictureRect(A);
+      InflateForZoom(clipDoc);
+      auto s = std::make_unique<TShadowDrawing>();
+      if (PrepareShadowScaled(*s, L.Mask, BackBuffer, bounds, L.Shadow, L.Opacity, PictureToBufferRect(clipDoc),
+                              clipDoc, PictureToBufferRect(shadowDoc), shadowDoc, PictureToBufferRect(bounds)))
+        shadows[size_t(i)] = std::move(s);
+    }
+  }
+  if (!banded) {
+    for (int i = 0; i < count; ++i) ComposeLayerToBuffer(i, A, shadows[size_t(i)].get());
+    return;
+  }
+  constexpr int kBandPixels = 1 << 16;
+  ParallelRows(A.Top, A.Bottom, std::max(8, kBandPixels / std::max(1, A.Width())), [&](int y0, int y1) {
+    const TRect band{A.Left, y0, A.Right, y1};
+    for (int i = 0; i < count; ++i) ComposeLayerToBuffer(i, band, shadows[size_t(i)].get());
+  });
 }
 
 void TMyImageLayered::DrawCheckerboard(const TRect& A) {
@@ -196,27 +240,16 @@ void TMyImageLayered::DrawCheckerboard(const TRect& A) {
   MergeTileBitmap24(checkerTile_, BackBuffer, i.Left - o.X, i.Top - o.Y, A, 100);
 }
 
-void TMyImageLayered::ComposeLayerToBuffer(int Index, const TRect& A) {
+void TMyImageLayered::ComposeLayerToBuffer(int Index, const TRect& A, const TShadowDrawing* Shadow) {
   TLayeredDocument& doc = *document_;
   TLayerItem& L = doc.Layers[Index];
   if (!L.Visible || L.Opacity == 0) return;
   switch (L.Kind) {
     case lkBitmap:
     case lkText: {
-      if (L.Kind == lkText) {
-        if (!L.LayerData) return;
-        L.LayerData->Render(L);
-      }
-      const TRect bounds = L.GetBounds();
-      const bool dragged = doc.MoveState == 2 && Index == doc.CurrentLayerIndex;
-      if (L.Shadow.Enabled && !L.PendingTransform && !dragged) {
-        const TRect shadowDoc = ShadowRect(bounds, L.Shadow);
-        TRect clipDoc = BufferToPictureRect(A);
-        InflateForZoom(clipDoc);
-        DrawShadowScaled(L.Mask, BackBuffer, bounds, L.Shadow, L.Opacity, PictureToBufferRect(clipDoc), clipDoc,
-                         PictureToBufferRect(shadowDoc), shadowDoc, PictureToBufferRect(bounds));
-      }
-      const TRect r = PictureToBufferRect(bounds);
+      if (L.Kind == lkText && !L.LayerData) return;
+      if (Shadow) PaintPreparedShadow(*Shadow, BackBuffer, A);
+      const TRect r = PictureToBufferRect(L.GetBounds());
       if (L.PendingTransform)
         PaintLayerTransformed(L.Image, BackBuffer, r, L.BlendMode, L.Mask, L.Opacity, *L.PendingTransform, A);
       else

@@ -47,6 +47,7 @@ enum TImageScrollStage { isStart, isEnd };
 enum TSelMode { smNone, smShape, smLine, smMoveLayer };
 enum TSelOption { soStart, soChanging, soEnd, soChanged, soNoValid };
 
+struct TShadowDrawing;
 class TSelectionControl;
 
 // The line width of the line tool in picture pixels (set by the tool
@@ -430,7 +431,9 @@ class TMyImageLayered : public TMyImage {
   void DrawPictureOnly(const TRect& A);
   void ComposeFullThenStretch(const TRect& A);
   void ComposeLayersToBuffer(TRect A);
-  void ComposeLayerToBuffer(int Index, const TRect& A);
+  // One layer within A, its text rendered and its shadow prepared (null:
+  // none) beforehand.
+  void ComposeLayerToBuffer(int Index, const TRect& A, const TShadowDrawing* Shadow);
   void DrawCheckerboard(const TRect& A);
   void DrawLayerOutline();
 

@@ -37,6 +37,7 @@
 #include "platform/graphics/JpegImage.h"
 #include "shell/AppRoutines.h"
 #include "shell/FileSearch.h"
+#include "controls/FormDesignTexts.h"
 #include "shell/MainForm.h"
 #include "shell/UiServices.h"
 #include "shell/batch/MainBatchHost.h"
@@ -47,7 +48,8 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString U(const char* s) { return QString::fromUtf8(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
-// The design captions of the dialog (the table has no key for them).
+// The design captions of the dialog; with a language library its texts
+// replace them (the filter boxes take the Filter menu's names).
 constexpr const char* FilterCaptions[12] = {"Adoucir", "Flou intérieur", "Flou", "Contours plus nets",
                                             "Plus net", "Relief", "Négatif", "Ajouter du bruit",
                                             "Lignes de balayage", "Niveaux automatiques",
@@ -201,9 +203,41 @@ TAutoForm::TAutoForm(TMainForm& Main, QWidget* Owner) : TMainDialogForm(Owner), 
   connect(this, &TMainDialogForm::OnHide, this, [this] { FormHide(); });
 
   if (TranslationLoaded) {
-    static std::string caption;
-    caption = main_.MenuCaptionText(main_.findChild<QAction*>(QStringLiteral("MenuAutomatisation")));
-    ApplyFormTexts({FormCaption(this, caption), FormCaption(BtnAction, GetTrBtnOk)});
+    const std::string caption =
+        main_.MenuCaptionText(main_.findChild<QAction*>(QStringLiteral("MenuAutomatisation")));
+    // The design captions of the pages, labels and boxes, each with its text.
+    std::vector<TFormText> texts = FormTextsByDesign(
+        this, {{"Fichier", &GetTrMnuFile}, {"Image", &GetTrMnuImage}, {"Réglage", &GetTrMnuAdjust},
+               {"Filtre", &GetTrMnuFilter}, {"Transformation", &GetTrMnuTransform}, {"Action", &GetTrMnuAction},
+               {CaptionSource, &GetTrLblSourceDir}, {"Format source :", &GetTrLblSourceFormat},
+               {"Sélection personnalisée", &GetTrLblCustomSelection}, {CaptionExport, &GetTrLblOutputDir},
+               {CaptionExportFormat, &GetTrLblOutputFormat}, {"Qualité inférieure", &GetTrlLblCompressLow},
+               {"Qualité supérieure", &GetTrlLblCompressHigh}, {"Nombre de couleurs :", &GetTrLblColorCount},
+               {"Séquence", &GetTrLblSequence}, {"Taille de l'image", &GetTrMnuImageSize},
+               {CaptionWidth, &GetTrLblWidth}, {"Hauteur :", &GetTrLblHeight}, {"Unité :", &GetTrLblUnit},
+               {CaptionKeepProportions, &GetTrLblAspectRation}, {CaptionOptimise, &GetTrLblOptimize},
+               {"Encadrement", &GetTrMnuFrame}, {CaptionOutside, &GetTrLblOutside}, {"Couleur", &GetTrLblColor},
+               {"Taille de la zone de travail", &GetTrMnuCanvasSize}, {CaptionBackground, &GetTrLblBkg},
+               {CaptionPattern, &GetTrLblBkgPattern}, {"Position :", &GetTrLblPosition},
+               {CaptionShadow, &GetTrMnuDropShadow}, {"Forcer DPI", &GetTrLblForceDPI},
+               {"Couche :", &GetTrLblChannel}, {"Filtre coloré", &GetTrMnuColoredLayer},
+               {CaptionInvert, &GetTrMnuSelInvert}, {"Rotation", &GetTrMnuRotate},
+               {RotationCaptions[0], &GetTrMnuRotate90cw}, {RotationCaptions[1], &GetTrMnuRotate90ccw},
+               {RotationCaptions[2], &GetTrMnuRotate180}, {"Symétrie", &GetTrLblSymmetry},
+               {FlipCaptions[0], &GetTrMnuSymVert}, {FlipCaptions[1], &GetTrMnuSymHorz},
+               {"Enregistrer les paramètres", &GetTrBtnSaveSettings}, {"Fermer", &GetTrMnuClose}});
+    // The filter page's boxes carry the Filter menu's names.
+    const std::string* filters[12] = {&GetTrMnuSoften,       &GetTrMnuEdgePreservBlur, &GetTrMnuBlur,
+                                      &GetTrMnuSharpenEdges, &GetTrMnuSharpen,         &GetTrMnuRelief,
+                                      &GetTrMnuNegative,     &GetTrMnuAddNoise,        &GetTrMnuScanlines,
+                                      &GetTrMnuAutoLevels,   &GetTrMnuAutoCtr,         &GetTrMnuSepia};
+    for (int i = 0; i < 12; ++i) texts.push_back(FormCaption(ChkFilters[size_t(i)], *filters[i]));
+    const std::string* counts[5] = {&GetTrLblMaxColors, &GetTrLblColor256, &GetTrLblColor16, &GetTrLblMonoDuotone,
+                                    &GetTrLblMonoDithering};
+    for (int i = 0; i < 5; ++i) texts.push_back(FormItem(CmbNbCouleurs, i, *counts[i]));
+    texts.push_back(FormCaption(this, caption));
+    texts.push_back(FormCaption(BtnAction, GetTrBtnOk));
+    ApplyFormTexts(texts);
   }
   SetSourceFilter(false);
   ChoosePosition(4);

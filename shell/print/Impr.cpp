@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "controls/FoncUtils.h"
+#include "controls/FormDesignTexts.h"
 #include "controls/FormTexts.h"
 #include "controls/MyMsgDlg.h"
 #include "controls/Spin2.h"
@@ -175,7 +176,16 @@ TImprForm::TImprForm(QWidget* Owner) : TDialogFormEx(Owner) {
       FormCaption(BOkTaille, GetTrBtnOk),
       FormCaption(BOkMarges, GetTrBtnOk),
   });
-  if (TranslationLoaded) LCopies->setText(U(FormatCaptionText(GetTrLblCopies, 2)));
+  if (TranslationLoaded) {
+    LCopies->setText(U(FormatCaptionText(GetTrLblCopies, 2)));
+    const std::string left = FormatCaptionText(GetTrLblLeft, 2), top = FormatCaptionText(GetTrLblTop, 2);
+    ApplyFormTexts(FormTextsByDesign(this, {{"Largeur :", &GetTrLblWidth},
+                                            {"Hauteur :", &GetTrLblHeight},
+                                            {"Gauche :", &left},
+                                            {"Haut :", &top},
+                                            {"Echelle", &GetTrLblScale},
+                                            {"Résolution", &GetTrLblResolution}}));
+  }
   // The unit is the one of the print unit setting when the dialog is made.
   std::string sizeCaption = TranslationLoaded ? FormatCaptionText(GetTrLblSize, 0) : " Taille de l'image ";
   std::string placeCaption = TranslationLoaded ? FormatCaptionText(GetTrLblPosition, 0) : " Position ";

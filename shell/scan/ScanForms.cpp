@@ -167,7 +167,7 @@ TScanForm::TScanForm(QWidget* Owner) : TDialogFormEx(Owner) {
   Label(this, "Mode :", QRect(8, 12, 100, 20));
   CmbMode = Named(new QComboBox(this), "CmbMode");
   CmbMode->setGeometry(112, 10, 200, 24);
-  Label(this, "Résolution (dpi) :", QRect(8, 44, 100, 20));
+  QLabel* resolution = Label(this, "Résolution (dpi) :", QRect(8, 44, 100, 20));
   CmbResolution = Named(new QComboBox(this), "CmbResolution");
   CmbResolution->setGeometry(112, 42, 200, 24);
   Label(this, "Source :", QRect(8, 76, 100, 20));
@@ -178,6 +178,9 @@ TScanForm::TScanForm(QWidget* Owner) : TDialogFormEx(Owner) {
   BNumeriser->setDefault(true);
   BFermer = Named(new QPushButton(U("Fermer"), this), "BFermer");
   BFermer->setGeometry(237, 126, 75, 25);
+  const std::string acquire = CaptionToPlainText(GetTrMnuTwainAcquire), close = CaptionToPlainText(GetTrMnuClose);
+  ApplyFormTexts({FormCaption(resolution, GetTrLblResolution), FormCaption(BNumeriser, acquire),
+                  FormCaption(BFermer, close)});
   connect(BNumeriser, &QPushButton::clicked, this, [this] { BNumeriserClick(); });
   connect(BFermer, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -270,6 +273,7 @@ void TScanLotForm::FormCreate(int DefaultFormat, const std::string& SaveFolder, 
   if (TranslationLoaded) {
     LblSequence->setText(U(GetTrLblSequence));
     LblFormat->setText(U(GetTrLblFormat));
+    LblDir->setText(U(FormatCaptionText(GetTrMnuExpSavingDir, 2)));
   }
   CBFormat->clear();
   for (int i = 0; i < SaveFormatCount(); ++i) CBFormat->addItem(U(SaveFormatText(i, 0)));

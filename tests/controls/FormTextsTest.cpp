@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include "controls/DlgMain.h"
 #include "controls/TextLocale.h"
 #include "platform/core/DateFormat.h"
 #include "platform/core/TextFormat.h"
@@ -38,6 +39,7 @@ struct TSampleForm {
   QWidget* Page = new QWidget;
   QMenu* Menu = new QMenu(&Form);
   QAction* Action = Menu->addAction(QStringLiteral("Réinitialiser"));
+  TRadioGroup* Radios = new TRadioGroup(&Form);
 
   TSampleForm() {
     Form.setWindowTitle(QStringLiteral("Titre"));
@@ -46,12 +48,14 @@ struct TSampleForm {
     Tree->setHeaderLabels({QStringLiteral("Nom"), QStringLiteral("Taille")});
     Tabs->addTab(Page, QStringLiteral("Page"));
     Button->setToolTip(QStringLiteral("Bulle"));
+    Radios->SetItems({QStringLiteral("Plat"), QStringLiteral("Arrondi")});
   }
 
   std::vector<QString> Texts() const {
     return {Form.windowTitle(),     Label->text(),  Button->text(),       Check->text(),
             Radio->text(),          Group->title(), Combo->itemText(1),   List->item(0)->text(),
-            Tree->headerItem()->text(1), Tabs->tabText(0), Action->text(), Button->toolTip()};
+            Tree->headerItem()->text(1), Tabs->tabText(0), Action->text(), Radios->Button(1)->text(),
+            Button->toolTip()};
   }
 };
 
@@ -60,14 +64,16 @@ struct TSampleForm {
 TEST(FormTexts, TheFormRuleAppliesEveryPairOnlyWithATranslation) {
   const std::string title = "Title", label = "Radius", button = "Cancel", check = "Smooth", radio = "",
                     group = "Colour", item = "Two", listItem = "One", column = "Size", tab = "Sheet",
-                    action = "Reset", hint = "<b>Hint</b>";
+                    action = "Reset", radioItem = "Rounded", hint = "<b>Hint</b>";
   TSampleForm f;
   const std::vector<TFormText> pairs = {
       FormCaption(&f.Form, title), FormCaption(f.Label, label),   FormCaption(f.Button, button),
       FormCaption(f.Check, check), FormCaption(f.Radio, radio),   FormCaption(f.Group, group),
       FormItem(f.Combo, 1, item),  FormItem(f.List, 0, listItem), FormColumn(f.Tree, 1, column),
-      FormCaption(f.Page, tab),    FormCaption(f.Action, action), FormHint(f.Button, hint),
+      FormCaption(f.Page, tab),    FormCaption(f.Action, action), FormItem(f.Radios, 1, radioItem),
+      FormHint(f.Button, hint),
       FormItem(f.Combo, 9, item),  FormColumn(f.Tree, 7, column),  // out of range: ignored
+      FormItem(f.Radios, 5, item),
   };
   const std::vector<QString> design = f.Texts();
   ResetTextsForTesting();
@@ -81,7 +87,7 @@ TEST(FormTexts, TheFormRuleAppliesEveryPairOnlyWithATranslation) {
   const QString tip = got.back();
   got.pop_back();
   const std::vector<QString> want = {"Title", "Radius", "Cancel", "Smooth", "",     "Colour",
-                                     "Two",   "One",    "Size",   "Sheet",  "Reset"};
+                                     "Two",   "One",    "Size",   "Sheet",  "Reset", "Rounded"};
   EXPECT_EQ(got, want);
   EXPECT_EQ(f.Radio->text(), QString());  // an empty text empties the control
   EXPECT_EQ(f.Label->textFormat(), Qt::PlainText);

@@ -13,6 +13,7 @@
 #include "document/model/LayeredDocument.h"
 #include "document/model/ShadowCache.h"
 #include "pixel/Pixel24.h"
+#include "pixel/PixelFilters.h"
 #include "pixel/RectUtils.h"
 #include "platform/core/Random.h"
 #include "platform/graphics/Bitmap.h"
@@ -209,6 +210,49 @@ TEST(Compose, AdjustmentLayerScalesByItsOpacity) {
     a.Gamma = c.gamma;
     AddAdjustmentLayer(doc, a, c.opacity);
     EXPECT_EQ(Flattened(doc).GetPixelColor(0, 1), c.expected) << c.brightness << " " << c.gamma;
+  }
+}
+
+// The adjustment applied in one pass where its corrections are byte maps
+// gives the filters' own bytes applied one after the other, in the order
+// brightness, contrast, saturation, hue, gamma, within the rectangle only.
+TEST(Compose, AdjustmentEqualsItsFiltersInOrder) {
+  struct Case {
+    int brightness, contrast, saturation, hue;
+    double gamma;
+    int opacity;
+  };
+  const Case cases[] = {
+      {10, 15, 0, 0, 1.0, 80},    // the benchmark document's adjustment
+      {-40, 0, 0, 0, 1.0, 100},   // darkening
+      {0, -70, 0, 0, 0.6, 55},    // contrast down and gamma
+      {90, 90, 0, 0, 2.2, 100},   // clipping at both ends
+      {25, 30, 40, 0, 1.3, 70},   // a saturation: not a byte map
+      {0, 0, 0, 90, 1.0, 100},    // a hue shift alone
+      {0, 0, 3, 0, 1.0, 20},      // a saturation that the opacity makes 0
+      {0, 0, 0, 0, 1.0, 100},     // nothing at all
+  };
+  const TBitmap picture = test_bitmaps::Noise(70, 45, 5);
+  const TRect rect = Rect(3, 4, 66, 41);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.brightness << " " << c.contrast << " " << c.saturation << " " << c.hue << " "
+                                    << c.gamma << " at " << c.opacity);
+    TLayerAdjustment a;
+    a.Brightness = int16_t(c.brightness);
+    a.Contrast = int16_t(c.contrast);
+    a.Saturation = int16_t(c.saturation);
+    a.Hue = int16_t(c.hue);
+    a.Gamma = c.gamma;
+    TBitmap expected = picture;
+    const int o = c.opacity;
+    if (a.Brightness != 0) BrightnessRect24(expected, a.Brightness * o / 100, rect);
+    if (a.Contrast != 0) ContrastRect24(expected, a.Contrast * o / 100, rect);
+    if (a.Saturation != 0) SaturationRect24(expected, a.Saturation * o / 100, rect);
+    if (a.Hue != 0) HueShiftRect24(expected, a.Hue * o / 100, rect);
+    if (a.Gamma != 1.0) GammaRect24(expected, rect, (a.Gamma - 1.0) * o / 100.0 + 1.0);
+    TBitmap got = picture;
+    ApplyAdjustment(got, a, o, rect);
+    EXPECT_TRUE(SamePixels(got, expected));
   }
 }
 

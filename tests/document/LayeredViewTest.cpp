@@ -4,8 +4,10 @@
 // layer is dragged, hit tests, and the layer moves with mouse and keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "pixel/BlendModes.h"
 #include "pixel/Pixel24.h"
 #include "pixel/RectUtils.h"
 #include "pixel/StretchCopy.h"
@@ -63,6 +65,68 @@ TEST(LayeredView, ComposesTheLayersAtScreenScaleExactly) {
   v->PaintPending();
   v->ScrollBy(37, 21);
   ExpectShowsFlattening(*v, flat);
+}
+
+// The view composes its exposed rectangle in row bands; whatever changes,
+// what it shows is the document's own flattening, byte for byte. A client
+// tall enough for several bands; layers in every blend mode but
+// "Diffusion", colour layers in the hue modes, a soft grainy shadow.
+TEST(LayeredView, ShowsTheFlatteningAfterEveryKindOfChange) {
+  auto v = ShownView<TMyImageLayered>(700, 470);
+  v->SelectionMode = smMoveLayer;
+  TLayeredDocument& doc = v->Document();
+  viewtest::BuildSampleDocument(doc, 640, 440, true);
+  const int shadowed = 1;
+  doc.Layers[shadowed].Shadow.Size = 9;
+  doc.Layers[shadowed].Shadow.Diffusion = 1;
+  for (int mode = 2; mode < BlendModeCount; ++mode) {
+    TBitmap image = test_bitmaps::Noise(150 + 9 * mode, 120, uint32_t(mode));
+    const TBitmap mask = test_bitmaps::MaskFrom(image.Width(), 120, [&](int x, int y) { return (x * mode + y) % 256; });
+    const int i = doc.AddBitmapLayer(&image, mode % 2 ? &mask : nullptr, "", 40 + 6 * mode,
+                                     TPoint{(mode - 2) * 55, 30 + (mode % 4) * 90});
+    doc.Layers[i].BlendMode = mode;
+  }
+  for (const int mode : {8, 9, 11}) {
+    const int c = doc.AppendColorLayer(RGB(200, 40 * mode % 256, 90), 35, "", false);
+    doc.Layers[c].BlendMode = mode;
+  }
+  doc.SetCurrentLayerIndex(shadowed);
+  const auto expectFlattening = [&](const char* what) {
+    SCOPED_TRACE(what);
+    v->PaintPending();
+    TLayeredDocument copy;
+    copy.AssignLayered(&doc);
+    ExpectShowsFlattening(*v, Flattened(copy));
+  };
+  expectFlattening("first");
+  expectFlattening("again, the shadow kept");
+  int key = Qt::Key_Right;
+  v->KeyDown(key, 0);
+  expectFlattening("an arrow step of the shadowed layer");
+  key = Qt::Key_Down;
+  v->KeyDown(key, ssShift);
+  expectFlattening("a step of eight");
+  TLayerItem& L = doc.Layers[shadowed];
+  const TBitmap maskBefore = L.Mask;
+  const TPoint offsetBefore = L.Offset;
+  for (int y = 0; y < L.Mask.Height(); y += 2) std::fill_n(L.Mask.ScanLine(y), 3 * (L.Mask.Width() / 2), uint8_t(0));
+  v->Invalidate();
+  expectFlattening("mask edited");
+  L.Shadow.Size = 4;
+  L.Shadow.DX = -6;
+  L.Shadow.Opacity = 90;
+  L.Shadow.Colour = RGB(0, 60, 120);
+  v->Invalidate();
+  expectFlattening("shadow settings");
+  L.Mask = maskBefore;
+  L.Offset = TPoint{offsetBefore.X - 1, offsetBefore.Y - 8};
+  L.Shadow.Size = 9;
+  v->Invalidate();
+  expectFlattening("undone");
+  v->SetZoom(2.0);
+  expectFlattening("zoomed in");
+  v->ScrollBy(90, 70);
+  expectFlattening("scrolled");
 }
 
 TEST(LayeredView, SmoothReductionOfAnOpaqueDocument) {

@@ -107,6 +107,83 @@ TEST_F(PngImage, EachKindOfFileLoadsAsItsBitmap) {
   }
 }
 
+// The reader moves the decoded picture out of its PNG object instead of
+// copying it: the bitmap must be what the object itself paints, alpha and
+// key colour included, for every layout (odd widths give padded rows).
+TEST_F(PngImage, LoadedBitmapIsTheObjectsOwnPicture) {
+  struct TKind {
+    const char* name;
+    uint8_t depth, type, interlace;
+    Bytes extra;  // PLTE / tRNS chunk data, by type
+  };
+  const Bytes plte = {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 8, 7};
+  const TKind kinds[] = {
+      {"grey 2", 2, 0, 0, {}},        {"grey 8", 8, 0, 0, {}},       {"grey 16", 16, 0, 0, {}},
+      {"rgb 8", 8, 2, 0, {}},         {"rgb 16", 16, 2, 0, {}},      {"rgb key", 8, 2, 0, {0, 7, 0, 8, 0, 9}},
+      {"palette 4", 4, 3, 0, {}},     {"palette 8 alpha", 8, 3, 0, {0, 100}},
+      {"grey alpha", 8, 4, 0, {}},    {"rgba", 8, 6, 0, {}},         {"rgba 16", 16, 6, 0, {}},
+      {"rgba interlaced", 8, 6, 1, {}},
+  };
+  const uint32_t w = 7, h = 5;
+  for (const TKind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    const int channels = k.type == 2 ? 3 : k.type == 4 ? 2 : k.type == 6 ? 4 : 1;
+    const size_t rowBytes = (size_t(w) * channels * k.depth + 7) / 8;
+    std::vector<Bytes> rows;
+    for (uint32_t y = 0; y < h; ++y) {
+      Bytes r(rowBytes);
+      for (size_t i = 0; i < rowBytes; ++i) r[i] = uint8_t((i * 37 + y * 91) ^ (i >> 1));
+      if (k.type == 3)  // indices inside the palette
+        for (auto& b : r) b = k.depth == 8 ? uint8_t(b % 4) : uint8_t(b & 0x33);
+      rows.push_back(r);
+    }
+    Bytes raw;
+    if (k.interlace) {
+      // Adam7 of a 7 x 5 picture: every pass holds rows, each written here
+      // with filter 0 and the pass's own row length.
+      const int passes[7][4] = {{0, 0, 8, 8}, {0, 4, 8, 8}, {4, 0, 8, 4}, {0, 2, 4, 4},
+                                {2, 0, 4, 2}, {0, 1, 2, 2}, {1, 0, 2, 1}};
+      for (const auto& p : passes) {
+        const int cols = (int(w) + p[3] - p[1] - 1) / p[3];
+        for (int y = p[0]; y < int(h) && cols > 0; y += p[2]) {
+          raw.push_back(0);
+          for (int c = 0; c < cols * channels; ++c) raw.push_back(uint8_t(c * 13 + y * 7));
+        }
+      }
+    } else {
+      raw = Rows(rows);
+    }
+    TPngBuilder b;
+    b.Chunk("IHDR", Ihdr(w, h, k.depth, k.type, k.interlace));
+    if (k.type == 3) b.Chunk("PLTE", plte);
+    if (!k.extra.empty()) b.Chunk("tRNS", k.extra);
+    const Bytes file = b.Chunk("IDAT", Deflate(raw)).End().Get();
+
+    TPngImage loaded;
+    LoadBytes(loaded, file);
+    TPNGObject object;
+    Load(object, file);
+    const bool partial = object.TransparencyKind() == TPngTransparencyKind::Partial && object.AlphaRow(0);
+    TBitmap painted;
+    object.PaintToBitmap(painted, partial ? TPixelFormat::pf32bit : TPixelFormat::pf24bit);
+    if (partial)
+      for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) painted.ScanLine(int(y))[4 * x + 3] = object.AlphaRow(int(y))[x];
+    ASSERT_EQ(loaded.PixelFormat(), painted.PixelFormat());
+    ASSERT_EQ(loaded.Width(), int(w));
+    ASSERT_EQ(loaded.Height(), int(h));
+    EXPECT_EQ(loaded.Transparent(), painted.Transparent());
+    if (painted.Transparent()) {
+      EXPECT_EQ(loaded.TransparentColor(), painted.TransparentColor());
+    }
+    const size_t used = size_t(w) * (partial ? 4 : 3);
+    for (uint32_t y = 0; y < h; ++y)
+      EXPECT_EQ(Bytes(loaded.ScanLine(int(y)), loaded.ScanLine(int(y)) + used),
+                Bytes(painted.ScanLine(int(y)), painted.ScanLine(int(y)) + used))
+          << "row " << y;
+  }
+}
+
 TEST_F(PngImage, ASecondHeaderIsAnInvalidHeader) {
   // The second header would ask for 65535 x 65535 pixels from a tiny file.
   const Bytes file = TPngBuilder()

@@ -7,7 +7,9 @@
 #include <cstdlib>
 
 #include "formats/TiffTestSupport.h"
+#include "formats/BmpOE2.h"
 #include "formats/TiffUtils.h"
+#include "platform/core/Stream.h"
 
 using namespace tifftest;
 namespace fs = std::filesystem;
@@ -95,6 +97,9 @@ TEST(TiffLzwStrips, EveryStripIsTheSequentialWritersBytes) {
     TIFFGetFieldDefaulted(in.get(), TIFFTAG_PREDICTOR, &predictor);
     const uint32_t strips = TIFFNumberOfStrips(in.get());
     EXPECT_GT(strips, 1u);
+    // True colour keeps the horizontal predictor; palette indices have none.
+    const bool trueColour = c.pf == TPixelFormat::pf24bit || c.pf == TPixelFormat::pf32bit;
+    EXPECT_EQ(predictor, trueColour ? PREDICTOR_HORIZONTAL : PREDICTOR_NONE);
     EXPECT_GE(TIFFStripSize(in.get()), 8 << 10) << "strips below the advised 8 KiB";
     // The same rows through libtiff's scanline writer, in one thread.
     const fs::path ref = dir / (std::string(c.name) + "_ref.tif");
@@ -146,4 +151,43 @@ TEST(TiffLzwStrips, FilesReadBackExactlyInTheTools) {
     EXPECT_EQ(DiffCount(ours, PillowRgba(file, dir)), 0u) << "Pillow";
     EXPECT_EQ(DiffCount(ours, MagickRgba(file, dir)), 0u) << "ImageMagick";
   }
+}
+
+// The save road hands its bitmap to the writer, which no longer copies it
+// into the object first: the bytes must be those of the object's own save,
+// for every layout and compression, and the dispatcher's file the same.
+TEST(TiffLzwStrips, HandedBitmapWritesTheObjectsOwnBytes) {
+  const auto dir = OutputDir("TiffLzwStrips.Handed");
+  for (const auto& c : kCases) {
+    for (const uint8_t code : {uint8_t(tcLZW), uint8_t(tcNone)}) {
+      SCOPED_TRACE(std::string(c.name) + (code == tcLZW ? " lzw" : " none"));
+      const TBitmap b = StripBitmap(c);
+      TTiffImage own;
+      own.Assign(b);
+      own.AutoCompression = false;
+      own.Compression = code;
+      own.Dpi = 150;
+      TMemoryStream ownBytes;
+      own.SaveToStream(ownBytes);
+      TTiffImage options;
+      options.AutoCompression = false;
+      options.Compression = code;
+      options.Dpi = 150;
+      TMemoryStream handed;
+      options.WriteBitmap(b, handed);
+      EXPECT_TRUE(options.Empty()) << "the object took a copy";
+      EXPECT_EQ(handed.Bytes(), ownBytes.Bytes());
+    }
+  }
+  // Through the dispatcher: the automatic choice (LZW here) of a fresh writer.
+  const TBitmap b = StripBitmap(kCases[0]);
+  TTiffImage own;
+  own.Assign(b);
+  const fs::path direct = dir / "direct.tif";
+  own.SaveToFile(direct);
+  std::string name = (dir / "dispatched.tif").string();
+  TBitmap handed(b);
+  ResetOptionsOE();
+  ASSERT_EQ(SaveImageFile(name, handed, std::string()), 1);
+  EXPECT_EQ(ReadFile(name), ReadFile(direct));
 }

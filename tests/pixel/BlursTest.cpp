@@ -482,6 +482,37 @@ TEST(GaussianBlur, KernelsOfEveryRadiusSumExactly) {
   EXPECT_FALSE(blur_detail::KernelSumsAreExact(lopsided));
 }
 
+// The integer tap loops of the AVX2 and baseline forms take the kernels of
+// every radius (else the exactness tests would only see the double loops
+// there): one group of taps where the weights span few enough binades, two
+// for the wider ones (radii 6 and 20 of the tests above among them); a
+// kernel that is not exact stays with the doubles.
+TEST(GaussianBlur, KernelsOfEveryRadiusFitTheIntegerLoops) {
+  int seen[3] = {};
+  for (double radius = 1; radius <= 300; radius += radius < 20 ? 0.05 : 0.75) {
+    TGaussianKernel k;
+    BuildGaussianKernel(k, radius, 255, 1);
+    const int groups = blur_detail::IntegerTapGroups(k);
+    ASSERT_GE(groups, 1) << radius;
+    ++seen[groups];
+  }
+  EXPECT_GT(seen[1], 0);
+  EXPECT_GT(seen[2], 0);
+  const struct {
+    double radius;
+    int groups;
+  } cases[] = {{1, 1}, {2, 1}, {2.5, 1}, {6, 2}, {20, 2}};
+  for (const auto& c : cases) {
+    TGaussianKernel k;
+    BuildGaussianKernel(k, c.radius, 255, 1);
+    EXPECT_EQ(blur_detail::IntegerTapGroups(k), c.groups) << c.radius;
+  }
+  TGaussianKernel fine;
+  BuildGaussianKernel(fine, 3, 255, 1);
+  fine[-fine.Size] = fine[fine.Size] = 1e-9f;
+  EXPECT_EQ(blur_detail::IntegerTapGroups(fine), 0);
+}
+
 // With the weights in single precision, about half of the radii have
 // weights adding up to just under 1; the sums over a flat area then
 // truncate one level down per pass. The slack keeps every flat area flat.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCollator>
 #include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
@@ -13,8 +14,14 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QTest>
+#include <QTableWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <chrono>
+#include <numeric>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -25,6 +32,7 @@
 #include "ProgramFolder.h"
 #include "controls/FoncUtils.h"
 #include "controls/MyMsgDlg.h"
+#include "dialogs/files/Prop.h"
 #include "platform/core/Texts.h"
 #include "formats/registry.h"
 #include "platform/core/IniFile.h"
@@ -65,6 +73,22 @@ int RowOf(TExplorForm& B, const std::string& Caption) {
   for (int i = 0; i < B.Model()->Count(); ++i)
     if (B.Model()->Row(i).Caption == Caption) return i;
   return -1;
+}
+
+// Triggers Item, which should show the properties dialog modally; Check
+// looks at it before it is closed with "Ok". Answers whether it came up.
+bool WithModalProperties(QAction* Item, const std::function<void(TPropForm&)>& Check) {
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+    auto* dialog = qobject_cast<TPropForm*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    shown = true;
+    Check(*dialog);
+    dialog->BOk->click();
+  });
+  Item->trigger();
+  return shown;
 }
 
 }  // namespace
@@ -212,6 +236,100 @@ TEST_F(ExploreScanTest, StopDropsPendingWorkAndKeepsWhatWasAdded) {
   EXPECT_LT(decoded.load(), 100);
 }
 
+// The interface thread takes the results in runs and lets the event loop
+// run between two runs; each run reaches the list (Flush) before the next
+// one and before Done, whether the scan ends, is stopped or meets its limit.
+TEST_F(ExploreScanTest, ResultsComeInRunsWithTheEventLoopBetween) {
+  for (int i = 0; i < 40; ++i) std::ofstream(root + "r" + std::to_string(100 + i) + ".png") << "x";
+  std::vector<std::string> expected{"a.png", "b.png"};
+  for (int i = 0; i < 40; ++i) expected.push_back("r" + std::to_string(100 + i) + ".png");
+  expected.push_back("c.jpg");
+  expected.push_back("sub/d.png");
+
+  struct TCase {
+    const char* name;
+    int limit;      // Add answers false after this many (0: never)
+    int stopAfter;  // Stop from outside after this many runs (0: never)
+  };
+  const TCase cases[] = {{"to the end", 0, 0}, {"at the limit", 9, 0}, {"stopped", 0, 2}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TExploreScan scan(3, [](const std::string& f) {
+      TThumbnailResult r;
+      r.Loaded = f.find("bad") == std::string::npos;
+      return r;
+    });
+    scan.RunLimit = 4;
+    std::vector<std::string> added, log;
+    int inRun = 0, runs = 0, flushedAtDone = -1;
+    bool turnTaken = true;
+    scan.Start(
+        &receiver, root, "*.png;*.jpg", true,
+        [&](TThumbnailResult& r) {
+          if (inRun == 0) EXPECT_TRUE(turnTaken) << "a run began before the event loop had its turn";
+          added.push_back(r.FileName.substr(root.size()));
+          ++inRun;
+          return c.limit == 0 || int(added.size()) <= c.limit;
+        },
+        [&] { flushedAtDone = inRun == 0 ? int(added.size()) : -1; },
+        [&] {
+          EXPECT_LE(inRun, 4);
+          EXPECT_GT(inRun, 0) << "a run with nothing in it";
+          inRun = 0;
+          ++runs;
+          turnTaken = false;
+          // Posted events come in the order they were posted: these run
+          // before the scan's next run only if the scan yields.
+          QMetaObject::invokeMethod(&receiver, [&] { turnTaken = true; }, Qt::QueuedConnection);
+          if (c.stopAfter && runs == c.stopAfter)
+            QMetaObject::invokeMethod(&receiver, [&] { scan.Stop(); }, Qt::QueuedConnection);
+        });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scan.Running(); }, 20000));
+    QTest::qWait(20);
+    EXPECT_EQ(flushedAtDone, int(added.size())) << "Done came before the last run was flushed";
+    ASSERT_LE(added.size(), expected.size());
+    EXPECT_TRUE(std::equal(added.begin(), added.end(), expected.begin())) << "not a prefix of the walk's order";
+    if (c.limit) EXPECT_EQ(int(added.size()), c.limit + 1);
+    if (c.stopAfter) EXPECT_LT(added.size(), expected.size());
+    if (!c.limit && !c.stopAfter) EXPECT_EQ(added, expected);
+    EXPECT_GE(runs, int(added.size() + 3) / 4);
+  }
+}
+
+// Decodes run one at a time; once a stop is asked, those still waiting
+// their turn read nothing, so the stop waits only for the one running.
+TEST_F(ExploreScanTest, DecodesWaitingTheirTurnGiveUpOnceTheScanStops) {
+  for (int i = 0; i < 20; ++i) std::ofstream(root + "w" + std::to_string(100 + i) + ".png") << "x";
+  std::mutex one;
+  std::atomic<bool> blocking{false};
+  std::atomic<int> readAfter{0};
+  TExploreScan scan(4, [&](const std::string& f) {
+    std::lock_guard<std::mutex> lock(one);
+    TThumbnailResult r;
+    if (ExploreScanStopping()) return r;
+    if (blocking) ++readAfter;
+    if (f.find("b.png") != std::string::npos) {
+      // Running when the stop comes: it sees the stop and ends.
+      blocking = true;
+      while (!ExploreScanStopping()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    r.Loaded = true;
+    return r;
+  });
+  int done = 0;
+  scan.Start(&receiver, root, "*.png", false, [](TThumbnailResult&) { return true; }, [&] { ++done; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return blocking.load(); }, 10000));
+  EXPECT_FALSE(ExploreScanStopping()) << "only a worker sees its scan's stop";
+  scan.Stop();
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(readAfter.load(), 0);
+
+  // The browser's decode gives up the same way, before reading the file.
+  SavePng(root + "real.png");
+  EXPECT_TRUE(DecodeThumbnail(root + "real.png", qRgb(255, 255, 255)).Loaded);
+  EXPECT_FALSE(DecodeThumbnail(root + "real.png", qRgb(255, 255, 255), [] { return true; }).Loaded);
+}
+
 // ---- The strip in a main window ---------------------------------------------------
 
 class ExploreWindowTest : public ::testing::Test {
@@ -276,6 +394,61 @@ TEST_F(ExploreWindowTest, SortedByCaptionOrInScanOrder) {
   EXPECT_EQ(Captions(B()), (std::vector<std::string>{"c.jpg", "a.png", "b.png", "0.png"}));
   B().Item("MenuTrier")->setChecked(true);
   EXPECT_EQ(Captions(B()), (std::vector<std::string>{"0.png", "a.png", "b.png", "c.jpg"}));
+}
+
+TEST_F(ExploreWindowTest, ThumbnailsArrivingInRunsKeepTheirOrderAndCount) {
+  // The walk takes the JPEG mask first: "q..." before "p...", which the
+  // captions' order puts first.
+  std::vector<std::string> jpegs, pngs;
+  for (int i = 0; i < 30; ++i) {
+    const std::string n = std::to_string(100 + i);
+    QImage img(5, 4, QImage::Format_RGB32);
+    img.fill(QColor(i * 8, 40, 90));
+    if (i % 2) {
+      ASSERT_TRUE(img.save(QString::fromStdString(pics + "q" + n + ".jpg"), "JPEG"));
+      jpegs.push_back("q" + n + ".jpg");
+    } else {
+      ASSERT_TRUE(img.save(QString::fromStdString(pics + "p" + n + ".png"), "PNG"));
+      pngs.push_back("p" + n + ".png");
+    }
+  }
+  std::vector<std::string> walk = jpegs;
+  walk.insert(walk.end(), pngs.begin(), pngs.end());
+  std::vector<std::string> sorted = walk;
+  std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+    QCollator c;
+    c.setCaseSensitivity(Qt::CaseSensitive);
+    return c.compare(QString::fromStdString(a), QString::fromStdString(b)) < 0;
+  });
+  B().Scan().RunLimit = 4;
+  std::vector<int> insertions;
+  QObject::connect(B().Model(), &QAbstractItemModel::rowsInserted,
+                   [&](const QModelIndex&, int First, int Last) { insertions.push_back(Last - First + 1); });
+  B().Item("MenuTrier")->setChecked(false);
+  ScanFolder(pics);
+  EXPECT_EQ(Captions(B()), walk);
+  for (int i = 0; i < B().Model()->Count(); ++i) EXPECT_EQ(B().Model()->Row(i).Index, i);
+  // One insertion per run, not one per thumbnail.
+  EXPECT_GE(insertions.size(), 30u / 4);
+  EXPECT_LT(insertions.size(), 30u);
+  EXPECT_EQ(std::accumulate(insertions.begin(), insertions.end(), 0), 30);
+  B().Item("MenuTrier")->setChecked(true);
+  ScanFolder(pics);
+  EXPECT_EQ(Captions(B()), sorted);
+
+  // Stopped after a few runs: what was shown stays, a beginning of the walk.
+  B().Item("MenuTrier")->setChecked(false);
+  B().Scan().RunLimit = 2;
+  B().Explore(pics);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return B().Model()->Count() >= 4; }, 10000));
+  B().StopScan();
+  EXPECT_FALSE(B().Scanning());
+  const std::vector<std::string> shown = Captions(B());
+  ASSERT_LT(shown.size(), walk.size());
+  EXPECT_TRUE(std::equal(shown.begin(), shown.end(), walk.begin()));
+  QTest::qWait(50);
+  EXPECT_EQ(Captions(B()), shown);
+  EXPECT_EQ(form.StatusPanels[0]->text().toStdString(), GetTrStaReady);
 }
 
 TEST_F(ExploreWindowTest, SelectionsFolderListsOnlySelectionFiles) {
@@ -641,9 +814,95 @@ TEST_F(ExploreWindowTest, PropertiesTextWhole) {
                                std::string(33, ' ') + "\r\rNombre d'images : 1\r";
   EXPECT_EQ(B().PropertiesText(), expected);
   EXPECT_FALSE(ImageDataDateText(d).empty());
-  B().ShowProperties();
-  ASSERT_FALSE(ui().Messages.empty());
-  EXPECT_EQ(ui().Messages.back().Msg, expected);
+  // The dialog receives it whole, and shows it with line ends.
+  std::string shown;
+  EXPECT_TRUE(WithModalProperties(B().Item("MenuProprietes"), [&](TPropForm& P) {
+    EXPECT_EQ(P.InfoText(), expected);
+    shown = P.LblImage->text().toStdString();
+  }));
+  std::string lines = expected;
+  std::replace(lines.begin(), lines.end(), '\r', '\n');
+  EXPECT_EQ(shown, lines);
+  EXPECT_TRUE(ui().Messages.empty()) << "no information box in the dialog's place";
+}
+
+TEST_F(ExploreWindowTest, PropertiesOpenTheDialogOnTheFileReadOnly) {
+  SavePng(pics + "a.png", Qt::red, 30, 20, QStringLiteral("Bonjour\tle monde"));
+  SavePng(pics + "b.png", Qt::blue, 30, 20);
+  ScanFolder(pics);
+  ASSERT_EQ(B().Model()->Count(), 2);
+  // The File menu's modeless showing of a document is up first: the
+  // browser's showing takes the dialog over, read-only and modal.
+  TNewImgForm* doc = OpenPicture(program, form, PlainPicture(50, 40), "doc.png");
+  ASSERT_TRUE(doc);
+  doc->Image->Document().Comment = "le document";
+  const int level = form.ModalLevel;
+  form.MenuFichierInfosClick();
+  ASSERT_TRUE(form.PropForm && form.PropForm->isVisible());
+  ASSERT_FALSE(form.PropForm->MemComment->isReadOnly());
+
+  struct TCase {
+    const char* caption;
+    bool commentPage;
+    const char* comment;
+  };
+  const TCase cases[] = {{"a.png", true, "Bonjour le monde"}, {"b.png", false, ""}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.caption);
+    Select(B(), RowOf(B(), c.caption));
+    B().PopLstPopup();
+    ASSERT_TRUE(B().Item("MenuProprietes")->isEnabled());
+    EXPECT_TRUE(WithModalProperties(B().Item("MenuProprietes"), [&](TPropForm& P) {
+      EXPECT_TRUE(P.isModal());
+      EXPECT_EQ(P.windowTitle(), QStringLiteral("Propriétés de l'image"));
+      EXPECT_EQ(P.ShownFileName(), pics + c.caption);
+      EXPECT_EQ(P.InfoText(), B().PropertiesText());
+      EXPECT_EQ(P.PgControl->currentWidget(), P.TshInfos);
+      EXPECT_EQ(P.PageVisible(P.TshComment), c.commentPage);
+      EXPECT_EQ(P.MemComment->toPlainText().toStdString(), c.comment);
+      EXPECT_TRUE(P.MemComment->isReadOnly());
+      EXPECT_TRUE(P.BSave->isHidden());
+      EXPECT_FALSE(P.PageVisible(P.TshExif));
+      EXPECT_FALSE(P.PageVisible(P.TshIPTC));
+      // The progress bracket is over: no busy pointer over the dialog.
+      EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+      EXPECT_GT(form.ModalLevel, level);
+    }));
+    EXPECT_EQ(form.ModalLevel, level);
+    EXPECT_FALSE(form.PropForm->isVisible());
+  }
+  EXPECT_EQ(doc->Image->Document().Comment, "le document");
+  EXPECT_EQ(form.StatusPanels[0]->text().toStdString(), GetTrStaReady);
+  EXPECT_TRUE(ui().Messages.empty());
+}
+
+TEST_F(ExploreWindowTest, PropertiesOfAJpegShowItsExifAndIptcPages) {
+  if (std::system("command -v exiftool >/dev/null 2>&1") != 0) GTEST_SKIP() << "exiftool is not installed";
+  const std::string f = pics + "photo.jpg";
+  QImage img(40, 30, QImage::Format_RGB32);
+  img.fill(Qt::green);
+  ASSERT_TRUE(img.save(QString::fromStdString(f), "JPEG"));
+  ASSERT_EQ(std::system(("exiftool -q -overwrite_original -Make=Kestrel -IPTC:Keywords=plage '" + f + "'").c_str()),
+            0);
+  ScanFolder(pics);
+  ASSERT_EQ(B().Model()->Count(), 1);
+  ASSERT_TRUE(B().Model()->Row(0).HasMetadata);
+  Select(B(), 0);
+  const auto cells = [](const QTableWidget* Grid) {
+    std::vector<std::string> out;
+    for (int r = 0; r < Grid->rowCount(); ++r)
+      for (int c = 0; c < Grid->columnCount(); ++c)
+        if (const QTableWidgetItem* i = Grid->item(r, c)) out.push_back(i->text().toStdString());
+    return out;
+  };
+  EXPECT_TRUE(WithModalProperties(B().Item("MenuProprietes"), [&](TPropForm& P) {
+    EXPECT_TRUE(P.PageVisible(P.TshExif));
+    EXPECT_TRUE(P.PageVisible(P.TshIPTC));
+    const std::vector<std::string> exif = cells(P.ExifGrid);
+    EXPECT_NE(std::find(exif.begin(), exif.end(), "Kestrel"), exif.end());
+    const std::vector<std::string> iptc = cells(P.IptcGrid);
+    EXPECT_NE(std::find(iptc.begin(), iptc.end(), "plage"), iptc.end());
+  }));
 }
 
 TEST_F(ExploreWindowTest, SettingsRoundTripAndAMissingFolderIgnored) {
@@ -698,6 +957,25 @@ TEST_F(ExploreWindowTest, EndToEndCtrlE) {
 }
 
 namespace {
+TEST(ExploreLifetime, AWindowClosedWithItsStripShownSavesTheStripsSettingsInItsOwnFile) {
+  TProgramFolder program;
+  QTemporaryDir elsewhere;
+  const fs::path before = fs::current_path();
+  fs::current_path(elsewhere.path().toStdString());
+  {
+    TMainForm form{{QStringLiteral("-noplugins")}};
+    form.show();
+    form.ShowImageBrowser(true);
+    ASSERT_TRUE(form.ExplorForm);
+    form.ExplorForm->Item("MenuMultiline")->setChecked(true);
+  }
+  fs::current_path(before);
+  // Saved through the window while it was whole: into the program's file,
+  // nothing under a name read from a window already taken apart.
+  EXPECT_TRUE(fs::is_empty(elsewhere.path().toStdString()));
+  EXPECT_EQ(TIniFile(program.ini).ReadString("Explorer", "Multiline", ""), "1");
+}
+
 TEST(ExploreBatch, TheStripIsDisabledWhileTheBatchDialogIsRegistered) {
   TProgramFolder program;
   TMainForm form{{QStringLiteral("-noplugins")}};

@@ -74,7 +74,7 @@ TEST(LayerMenuRules, EveryItemFollowsTheDocumentState) {
         {"MenuCalqueOrdre3", false}, {"MenuCalqueOrdre4", false}, {"PopCalqueOrdre", true},
         {"PopMenuCalqueOrdre3", false}, {"MenuCalqueSupprimer", true}, {"MenuCalqueTransform", true},
         {"MenuCalqueFusionPrev", true}, {"MenuCalqueFusionAll", true}, {"MenuCalqueFusionAllVisible", false},
-        {"MenuCalqueTransparence", false}, {"MenuCalqueExporter", false}, {"MenuCalqueFusionOmbre", false},
+        {"MenuCalqueTransp", false}, {"MenuCalqueExporter", false}, {"MenuCalqueFusionOmbre", false},
         {"MenuCalqueTxtToCalque", false}, {"MenuCalqueRecadrer", false}, {"MenuCalqueParams", true}}},
       {"three layers, the current at 2",
        LayerFacts(3, 2),
@@ -96,7 +96,7 @@ TEST(LayerMenuRules, EveryItemFollowsTheDocumentState) {
       {"a locked layer",
        with(LayerFacts(3, 1), [](auto& f) { f.LV = false; f.CurrentLocked = true; f.CurrentHasAlpha = true; }),
        {{"MenuCalqueSupprimer", false}, {"MenuCalqueRenommer", true}, {"MenuCalqueOptions", false},
-        {"MenuCalqueTransform", false}, {"MenuCalqueTransparence", false}, {"MenuCalqueCentre", false},
+        {"MenuCalqueTransform", false}, {"MenuCalqueTransp", false}, {"MenuCalqueCentre", false},
         {"MenuCalqueFusionPrev", false}, {"PopCalqueSupprimer", false}, {"PopCalqueEditAlpha", false},
         {"MenuCalqueExporter", true}}},
       {"a hidden layer",
@@ -107,7 +107,7 @@ TEST(LayerMenuRules, EveryItemFollowsTheDocumentState) {
        with(LayerFacts(3, 1), [](auto& f) { f.LB = false; f.CurrentIsText = true; f.CurrentHasAlpha = true; }),
        {{"MenuCalqueTxtToCalque", true}, {"PopCalqueTxtToCalque", true}, {"MenuCalqueParams", true},
         {"MenuCalqueOptions", true}, {"PopCalqueOptions", true}, {"MenuTexte", true},
-        {"MenuCalqueTransform", false}, {"MenuCalqueTransparence", false}, {"MenuCalqueExporter", false},
+        {"MenuCalqueTransform", false}, {"MenuCalqueTransp", false}, {"MenuCalqueExporter", false},
         {"PopCalqueEditAlpha", false}}},
       {"an adjustment or colour layer",
        with(LayerFacts(3, 1), [](auto& f) { f.LB = false; f.CurrentShadow = true; }),
@@ -115,7 +115,7 @@ TEST(LayerMenuRules, EveryItemFollowsTheDocumentState) {
         {"MenuCalqueFusionOmbre", false}, {"MenuCalqueCentre", true}}},
       {"a layer with alpha and a shadow",
        with(LayerFacts(3, 2), [](auto& f) { f.CurrentHasAlpha = true; f.CurrentShadow = true; }),
-       {{"MenuCalqueTransparence", true}, {"MenuCalqueExporter", true}, {"PopCalqueEditAlpha", true},
+       {{"MenuCalqueTransp", true}, {"MenuCalqueExporter", true}, {"PopCalqueEditAlpha", true},
         {"MenuCalqueFusionOmbre", true}, {"PopCalqueFusionOmbre", true}, {"PopEditionCollageAlpha", false}}},
       {"a hidden layer among visible ones",
        with(LayerFacts(3, 1), [](auto& f) { f.LayersPartlyHidden = true; }),
@@ -286,6 +286,7 @@ TEST(LayerMenu, EachCommandIsOneNamedStepThatUndoesAndRedoesToTheByte) {
       {"MenuCalque180", none, 2, "Rotation 180°", 3},
       {"MenuCalqueCropTrans", none, 2, "Rogner les bords transparents", 3},
       {"MenuCalqueDelTrans", none, 3, "Désactiver la transparence Alpha", 3},
+      {"MenuCalqueBordDechire", none, 8, "Effet de bord", 3},
       {"MenuCalqueCentre1", none, 11, GetTrLblMoveLayer, 3},
       {"MenuCalqueCentre2", none, 11, GetTrLblMoveLayer, 3},
       {"MenuCalqueOrdre3", none, 12, GetTrLblMoveLayer, 3},
@@ -369,6 +370,30 @@ TEST(LayerMenu, CommandsGiveTheResultsTheirItemsName) {
   OutilsForm->SelectTool(0);
   emit w.form.PopCalque->aboutToShow();
   EXPECT_TRUE(w.form.CurrentToolState().LayerToolActive);
+}
+
+TEST(LayerMenu, EdgeAndGradientItemsWithoutACommandStayDisabledInTheirEnabledSubMenus) {
+  TLayeredWindow w;
+  ASSERT_NE(w.doc, nullptr);
+  emit w.form.MenuCalque->aboutToShow();
+  // "#2" has an alpha plane: both sub-menus open.
+  for (const char* sub : {"MenuCalqueTransp", "MenuCalqueEffetBord", "MenuCalqueDegrade"}) {
+    QMenu* m = w.form.findChild<QMenu*>(QString::fromLatin1(sub));
+    ASSERT_NE(m, nullptr) << sub;
+    emit m->aboutToShow();
+    EXPECT_TRUE(m->menuAction()->isEnabled()) << sub;
+  }
+  const std::pair<const char*, bool> items[] = {
+      {"MenuCalqueBordLisser", false},     {"MenuCalqueBordFlou", false},
+      {"MenuCalqueBordProgressif", true},  {"MenuCalqueBordDispersion", true},
+      {"MenuCalqueBordDechire", true},     {"MenuCalqueDegrade1", true},
+      {"MenuCalqueDegradeRadial1", false}, {"MenuCalqueDegradeRadial2", false},
+  };
+  for (const auto& [name, enabled] : items) {
+    QAction* a = w.form.findChild<QAction*>(QString::fromLatin1(name));
+    ASSERT_NE(a, nullptr) << name;
+    EXPECT_EQ(a->isEnabled(), enabled) << name;
+  }
 }
 
 TEST(LayerMenu, StaleStatesNeverDeleteTheBackgroundOrMergeIntoNothing) {

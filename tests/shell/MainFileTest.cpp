@@ -273,6 +273,63 @@ TEST_F(MainFileTest, JpegOrientationOpensTurnedAndIsKeptOnSave) {
   }
 }
 
+// A photo-sized layer is copied for the save in bands on the pool: the file
+// must be what the formats road writes from the layer itself, the key colour
+// of a transparent layer included.
+TEST_F(MainFileTest, PhotoSizedSaveWritesTheLayersOwnPixels) {
+  const auto bytes = [](const std::string& Name) {
+    std::ifstream in(Name, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  TBitmap picture(1301, 901, TPixelFormat::pf24bit);  // over a million pixels, padded rows
+  uint32_t seed = 7;
+  for (int y = 0; y < picture.Height(); ++y) {
+    uint8_t* p = picture.ScanLine(y);
+    for (int x = 0; x < 3 * picture.Width(); ++x) {
+      seed = seed * 1103515245u + 12345u;
+      p[x] = uint8_t((x + y) / 7 + (seed >> 29));
+    }
+  }
+  const std::string src = File("photo.bmp");
+  {
+    std::string name = src;
+    TBitmap copy(picture);
+    ASSERT_EQ(SaveImageFile(name, copy, std::string()), 1);
+  }
+  for (const bool keyed : {false, true}) {
+    SCOPED_TRACE(keyed ? "transparent, png" : "opaque, bmp");
+    ASSERT_TRUE(form.OpenFile(src, true, false));
+    TBitmap& layer = Doc().Layers[0].Image;
+    if (keyed) {
+      layer.SetTransparentColor(PixelAt(layer, 5, 5));
+      layer.SetTransparent(true);
+    }
+    const std::string ext = keyed ? ".png" : ".bmp";
+    const std::string window = File("window" + ext), alone = File("alone" + ext);
+    ASSERT_EQ(form.SaveDocument(ActiveDocumentForm(), window), 1);
+    if (keyed) {
+      // The window's PNG options may differ from the bare writer's: compare
+      // what the files hold.
+      TBitmap a, b;
+      std::string wn = window, self = src;
+      ASSERT_GT(OpenImageFile(wn, a, std::string()), 0);
+      EXPECT_TRUE(a.Transparent());
+      EXPECT_EQ(a.TransparentColor(), layer.TransparentColor());
+      ASSERT_GT(OpenImageFile(self, b, std::string()), 0);
+      ASSERT_EQ(a.Width(), b.Width());
+      ASSERT_EQ(a.Height(), b.Height());
+      for (int y = 0; y < a.Height(); ++y)
+        ASSERT_EQ(std::memcmp(a.ScanLine(y), b.ScanLine(y), size_t(3 * a.Width())), 0) << "row " << y;
+    } else {
+      std::string name = alone;
+      TBitmap copy(layer);
+      ASSERT_EQ(SaveImageFile(name, copy, std::string()), 1);
+      EXPECT_EQ(bytes(window), bytes(alone));
+    }
+    CloseDocuments();
+  }
+}
+
 // The open dialog's preview turns the picture as opening it does.
 TEST_F(MainFileTest, PreviewTurnsByTheOrientationAsOpeningDoes) {
   if (!HavePillow()) GTEST_SKIP() << "Pillow is not installed";

@@ -9,8 +9,14 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <string>
+#include <vector>
+
 #include "MainWindowDriving.h"
 #include "document/window/ImgForm.h"
+#include "dialogs/image/Adapt.h"
+#include "dialogs/image/Rec.h"
+#include "dialogs/image/Redim.h"
 #include "shell/MainForm.h"
 
 namespace {
@@ -91,6 +97,56 @@ TEST(MainPopups, EmptyAreaPopupStatesAndCommands) {
 
   // "Fermer tout" from the popup closes the unmodified documents.
   PopFormItem(form, "PopFormFermer")->trigger();
+  QTest::qWait(50);
+  EXPECT_TRUE(DocumentList().empty());
+}
+
+// The object names of a popup's entries, "-" for a separator.
+std::vector<std::string> Names(const QMenu* Menu) {
+  std::vector<std::string> out;
+  for (const QAction* a : Menu->actions())
+    out.push_back(a->isSeparator() ? "-" : (a->menu() ? a->menu() : static_cast<const QObject*>(a))->objectName().toStdString());
+  return out;
+}
+
+TEST(MainPopups, TheImagePopupSavesClosesAndOpensTheSizeDialogs) {
+  TProgramFolder program;
+  TMainForm form{{QStringLiteral("-noplugins")}};
+  form.resize(900, 700);
+  TNewImgForm* doc = OpenAndShow(program, form, PlainPicture(40, 30));
+  ASSERT_TRUE(doc);
+  const std::vector<std::string> expected = {
+      "PopImgUndo", "PopImgRedo", "-", "PopImgEnregistrer", "PopImgEnregistrerSous", "PopImgFermer", "-",
+      "PopImgCopier", "PopImgCopierFusion", "PopImgColler", "-", "PopImgSelAll", "PopImgForme", "-",
+      "PopImgRedim", "PopImgZone", "PopImgAdapter"};
+  EXPECT_EQ(Names(form.PopImg), expected);
+  const auto item = [&form](const char* Name) { return form.PopImg->findChild<QAction*>(QString::fromLatin1(Name)); };
+
+  // Save as the tool bar's save button: only a changed picture.
+  emit form.PopImg->aboutToShow();
+  EXPECT_FALSE(item("PopImgEnregistrer")->isEnabled());
+  doc->ExtraModified = true;
+  emit form.PopImg->aboutToShow();
+  EXPECT_TRUE(item("PopImgEnregistrer")->isEnabled());
+  doc->ExtraModified = false;
+
+  // The size items open the Image menu's dialogs.
+  item("PopImgRedim")->trigger();
+  ASSERT_TRUE(form.RedimForm);
+  EXPECT_TRUE(form.RedimForm->isVisible());
+  form.RedimForm->hide();
+  item("PopImgAdapter")->trigger();
+  ASSERT_TRUE(form.AdapterForm);
+  EXPECT_TRUE(form.AdapterForm->isVisible());
+  form.AdapterForm->hide();
+  item("PopImgZone")->trigger();
+  ASSERT_TRUE(form.RecadrerForm);
+  EXPECT_TRUE(form.RecadrerForm->isVisible());
+  form.RecadrerForm->hide();
+  QTest::qWait(20);
+
+  // Close shuts the unchanged picture.
+  item("PopImgFermer")->trigger();
   QTest::qWait(50);
   EXPECT_TRUE(DocumentList().empty());
 }

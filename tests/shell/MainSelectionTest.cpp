@@ -32,6 +32,7 @@
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
 #include "pixel/Pixel24.h"
+#include "platform/core/Texts.h"
 #include "platform/ui/InputState.h"
 #include "shell/MainForm.h"
 #include "shell/SelectionRules.h"
@@ -394,17 +395,17 @@ TEST_F(MainSelection, SelectLayerTakesItsBoundsOrItsTracedAlpha) {
 struct TPopupCase {
   const char* What;
   bool Indexed, Locked, Hidden, TransparentBackground, Inverted;
-  bool Transform, Duplicate, Smoothing;
+  bool Transform, Duplicate, Smoothing, Crop;
 };
 
 TEST_F(MainSelection, SelectionPopupStatesFollowTheDocument) {
   const TPopupCase cases[] = {
-      {"true colour", false, false, false, false, false, true, true, true},
-      {"locked layer", false, true, false, false, false, true, true, true},
-      {"hidden layer", false, false, true, false, false, false, false, true},
-      {"transparent background", false, false, false, true, false, true, false, true},
-      {"inverted", false, false, false, false, true, false, true, true},
-      {"indexed", true, false, false, false, false, false, false, false},
+      {"true colour", false, false, false, false, false, true, true, true, true},
+      {"locked layer", false, true, false, false, false, true, true, true, false},
+      {"hidden layer", false, false, true, false, false, false, false, true, false},
+      {"transparent background", false, false, false, true, false, true, false, true, true},
+      {"inverted", false, false, false, false, true, false, true, true, false},
+      {"indexed", true, false, false, false, false, false, false, false, true},
   };
   for (const auto& c : cases) {
     TLayeredDocument& d = doc->Image->Document();
@@ -422,7 +423,45 @@ TEST_F(MainSelection, SelectionPopupStatesFollowTheDocument) {
     EXPECT_EQ(form.PopSelLissage->menuAction()->isEnabled(), c.Smoothing) << c.What;
     // The Edit menu's "Copier" needs a visible layer.
     EXPECT_EQ(Named(form, "PopSelCopier")->isEnabled(), !c.Hidden) << c.What;
+    // On the background the crop is the image's.
+    EXPECT_EQ(Named(form, "PopSelRecadrer")->isEnabled(), c.Crop) << c.What;
+    EXPECT_EQ(Named(form, "PopSelRecadrer")->text().toStdString(), GetTrMnuCropImage) << c.What;
   }
+  // An indexed image crops only to a rectangle.
+  TLayeredDocument& d = doc->Image->Document();
+  d.Layers[0].Locked = 0;
+  d.Layers[0].Visible = 1;
+  form.SetColorCount(256);
+  form.HideSelection();
+  form.SetSelectionShape(ssEllipse, false, 1);
+  Sel().SetSelRect(TRect{10, 10, 50, 50});
+  form.ShowSelection();
+  Open(form.PopSel);
+  EXPECT_FALSE(Named(form, "PopSelRecadrer")->isEnabled());
+}
+
+TEST_F(MainSelection, PopupCropCutsTheLayerOnALayerAndTheImageOnTheBackground) {
+  TLayeredDocument& d = doc->Image->Document();
+  const int width = d.Layers[0].Image.Width();
+  AddMaskedLayer(5, 5, 60, 40, [](int, int) { return 0; });
+  ASSERT_EQ(d.CurrentLayerIndex, 1);
+  SelectRect(TRect{10, 10, 30, 30});
+  Open(form.PopSel);
+  QAction* crop = Named(form, "PopSelRecadrer");
+  EXPECT_EQ(crop->text().toStdString(), GetTrMnuCropLayer);
+  ASSERT_TRUE(crop->isEnabled());
+  crop->trigger();
+  EXPECT_EQ(d.Layers[1].Image.Width(), 20);
+  EXPECT_EQ(d.Layers[0].Image.Width(), width) << "the background stays";
+  EXPECT_EQ(form.ActiveUndoList()->Current()->Caption, GetTrMnuCropLayer);
+
+  d.SetCurrentLayerIndex(0);
+  SelectRect(TRect{10, 10, 30, 25});
+  Open(form.PopSel);
+  EXPECT_EQ(crop->text().toStdString(), GetTrMnuCropImage);
+  crop->trigger();
+  EXPECT_EQ(d.Layers[0].Image.Width(), 20);
+  EXPECT_EQ(d.Layers[0].Image.Height(), 15);
 }
 
 TEST_F(MainSelection, PopupDuplicateAndTransformMakeLayers) {

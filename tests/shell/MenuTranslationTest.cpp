@@ -33,20 +33,6 @@ struct TextsReset {
   ~TextsReset() { ResetTextsForTesting(); }
 };
 
-// Items and buttons the tables name that the window does not have yet: their
-// menus and bars are being built elsewhere. Empty this list as they land.
-const std::set<std::string> kNotBuiltYet = {
-    // the main tool bar's file and tool buttons (the bar holds the menu
-    // actions themselves)
-    "BtnAuto", "BtnEnregistrer", "BtnExplore", "BtnImprimer", "BtnNew", "BtnOuvrir", "BtnParams", "BtnTwain",
-    // the Layer menu's edge, gradient and transparency items
-    "MenuCalqueBordDechire", "MenuCalqueBordFlou", "MenuCalqueBordLisser", "MenuCalqueDegradeRadial1",
-    "MenuCalqueDegradeRadial2", "MenuCalqueTransp",
-    // the image popup's file and size items, the selection popup's crop, the zoom box's <Auto>
-    "PopImgAdapter", "PopImgEnregistrer", "PopImgEnregistrerSous", "PopImgFermer", "PopImgRedim",
-    "PopImgZone", "PopSelRecadrer", "PopZoomAuto",
-};
-
 std::string Text(const QAction* A) { return A ? A->text().toStdString() : "<none>"; }
 std::string Hint(const QObject* B) { return B ? ButtonHint(B).toStdString() : "<none>"; }
 
@@ -105,11 +91,8 @@ TEST_F(MenuTranslation, EveryNameOfTheTablesIsAnObjectOfTheRealWindows) {
   std::sort(missing.begin(), missing.end());
   missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
   std::string report;
-  for (const std::string& m : missing)
-    if (!kNotBuiltYet.count(m)) report += "  \"" + m + "\",\n";
+  for (const std::string& m : missing) report += "  \"" + m + "\",\n";
   EXPECT_EQ(report, "") << "names of the tables the windows lack";
-  for (const std::string& m : kNotBuiltYet)
-    EXPECT_TRUE(std::find(missing.begin(), missing.end(), m) != missing.end()) << m << " exists now: drop it from the list";
 }
 
 TEST_F(MenuTranslation, WithoutALibraryMenusKeepTheirTextsAndHintsComeFromTheFrenchCaptions) {
@@ -151,6 +134,9 @@ TEST_F(MenuTranslation, ALibrarysTextsGoOnTheItemsInTheirForms) {
   GetTrLblContour = "contour";
   GetTrMnuFilter = "Filter";
   GetTrMnuTransform = "Transform";
+  GetTrMnuNew = "New";
+  GetTrMnuImageSize = "Image size";
+  GetTrLblStepAuto = "<Auto step>";
   Translate();
 
   const struct {
@@ -172,6 +158,8 @@ TEST_F(MenuTranslation, ALibrarysTextsGoOnTheItemsInTheirForms) {
       {"Menu8bfFiltre", "Filter 8BF"},
       {"PopFormOuvrir", "Ouvrir..."},                 // a popup's own item
       {"PopSelTransform", "Transform"},               // a popup's sub-menu
+      {"PopImgRedim", "Image size..."},               // the image popup's size dialogs
+      {"PopZoomAuto", "<Auto step>"},                 // the zoom box's first entry
   };
   for (const auto& c : cases)
     if (QAction* a = Item(c.item)) EXPECT_EQ(Text(a), c.caption) << c.item;
@@ -187,6 +175,8 @@ TEST_F(MenuTranslation, ALibrarysTextsGoOnTheItemsInTheirForms) {
   }
   // The tool-bar hints follow the translated captions.
   if (QObject* b = Button("BtnText")) EXPECT_EQ(Hint(b).rfind("Text", 0), 0u) << Hint(b);
+  EXPECT_EQ(Hint(Button("BtnNew")), "New [Ctrl+N]");
+  EXPECT_EQ(Hint(Button("BtnRedim")), "Image size");
 }
 
 TEST_F(MenuTranslation, QuickAdjustHintsSplitTheTranslatedCaptionsAtTheirSlash) {

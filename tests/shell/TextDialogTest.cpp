@@ -631,7 +631,7 @@ TEST(LayerMenuAlphaPaste, TheLayerMenusItemPastesTheClipboardIntoTheLayersAlpha)
   TBitmap greyBitmap;
   NewBitmap24(greyBitmap, 20, 10, 0x404040);
   ClipboardData().Put(&greyBitmap, nullptr, 0);
-  QMenu* alpha = w.form.MenuCalque->findChild<QMenu*>(QStringLiteral("MenuCalqueTransparence"));
+  QMenu* alpha = w.form.MenuCalque->findChild<QMenu*>(QStringLiteral("MenuCalqueTransp"));
   ASSERT_NE(alpha, nullptr);
   QAction* paste = alpha->findChild<QAction*>(QStringLiteral("MenuEditionCollageAlpha"));
   ASSERT_NE(paste, nullptr);

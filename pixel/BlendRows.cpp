@@ -1,0 +1,430 @@
+#include "pixel/BlendRows.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "pixel/BlendModes.h"
+#include "pixel/InstructionSet.h"
+
+using namespace blend_detail;
+
+// The vector helpers are always inlined, so no vector crosses a call and the
+// note about the ABI of 256-bit arguments without AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace {
+
+#define BRW_ALWAYS_INLINE inline __attribute__((always_inline))
+
+// The loops are written once on GCC vector types of 256 bits (the AVX2
+// form keeps each in one register, the baseline form in two halves); the
+// operators keep C's integer semantics, so each lane computes exactly what
+// the scalar formula does.
+typedef uint8_t VB __attribute__((vector_size(16)));
+typedef uint16_t VW __attribute__((vector_size(32)));
+typedef uint32_t VD __attribute__((vector_size(64)));
+typedef uint8_t VB8 __attribute__((vector_size(8)));
+typedef uint8_t VB32 __attribute__((vector_size(32)));
+typedef int32_t VI __attribute__((vector_size(32)));
+typedef float VF __attribute__((vector_size(32)));
+
+BRW_ALWAYS_INLINE VB Load16(const uint8_t* p) {
+  VB v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+BRW_ALWAYS_INLINE void Store16(uint8_t* p, VB v) { std::memcpy(p, &v, sizeof v); }
+BRW_ALWAYS_INLINE VW Wide(VB v) { return __builtin_convertvector(v, VW); }
+BRW_ALWAYS_INLINE VB Narrow(const VW& v) { return __builtin_convertvector(v, VB); }
+
+// ---- Modes that work channel by channel: sixteen bytes at a time.
+
+template <int Mode>
+BRW_ALWAYS_INLINE VB Channel16(VB s, VB d) {
+  if constexpr (Mode == 0) {
+    return s;
+  } else if constexpr (Mode == 2) {
+    return s < d ? s : d;
+  } else if constexpr (Mode == 3) {
+    return s > d ? s : d;
+  } else if constexpr (Mode == 4) {
+    const VW x = (255 - Wide(s)) * (255 - Wide(d));  // at most 65025
+    return Narrow(255 - x / 255);
+  } else if constexpr (Mode == 5) {
+    return (s > d ? s : d) - (s < d ? s : d);
+  } else if constexpr (Mode == 6) {
+    return Narrow((Wide(s) * Wide(d)) >> 8);
+  } else {
+    static_assert(Mode == 7);
+    const VD dd = __builtin_convertvector(d, VD), ss = __builtin_convertvector(s, VD);
+    const VD v = (dd * (dd + ss)) >> 8;
+    const VD top = VD{} + 255;
+    return __builtin_convertvector(v < top ? v : top, VB);
+  }
+}
+
+// The scalar function of a channel mode, for the bytes after the last
+// whole vector.
+template <int Mode>
+BRW_ALWAYS_INLINE uint8_t Channel1(int s, int d) {
+  if constexpr (Mode == 0) return uint8_t(s);
+  else if constexpr (Mode == 2) return TMinOp::C(s, d);
+  else if constexpr (Mode == 3) return TMaxOp::C(s, d);
+  else if constexpr (Mode == 4) return TScreenOp::C(s, d);
+  else if constexpr (Mode == 5) return TDifferenceOp::C(s, d);
+  else if constexpr (Mode == 6) return TMultiplyOp::C(s, d);
+  else return TOverlayOp::C(s, d);
+}
+
+template <int Mode>
+BRW_ALWAYS_INLINE void ChannelRowBody(const uint8_t* S, const uint8_t* D, uint8_t* R, int N) {
+  const size_t bytes = size_t(N) * 3;
+  size_t i = 0;
+  for (; i + 16 <= bytes; i += 16) Store16(R + i, Channel16<Mode>(Load16(S + i), Load16(D + i)));
+  for (; i < bytes; ++i) R[i] = Channel1<Mode>(S[i], D[i]);
+}
+
+// ---- Modes through hue, saturation and value: eight pixels at a time.
+
+BRW_ALWAYS_INLINE VI Max(const VI& a, const VI& b) { return a > b ? a : b; }
+BRW_ALWAYS_INLINE VI Min(const VI& a, const VI& b) { return a < b ? a : b; }
+
+// n div d truncated toward zero, for |n| < 2^24 and 1 <= d <= 255: the
+// single-precision quotient of such integers is never rounded across an
+// integer (its distance to the next integer is at least 1/d, far more than
+// half a unit in the last place below 2^16), so its truncation is exact.
+BRW_ALWAYS_INLINE VI DivSmall(const VI& n, const VI& d) {
+  return __builtin_convertvector(__builtin_convertvector(n, VF) / __builtin_convertvector(d, VF), VI);
+}
+// n div 255 for 0 <= n <= 65025 and n div 15300 for 0 <= n <= 60 x 65025,
+// as the truncated single-precision product with the rounded reciprocal:
+// checked against the integer division for every n of both ranges.
+BRW_ALWAYS_INLINE VI DivConst(const VI& n, float reciprocal) {
+  return __builtin_convertvector(__builtin_convertvector(n, VF) * reciprocal, VI);
+}
+
+struct TRgb8 {
+  VI B, G, R;
+};
+
+// Pixels k = 0..7 of 24 bytes.
+BRW_ALWAYS_INLINE TRgb8 Load8(const uint8_t* p) {
+  VB32 v = {};
+  std::memcpy(&v, p, 24);
+  const VB8 b = __builtin_shufflevector(v, v, 0, 3, 6, 9, 12, 15, 18, 21);
+  const VB8 g = __builtin_shufflevector(v, v, 1, 4, 7, 10, 13, 16, 19, 22);
+  const VB8 r = __builtin_shufflevector(v, v, 2, 5, 8, 11, 14, 17, 20, 23);
+  return {__builtin_convertvector(b, VI), __builtin_convertvector(g, VI), __builtin_convertvector(r, VI)};
+}
+
+BRW_ALWAYS_INLINE void Store8(uint8_t* p, const TRgb8& c) {
+  const VB8 b = __builtin_convertvector(c.B, VB8), g = __builtin_convertvector(c.G, VB8),
+            r = __builtin_convertvector(c.R, VB8);
+  typedef uint8_t VB16 __attribute__((vector_size(16)));
+  const VB16 bg = __builtin_shufflevector(b, g, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const VB16 rr = __builtin_shufflevector(r, r, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+  const VB32 out = __builtin_shufflevector(bg, rr, 0, 8, 16, 1, 9, 17, 2, 10, 18, 3, 11, 19, 4, 12, 20, 5, 13, 21,
+                                           6, 14, 22, 7, 15, 23, 0, 0, 0, 0, 0, 0, 0, 0);
+  std::memcpy(p, &out, 24);
+}
+
+// HsvValue, HsvSaturation and HsvHue of BlendModes.h, lane by lane.
+BRW_ALWAYS_INLINE VI ValueOf(const TRgb8& c) { return Max(Max(c.R, c.G), c.B); }
+BRW_ALWAYS_INLINE VI SaturationOf(const TRgb8& c) {
+  const VI v = ValueOf(c), d = v - Min(Min(c.R, c.G), c.B);
+  return DivSmall(d * 255, Max(v, VI{} + 1));  // v = 0 only with d = 0
+}
+BRW_ALWAYS_INLINE VI HueOf(const TRgb8& c) {
+  const VI zero = {};
+  const VI v = ValueOf(c), d = v - Min(Min(c.R, c.G), c.B);
+  const VI num = c.R == v ? c.G - c.B : (c.G == v ? c.B - c.R : c.R - c.G);
+  const VI off = c.R == v ? zero : (c.G == v ? zero + 120 : zero + 240);
+  VI h = DivSmall(num * 60, Max(d, zero + 1)) + off;
+  h = h < 0 ? h + 360 : h;
+  return d == 0 ? zero : h;
+}
+
+// HSVToRGB (ColorUtils) for hues 0..359, lane by lane.
+BRW_ALWAYS_INLINE TRgb8 FromHsv(const VI& H, const VI& S, const VI& V) {
+  const VI sector = (H * 1093) >> 16;  // H div 60 for 0 <= H < 360
+  const VI f = H - sector * 60;
+  const VI sv = S * V;
+  const VI p = V - DivConst(sv, 1.0f / 255.0f);
+  const VI q = V - DivConst(sv * f, 1.0f / 15300.0f);
+  const VI t = V - DivConst(sv * (60 - f), 1.0f / 15300.0f);
+  const VI s0 = sector == 0, s1 = sector == 1, s2 = sector == 2, s3 = sector == 3, s4 = sector == 4,
+           s5 = sector == 5;
+  VI r = (s0 | s5) ? V : (s1 ? q : ((s2 | s3) ? p : t));
+  VI g = (s1 | s2) ? V : (s0 ? t : (s3 ? q : p));
+  VI b = (s3 | s4) ? V : ((s0 | s1) ? p : (s2 ? t : q));
+  const VI grey = (S == 0) | (V == 0);
+  r = grey ? V : r;
+  g = grey ? V : g;
+  b = grey ? V : b;
+  return {b, g, r};
+}
+
+// The parts of one source colour, taken once for a whole run.
+struct TSourceParts {
+  int H, S, V;
+};
+
+template <bool HueOfS, bool SatOfS, bool ValOfS, bool OneSource>
+BRW_ALWAYS_INLINE void Hsv8(const uint8_t* S, const TSourceParts& sp, const uint8_t* D, uint8_t* R) {
+  const TRgb8 d = Load8(D);
+  VI h, s, v;
+  if constexpr (OneSource) {
+    h = HueOfS ? VI{} + sp.H : HueOf(d);
+    s = SatOfS ? VI{} + sp.S : SaturationOf(d);
+    v = ValOfS ? VI{} + sp.V : ValueOf(d);
+  } else {
+    const TRgb8 src = Load8(S);
+    h = HueOf(HueOfS ? src : d);
+    s = SaturationOf(SatOfS ? src : d);
+    v = ValueOf(ValOfS ? src : d);
+  }
+  Store8(R, FromHsv(h, s, v));
+}
+
+template <bool HueOfS, bool SatOfS, bool ValOfS, bool OneSource>
+BRW_ALWAYS_INLINE void HsvRowBody(const uint8_t* S, const TSourceParts& sp, const uint8_t* D, uint8_t* R,
+                                  int N) {
+  int i = 0;
+  for (; i + 8 <= N; i += 8)
+    Hsv8<HueOfS, SatOfS, ValOfS, OneSource>(OneSource ? S : S + 3 * i, sp, D + 3 * i, R + 3 * i);
+  if (i < N) {
+    // The last pixels through padded copies.
+    uint8_t s[24] = {}, d[24] = {}, r[24];
+    const size_t bytes = size_t(N - i) * 3;
+    if (!OneSource) std::memcpy(s, S + 3 * i, bytes);
+    std::memcpy(d, D + 3 * i, bytes);
+    Hsv8<HueOfS, SatOfS, ValOfS, OneSource>(s, sp, d, r);
+    std::memcpy(R + 3 * i, r, bytes);
+  }
+}
+
+template <int Mode, bool OneSource>
+BRW_ALWAYS_INLINE void ModeRowBody(const uint8_t* S, const TSourceParts& sp, const uint8_t* D, uint8_t* R,
+                                   int N) {
+  if constexpr (Mode == 8) HsvRowBody<true, false, false, OneSource>(S, sp, D, R, N);
+  else if constexpr (Mode == 9) HsvRowBody<false, true, false, OneSource>(S, sp, D, R, N);
+  else if constexpr (Mode == 10) HsvRowBody<false, false, true, OneSource>(S, sp, D, R, N);
+  else if constexpr (Mode == 11) HsvRowBody<true, true, false, OneSource>(S, sp, D, R, N);
+  else ChannelRowBody<Mode>(S, D, R, N);
+}
+
+// ---- Mixing a result into the destination.
+
+BRW_ALWAYS_INLINE void MixRow100Body(uint8_t* D, const uint8_t* R, int Percent, int Bytes) {
+  const size_t n = size_t(Bytes);
+  size_t i = 0;
+  const VW w = VW{} + uint16_t(Percent);
+  for (; i + 16 <= n; i += 16) {
+    const VW d = Wide(Load16(D + i)), r = Wide(Load16(R + i));
+    const VW q = ((r > d ? r : d) - (r < d ? r : d)) * w / 100;  // at most 25500 before the division
+    Store16(D + i, Narrow(r >= d ? d + q : d - q));
+  }
+  for (; i < n; ++i) D[i] = pixel_detail::Mix100(D[i], R[i], Percent);
+}
+
+BRW_ALWAYS_INLINE void MixRowWeighted100Body(uint8_t* D, const uint8_t* R, const uint8_t* W, int Bytes) {
+  const size_t n = size_t(Bytes);
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const VW d = Wide(Load16(D + i)), r = Wide(Load16(R + i)), w = Wide(Load16(W + i));
+    const VW q = ((r > d ? r : d) - (r < d ? r : d)) * w / 100;  // at most 25500 before the division
+    Store16(D + i, Narrow(r >= d ? d + q : d - q));
+  }
+  for (; i < n; ++i) D[i] = pixel_detail::Mix100(D[i], R[i], W[i]);
+}
+
+BRW_ALWAYS_INLINE void MixRow255Body(uint8_t* D, const uint8_t* R, const uint8_t* W, int Bytes) {
+  const size_t n = size_t(Bytes);
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const VW d = Wide(Load16(D + i)), r = Wide(Load16(R + i)), w = Wide(Load16(W + i));
+    const VW q = ((r > d ? r : d) - (r < d ? r : d)) * w / 255;  // at most 65025 before the division
+    Store16(D + i, Narrow(r >= d ? d + q : d - q));
+  }
+  for (; i < n; ++i) D[i] = pixel_detail::Mix255(D[i], R[i], W[i]);
+}
+
+// ---- Weights per pixel, spread to the three bytes.
+
+// The first bytes of sixteen pixels (48 bytes).
+BRW_ALWAYS_INLINE VB FirstBytes16(const uint8_t* p) {
+  const VB v0 = Load16(p), v1 = Load16(p + 16), v2 = Load16(p + 32);
+  const VB a = __builtin_shufflevector(v0, v1, 0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 0, 0, 0, 0, 0);
+  return __builtin_shufflevector(a, v2, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17, 20, 23, 26, 29);
+}
+
+// Byte k of W to the three bytes of pixel k (48 bytes).
+BRW_ALWAYS_INLINE void Spread16(VB w, uint8_t* out) {
+  Store16(out, __builtin_shufflevector(w, w, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5));
+  Store16(out + 16, __builtin_shufflevector(w, w, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10));
+  Store16(out + 32, __builtin_shufflevector(w, w, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15));
+}
+
+// Vectors: the byte shuffles need AVX2's (SSSE3's) byte permutation; the
+// baseline form runs the scalar loop, which is faster there.
+template <bool Vectors>
+BRW_ALWAYS_INLINE void MaskWeightRowBody(const uint8_t* M, int Percent, uint8_t* W, int N) {
+  int i = 0;
+  const VW p = VW{} + uint16_t(Percent);
+  for (; Vectors && i + 16 <= N; i += 16)
+    Spread16(Narrow((255 - Wide(FirstBytes16(M + 3 * i))) * p / 100), W + 3 * i);  // at most 25500
+  for (; i < N; ++i) W[3 * i] = W[3 * i + 1] = W[3 * i + 2] = uint8_t((255 - M[3 * i]) * Percent / 100);
+}
+
+template <bool Vectors>
+BRW_ALWAYS_INLINE void ShadowWeightRowBody(const uint8_t* T, const uint8_t* L, int Percent, uint8_t* W, int N) {
+  int i = 0;
+  const VW p = VW{} + uint16_t(Percent);
+  for (; Vectors && i + 16 <= N; i += 16) {
+    VW e = 255 - Wide(FirstBytes16(T + 3 * i));
+    if (L) e = Wide(FirstBytes16(L + 3 * i)) * e / 255;  // at most 65025
+    Spread16(Narrow(p * e / 255), W + 3 * i);            // at most 25500
+  }
+  for (; i < N; ++i) {
+    int e = 255 - T[3 * i];
+    if (L) e = L[3 * i] * e / 255;
+    W[3 * i] = W[3 * i + 1] = W[3 * i + 2] = uint8_t(Percent * e / 255);
+  }
+}
+
+// ---- The forms for each instruction set.
+
+typedef void (*TRowFn)(const uint8_t*, const TSourceParts&, const uint8_t*, uint8_t*, int);
+
+#define BRW_ROW_FORMS(SUFFIX, TARGET, SHUFFLES)                                                                \
+  template <int Mode, bool OneSource>                                                                  \
+  TARGET void ModeRow##SUFFIX(const uint8_t* S, const TSourceParts& sp, const uint8_t* D, uint8_t* R, \
+                              int N) {                                                                 \
+    ModeRowBody<Mode, OneSource>(S, sp, D, R, N);                                                      \
+  }                                                                                                    \
+  TARGET void MixRow100##SUFFIX(uint8_t* D, const uint8_t* R, int Percent, int Bytes) {                \
+    MixRow100Body(D, R, Percent, Bytes);                                                               \
+  }                                                                                                    \
+  TARGET void MixRow255##SUFFIX(uint8_t* D, const uint8_t* R, const uint8_t* W, int Bytes) {           \
+    MixRow255Body(D, R, W, Bytes);                                                                     \
+  }                                                                                                    \
+  TARGET void MaskWeightRow##SUFFIX(const uint8_t* M, int Percent, uint8_t* W, int N) {                \
+    MaskWeightRowBody<SHUFFLES>(M, Percent, W, N);                                                     \
+  }                                                                                                    \
+  TARGET void ShadowWeightRow##SUFFIX(const uint8_t* T, const uint8_t* L, int Percent, uint8_t* W,      \
+                                      int N) {                                                         \
+    ShadowWeightRowBody<SHUFFLES>(T, L, Percent, W, N);                                                \
+  }                                                                                                    \
+  TARGET void MixRowWeighted100##SUFFIX(uint8_t* D, const uint8_t* R, const uint8_t* W, int Bytes) {   \
+    MixRowWeighted100Body(D, R, W, Bytes);                                                             \
+  }                                                                                                    \
+  template <bool OneSource>                                                                            \
+  constexpr TRowFn ModeRows##SUFFIX[BlendModeCount] = {                                                \
+      ModeRow##SUFFIX<0, OneSource>,  nullptr,                         ModeRow##SUFFIX<2, OneSource>,  \
+      ModeRow##SUFFIX<3, OneSource>,  ModeRow##SUFFIX<4, OneSource>,  ModeRow##SUFFIX<5, OneSource>,   \
+      ModeRow##SUFFIX<6, OneSource>,  ModeRow##SUFFIX<7, OneSource>,  ModeRow##SUFFIX<8, OneSource>,   \
+      ModeRow##SUFFIX<9, OneSource>,  ModeRow##SUFFIX<10, OneSource>, ModeRow##SUFFIX<11, OneSource>};
+
+BRW_ROW_FORMS(Avx2, __attribute__((target("avx2"))), true)
+BRW_ROW_FORMS(Baseline, , false)
+
+struct TRowLoops {
+  const TRowFn* Rows;
+  const TRowFn* RowsOneSource;
+  decltype(&MixRow100Baseline) Mix100;
+  decltype(&MixRow255Baseline) Mix255;
+  decltype(&MixRowWeighted100Baseline) MixWeighted100;
+  decltype(&MaskWeightRowBaseline) MaskWeights;
+  decltype(&ShadowWeightRowBaseline) ShadowWeights;
+};
+
+// AVX-512 runs the AVX2 form: these lanes are bytes and words, and 256 bits
+// already hold a block.
+const TRowLoops& RowLoops() noexcept {
+  static const TRowLoops avx2{ModeRowsAvx2<false>, ModeRowsAvx2<true>, MixRow100Avx2, MixRow255Avx2,
+                              MixRowWeighted100Avx2, MaskWeightRowAvx2, ShadowWeightRowAvx2};
+  static const TRowLoops baseline{ModeRowsBaseline<false>, ModeRowsBaseline<true>, MixRow100Baseline,
+                                  MixRow255Baseline, MixRowWeighted100Baseline, MaskWeightRowBaseline,
+                                  ShadowWeightRowBaseline};
+  static const TRowLoops& loops = *PickForInstructionSet(&baseline, &avx2, &avx2);
+  return loops;
+}
+
+int RowMode(int Mode) {
+  const int m = Mode & 0x7F;
+  return m < BlendModeCount ? m : 0;
+}
+
+}  // namespace
+
+namespace blend_rows {
+
+void ResultRow(int Mode, const uint8_t* S, const uint8_t* D, uint8_t* R, int N) {
+  if (N <= 0) return;
+  const int m = RowMode(Mode);
+  if (m == 1) return;  // "Diffusion" has no row form
+  RowLoops().Rows[m](S, TSourceParts{}, D, R, N);
+}
+
+void PrepareOneSource(TOneSource& Source, int Mode, TPixel24 S) {
+  Source.Mode = RowMode(Mode);
+  Source.S = S;
+  Source.Hue = HsvHue(S);
+  Source.Saturation = HsvSaturation(S);
+  Source.Value = HsvValue(S);
+  if (Source.Mode == 11) {
+    // A grey of value v has that value.
+    for (int v = 0; v < 256; ++v) {
+      const TPixel24 r = TColour::Blend(S, TPixel24{uint8_t(v), uint8_t(v), uint8_t(v)});
+      std::memcpy(Source.ByValue + 3 * v, &r, 3);
+    }
+  } else if (Source.Mode < 8) {
+    for (int i = 0; i < TOneSource::Block; ++i) std::memcpy(Source.Row + 3 * i, &S, 3);
+  }
+}
+
+void ResultRowOneSource(const TOneSource& Source, const uint8_t* D, uint8_t* R, int N) {
+  if (N <= 0) return;
+  const int m = Source.Mode;
+  if (m == 1) return;  // "Diffusion" has no row form
+  if (m == 11) {
+    for (int i = 0; i < N; ++i, D += 3, R += 3) std::memcpy(R, Source.ByValue + 3 * std::max({D[0], D[1], D[2]}), 3);
+    return;
+  }
+  if (m >= 8) {
+    const TSourceParts sp{Source.Hue, Source.Saturation, Source.Value};
+    RowLoops().RowsOneSource[m](nullptr, sp, D, R, N);
+    return;
+  }
+  for (int i = 0; i < N; i += TOneSource::Block)
+    RowLoops().Rows[m](Source.Row, TSourceParts{}, D + 3 * size_t(i), R + 3 * size_t(i),
+                       std::min(TOneSource::Block, N - i));
+}
+
+void ResultRowColour(int Mode, TPixel24 S, const uint8_t* D, uint8_t* R, int N) {
+  TOneSource source;
+  PrepareOneSource(source, Mode, S);
+  ResultRowOneSource(source, D, R, N);
+}
+
+void MixRow100(uint8_t* D, const uint8_t* R, int Percent, int Bytes) {
+  if (Bytes > 0) RowLoops().Mix100(D, R, Percent, Bytes);
+}
+
+void MixRowWeighted100(uint8_t* D, const uint8_t* R, const uint8_t* W, int Bytes) {
+  if (Bytes > 0) RowLoops().MixWeighted100(D, R, W, Bytes);
+}
+
+void MixRow255(uint8_t* D, const uint8_t* R, const uint8_t* W, int Bytes) {
+  if (Bytes > 0) RowLoops().Mix255(D, R, W, Bytes);
+}
+
+void MaskWeightRow(const uint8_t* M, int Percent, uint8_t* W, int N) {
+  if (N > 0) RowLoops().MaskWeights(M, Percent, W, N);
+}
+
+void ShadowWeightRow(const uint8_t* T, const uint8_t* L, int Percent, uint8_t* W, int N) {
+  if (N > 0) RowLoops().ShadowWeights(T, L, Percent, W, N);
+}
+
+}  // namespace blend_rows
