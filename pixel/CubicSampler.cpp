@@ -3,7 +3,6 @@
 #include <immintrin.h>
 
 #include <cstdint>
-#include <cstring>
 
 #include "pixel/InstructionSet.h"
 
@@ -95,7 +94,7 @@ BRW_AVX2_INLINE __m256d AxisWeights(double V, int V0) {
   return K::Eval(_mm256_andnot_pd(_mm256_set1_pd(-0.0), d));
 }
 
-// One pixel's three bytes and the byte after them (or, with Shift, the byte
+// One pixel's three bytes and the byte after them (WidenShifted: the byte
 // before them dropped), widened to doubles.
 BRW_AVX2_INLINE __m256d Widen(const uint8_t* P) {
   return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_loadu_si32(P)));
