@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "pixel/CubicSampler.h"
 #include "pixel/Pixel24.h"
 #include "pixel/PixelFilters.h"
 #include "pixel/Progress.h"
@@ -238,24 +239,29 @@ void RotateBitmap(const TBitmap& Src, TBitmap& Dst, bool Grow, double Angle, TCo
         [&](int done) { return progress.Step(done); });
   };
   const TScanLinesManagerEx& m = sampler;
+  if (IsCubicKind(sampler.Interpolation())) {
+    // A row of source points at a time through the run sampler.
+    const TInterpolationKind kind = sampler.Interpolation();
+    ParallelRows(
+        0, NewH, 4,
+        [&](int b, int e) {
+          std::vector<double> xs(static_cast<size_t>(NewW)), ys(static_cast<size_t>(NewW));
+          for (int r = b; r < e; ++r) {
+            const double dy = r - dcy;
+            for (int i = 0; i < NewW; ++i) {
+              const double dx = i - dcx;
+              xs[size_t(i)] = dx * c - dy * s + scx;
+              ys[size_t(i)] = dx * s + dy * c + scy;
+            }
+            SampleCubicRun(m, kind, xs.data(), ys.data(), NewW, Row24(Dst, r));
+          }
+        },
+        [&](int done) { return progress.Step(done); });
+    return;
+  }
   switch (sampler.Interpolation()) {
     case ikNearest:
       rows([&m](TPixel24& p, double x, double y) { m.SampleNearest(p, x, y); });
-      break;
-    case ikBicubic:
-      rows([&m](TPixel24& p, double x, double y) {
-        m.SampleCubic(p, x, y, [](double t) { return BicubicKernel(t); });
-      });
-      break;
-    case ikMitchell:
-      rows([&m](TPixel24& p, double x, double y) {
-        m.SampleCubic(p, x, y, [](double t) { return MitchellKernel(t); });
-      });
-      break;
-    case ikLagrange:
-      rows([&m](TPixel24& p, double x, double y) {
-        m.SampleCubic(p, x, y, [](double t) { return LagrangeKernel(t); });
-      });
       break;
     default:
       rows([&m](TPixel24& p, double x, double y) { m.SampleBilinear(p, x, y); });

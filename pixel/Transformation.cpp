@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
+#include "pixel/CubicSampler.h"
 #include "pixel/Pixel24.h"
 #include "pixel/Progress.h"
 #include "pixel/RectUtils.h"
@@ -387,10 +389,36 @@ struct TRowRenderer {
     }
   }
 
+  // The cubic kinds on clamped edges, from a separate source: the points of a row that fall inside
+  // go through the run sampler together, then to their pixels.
+  void CubicRuns(int y0, int y1, const TScanLinesManagerEx& m) const {
+    const size_t width = static_cast<size_t>(R.Right - R.Left);
+    std::vector<double> xs(width), ys(width);
+    std::vector<int> columns(width);
+    std::vector<TPixel24> samples(width);
+    for (int y = y0; y < y1; ++y) {
+      TPixel24* d = reinterpret_cast<TPixel24*>(Dst.ScanLine(y));
+      size_t n = 0;
+      for (int x = R.Left; x < R.Right; ++x) {
+        double sx, sy;
+        map(x, y, sx, sy);
+        if (!m.IsInside(kind, sx, sy)) continue;
+        xs[n] = sx;
+        ys[n] = sy;
+        columns[n++] = x;
+      }
+      SampleCubicRun(m, kind, xs.data(), ys.data(), static_cast<int>(n), samples.data());
+      for (size_t i = 0; i < n; ++i) d[columns[i]] = samples[i];
+    }
+  }
+
   void operator()(int y0, int y1) const {
     TScanLinesManagerEx m(Src, WholeImageRect);
     m.EdgeClamp = clamp;
     m.SetInterpolation(kind);
+    // In place, a sample may read a pixel written earlier in its own row:
+    // that keeps the pixel-by-pixel loop.
+    if (clamp && &Src != &Dst && IsCubicKind(m.Interpolation())) return CubicRuns(y0, y1, m);
     switch (kind) {  // as SetInterpolation chose
       case ikNearest:
         return Rows(y0, y1, m, [](const TScanLinesManagerEx& s, TPixel24& p, double x,
