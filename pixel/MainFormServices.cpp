@@ -21,8 +21,7 @@ void EndProgress() {
 }
 
 bool InstallProgressCallbackOnce(TFilterProgressCallback Callback) {
-  TFilterProgressState& s = FilterProgressState();
-  if (s.Callback || !Callback) return false;
-  s.Callback = std::move(Callback);
+  if (FilterProgressState().Callback || !Callback) return false;
+  SetFilterProgressCallback(std::move(Callback));
   return true;
 }

@@ -1,6 +1,7 @@
 #include "pixel/Progress.h"
 
 #include <atomic>
+#include <thread>
 #include <utility>
 
 #include "platform/core/Numbers.h"
@@ -11,9 +12,25 @@ namespace {
 thread_local TFilterProgressState* tThreadState = nullptr;
 thread_local const std::atomic<bool>* tThreadAbort = nullptr;
 
+// The thread that installed the display's callback: the program's state is
+// its alone.
+std::atomic<std::thread::id> gOwner{};
+
 TFilterProgressState& State() {
   static TFilterProgressState state;
-  return tThreadState ? *tThreadState : state;
+  if (tThreadState) return *tThreadState;
+  const std::thread::id owner = gOwner.load(std::memory_order_relaxed);
+  if (owner != std::thread::id() && owner != std::this_thread::get_id()) {
+    // A thread of its own that installed no state (a reader decoding a
+    // preview, say) reports to nobody: the display is the interface's.
+    thread_local TFilterProgressState quiet = [] {
+      TFilterProgressState q;
+      q.Disabled = true;
+      return q;
+    }();
+    return quiet;
+  }
+  return state;
 }
 
 bool AbortRequested() { return tThreadAbort && tThreadAbort->load(std::memory_order_relaxed); }
@@ -71,6 +88,7 @@ TFilterProgressState& FilterProgressState() { return State(); }
 void ResetFilterProgress() { State() = TFilterProgressState{}; }
 
 void SetFilterProgressCallback(TFilterProgressCallback Callback) {
+  if (Callback) gOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
   State().Callback = std::move(Callback);
 }
 

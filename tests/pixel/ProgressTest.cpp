@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -35,6 +36,26 @@ class ProgressTest : public testing::Test {
   std::vector<TCall> calls;
   TFilterProgressState& state = FilterProgressState();
 };
+
+TEST_F(ProgressTest, AnotherThreadWithoutAStateOfItsOwnNeverReachesTheDisplay) {
+  // A reader decoding on a worker runs the same loops as on the interface
+  // thread; the display's callback (widgets) must see none of its steps.
+  std::thread worker([] {
+    EXPECT_TRUE(FilterProgressStep(0, 10));
+    EXPECT_TRUE(FilterProgressStep(1, 5));
+    EXPECT_TRUE(FilterProgressStep(2, 0));
+    EXPECT_TRUE(FilterProgressTick());
+    EndFilterProgress();
+    EXPECT_TRUE(FilterProgressStep(0, 10));
+  });
+  worker.join();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_FALSE(state.Running);
+  // This thread still reports.
+  FilterProgressStep(0, 10);
+  FilterProgressStep(2, 0);
+  EXPECT_FALSE(calls.empty());
+}
 
 TEST_F(ProgressTest, BeginWithoutAPositiveMaximumUses100) {
   for (auto [value, max] : {std::pair{0, 100}, {-5, 100}, {7, 7}}) {
