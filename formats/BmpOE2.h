@@ -24,15 +24,41 @@ class TStream;
 
 // ---------------------------------------------------------------- options
 
+// A fact about the last open or save, or a flag for the next call, kept
+// for each thread: a preview decoded on a worker never overwrites what an
+// open on the interface thread reports, nor takes its flag. Assigning a
+// whole options record clears it.
+template <class T, int Slot>
+class TPerThreadResult {
+ public:
+  TPerThreadResult() = default;
+  TPerThreadResult(const TPerThreadResult&) = delete;
+  TPerThreadResult& operator=(const TPerThreadResult&) {
+    Value() = T{};
+    return *this;
+  }
+  TPerThreadResult& operator=(T V) {
+    Value() = V;
+    return *this;
+  }
+  operator T() const { return Value(); }
+
+ private:
+  static T& Value() {
+    thread_local T value{};
+    return value;
+  }
+};
+
 // The options of the next open or save, and facts about the last one.
 struct TOptionsOE {
   std::string OpenTitle;   // caption of the picture open dialogs ('' = the dialog's own)
   std::string SaveTitle;   // caption of the save dialog
-  bool Silent = false;     // no error message for the next call; cleared by every call with a name
+  TPerThreadResult<bool, 0> Silent;  // no error message for the next call; cleared by every call with a name
   bool ShowPreview = true; // the open dialogs' preview check box
   bool NewDialogs = true;  // resizable dialogs with the extra preview lines
-  int LoadedWidth = 0;     // size of the image the last open read (the file's own size)
-  int LoadedHeight = 0;
+  TPerThreadResult<int, 1> LoadedWidth;   // size of the image the last open read (the file's own size)
+  TPerThreadResult<int, 2> LoadedHeight;
   double Dpi = 0;          // resolution written by the next save; 0 = none
   bool KeepExif = false;   // carry EXIF/IPTC into a saved JPEG
   bool NewExif = false;    // a new minimal EXIF block for a JPEG from a non-JPEG source
@@ -40,7 +66,7 @@ struct TOptionsOE {
   std::string Comment;     // written by the next save (JPEG, PNG, GIF)
   bool GifPalette = true;  // optimise the GIF colour map
   bool GifInterlace = false;
-  bool MultiFrame = false; // the last GIF opened had several images with pixels
+  TPerThreadResult<bool, 3> MultiFrame;  // the last GIF opened had several images with pixels
   bool TargaRle = true;
   bool KeepDate = false;   // the saved file gets the date of SourceFile
   bool ReadLayer = true;   // a .zri read as a flat picture takes its first layer; false: header only

@@ -8,7 +8,7 @@
 #include "formats/pngimage.h"
 #include "platform/core/Stream.h"
 
-uint8_t LastPngPixelFormat = 0;
+thread_local uint8_t LastPngPixelFormat = 0;
 
 namespace {
 bool IsPngContent(const uint8_t* Head, size_t Size) {

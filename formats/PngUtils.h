@@ -40,7 +40,7 @@ class TPngImage : public TBitmap, public TGraphic {
 extern const TGraphicClassInfo TPngImageClass;
 
 // The ColorClass of the last load.
-extern uint8_t LastPngPixelFormat;
+extern thread_local uint8_t LastPngPixelFormat;
 
 bool IsPngFileName(const std::string& FileName);
 // The pHYs resolution in dots per inch; 0 without one, for a unit other

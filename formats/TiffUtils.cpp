@@ -15,7 +15,7 @@
 #include "pixel/ThreadPool.h"
 #include "platform/core/Stream.h"
 
-uint8_t LastTiffColorClass = 0;
+thread_local uint8_t LastTiffColorClass = 0;
 std::string TiffSoftware;
 
 const TGraphicClassInfo TTiffImageClass{"TTiffImage", &CreateGraphicOf<TTiffImage>};

@@ -72,7 +72,7 @@ class TTiffImage : public TBitmap, public TGraphic {
 extern const TGraphicClassInfo TTiffImageClass;
 
 // The ColorClass of the last load (read by the open dialog's preview).
-extern uint8_t LastTiffColorClass;
+extern thread_local uint8_t LastTiffColorClass;
 // The text of the Software tag of written files; none when empty.
 extern std::string TiffSoftware;
 

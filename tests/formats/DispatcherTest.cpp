@@ -359,10 +359,13 @@ const TImageReader kGateReader{[](const std::string&) { return true; }, &CreateG
                                  g.WorkerInside = true;
                                  g.Changed.notify_all();
                                  g.Changed.wait_for(lock, std::chrono::seconds(20), [&g] { return g.OpenDone; });
+                                 // The preview's own file size, noted after the open elsewhere.
+                                 OptionsOE.LoadedWidth = 4000;
+                                 OptionsOE.LoadedHeight = 3000;
                                },
                                nullptr};
 
-TEST_F(DispatcherHook, APreviewOnAWorkerLeavesAnOpenOnThisThreadWhole) {
+TEST_F(DispatcherHook, APreviewOnAWorkerLeavesAnOpenOnThisThreadAndItsResultsWhole) {
   // The browser and the open dialog decode previews on workers while the
   // user opens files: the open must be a whole read, with its hook.
   TPreviewGate gate;
@@ -392,6 +395,9 @@ TEST_F(DispatcherHook, APreviewOnAWorkerLeavesAnOpenOnThisThreadWhole) {
   worker.join();
   EXPECT_EQ(gate.WorkerSawPreview, 1);
   EXPECT_FALSE(PreviewMode);
+  // What this thread's open reported stays its own.
+  EXPECT_EQ(int(OptionsOE.LoadedWidth), 3);
+  EXPECT_EQ(int(OptionsOE.LoadedHeight), 2);
   g_gate = nullptr;
 }
 
