@@ -31,12 +31,6 @@ namespace {
 using test_bitmaps::RandomBitmap;
 using test_bitmaps::SamePixels;
 
-TBitmap Copy(const TBitmap& B) {
-  TBitmap c;
-  AssignBitmap24(B, c);
-  return c;
-}
-
 QImage Smooth(int W, int H) {
   QImage q(W, H, QImage::Format_RGB32);
   for (int y = 0; y < H; ++y)
@@ -78,7 +72,7 @@ TEST(CanvasSizeDialog, ShrinkingCentredCutsBothSidesAndMovesTheLayers) {
   AddImageLayer("#1", RandomBitmap(10, 10, 2), nullptr, 60, 20);
   SelectLayer(0);
   TLayeredDocument& d = Doc(w.doc);
-  const TBitmap before = Copy(d.Layers[0].Image);
+  const TBitmap before = CopyOfBitmap(d.Layers[0].Image);
   TRecadrerForm* f = OpenDialog(w.form);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->Anchor, 4);

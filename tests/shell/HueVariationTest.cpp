@@ -27,17 +27,12 @@
 #include "pixel/PixelFilters.h"
 #include "pixel/TestBitmaps.h"
 #include "shell/MainForm.h"
+#include "MainWindowDriving.h"
 
 namespace {
 
 using test_bitmaps::Px;
 using test_bitmaps::SamePixels;
-
-TBitmap Copy(const TBitmap& B) {
-  TBitmap c;
-  AssignBitmap24(B, c);
-  return c;
-}
 
 QAction* Action(TMainForm& Form, const char* Name) {
   QAction* a = Form.findChild<QAction*>(QString::fromLatin1(Name));
@@ -46,19 +41,6 @@ QAction* Action(TMainForm& Form, const char* Name) {
 }
 
 bool HaveNumpy() { return std::system("/usr/bin/python3 -c 'import numpy' >/dev/null 2>&1") == 0; }
-
-void WriteRaw(const std::filesystem::path& Path, const TBitmap& B) {
-  std::ofstream f(Path, std::ios::binary);
-  for (int y = 0; y < B.Height(); ++y) f.write(reinterpret_cast<const char*>(B.ScanLine(y)), 3 * B.Width());
-}
-
-bool ReadRaw(const std::filesystem::path& Path, int W, int H, TBitmap& B) {
-  std::ifstream f(Path, std::ios::binary);
-  if (!f) return false;
-  B = TBitmap(W, H, TPixelFormat::pf24bit);
-  for (int y = 0; y < H; ++y) f.read(reinterpret_cast<char*>(B.ScanLine(y)), 3 * W);
-  return bool(f);
-}
 
 // The two methods written again from their description, on rows of blue,
 // green, red bytes within the rectangle x0..x1, y0..y1: the grey
@@ -131,7 +113,7 @@ TBitmap Reference(const TBitmap& Picture, int Method, int Hue, TRect R) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("brw_huevar_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  WriteRaw(dir / "in.raw", Picture);
+  WriteRawPixels(dir / "in.raw", Picture);
   std::ofstream(dir / "ref.py") << kScript;
   const std::string cmd = "/usr/bin/python3 '" + (dir / "ref.py").string() + "' '" + (dir / "in.raw").string() + "' " +
                           std::to_string(Picture.Width()) + " " + std::to_string(Picture.Height()) + " '" +
@@ -139,7 +121,7 @@ TBitmap Reference(const TBitmap& Picture, int Method, int Hue, TRect R) {
                           " " + std::to_string(R.Left) + " " + std::to_string(R.Top) + " " + std::to_string(R.Right) +
                           " " + std::to_string(R.Bottom);
   TBitmap out;
-  if (std::system(cmd.c_str()) != 0 || !ReadRaw(dir / "out.raw", Picture.Width(), Picture.Height(), out)) out.Clear();
+  if (std::system(cmd.c_str()) != 0 || !ReadRawPixels(dir / "out.raw", Picture.Width(), Picture.Height(), out)) out.Clear();
   std::error_code ec;
   fs::remove_all(dir, ec);
   return out;
@@ -199,7 +181,7 @@ TEST_F(HueVariationTest, BothMethodsMatchTheReferenceAndRepeatTintsAgain) {
   for (const TCase c : {TCase{1, 50}, TCase{1, 359}, TCase{2, 200}, TCase{2, 0}}) {
     SCOPED_TRACE(testing::Message() << "method " << c.Method << " hue " << c.Hue);
     Replace(test_bitmaps::RandomBitmap(40, 30, 3u + unsigned(c.Hue)));
-    const TBitmap before = Copy(doc->Layer());
+    const TBitmap before = CopyOfBitmap(doc->Layer());
     Open();
     VarianteForm->TBN->setValue(c.Hue);
     (c.Method == 1 ? VarianteForm->RB1 : VarianteForm->RB2)->click();
@@ -214,10 +196,10 @@ TEST_F(HueVariationTest, BothMethodsMatchTheReferenceAndRepeatTintsAgain) {
     EXPECT_TRUE(SamePixels(doc->Layer(), expected));
     // Edit > Repeat: a new step, the same hue and method on what is there.
     ASSERT_TRUE(RepeatOn());
-    const TBitmap once = Copy(doc->Layer());
+    const TBitmap once = CopyOfBitmap(doc->Layer());
     form.MenuEditionRepeter->trigger();
     ASSERT_EQ(doc->List.Count(), 2);
-    TBitmap twice = Copy(once);
+    TBitmap twice = CopyOfBitmap(once);
     HueVariationRect24(twice, HSVToColor(c.Hue, 255, 255), c.Method == 1, TRect{0, 0, 40, 30});
     EXPECT_TRUE(SamePixels(doc->Layer(), twice));
     form.Undo();
@@ -229,7 +211,7 @@ TEST_F(HueVariationTest, BothMethodsMatchTheReferenceAndRepeatTintsAgain) {
 TEST_F(HueVariationTest, OkInsideASelectionTintsOnlyThere) {
   if (!HaveNumpy()) GTEST_SKIP() << "no numpy";
   Replace(test_bitmaps::RandomBitmap(40, 30, 21u));
-  const TBitmap before = Copy(doc->Layer());
+  const TBitmap before = CopyOfBitmap(doc->Layer());
   // A rectangle: the routine's own rectangle, no mask in between.
   doc->Selection->SetShape(ssRect);
   doc->Selection->SetSelRect(TRect{5, 4, 25, 20});
@@ -245,7 +227,7 @@ TEST_F(HueVariationTest, OkInsideASelectionTintsOnlyThere) {
 TEST_F(HueVariationTest, CancelLeavesTheLayerTheHistoryAndTheRepeatAlone) {
   Action(form, "MenuReglageNegatif")->trigger();
   ASSERT_EQ(doc->List.Count(), 1);
-  const TBitmap negative = Copy(doc->Layer());
+  const TBitmap negative = CopyOfBitmap(doc->Layer());
   Open();
   VarianteForm->TBN->setValue(300);
   VarianteForm->ImgDegradeMouseDown(10);

@@ -52,12 +52,6 @@ namespace {
 
 using test_bitmaps::SamePixels;
 
-TBitmap Copy(const TBitmap& B) {
-  TBitmap c;
-  AssignBitmap24(B, c);
-  return c;
-}
-
 // Smooth ramps with a block of pure red and one of near red: colours near
 // and far from a key at every distance.
 QImage Fixture(int W = 64, int H = 48) {
@@ -86,7 +80,7 @@ bool Within(TColor A, TColor B, int Tolerance) {
 
 // A reference built pixel by pixel: F(source colour) gives the result.
 TBitmap Mapped(const TBitmap& Source, const std::function<TColor(TColor)>& F) {
-  TBitmap r = Copy(Source);
+  TBitmap r = CopyOfBitmap(Source);
   for (int y = 0; y < r.Height(); ++y)
     for (int x = 0; x < r.Width(); ++x) r.SetPixelColor(x, y, F(Source.GetPixelColor(x, y)));
   return r;
@@ -109,7 +103,7 @@ TEST(MaskDialog, AColourWithinTheToleranceBecomesWhiteAndEverythingElseBlack) {
     TPictureWindow w(Fixture());
     ASSERT_NE(w.doc, nullptr);
     ShowWholePicture(w.form, *w.doc);
-    const TBitmap before = Copy(Background(w.doc));
+    const TBitmap before = CopyOfBitmap(Background(w.doc));
     Choose(w.form, "MenuImageMaskTransp");
     TMaskCoulForm* f = w.form.MaskCoulForm;
     ASSERT_TRUE(f && f->isVisible());
@@ -138,7 +132,7 @@ TEST(MaskDialog, AColourWithinTheToleranceBecomesWhiteAndEverythingElseBlack) {
 TEST(MaskDialog, EdgeEffectIsTheSharedRoutineAndOkComputesOnlyWhatChanged) {
   TPictureWindow w(Fixture());
   ASSERT_NE(w.doc, nullptr);
-  const TBitmap before = Copy(Background(w.doc));
+  const TBitmap before = CopyOfBitmap(Background(w.doc));
   for (int effect : {3, 4}) {
     SCOPED_TRACE(effect);
     Choose(w.form, "MenuImageMaskTransp");
@@ -155,7 +149,7 @@ TEST(MaskDialog, EdgeEffectIsTheSharedRoutineAndOkComputesOnlyWhatChanged) {
     QTest::mouseClick(f->BApercu, Qt::LeftButton);
     QTest::mouseClick(f->BOk, Qt::LeftButton);
     EXPECT_EQ(f->MasksComputed, computed + 1);
-    TBitmap expected = Copy(before);
+    TBitmap expected = CopyOfBitmap(before);
     MaskExcludingColor(expected, expected, 0x0A0AFA, 30, true, TRect{0, 0, 64, 48});
     SetRandSeed(99);
     ApplyMaskEdgeEffect(expected, effect, false);
@@ -175,7 +169,7 @@ TEST(MaskDialog, EdgeEffectIsTheSharedRoutineAndOkComputesOnlyWhatChanged) {
 TEST(MaskDialog, CancelRestoresAndLeavesNoStepAndAKeyedPictureGivesExactlyItsKeysMask) {
   TPictureWindow w(Fixture());
   ASSERT_NE(w.doc, nullptr);
-  const TBitmap before = Copy(Background(w.doc));
+  const TBitmap before = CopyOfBitmap(Background(w.doc));
   for (bool preview : {false, true}) {
     Choose(w.form, "MenuImageMaskTransp");
     TMaskCoulForm* f = w.form.MaskCoulForm;
@@ -229,7 +223,7 @@ TEST(TransparentColourDialog, WithoutAKeyTheTopLeftColourAndItsNeighboursBecomeT
     TPictureWindow w(Fixture());
     ASSERT_NE(w.doc, nullptr);
     ShowWholePicture(w.form, *w.doc);
-    const TBitmap before = Copy(Background(w.doc));
+    const TBitmap before = CopyOfBitmap(Background(w.doc));
     Choose(w.form, "MenuImageCouleurTrans");
     TCouleurTransForm* f = w.form.CouleurTransForm;
     ASSERT_TRUE(f && f->isVisible());
@@ -261,7 +255,7 @@ TEST(TransparentColourDialog, CombineSnapsOntoTheOldKeyReplaceMakesANewOneAndOff
   const TColor oldKey = bg.GetPixelColor(10, 10);  // the red block
   bg.SetTransparentColor(oldKey);
   bg.SetTransparent(true);
-  const TBitmap before = Copy(bg);
+  const TBitmap before = CopyOfBitmap(bg);
   const TColor chosen = before.GetPixelColor(35, 12);  // the near-red block
   struct Case {
     bool combine, off, preview;
@@ -364,7 +358,7 @@ TEST(IndexedColours, EverySystemPaletteLeavesItsColoursAndRecordsItsCount) {
   picture.setPixel(1, 1, qRgb(252, 252, 252));
   TPictureWindow w(picture);
   ASSERT_NE(w.doc, nullptr);
-  const TBitmap before = Copy(Background(w.doc));
+  const TBitmap before = CopyOfBitmap(Background(w.doc));
   const int maxColours[] = {2, 2, 4, 16, 256, 20, 216};
   const int recorded[] = {2, 2, 4, 16, 256, 20, 256};
   for (int index = 0; index < 7; ++index) {
@@ -381,7 +375,7 @@ TEST(IndexedColours, EverySystemPaletteLeavesItsColoursAndRecordsItsCount) {
     EXPECT_GE(int(left.size()), 2);
     EXPECT_EQ(w.form.GetColorCount(), recorded[index]);
     if (index == 0) {
-      TBitmap expected = Copy(before);
+      TBitmap expected = CopyOfBitmap(before);
       ThresholdRect24(expected, 128, clBlack, clWhite, TRect{0, 0, 96, 64});
       EXPECT_TRUE(SamePixels(bg, expected));
     }
@@ -407,7 +401,7 @@ TEST(IndexedColours, OptimisedPaletteOnlyWhenThePictureHasMoreColoursAndLivePrev
     for (int y = 0; y < 10; ++y) few.setPixel(x, y, qRgb(x * 6, 255 - x * 6, 17));
   TPictureWindow w(few);
   ASSERT_NE(w.doc, nullptr);
-  const TBitmap before = Copy(Background(w.doc));
+  const TBitmap before = CopyOfBitmap(Background(w.doc));
   Choose(w.form, "MenuModeIndex");
   TIndexForm* f = w.form.IndexForm;
   ASSERT_TRUE(f && f->isVisible());
@@ -420,7 +414,7 @@ TEST(IndexedColours, OptimisedPaletteOnlyWhenThePictureHasMoreColoursAndLivePrev
 
   TPictureWindow photo(Fixture(96, 64));
   ASSERT_NE(photo.doc, nullptr);
-  const TBitmap original = Copy(Background(photo.doc));
+  const TBitmap original = CopyOfBitmap(Background(photo.doc));
   Choose(photo.form, "MenuModeIndex");
   f = photo.form.IndexForm;
   f->PageControl->setCurrentIndex(0);
@@ -428,7 +422,7 @@ TEST(IndexedColours, OptimisedPaletteOnlyWhenThePictureHasMoreColoursAndLivePrev
   f->CBPreview->click();
   EXPECT_FALSE(f->BApercu->isEnabled());
   EXPECT_TRUE(f->PreviewShown);
-  const TBitmap dithered = Copy(Background(photo.doc));
+  const TBitmap dithered = CopyOfBitmap(Background(photo.doc));
   EXPECT_LE(Colours(dithered).size(), 16u);
   f->CBDiffusion->click();  // previews again, without diffusion
   EXPECT_FALSE(SamePixels(Background(photo.doc), dithered));
@@ -446,7 +440,7 @@ TEST(IndexedColours, AKeyedPictureAsksFirstAndACancelGivesItsTransparencyBack) {
   TBitmap& bg = Background(w.doc);
   bg.SetTransparentColor(bg.GetPixelColor(10, 10));
   bg.SetTransparent(true);
-  const TBitmap before = Copy(bg);
+  const TBitmap before = CopyOfBitmap(bg);
   // "Non": nothing happens.
   w.program.ui.MessageAnswers.push_back(mrNo);
   Choose(w.form, "MenuModeIndex");
@@ -530,7 +524,7 @@ TEST(CaptionStamp, AnOutsideBandGrowsThePictureAndMovesTheLayersOnlyAtTheTop) {
     ASSERT_NE(w.doc, nullptr);
     AddImageLayer("#1", test_bitmaps::RandomBitmap(10, 10, 2), nullptr, 5, 7);
     SelectLayer(0);
-    const TBitmap before = Copy(Background(w.doc));
+    const TBitmap before = CopyOfBitmap(Background(w.doc));
     TCopyrightForm* f = OpenStamp(w.form);
     ASSERT_NE(f, nullptr);
     SetFace(f, 12);
@@ -605,7 +599,7 @@ TEST(CaptionStamp, TheOptionsInterlock) {
 TEST(CaptionStamp, AnInsideCentredBandAtFortyPercentAndItsRepeat) {
   TPictureWindow w(Fixture(120, 60));
   ASSERT_NE(w.doc, nullptr);
-  const TBitmap before = Copy(Background(w.doc));
+  const TBitmap before = CopyOfBitmap(Background(w.doc));
   TCopyrightForm* f = OpenStamp(w.form);
   ASSERT_NE(f, nullptr);
   SetFace(f, 12);
@@ -638,7 +632,7 @@ TEST(CaptionStamp, AnInsideCentredBandAtFortyPercentAndItsRepeat) {
     }
   EXPECT_EQ(Steps(w), 1);
   // Edit > Repeat stamps again with the same values.
-  const TBitmap once = Copy(bg);
+  const TBitmap once = CopyOfBitmap(bg);
   ASSERT_TRUE(w.form.RepeatEnabled());
   w.form.RepeatLastOperation();
   EXPECT_EQ(Steps(w), 2);
@@ -708,7 +702,7 @@ TEST(HorizonCorrection, ADraggedHandleTurnsAndCropsTheBackgroundAndTheLayersKeep
   ASSERT_NE(w.doc, nullptr);
   AddImageLayer("#1", test_bitmaps::RandomBitmap(10, 10, 2), nullptr, 50, 60);
   SelectLayer(0);
-  const TBitmap before = Copy(Background(w.doc));
+  const TBitmap before = CopyOfBitmap(Background(w.doc));
   w.form.resize(1000, 760);
   w.form.MenuImageHorizonClick(nullptr);
   THorizonForm* f = w.form.HorizonForm;
@@ -725,7 +719,7 @@ TEST(HorizonCorrection, ADraggedHandleTurnsAndCropsTheBackgroundAndTheLayersKeep
   w.form.MenuImageHorizonClick(nullptr);
   ASSERT_TRUE(f->isVisible());
   const int topMid = f->Grid.SliderTop->Max() / 2, sideMid = f->Grid.SliderLeft->Max() / 2;
-  const TBitmap gridBefore = Copy(f->Grid.GridPicture);
+  const TBitmap gridBefore = CopyOfBitmap(f->Grid.GridPicture);
   DragThumb(f->Grid.SliderTop, 12);
   const horizon_rules::THandles v = f->Handles();
   ASSERT_GT(v.Top, topMid);
@@ -813,7 +807,7 @@ TEST(PerspectiveCorrection, ACornerClickAndSymmetryStraightenTheBackgroundOntoIt
   ASSERT_NE(w.doc, nullptr);
   AddImageLayer("#1", test_bitmaps::RandomBitmap(10, 10, 2), nullptr, 50, 60);
   SelectLayer(0);
-  const TBitmap before = Copy(Background(w.doc));
+  const TBitmap before = CopyOfBitmap(Background(w.doc));
   w.form.MenuImagePerspectiveClick(nullptr);
   TPerspectiveForm* f = w.form.PerspectiveForm;
   ASSERT_TRUE(f && f->isVisible());

@@ -35,12 +35,6 @@ namespace {
 using test_bitmaps::RandomBitmap;
 using test_bitmaps::SamePixels;
 
-TBitmap Copy(const TBitmap& B) {
-  TBitmap c;
-  AssignBitmap24(B, c);
-  return c;
-}
-
 void Choose(TMainForm& Form, const char* Item) {
   QAction* a = Form.findChild<QAction*>(QString::fromLatin1(Item));
   ASSERT_NE(a, nullptr) << Item;
@@ -152,8 +146,8 @@ TEST(RotationDialog, PreviewClampsTheAngleAndOkTurnsEveryLayerOnce) {
   TPictureWindow w(Gradient(200, 100));
   ASSERT_NE(w.doc, nullptr);
   AddLayer(Doc(w), 40, 30, 10, 10);
-  const TBitmap before = Copy(Doc(w).Layers[0].Image);
-  const TBitmap layerBefore = Copy(Doc(w).Layers[1].Image);
+  const TBitmap before = CopyOfBitmap(Doc(w).Layers[0].Image);
+  const TBitmap layerBefore = CopyOfBitmap(Doc(w).Layers[1].Image);
   Choose(w.form, "MenuImageRotLibre");
   TRotForm* f = w.form.RotForm;
   ASSERT_NE(f, nullptr);
@@ -208,7 +202,7 @@ TEST(RotationDialog, AnAlphaImageFillsTransparentCornersAndZeroChangesNothing) {
 TEST(SkewDialog, LabelFollowsTheAxisAndOkShearsByTheInvertedFactor) {
   TPictureWindow w(Gradient(100, 50));
   ASSERT_NE(w.doc, nullptr);
-  const TBitmap before = Copy(Doc(w).Layers[0].Image);
+  const TBitmap before = CopyOfBitmap(Doc(w).Layers[0].Image);
   Choose(w.form, "MenuImageIncliner");
   TInclinerForm* f = w.form.InclinerForm;
   ASSERT_NE(f, nullptr);
@@ -235,7 +229,7 @@ TEST(OffsetDialog, ShiftsWithWrapMovesLayersAndUndoesThem) {
   TPictureWindow w(Gradient(100, 40));
   ASSERT_NE(w.doc, nullptr);
   AddLayer(Doc(w), 20, 20, 5, 5);
-  const TBitmap before = Copy(Doc(w).Layers[0].Image);
+  const TBitmap before = CopyOfBitmap(Doc(w).Layers[0].Image);
   const int steps = Steps(w);
   Choose(w.form, "MenuImageDecaler");
   TDecalerForm* f = w.form.DecalerForm;
@@ -265,7 +259,7 @@ TEST(OffsetDialog, LivePreviewThenCancelOrZeroLeavesDocumentAndHistoryAsBefore) 
   AddLayer(Doc(w), 20, 20, 5, 5);
   NewBitmap24(Doc(w).Layers[0].Mask, 100, 40, clBlack);
   Doc(w).Layers[0].Mask.SetPixelColor(3, 3, clWhite);
-  const TBitmap before = Copy(Doc(w).Layers[0].Image);
+  const TBitmap before = CopyOfBitmap(Doc(w).Layers[0].Image);
   const int steps = Steps(w);
   Choose(w.form, "MenuImageDecaler");
   TDecalerForm* f = w.form.DecalerForm;
@@ -309,7 +303,7 @@ TEST(OffsetDialog, AShiftThatFailsHalfWayIsStillTakenBackByCancel) {
   TPictureWindow w(Gradient(100, 40));
   ASSERT_NE(w.doc, nullptr);
   AddLayer(Doc(w), 20, 20, 5, 5);
-  const TBitmap before = Copy(Doc(w).Layers[0].Image);
+  const TBitmap before = CopyOfBitmap(Doc(w).Layers[0].Image);
   const int steps = Steps(w);
   Choose(w.form, "MenuImageDecaler");
   TDecalerForm* f = w.form.DecalerForm;
@@ -337,7 +331,7 @@ TEST(OuterFrameDialog, FramesMovesLayersRepeatsAndRefusesATransparentRepeat) {
   TPictureWindow w(Gradient(200, 100));
   ASSERT_NE(w.doc, nullptr);
   AddLayer(Doc(w), 20, 20, 5, 5);
-  const TBitmap before = Copy(Doc(w).Layers[0].Image);
+  const TBitmap before = CopyOfBitmap(Doc(w).Layers[0].Image);
   Choose(w.form, "MenuImageEncadrerExt");
   TCadreExtForm* f = w.form.CadreExtForm;
   ASSERT_NE(f, nullptr);
@@ -346,7 +340,7 @@ TEST(OuterFrameDialog, FramesMovesLayersRepeatsAndRefusesATransparentRepeat) {
   const TBitmap& bg = Doc(w).Layers[0].Image;
   ASSERT_EQ(bg.Width(), 240);
   ASSERT_EQ(bg.Height(), 140);
-  TBitmap expected = Copy(before);
+  TBitmap expected = CopyOfBitmap(before);
   AddBorder(expected, 20, TColor(0x0000FF), true);
   EXPECT_TRUE(SamePixels(bg, expected));
   EXPECT_EQ(Doc(w).Layers[1].Offset, (TPoint{25, 25}));
@@ -374,7 +368,7 @@ TEST(OuterFrameDialog, FramesMovesLayersRepeatsAndRefusesATransparentRepeat) {
 TEST(OuterShadowDialog, FlatIsHardEdgedSoftIsBlurredAndTheImageSitsByTheTable) {
   TPictureWindow w(Gradient(200, 100));
   ASSERT_NE(w.doc, nullptr);
-  const TBitmap before = Copy(Doc(w).Layers[0].Image);
+  const TBitmap before = CopyOfBitmap(Doc(w).Layers[0].Image);
   Choose(w.form, "MenuImageOmbrageExt");
   TOmbreExtForm* f = w.form.OmbreExtForm;
   ASSERT_NE(f, nullptr);

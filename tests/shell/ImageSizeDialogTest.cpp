@@ -28,12 +28,6 @@ namespace {
 using test_bitmaps::RandomBitmap;
 using test_bitmaps::SamePixels;
 
-TBitmap Copy(const TBitmap& B) {
-  TBitmap c;
-  AssignBitmap24(B, c);
-  return c;
-}
-
 // A smooth picture: gradients, so that resampling kinds differ little.
 QImage Smooth(int W, int H) {
   QImage q(W, H, QImage::Format_RGB32);
@@ -105,7 +99,7 @@ TEST(ImageUnits, AutomaticFilterAndTheNearestPath) {
 TEST(ImageSizeDialog, LanczosAtHalfSizeEqualsTheResamplerAndUndoes) {
   TPictureWindow w(Smooth(101, 80));
   ASSERT_NE(w.doc, nullptr);
-  const TBitmap before = Copy(Doc(w.doc).Layers[0].Image);
+  const TBitmap before = CopyOfBitmap(Doc(w.doc).Layers[0].Image);
   TRedimForm* f = OpenDialog(w.form);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->EdiLargeur->text(), QStringLiteral("101"));
@@ -120,7 +114,7 @@ TEST(ImageSizeDialog, LanczosAtHalfSizeEqualsTheResamplerAndUndoes) {
   const TBitmap& bg = Doc(w.doc).Layers[0].Image;
   ASSERT_EQ(bg.Width(), 50);
   ASSERT_EQ(bg.Height(), 40);
-  TBitmap src = Copy(before), expected;
+  TBitmap src = CopyOfBitmap(before), expected;
   FilteredResize(50, 40, 5, 0, src, expected);
   EXPECT_TRUE(SamePixels(bg, expected));
   EXPECT_EQ(w.form.ActiveUndoList()->Current()->Caption, "Taille de l'image");
@@ -159,7 +153,7 @@ TEST(ImageSizeDialog, AKeyColourBackgroundResizesNearestWithTheListDisabled) {
   TBitmap& bg = Doc(w.doc).Layers[0].Image;
   bg.SetTransparentColor(bg.GetPixelColor(0, 0));
   bg.SetTransparent(true);
-  const TBitmap before = Copy(bg);
+  const TBitmap before = CopyOfBitmap(bg);
   TRedimForm* f = OpenDialog(w.form);
   ASSERT_NE(f, nullptr);
   EXPECT_FALSE(f->CmbFiltres->isEnabled());

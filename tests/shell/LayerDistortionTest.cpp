@@ -84,27 +84,11 @@ TEST(DistortionGeometry, FramesWithoutAUsableMapGiveNone) {
 
 TLayeredDocument& Doc(TNewImgForm* D) { return D->Image->Document(); }
 
-QImage ToImage(const TBitmap& B) {
-  QImage q(B.Width(), B.Height(), QImage::Format_RGB32);
-  for (int y = 0; y < B.Height(); ++y)
-    for (int x = 0; x < B.Width(); ++x) {
-      const TColor c = B.GetPixelColor(x, y);
-      q.setPixel(x, y, qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
-    }
-  return q;
-}
-
-TBitmap Copy(const TBitmap& B) {
-  TBitmap c;
-  if (!B.Empty()) AssignBitmap24(B, c);
-  return c;
-}
-
 // A 60 x 40 picture with the layer "#1", 20 x 10 at (10, 8), current, in a
 // window showing the whole picture.
 struct TFrameWindow : TPictureWindow {
   explicit TFrameWindow(const TBitmap& Layer = RandomBitmap(20, 10, 21), TPoint At = {10, 8}, int Width = 60)
-      : TPictureWindow(ToImage(RandomBitmap(Width, Width * 2 / 3, 20)), "frame.png") {
+      : TPictureWindow(QImageOfBitmap(RandomBitmap(Width, Width * 2 / 3, 20)), "frame.png") {
     if (!doc) return;
     ShowWholePicture(form, *doc);
     AddImageLayer("#1", Layer, nullptr, At.X, At.Y);
@@ -168,7 +152,7 @@ TLayerShot Shot(const TLayeredDocument& D) {
   TLayerShot s{D.Layers.Count(), {}, {}};
   for (int i = 0; i < D.Layers.Count(); ++i) {
     s.Offsets.push_back(D.Layers[i].Offset);
-    s.Images.push_back(Copy(D.Layers[i].Image));
+    s.Images.push_back(CopyOfBitmap(D.Layers[i].Image));
   }
   return s;
 }
@@ -403,7 +387,7 @@ TEST(LayerDistortion, FromTheSelectionPopupApplyingIsOneStepThatRedoesTransforme
   ASSERT_EQ(w.Steps(), steps + 1);
   EXPECT_EQ(w.form.ActiveUndoList()->Current()->GetParam(upUndoKind), 17);
   const TPoint offset = w.Layer().Offset;
-  const TBitmap image = Copy(w.Layer().Image);
+  const TBitmap image = CopyOfBitmap(w.Layer().Image);
   EXPECT_EQ(image.Width(), 24);
   EXPECT_EQ(image.Height(), 13);
   w.form.Undo();

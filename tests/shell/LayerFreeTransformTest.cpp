@@ -36,26 +36,10 @@ using test_bitmaps::SamePixels;
 
 TLayeredDocument& Doc(TNewImgForm* D) { return D->Image->Document(); }
 
-QImage ToImage(const TBitmap& B) {
-  QImage q(B.Width(), B.Height(), QImage::Format_RGB32);
-  for (int y = 0; y < B.Height(); ++y)
-    for (int x = 0; x < B.Width(); ++x) {
-      const TColor c = B.GetPixelColor(x, y);
-      q.setPixel(x, y, qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
-    }
-  return q;
-}
-
-TBitmap Copy(const TBitmap& B) {
-  TBitmap c;
-  if (!B.Empty()) AssignBitmap24(B, c);
-  return c;
-}
-
 // A 200 x 120 picture with the layer "#1", 100 x 50 at (10, 20), current.
 struct TSlidersWindow : TPictureWindow {
   explicit TSlidersWindow(int W = 100, int H = 50)
-      : TPictureWindow(ToImage(RandomBitmap(200, 120, 30)), "sliders.png") {
+      : TPictureWindow(QImageOfBitmap(RandomBitmap(200, 120, 30)), "sliders.png") {
     if (!doc) return;
     ShowWholePicture(form, *doc);
     AddImageLayer("#1", RandomBitmap(W, H, 31), nullptr, 10, 20);
@@ -210,7 +194,7 @@ TEST(LayerFreeTransform, TheIdentityAfterAReleaseAppliesNothingAndSelectsTheLaye
     SCOPED_TRACE(released ? "moved back and released" : "no preview at all");
     TSlidersWindow w;
     ASSERT_NE(w.doc, nullptr);
-    const TBitmap image = Copy(w.Layer().Image);
+    const TBitmap image = CopyOfBitmap(w.Layer().Image);
     const int steps = w.Steps();
     TRotSelForm* f = w.Open();
     ASSERT_NE(f, nullptr);
@@ -247,7 +231,7 @@ TEST(LayerFreeTransform, SkewFiftyMovesEachRowLeftByHalfItsDistanceFromTheTop) {
       EXPECT_DOUBLE_EQ(tx, 10 + x - y / 2.0) << x << "," << y;
       EXPECT_DOUBLE_EQ(ty, 20 + y);
     }
-  const TBitmap before = Copy(w.Layer().Image);
+  const TBitmap before = CopyOfBitmap(w.Layer().Image);
   f->BOk->click();
   QApplication::processEvents();
   EXPECT_EQ(w.Layer().Offset, (TPoint{-15, 20}));
@@ -260,7 +244,7 @@ TEST(LayerFreeTransform, SkewFiftyMovesEachRowLeftByHalfItsDistanceFromTheTop) {
 TEST(LayerFreeTransform, CancelDropsThePreviewAndTheHistoryEntry) {
   TSlidersWindow w;
   ASSERT_NE(w.doc, nullptr);
-  const TBitmap image = Copy(w.Layer().Image);
+  const TBitmap image = CopyOfBitmap(w.Layer().Image);
   const int steps = w.Steps();
   TRotSelForm* f = w.Open();
   ASSERT_NE(f, nullptr);

@@ -169,22 +169,6 @@ TEST(LayerMenuRules, ShortcutsFollowTheRulesAndThePopupTicksTheFlags) {
 
 TLayeredDocument& Doc(TNewImgForm* D) { return D->Image->Document(); }
 
-TBitmap Copy(const TBitmap& B) {
-  TBitmap c;
-  if (!B.Empty()) AssignBitmap24(B, c);
-  return c;
-}
-
-QImage ToImage(const TBitmap& B) {
-  QImage q(B.Width(), B.Height(), QImage::Format_RGB32);
-  for (int y = 0; y < B.Height(); ++y)
-    for (int x = 0; x < B.Width(); ++x) {
-      const TColor c = B.GetPixelColor(x, y);
-      q.setPixel(x, y, qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
-    }
-  return q;
-}
-
 // Everything Undo and Redo must give back, layer by layer.
 struct TLayerShot {
   std::string Name;
@@ -197,8 +181,8 @@ std::vector<TLayerShot> Shot(const TLayeredDocument& D) {
   std::vector<TLayerShot> s;
   for (int i = 0; i < D.Layers.Count(); ++i) {
     const TLayerItem& l = D.Layers[i];
-    s.push_back({l.Name, l.Visible, l.Locked, l.Kind, l.Opacity, l.Offset, l.Shadow.Enabled != 0, Copy(l.Image),
-                 Copy(l.Mask)});
+    s.push_back({l.Name, l.Visible, l.Locked, l.Kind, l.Opacity, l.Offset, l.Shadow.Enabled != 0, CopyOfBitmap(l.Image),
+                 CopyOfBitmap(l.Mask)});
   }
   return s;
 }
@@ -226,7 +210,7 @@ void ExpectShot(const TLayeredDocument& D, const std::vector<TLayerShot>& S) {
 // at (20, 10), a transparent border round an opaque 6 x 5 core at (4, 3)),
 // "#2" current.
 struct TLayeredWindow : TPictureWindow {
-  TLayeredWindow() : TPictureWindow(ToImage(RandomBitmap(40, 30, 11)), "layers.png") {
+  TLayeredWindow() : TPictureWindow(QImageOfBitmap(RandomBitmap(40, 30, 11)), "layers.png") {
     if (!doc) return;
     AddImageLayer("#1", RandomBitmap(12, 10, 12), nullptr, 5, 3);
     const TBitmap mask = MaskFrom(14, 12, [](int x, int y) { return x >= 4 && x < 10 && y >= 3 && y < 8 ? 0 : 255; });
@@ -497,7 +481,7 @@ TEST(LayerMenuCrossCheck, MergingAllOrTheVisibleLayersMatchesANumpyComposition) 
     for (int i = 0; i < 3; ++i) {
       const TLayerItem& l = d.Layers[i];
       ASSERT_TRUE(WritePpm(dir / ("l" + std::to_string(i) + ".ppm"), l.Image));
-      TBitmap mask = l.Mask.Empty() ? MaskFrom(l.Image.Width(), l.Image.Height(), [](int, int) { return 0; }) : Copy(l.Mask);
+      TBitmap mask = l.Mask.Empty() ? MaskFrom(l.Image.Width(), l.Image.Height(), [](int, int) { return 0; }) : CopyOfBitmap(l.Mask);
       ASSERT_TRUE(WritePpm(dir / ("m" + std::to_string(i) + ".ppm"), mask));
       params << l.Offset.X << " " << l.Offset.Y << " " << int(l.Opacity) << "\n";
     }

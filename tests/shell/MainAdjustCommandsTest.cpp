@@ -39,6 +39,7 @@
 #include "pixel/TestBitmaps.h"
 #include "shell/AdjustRules.h"
 #include "shell/MainForm.h"
+#include "MainWindowDriving.h"
 
 namespace {
 
@@ -62,12 +63,6 @@ const TBitmap& Settled(const TBitmap& B) {
   return B;
 }
 
-TBitmap Copy(const TBitmap& B) {
-  TBitmap c;
-  AssignBitmap24(B, c);
-  return c;
-}
-
 QAction* Action(TMainForm& Form, const char* Name) {
   QAction* a = Form.findChild<QAction*>(QString::fromLatin1(Name));
   if (!a) throw std::runtime_error(std::string("no action ") + Name);
@@ -75,19 +70,6 @@ QAction* Action(TMainForm& Form, const char* Name) {
 }
 
 bool HaveNumpy() { return std::system("/usr/bin/python3 -c 'import numpy' >/dev/null 2>&1") == 0; }
-
-void WriteRaw(const std::filesystem::path& Path, const TBitmap& B) {
-  std::ofstream f(Path, std::ios::binary);
-  for (int y = 0; y < B.Height(); ++y) f.write(reinterpret_cast<const char*>(B.ScanLine(y)), 3 * B.Width());
-}
-
-bool ReadRaw(const std::filesystem::path& Path, int W, int H, TBitmap& B) {
-  std::ifstream f(Path, std::ios::binary);
-  if (!f) return false;
-  B = TBitmap(W, H, TPixelFormat::pf24bit);
-  for (int y = 0; y < H; ++y) f.read(reinterpret_cast<char*>(B.ScanLine(y)), 3 * W);
-  return bool(f);
-}
 
 // The two automatic corrections written again from their description: the
 // middle-half sample, per-channel averages (sum div count) of the bytes in
@@ -208,7 +190,7 @@ TEST_F(MainAdjustCommandsTest, AutoLevelsWithNoRedInRangeChangesNothingAndKeepsT
   Replace(test_bitmaps::Filled(16, 16, TPixel24{128, 100, 30}));
   Click("MenuReglageNegatif");
   ASSERT_EQ(doc->List.Count(), 1);
-  const TBitmap negated = Copy(Settled(doc->Layer()));  // red 225 now
+  const TBitmap negated = CopyOfBitmap(Settled(doc->Layer()));  // red 225 now
   Click("MenuReglageNivAuto");
   EXPECT_EQ(doc->List.Count(), 1) << "no step that changed nothing";
   EXPECT_TRUE(SamePixels(Settled(doc->Layer()), negated));
@@ -222,13 +204,13 @@ TEST_F(MainAdjustCommandsTest, TheAutomaticCorrectionsMatchTheReference) {
   const std::filesystem::path dir = std::filesystem::path(program.path) / "auto";
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "ref.py") << kAutoScript;
-  WriteRaw(dir / "in.raw", picture);
+  WriteRawPixels(dir / "in.raw", picture);
   const std::string cmd = "/usr/bin/python3 '" + (dir / "ref.py").string() + "' '" + (dir / "in.raw").string() +
                           "' 24 20 '" + dir.string() + "' > '" + (dir / "percents.txt").string() + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   TBitmap levels, contrast;
-  ASSERT_TRUE(ReadRaw(dir / "levels.raw", 24, 20, levels));
-  ASSERT_TRUE(ReadRaw(dir / "contrast.raw", 24, 20, contrast));
+  ASSERT_TRUE(ReadRawPixels(dir / "levels.raw", 24, 20, levels));
+  ASSERT_TRUE(ReadRawPixels(dir / "contrast.raw", 24, 20, contrast));
   int dark = 0, light = 0;
   std::ifstream(dir / "percents.txt") >> dark >> light;
   EXPECT_GT(dark, 0) << "mid tones dominate: darker shadows";
@@ -267,14 +249,14 @@ TEST_F(MainAdjustCommandsTest, DirectItemsAreOneStepEach) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Item);
-    const TBitmap before = Copy(Settled(doc->Layer()));
+    const TBitmap before = CopyOfBitmap(Settled(doc->Layer()));
     const int count = doc->List.Count();
     Click(c.Item);
     ASSERT_EQ(doc->List.Count(), count + 1);
     EXPECT_EQ(doc->List.Current()->Caption, c.Caption);
     EXPECT_EQ(form.LastFilter.Caption, c.Caption);
     if (c.Reference) {
-      TBitmap expected = Copy(before);
+      TBitmap expected = CopyOfBitmap(before);
       c.Reference(expected, TRect{0, 0, 16, 16});
       EXPECT_TRUE(SamePixels(Settled(doc->Layer()), expected));
     } else {
@@ -316,7 +298,7 @@ TEST_F(MainAdjustCommandsTest, TheQuickChain) {
     SCOPED_TRACE(c.Name);
     Replace(test_bitmaps::RandomBitmap(16, 16, 3u));
     TLayeredDocument& d = doc->View->Document();
-    TBitmap expected = Copy(Settled(doc->Layer()));
+    TBitmap expected = CopyOfBitmap(Settled(doc->Layer()));
     for (TStep s : c.Steps) switch (s) {
         case Plus: Click("BtnLumPlus"); break;
         case Minus: Click("BtnLumMoins"); break;
@@ -324,7 +306,7 @@ TEST_F(MainAdjustCommandsTest, TheQuickChain) {
         case OtherLayer: {
           TBitmap image = test_bitmaps::RandomBitmap(16, 16, 9u);
           d.CurrentLayerIndex = d.AddBitmapLayer(&image, nullptr, "Calque", 255, TPoint{0, 0});
-          expected = Copy(image);
+          expected = CopyOfBitmap(image);
           break;
         }
         case Blur:
@@ -379,7 +361,7 @@ TEST_F(MainAdjustCommandsTest, EachQuickPairStepsItsRoutine) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Button);
     Replace(test_bitmaps::RandomBitmap(16, 16, 5u));
-    TBitmap expected = Copy(Settled(doc->Layer()));
+    TBitmap expected = CopyOfBitmap(Settled(doc->Layer()));
     c.Reference(expected, TRect{0, 0, 16, 16});
     Click(c.Button);
     EXPECT_EQ(doc->List.Count(), 1);
@@ -428,7 +410,7 @@ TEST_F(MainAdjustCommandsTest, EveryBuiltItemIsEnabledAndTheDialogRowsOpenTheirD
 TEST_F(MainAdjustCommandsTest, BrightnessContrastAtZeroLeavesNoStep) {
   Click("MenuReglageLC");
   ASSERT_TRUE(LumCtrForm && LumCtrForm->isVisible());
-  const TBitmap before = Copy(*form.OperationImage());
+  const TBitmap before = CopyOfBitmap(*form.OperationImage());
   EXPECT_TRUE(SamePixels(Settled(doc->Layer()), before)) << "nothing applied at opening";
   LumCtrForm->BOk->click();
   EXPECT_EQ(doc->List.Count(), 0);
@@ -438,7 +420,7 @@ TEST_F(MainAdjustCommandsTest, BrightnessContrastAtZeroLeavesNoStep) {
   LumCtrForm->SliderReleased();
   LumCtrForm->BOk->click();
   ASSERT_EQ(doc->List.Count(), 1);
-  const TBitmap applied = Copy(Settled(doc->Layer()));
+  const TBitmap applied = CopyOfBitmap(Settled(doc->Layer()));
   form.Undo();
   Click("MenuReglageLC");
   EXPECT_TRUE(SamePixels(Settled(doc->Layer()), applied));
@@ -456,12 +438,12 @@ TEST(ColorAdjustDialogs, SliderValuesReachTheRoutinesAtFourFifths) {
 TEST_F(MainAdjustCommandsTest, HueOnRedTurnsEveryChannelButSaturatesRedOnly) {
   Click("MenuReglageTS");
   ASSERT_TRUE(HueSatForm && HueSatForm->isVisible());
-  const TBitmap before = Copy(*form.OperationImage());
+  const TBitmap before = CopyOfBitmap(*form.OperationImage());
   HueSatForm->ComboBox2->setCurrentIndex(1);  // "Rouge"
   HueSatForm->TBN->setValue(40);
   HueSatForm->TrackBar1->setValue(-50);
   HueSatForm->SliderReleased();
-  TBitmap expected = Copy(before);
+  TBitmap expected = CopyOfBitmap(before);
   HueShiftRect24(expected, 40, TRect{0, 0, 16, 16});
   ChannelSaturationRect24(expected, -50, 0, 0, TRect{0, 0, 16, 16});
   EXPECT_TRUE(SamePixels(Settled(doc->Layer()), expected));
@@ -479,12 +461,12 @@ TEST_F(MainAdjustCommandsTest, GammaShowsTheFactorAndAppliesItToTheChosenChannel
   Click("MenuReglageGamma");
   ASSERT_TRUE(GammaForm && GammaForm->isVisible());
   EXPECT_EQ(GammaForm->LblN->text().toStdString(), "Niveau : 1.00");
-  const TBitmap before = Copy(*form.OperationImage());
+  const TBitmap before = CopyOfBitmap(*form.OperationImage());
   GammaForm->ComboBox1->setCurrentIndex(4);  // cyan: green and blue
   GammaForm->TBN->setValue(150);
   GammaForm->SliderReleased();
   EXPECT_EQ(GammaForm->LblN->text().toStdString(), "Niveau : 1.50");
-  TBitmap expected = Copy(before);
+  TBitmap expected = CopyOfBitmap(before);
   ChannelGammaRect24(expected, TRect{0, 0, 16, 16}, 1.0, 1.5, 1.5);
   EXPECT_TRUE(SamePixels(Settled(doc->Layer()), expected));
   GammaForm->BOk->click();
@@ -498,10 +480,10 @@ TEST_F(MainAdjustCommandsTest, TheColourFilterInvertedPushesAwayFromItsColour) {
   for (QMenu* m : form.MenuFiltre->findChildren<QMenu*>()) emit m->aboutToShow();
   Click("MenuFiltreFiltre");
   ASSERT_TRUE(ColoredLayerForm && ColoredLayerForm->isVisible());
-  const TBitmap before = Copy(*form.OperationImage());
+  const TBitmap before = CopyOfBitmap(*form.OperationImage());
   ColoredLayerForm->CheckBox2->setChecked(true);
   ColoredLayerForm->BApercuClick();
-  TBitmap expected = Copy(before);
+  TBitmap expected = CopyOfBitmap(before);
   BlendRectWithColor24(expected, clMaroon, -30, TRect{0, 0, 16, 16});
   EXPECT_TRUE(SamePixels(Settled(doc->Layer()), expected));
   ColoredLayerForm->BAnnuler->click();
@@ -579,7 +561,7 @@ TEST_F(MainAdjustCommandsTest, ColourBalanceReopensWithItsValuesAndRepeats) {
   Replace(test_bitmaps::Filled(16, 16, TPixel24{40, 90, 0}));
   Action(form, "BtnRGB")->trigger();
   ASSERT_TRUE(RVBForm && RVBForm->isVisible());
-  const TBitmap before = Copy(*form.OperationImage());
+  const TBitmap before = CopyOfBitmap(*form.OperationImage());
   RVBForm->TBRouge->setValue(100);
   RVBForm->SliderReleased();
   EXPECT_EQ(Px(Settled(doc->Layer()), 0, 0).R, 255);
@@ -593,7 +575,7 @@ TEST_F(MainAdjustCommandsTest, ColourBalanceReopensWithItsValuesAndRepeats) {
   RVBForm->SliderReleased();
   RVBForm->BOk->click();
   ASSERT_EQ(doc->List.Count(), 1);
-  TBitmap expected = Copy(before);
+  TBitmap expected = CopyOfBitmap(before);
   ChannelBrightnessRect24(expected, 20, 0, -10, TRect{0, 0, 16, 16});
   EXPECT_TRUE(SamePixels(Settled(doc->Layer()), expected));
   // Edit > Repeat applies the same balance once more.
@@ -607,7 +589,7 @@ TEST_F(MainAdjustCommandsTest, ColourBalanceReopensWithItsValuesAndRepeats) {
   form.Undo();
   doc->List.Clear();
   Action(form, "MenuReglageRVB")->trigger();
-  TBitmap once = Copy(before);
+  TBitmap once = CopyOfBitmap(before);
   ChannelBrightnessRect24(once, 20, 0, -10, TRect{0, 0, 16, 16});
   EXPECT_TRUE(SamePixels(Settled(doc->Layer()), once));
   RVBForm->BAnnuler->click();

@@ -40,26 +40,10 @@ namespace {
 using test_bitmaps::RandomBitmap;
 using test_bitmaps::SamePixels;
 
-TBitmap Copy(const TBitmap& B) {
-  TBitmap c;
-  AssignBitmap24(B, c);
-  return c;
-}
-
 TBitmap Plain(int W, int H, TColor C) {
   TBitmap b(W, H, TPixelFormat::pf24bit);
   BlendRectWithColor24(b, C, 100, TRect{0, 0, W, H});
   return b;
-}
-
-QImage ToImage(const TBitmap& B) {
-  QImage q(B.Width(), B.Height(), QImage::Format_RGB32);
-  for (int y = 0; y < B.Height(); ++y)
-    for (int x = 0; x < B.Width(); ++x) {
-      const TColor c = B.GetPixelColor(x, y);
-      q.setPixel(x, y, qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
-    }
-  return q;
 }
 
 TLayeredDocument& Doc(TNewImgForm* D) { return D->Image->Document(); }
@@ -114,7 +98,7 @@ TBitmap ClipboardImage() {
 }
 
 TBitmap Crop(const TBitmap& B, const TRect& R) {
-  TBitmap source = Copy(B), c;
+  TBitmap source = CopyOfBitmap(B), c;
   CopyBitmapRect(source, c, R);
   return c;
 }
@@ -138,7 +122,7 @@ TEST(EditMenu, CutAndClearRecordTheirKindAndEraseByTheLayersAlpha) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.Item) + (r.OnAlphaLayer ? " on a layer with alpha" : " on the background"));
-    TPictureWindow w(ToImage(RandomBitmap(60, 40, 3)));
+    TPictureWindow w(QImageOfBitmap(RandomBitmap(60, 40, 3)));
     ASSERT_NE(w.doc, nullptr);
     TLayeredDocument& d = Doc(w.doc);
     w.form.BackgroundToolColor = 0x3366CC;
@@ -147,7 +131,7 @@ TEST(EditMenu, CutAndClearRecordTheirKindAndEraseByTheLayersAlpha) {
       AddImageLayer("#1", RandomBitmap(30, 20, 5), &opaque, 10, 10);
     }
     TLayerItem& layer = *d.CurrentLayer();
-    const TBitmap before = Copy(layer.Image);
+    const TBitmap before = CopyOfBitmap(layer.Image);
     const TRect area{4, 3, 14, 9};  // in the layer's pixels
     Select(w.form, TRect{area.Left + layer.Offset.X, area.Top + layer.Offset.Y, area.Right + layer.Offset.X,
                          area.Bottom + layer.Offset.Y});
@@ -174,17 +158,17 @@ TEST(EditMenu, CutAndClearRecordTheirKindAndEraseByTheLayersAlpha) {
 }
 
 TEST(EditMenu, CopyWithoutASelectionTakesTheLayerAndCopyMergedTheComposedDocument) {
-  TPictureWindow w(ToImage(RandomBitmap(50, 40, 8)));
+  TPictureWindow w(QImageOfBitmap(RandomBitmap(50, 40, 8)));
   ASSERT_NE(w.doc, nullptr);
   TLayeredDocument& d = Doc(w.doc);
-  const TBitmap background = Copy(d.Layers[0].Image);
+  const TBitmap background = CopyOfBitmap(d.Layers[0].Image);
   const TBitmap top = RandomBitmap(20, 10, 9);
   AddImageLayer("#1", top, nullptr, 12, 7);
   Choose(w, "MenuEditionCopier");
   EXPECT_TRUE(SamePixels(ClipboardImage(), top));
   Choose(w, "MenuEditionCopierFusion");
   // An opaque layer in the normal mode at full opacity covers what lies under it.
-  TBitmap composed = Copy(background);
+  TBitmap composed = CopyOfBitmap(background);
   CopyBitmap24At(top, composed, 12, 7);
   EXPECT_TRUE(SamePixels(ClipboardImage(), composed));
   EXPECT_EQ(w.form.ActiveUndoList()->Count(), 0);
@@ -193,7 +177,7 @@ TEST(EditMenu, CopyWithoutASelectionTakesTheLayerAndCopyMergedTheComposedDocumen
 // ---- Pastes --------------------------------------------------------------------
 
 TEST(EditMenu, PasteGoesBackToTheCopiedPlaceOnceAndUndoRemovesTheLayer) {
-  TPictureWindow w(ToImage(RandomBitmap(80, 60, 4)));
+  TPictureWindow w(QImageOfBitmap(RandomBitmap(80, 60, 4)));
   ASSERT_NE(w.doc, nullptr);
   ShowWholePicture(w.form, *w.doc);
   TLayeredDocument& d = Doc(w.doc);
@@ -221,7 +205,7 @@ TEST(EditMenu, PasteGoesBackToTheCopiedPlaceOnceAndUndoRemovesTheLayer) {
 TEST(EditMenu, PastesIntoAnEmptiedClipboardRecordNothing) {
   // The clipboard may be emptied by another program after the menu was
   // enabled: no step, and the refusal.
-  TPictureWindow w(ToImage(RandomBitmap(40, 30, 4)));
+  TPictureWindow w(QImageOfBitmap(RandomBitmap(40, 30, 4)));
   ASSERT_NE(w.doc, nullptr);
   TLayeredDocument& d = Doc(w.doc);
   const TBitmap opaque = Plain(10, 10, clBlack);
@@ -266,7 +250,7 @@ TEST(EditMenu, PastesIntoAnEmptiedClipboardRecordNothing) {
 }
 
 TEST(EditMenu, PasteIntoTheSelectionCentresOrFitsTheImage) {
-  TPictureWindow w(ToImage(Plain(60, 40, clWhite)));
+  TPictureWindow w(QImageOfBitmap(Plain(60, 40, clWhite)));
   ASSERT_NE(w.doc, nullptr);
   TLayeredDocument& d = Doc(w.doc);
   const TBitmap red = Plain(10, 4, clRed);
@@ -290,7 +274,7 @@ TEST(EditMenu, PasteIntoTheSelectionCentresOrFitsTheImage) {
 }
 
 TEST(EditMenu, PasteAsImageOpensAnUntitledDocumentFromMenuButtonAndPopup) {
-  TPictureWindow w(ToImage(RandomBitmap(30, 20, 1)));
+  TPictureWindow w(QImageOfBitmap(RandomBitmap(30, 20, 1)));
   ASSERT_NE(w.doc, nullptr);
   const TBitmap picture = RandomBitmap(12, 9, 6);
   ClipboardData().Put(&picture, nullptr, 0);
@@ -323,10 +307,10 @@ class TPaintCounter : public QObject {
 }  // namespace
 
 TEST(EditMenu, UndoFromTheMenuRepaintsEveryDocumentFromTheButtonNot) {
-  TPictureWindow w(ToImage(RandomBitmap(40, 30, 1)));
+  TPictureWindow w(QImageOfBitmap(RandomBitmap(40, 30, 1)));
   ASSERT_NE(w.doc, nullptr);
   TNewImgForm* other = w.doc;
-  TNewImgForm* active = OpenPicture(w.program, w.form, ToImage(RandomBitmap(40, 30, 2)), "b.png");
+  TNewImgForm* active = OpenPicture(w.program, w.form, QImageOfBitmap(RandomBitmap(40, 30, 2)), "b.png");
   ASSERT_NE(active, nullptr);
   w.form.resize(1000, 760);
   other->SubWindow()->setGeometry(0, 0, 250, 200);
@@ -354,10 +338,10 @@ TEST(EditMenu, UndoFromTheMenuRepaintsEveryDocumentFromTheButtonNot) {
 // ---- Pattern and purges ----------------------------------------------------------
 
 TEST(EditMenu, FillPatternRepeatsUntilThePatternIsPurged) {
-  TPictureWindow w(ToImage(RandomBitmap(40, 30, 7)));
+  TPictureWindow w(QImageOfBitmap(RandomBitmap(40, 30, 7)));
   ASSERT_NE(w.doc, nullptr);
   TLayeredDocument& d = Doc(w.doc);
-  const TBitmap before = Copy(d.Layers[0].Image);
+  const TBitmap before = CopyOfBitmap(d.Layers[0].Image);
   Select(w.form, TRect{0, 0, 4, 3});
   Choose(w, "MenuEditionMotif");
   EXPECT_FALSE(GlobalPattern().IsEmpty());
@@ -377,12 +361,12 @@ TEST(EditMenu, FillPatternRepeatsUntilThePatternIsPurged) {
 }
 
 TEST(EditMenu, PurgingTheHistoriesEmptiesEveryDocumentsAndKeepsTheModifiedMarks) {
-  TPictureWindow w(ToImage(RandomBitmap(40, 30, 1)));
+  TPictureWindow w(QImageOfBitmap(RandomBitmap(40, 30, 1)));
   ASSERT_NE(w.doc, nullptr);
   TNewImgForm* first = w.doc;
   Select(w.form, TRect{1, 1, 10, 10});
   Choose(w, "MenuEditionEffacer");
-  TNewImgForm* second = OpenPicture(w.program, w.form, ToImage(RandomBitmap(40, 30, 2)), "b.png");
+  TNewImgForm* second = OpenPicture(w.program, w.form, QImageOfBitmap(RandomBitmap(40, 30, 2)), "b.png");
   ASSERT_NE(second, nullptr);
   ASSERT_TRUE(first->IsModified());
   ASSERT_FALSE(second->IsModified());
@@ -395,7 +379,7 @@ TEST(EditMenu, PurgingTheHistoriesEmptiesEveryDocumentsAndKeepsTheModifiedMarks)
 }
 
 TEST(EditMenu, PurgingTheClipboardEmptiesIt) {
-  TPictureWindow w(ToImage(RandomBitmap(20, 20, 1)));
+  TPictureWindow w(QImageOfBitmap(RandomBitmap(20, 20, 1)));
   ASSERT_NE(w.doc, nullptr);
   Choose(w, "MenuEditionCopier");
   ASSERT_FALSE(QGuiApplication::clipboard()->image().isNull());
@@ -409,10 +393,10 @@ TEST(EditMenu, PurgingTheClipboardEmptiesIt) {
 // ---- Popups and buttons ----------------------------------------------------------
 
 TEST(EditMenu, PopupTwinsRunTheEditCommands) {
-  TPictureWindow w(ToImage(RandomBitmap(40, 30, 5)));
+  TPictureWindow w(QImageOfBitmap(RandomBitmap(40, 30, 5)));
   ASSERT_NE(w.doc, nullptr);
   TLayeredDocument& d = Doc(w.doc);
-  const TBitmap before = Copy(d.Layers[0].Image);
+  const TBitmap before = CopyOfBitmap(d.Layers[0].Image);
   Select(w.form, TRect{5, 5, 15, 15});
   emit w.form.PopSel->aboutToShow();
   for (const char* name : {"PopSelCouper", "PopSelCopier", "PopSelEffacer"})
@@ -451,7 +435,7 @@ namespace {
 // Each byte of the operation's result moved toward the one from before by
 // (100 - Opacity) percent, the division toward zero.
 TBitmap Faded(const TBitmap& Before, const TBitmap& Result, int Opacity) {
-  TBitmap out = Copy(Result);
+  TBitmap out = CopyOfBitmap(Result);
   for (int y = 0; y < out.Height(); ++y) {
     const uint8_t* b = Before.ScanLine(y);
     uint8_t* o = out.ScanLine(y);
@@ -461,13 +445,13 @@ TBitmap Faded(const TBitmap& Before, const TBitmap& Result, int Opacity) {
 }
 
 struct TBlurred {
-  TPictureWindow w{ToImage(RandomBitmap(48, 36, 11))};
+  TPictureWindow w{QImageOfBitmap(RandomBitmap(48, 36, 11))};
   TBitmap before, result;
   TBlurred() {
     if (!w.doc) return;
-    before = Copy(Layer());
+    before = CopyOfBitmap(Layer());
     w.form.FilterCommandClick(w.form.BtnFlou);
-    result = Copy(Layer());
+    result = CopyOfBitmap(Layer());
   }
   TBitmap& Layer() { return Doc(w.doc).Layers[0].Image; }
   TAttenuerForm* Open() {
@@ -616,12 +600,12 @@ TEST(EditAssemble, RightEqualsConvertAppendAndTopMovesTheLayers) {
   TProgramFolder scratch;
   const TBitmap doc = RandomBitmap(300, 200, 4), clip = RandomBitmap(100, 250, 5);
   const std::string a = scratch.path + "a.png", c = scratch.path + "c.png", out = scratch.path + "out.png";
-  ASSERT_TRUE(ToImage(doc).save(QString::fromStdString(a)));
-  ASSERT_TRUE(ToImage(clip).save(QString::fromStdString(c)));
+  ASSERT_TRUE(QImageOfBitmap(doc).save(QString::fromStdString(a)));
+  ASSERT_TRUE(QImageOfBitmap(clip).save(QString::fromStdString(c)));
   const std::string cmd = "convert '" + a + "' '" + c + "' -background '#204060' -gravity NorthWest +append '" + out + "'";
   const bool haveConvert = std::system(cmd.c_str()) == 0;
 
-  TPictureWindow w(ToImage(doc));
+  TPictureWindow w(QImageOfBitmap(doc));
   ASSERT_NE(w.doc, nullptr);
   TLayeredDocument& d = Doc(w.doc);
   w.form.BackgroundToolColor = 0x604020;
@@ -671,7 +655,7 @@ TEST(EditAssemble, RightEqualsConvertAppendAndTopMovesTheLayers) {
 }
 
 TEST(EditAssemble, AnEmptiedClipboardAtOkKeepsTheDialogOpenAndRecordsNothing) {
-  TPictureWindow w(ToImage(RandomBitmap(30, 20, 4)));
+  TPictureWindow w(QImageOfBitmap(RandomBitmap(30, 20, 4)));
   ASSERT_NE(w.doc, nullptr);
   const TBitmap clip = RandomBitmap(10, 10, 5);
   ClipboardData().Put(&clip, nullptr, 0);
@@ -700,7 +684,7 @@ TCRForm* OpenCR(TMainForm& Form) {
 }  // namespace
 
 TEST(EditContourFill, CrossHatchAtHalfOpacityPaintsHalfStrengthLinesAndKeepsThePixelsBetween) {
-  TPictureWindow w(ToImage(Plain(24, 24, clWhite)));
+  TPictureWindow w(QImageOfBitmap(Plain(24, 24, clWhite)));
   ASSERT_NE(w.doc, nullptr);
   const TRect area{2, 3, 20, 21};
   Select(w.form, area);
@@ -733,9 +717,9 @@ TEST(EditContourFill, CrossHatchAtHalfOpacityPaintsHalfStrengthLinesAndKeepsTheP
 }
 
 TEST(EditContourFill, TheSliderRecomputesOnReleaseAndCancelPutsThePixelsBack) {
-  TPictureWindow w(ToImage(RandomBitmap(30, 30, 2)));
+  TPictureWindow w(QImageOfBitmap(RandomBitmap(30, 30, 2)));
   ASSERT_NE(w.doc, nullptr);
-  const TBitmap before = Copy(Doc(w.doc).Layers[0].Image);
+  const TBitmap before = CopyOfBitmap(Doc(w.doc).Layers[0].Image);
   Select(w.form, TRect{4, 4, 20, 20});
   TCRForm* f = OpenCR(w.form);
   ASSERT_NE(f, nullptr);
@@ -755,7 +739,7 @@ TEST(EditContourFill, TheSliderRecomputesOnReleaseAndCancelPutsThePixelsBack) {
 }
 
 TEST(EditContourFill, SmoothingIsOfferedForShapesOtherThanTheRectangle) {
-  TPictureWindow w(ToImage(RandomBitmap(30, 30, 2)));
+  TPictureWindow w(QImageOfBitmap(RandomBitmap(30, 30, 2)));
   ASSERT_NE(w.doc, nullptr);
   w.form.ActiveSelection()->SetShape(ssEllipse);
   Select(w.form, TRect{4, 4, 24, 24});
@@ -767,7 +751,7 @@ TEST(EditContourFill, SmoothingIsOfferedForShapesOtherThanTheRectangle) {
 
 TEST(EditContourFill, AtTwoHundredAndFiftySixColoursBothColoursComeFromTheFirstPixel) {
   TBitmap picture = RandomBitmap(20, 20, 3);
-  TPictureWindow w(ToImage(picture));
+  TPictureWindow w(QImageOfBitmap(picture));
   ASSERT_NE(w.doc, nullptr);
   w.form.SetColorCount(256);
   Select(w.form, TRect{2, 2, 12, 12});
@@ -788,7 +772,7 @@ TEST(EditContourFill, AtTwoHundredAndFiftySixColoursBothColoursComeFromTheFirstP
 }
 
 TEST(EditContourFill, RepeatDrawsTheSameOnTheCurrentSelection) {
-  TPictureWindow w(ToImage(Plain(40, 30, clWhite)));
+  TPictureWindow w(QImageOfBitmap(Plain(40, 30, clWhite)));
   ASSERT_NE(w.doc, nullptr);
   Select(w.form, TRect{2, 2, 10, 10});
   TCRForm* f = OpenCR(w.form);
@@ -832,7 +816,7 @@ TDetourForm* OpenDetour(TPictureWindow& W) {
 }  // namespace
 
 TEST(EditCutOut, TheDialogGrowsWithTheRectangleWithinTheMainWindow) {
-  TPictureWindow w(ToImage(RandomBitmap(900, 700, 1)));
+  TPictureWindow w(QImageOfBitmap(RandomBitmap(900, 700, 1)));
   ASSERT_NE(w.doc, nullptr);
   w.form.resize(1000, 760);
   Select(w.form, TRect{0, 0, 50, 40});
@@ -850,10 +834,10 @@ TEST(EditCutOut, TheDialogGrowsWithTheRectangleWithinTheMainWindow) {
 }
 
 TEST(EditCutOut, ANewImageOfTheRectangleWithTheMaskAsAlphaAndTheSourceUntouched) {
-  TPictureWindow w(ToImage(ObjectOnWhite()));
+  TPictureWindow w(QImageOfBitmap(ObjectOnWhite()));
   ASSERT_NE(w.doc, nullptr);
   TNewImgForm* source = w.doc;
-  const TBitmap before = Copy(Doc(source).Layers[0].Image);
+  const TBitmap before = CopyOfBitmap(Doc(source).Layers[0].Image);
   Select(w.form, TRect{10, 5, 50, 35});
   TDetourForm* f = OpenDetour(w);
   ASSERT_NE(f, nullptr);
@@ -877,7 +861,7 @@ TEST(EditCutOut, ANewImageOfTheRectangleWithTheMaskAsAlphaAndTheSourceUntouched)
 }
 
 TEST(EditCutOut, ThePreviewIsNotRepeatedAtOkAndTheClipboardGetsTheMask) {
-  TPictureWindow w(ToImage(ObjectOnWhite()));
+  TPictureWindow w(QImageOfBitmap(ObjectOnWhite()));
   ASSERT_NE(w.doc, nullptr);
   Select(w.form, TRect{0, 0, 60, 40});
   TDetourForm* f = OpenDetour(w);
@@ -902,7 +886,7 @@ TEST(EditCutOut, ThePreviewIsNotRepeatedAtOkAndTheClipboardGetsTheMask) {
 // ---- A session through the whole menu ----------------------------------------------------
 
 TEST(EditMenuSession, CopyPasteCutStrokeFadeCutOutAssembleAndPurge) {
-  TPictureWindow w(ToImage(Plain(80, 60, clWhite)));
+  TPictureWindow w(QImageOfBitmap(Plain(80, 60, clWhite)));
   ASSERT_NE(w.doc, nullptr);
   ShowWholePicture(w.form, *w.doc);
   TNewImgForm* first = w.doc;
@@ -970,7 +954,7 @@ TEST(EditMenuSession, CopyPasteCutStrokeFadeCutOutAssembleAndPurge) {
 
   // The cut-out into a new image: the source and its history untouched.
   Select(w.form, TRect{0, 0, 80, 60});
-  const TBitmap beforeCutOut = Copy(bg);
+  const TBitmap beforeCutOut = CopyOfBitmap(bg);
   Choose(w, "MenuEditionDetourage");
   TDetourForm* cut = w.form.DetourForm;
   ASSERT_TRUE(cut && cut->isVisible());

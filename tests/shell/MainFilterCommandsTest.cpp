@@ -30,16 +30,11 @@
 #include "pixel/TestBitmaps.h"
 #include "platform/core/Stream.h"
 #include "shell/MainForm.h"
+#include "MainWindowDriving.h"
 
 namespace {
 
 using test_bitmaps::SamePixels;
-
-TBitmap Copy(const TBitmap& B) {
-  TBitmap c;
-  AssignBitmap24(B, c);
-  return c;
-}
 
 bool SamePixel(const TBitmap& A, const TBitmap& B, int X, int Y) {
   return std::memcmp(A.ScanLine(Y) + 3 * X, B.ScanLine(Y) + 3 * X, 3) == 0;
@@ -220,34 +215,21 @@ for name, a in cases.items():
 
 bool HaveNumpy() { return std::system("/usr/bin/python3 -c 'import numpy' >/dev/null 2>&1") == 0; }
 
-void WriteRaw(const std::filesystem::path& Path, const TBitmap& B) {
-  std::ofstream f(Path, std::ios::binary);
-  for (int y = 0; y < B.Height(); ++y) f.write(reinterpret_cast<const char*>(B.ScanLine(y)), 3 * B.Width());
-}
-
-bool ReadRaw(const std::filesystem::path& Path, int W, int H, TBitmap& B) {
-  std::ifstream f(Path, std::ios::binary);
-  if (!f) return false;
-  B = TBitmap(W, H, TPixelFormat::pf24bit);
-  for (int y = 0; y < H; ++y) f.read(reinterpret_cast<char*>(B.ScanLine(y)), 3 * W);
-  return bool(f);
-}
-
 TEST_F(MainFilterCommandsTest, EveryDirectItemIsOneStepThatUndoesRedoesAndMatchesItsRecipe) {
-  const TBitmap original = Copy(doc.Layer());
+  const TBitmap original = CopyOfBitmap(doc.Layer());
   std::map<std::string, TBitmap> references;
   const bool numpy = HaveNumpy();
   if (numpy) {
     const std::filesystem::path dir = std::filesystem::path(program.path) / "filter-references";
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "ref.py") << kReferenceScript;
-    WriteRaw(dir / "in.raw", original);
+    WriteRawPixels(dir / "in.raw", original);
     const std::string cmd = "/usr/bin/python3 '" + (dir / "ref.py").string() + "' '" + (dir / "in.raw").string() +
                             "' 16 16 '" + dir.string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     for (const TDirectCase& c : kDirectCases)
       if (c.Reference) {
-        ASSERT_TRUE(ReadRaw(dir / (std::string(c.Item) + ".raw"), 16, 16, references[c.Item]));
+        ASSERT_TRUE(ReadRawPixels(dir / (std::string(c.Item) + ".raw"), 16, 16, references[c.Item]));
       }
   }
   for (const TDirectCase& c : kDirectCases) {
@@ -258,7 +240,7 @@ TEST_F(MainFilterCommandsTest, EveryDirectItemIsOneStepThatUndoesRedoesAndMatche
     EXPECT_EQ(doc.List.Current()->Caption, c.Caption);
     EXPECT_TRUE(form.OperationImage()->Empty()) << "the operation was ended";
     EXPECT_EQ(form.LastFilter.Caption, c.Caption);
-    const TBitmap result = Copy(doc.Layer());
+    const TBitmap result = CopyOfBitmap(doc.Layer());
     if (numpy && c.Reference) {
       EXPECT_TRUE(SamePixels(result, references[c.Item]));
     }
@@ -274,9 +256,9 @@ TEST_F(MainFilterCommandsTest, EveryDirectItemIsOneStepThatUndoesRedoesAndMatche
 }
 
 TEST_F(MainFilterCommandsTest, RepeatRunsTheSameItemAgainAsANewStep) {
-  const TBitmap original = Copy(doc.Layer());
+  const TBitmap original = CopyOfBitmap(doc.Layer());
   Click("MenuFiltreRelief2");
-  const TBitmap once = Copy(doc.Layer());
+  const TBitmap once = CopyOfBitmap(doc.Layer());
   ASSERT_TRUE(form.RepeatEnabled());
   EXPECT_EQ(form.RepeatCaption(), "Répéter Encore plus de relief");
   form.MenuEditionRepeter->setEnabled(true);
@@ -284,7 +266,7 @@ TEST_F(MainFilterCommandsTest, RepeatRunsTheSameItemAgainAsANewStep) {
   ASSERT_EQ(doc.List.Count(), 2);
   EXPECT_EQ(doc.List.Current()->Caption, "Encore plus de relief");
   // The second step is the strong relief at 77 % of the first result.
-  TBitmap twice = Copy(once);
+  TBitmap twice = CopyOfBitmap(once);
   {
     // Run the same item on a second window holding the first result.
     TDocumentWindow other{16, 16};
@@ -292,7 +274,7 @@ TEST_F(MainFilterCommandsTest, RepeatRunsTheSameItemAgainAsANewStep) {
     form.SetActiveDocument(other.Refs());
     DropDownFilterMenus(form);
     Click("MenuFiltreRelief2");
-    twice = Copy(other.Layer());
+    twice = CopyOfBitmap(other.Layer());
     form.SetActiveDocument(doc.Refs());
   }
   EXPECT_TRUE(SamePixels(doc.Layer(), twice));
@@ -338,7 +320,7 @@ TEST_F(MainFilterCommandsTest, ToolButtonsShareTheirItemsCaptionAndRepeat) {
 TEST_F(MainFilterCommandsTest, ButtonsAskWhetherTheImageIsFreeAndMenuOnlyItemsDoNot) {
   QWidget toolDialog;
   form.SetToolDialog(&toolDialog);
-  const TBitmap before = Copy(doc.Layer());
+  const TBitmap before = CopyOfBitmap(doc.Layer());
   // A button's command asks and is refused with a beep.
   form.FilterCommandClick(form.BtnSepia);
   EXPECT_EQ(doc.List.Count(), 0);
@@ -351,7 +333,7 @@ TEST_F(MainFilterCommandsTest, ButtonsAskWhetherTheImageIsFreeAndMenuOnlyItemsDo
 }
 
 TEST_F(MainFilterCommandsTest, ASelectionConfinesTheFilter) {
-  const TBitmap before = Copy(doc.Layer());
+  const TBitmap before = CopyOfBitmap(doc.Layer());
   // A rectangle: nothing outside it changes.
   doc.Selection->SetShape(ssRect);
   doc.Selection->SetSelRect(TRect{3, 4, 11, 12});
@@ -403,7 +385,7 @@ TEST(MainFilterEllipse, EllipseOnALayerWithAlphaReshapesTheMaskAndCannotBeFaded)
 // A recipe that fails half-way leaves its step so that Undo restores the
 // layer; the operation and the progress are closed and no repeat is set.
 TEST_F(MainFilterCommandsTest, AFailingRecipeKeepsItsStepForUndo) {
-  const TBitmap before = Copy(doc.Layer());
+  const TBitmap before = CopyOfBitmap(doc.Layer());
   form.LastFilter = {};
   // "Vieille toile" reads a texture; one made unreadable makes it fail
   // after the first of its routines has run.
@@ -465,7 +447,7 @@ TEST(FilterTextures, PicturesHaveTheirSizesAndTheKeyedOnesLeaveRedAlone) {
     if (name != "TXT5" && name != "TXT6") continue;
     // Tiled colour-keyed over a photo: the pixels under red stay as they were.
     TBitmap photo = test_bitmaps::RandomBitmap(2 * p.W + 3, 2 * p.H + 1, 9u);
-    const TBitmap before = Copy(photo);
+    const TBitmap before = CopyOfBitmap(photo);
     form.ApplyTextureResource(photo, p.Name, 22, true, TRect{0, 0, photo.Width(), photo.Height()});
     int kept = 0, changed = 0;
     for (int y = 0; y < photo.Height(); ++y)
@@ -490,7 +472,7 @@ namespace {
 // the layer, OK leaves one step named after the item and Edit > Repeat;
 // "Peinture à l'huile..." cancelled leaves none and the layer as it was.
 TEST_F(MainFilterCommandsTest, DialogItemsOpenTheirDialogOnOneOperation) {
-  const TBitmap before = Copy(doc.Layer());
+  const TBitmap before = CopyOfBitmap(doc.Layer());
   Click("MenuFiltreFlouGauss");
   QWidget* gauss = form.ToolDialog();
   ASSERT_NE(gauss, nullptr) << "the dialog owns the image while shown";
@@ -507,7 +489,7 @@ TEST_F(MainFilterCommandsTest, DialogItemsOpenTheirDialogOnOneOperation) {
   ASSERT_TRUE(form.RepeatEnabled());
   form.RepeatLastOperation();
   EXPECT_EQ(doc.List.Count(), 2);
-  const TBitmap twice = Copy(doc.Layer());
+  const TBitmap twice = CopyOfBitmap(doc.Layer());
 
   DropDownFilterMenus(form);
   Click("MenuFiltreHuile");

@@ -23,12 +23,6 @@ namespace {
 using test_bitmaps::RandomBitmap;
 using test_bitmaps::SamePixels;
 
-TBitmap Copy(const TBitmap& B) {
-  TBitmap c;
-  AssignBitmap24(B, c);
-  return c;
-}
-
 // A menu item chosen as a user does: its menu (and the sub-menu it sits in)
 // drops down first, then the item, which must be enabled.
 void Choose(TMainForm& Form, const char* Item) { ChooseMenuItem(Form, Form.MenuImage, Item); }
@@ -42,7 +36,7 @@ struct TLayerShot {
 std::vector<TLayerShot> Shot(TLayeredDocument& D) {
   std::vector<TLayerShot> s;
   for (int i = 0; i < D.Layers.Count(); ++i)
-    s.push_back({Copy(D.Layers[i].Image), Copy(D.Layers[i].Mask), D.Layers[i].Offset});
+    s.push_back({CopyOfBitmap(D.Layers[i].Image), CopyOfBitmap(D.Layers[i].Mask), D.Layers[i].Offset});
   return s;
 }
 void ExpectShot(TLayeredDocument& D, const std::vector<TLayerShot>& S) {
@@ -56,16 +50,6 @@ void ExpectShot(TLayeredDocument& D, const std::vector<TLayerShot>& S) {
     }
     EXPECT_EQ(D.Layers[i].Offset, S[i].Offset);
   }
-}
-
-QImage ToImage(const TBitmap& B) {
-  QImage q(B.Width(), B.Height(), QImage::Format_RGB32);
-  for (int y = 0; y < B.Height(); ++y)
-    for (int x = 0; x < B.Width(); ++x) {
-      const TColor c = B.GetPixelColor(x, y);
-      q.setPixel(x, y, qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
-    }
-  return q;
 }
 
 std::string LastMessage(TPictureWindow& W) {
@@ -134,7 +118,7 @@ TEST(ImageMenu, EveryFlipAndTurnUndoesAndRedoesToTheByteWithLayerOffsets) {
                          "MenuImageRot180_1",  "MenuImageRot180_2"};
   for (const char* name : items) {
     SCOPED_TRACE(name);
-    TPictureWindow w(ToImage(RandomBitmap(40, 30, 7)), "photo.png");
+    TPictureWindow w(QImageOfBitmap(RandomBitmap(40, 30, 7)), "photo.png");
     ASSERT_NE(w.doc, nullptr);
     TBitmap layer = RandomBitmap(9, 6, 8);
     AddImageLayer("#1", layer, nullptr, 5, 3);
@@ -179,7 +163,7 @@ TEST(ImageMenu, EveryFlipAndTurnUndoesAndRedoesToTheByteWithLayerOffsets) {
 }
 
 TEST(ImageMenu, AllLayersTurnWithATextLayerIsRefusedAndChangesNothing) {
-  TPictureWindow w(ToImage(RandomBitmap(40, 30, 3)));
+  TPictureWindow w(QImageOfBitmap(RandomBitmap(40, 30, 3)));
   ASSERT_NE(w.doc, nullptr);
   AddImageLayer("#1", RandomBitmap(8, 8, 4), nullptr, 2, 2);
   TLayeredDocument& d = Doc(w.doc);
@@ -196,7 +180,7 @@ TEST(ImageMenu, AllLayersTurnWithATextLayerIsRefusedAndChangesNothing) {
 }
 
 TEST(ImageMenu, TheFilterBarsButtonsTurnTheBackground) {
-  TPictureWindow w(ToImage(RandomBitmap(40, 30, 5)));
+  TPictureWindow w(QImageOfBitmap(RandomBitmap(40, 30, 5)));
   ASSERT_NE(w.doc, nullptr);
   TLayeredDocument& d = Doc(w.doc);
   const TColor corner = d.Layers[0].Image.GetPixelColor(0, 0);
@@ -223,11 +207,11 @@ TEST(ImageMenu, TheFilterBarsButtonsTurnTheBackground) {
 // ---- Crop --------------------------------------------------------------------------
 
 TEST(ImageMenu, CropFirstProposesTheInsetVisibleAreaThenCrops) {
-  TPictureWindow w(ToImage(RandomBitmap(200, 120, 9)));
+  TPictureWindow w(QImageOfBitmap(RandomBitmap(200, 120, 9)));
   ASSERT_NE(w.doc, nullptr);
   ShowWholePicture(w.form, *w.doc);
   TLayeredDocument& d = Doc(w.doc);
-  const TBitmap before = Copy(d.Layers[0].Image);
+  const TBitmap before = CopyOfBitmap(d.Layers[0].Image);
   Choose(w.form, "MenuImageRecadrer");
   TSelectionControl* sel = w.form.ActiveSelection();
   ASSERT_TRUE(sel->Visible());
@@ -245,7 +229,7 @@ TEST(ImageMenu, CropFirstProposesTheInsetVisibleAreaThenCrops) {
 }
 
 TEST(ImageMenu, CropMovesTheLayersAndUndoGivesThemBack) {
-  TPictureWindow w(ToImage(RandomBitmap(100, 80, 2)));
+  TPictureWindow w(QImageOfBitmap(RandomBitmap(100, 80, 2)));
   ASSERT_NE(w.doc, nullptr);
   AddImageLayer("#1", RandomBitmap(10, 10, 6), nullptr, 30, 40);
   SelectLayer(0);
@@ -265,7 +249,7 @@ TEST(ImageMenu, CropMovesTheLayersAndUndoGivesThemBack) {
 }
 
 TEST(ImageMenu, LayerCropOnTheBackgroundCropsTheDocumentAndRefusesALayerOutsideTheSelection) {
-  TPictureWindow w(ToImage(RandomBitmap(100, 80, 2)));
+  TPictureWindow w(QImageOfBitmap(RandomBitmap(100, 80, 2)));
   ASSERT_NE(w.doc, nullptr);
   QAction layerCrop(QStringLiteral("Recadrer le calque"));
   layerCrop.setObjectName(QStringLiteral("MenuCalqueRecadrer"));
@@ -338,7 +322,7 @@ TEST(ImageMenu, AutomaticCropRemovesAUniformBorderAsConvertTrimDoesAndRepeats) {
 }
 
 TEST(ImageMenu, AutomaticCropTrimsTransparentMargins) {
-  TPictureWindow w(ToImage(RandomBitmap(60, 50, 4)));
+  TPictureWindow w(QImageOfBitmap(RandomBitmap(60, 50, 4)));
   ASSERT_NE(w.doc, nullptr);
   TLayerItem& bg = Doc(w.doc).Layers[0];
   bg.EnsureMask(true);  // all transparent
@@ -408,7 +392,7 @@ TEST(ImageMenu, RgbDropsTheMaskAndRgbaMakesExactlyTheKeyPixelsTransparent) {
 }
 
 TEST(ImageMenu, DuplicatesAreNumberedFromTwo) {
-  TPictureWindow w(ToImage(RandomBitmap(20, 10, 1)), "photo.png");
+  TPictureWindow w(QImageOfBitmap(RandomBitmap(20, 10, 1)), "photo.png");
   ASSERT_NE(w.doc, nullptr);
   Choose(w.form, "MenuDupliquer");
   TNewImgForm* first = ActiveDocumentForm();

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -229,6 +230,32 @@ inline void ChooseMenuItem(TMainForm& Form, QMenu* Menu, const char* Item) {
 
 inline TBitmap CopyOfBitmap(const TBitmap& B) {
   TBitmap c;
-  AssignBitmap24(B, c);
+  if (!B.Empty()) AssignBitmap24(B, c);
   return c;
+}
+
+// A 24-bit bitmap as the picture a test saves and opens.
+inline QImage QImageOfBitmap(const TBitmap& B) {
+  QImage q(B.Width(), B.Height(), QImage::Format_RGB32);
+  for (int y = 0; y < B.Height(); ++y)
+    for (int x = 0; x < B.Width(); ++x) {
+      const TColor c = B.GetPixelColor(x, y);
+      q.setPixel(x, y, qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+    }
+  return q;
+}
+
+// A 24-bit bitmap's rows, blue, green, red, back to back: the raw file an
+// outside script reads and writes.
+inline void WriteRawPixels(const std::filesystem::path& Path, const TBitmap& B) {
+  std::ofstream f(Path, std::ios::binary);
+  for (int y = 0; y < B.Height(); ++y) f.write(reinterpret_cast<const char*>(B.ScanLine(y)), 3 * B.Width());
+}
+
+inline bool ReadRawPixels(const std::filesystem::path& Path, int W, int H, TBitmap& B) {
+  std::ifstream f(Path, std::ios::binary);
+  if (!f) return false;
+  B = TBitmap(W, H, TPixelFormat::pf24bit);
+  for (int y = 0; y < H; ++y) f.read(reinterpret_cast<char*>(B.ScanLine(y)), 3 * W);
+  return bool(f);
 }
