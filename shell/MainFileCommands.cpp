@@ -264,6 +264,17 @@ void TMainForm::MetadataRead(TimgData& Data, bool HasExif) {
   }
 }
 
+namespace {
+
+// A JPEG save that keeps the file's EXIF turns the pixels back by these
+// orientations.
+bool TurnsBackOnSave(const TNewImgForm* Form) {
+  return Form && Form->HasExif &&
+         (Form->ExifOrientation == 3 || Form->ExifOrientation == 6 || Form->ExifOrientation == 8);
+}
+
+}  // namespace
+
 void TMainForm::FileHookHandler(TPersistent* Graphic, const std::string& FileName, int Stage, bool& Allow) {
   switch (Stage) {
     case fhBeforeRead: Allow = Reverting || CheckNotOpen(FileName); break;
@@ -290,7 +301,7 @@ void TMainForm::FileHookHandler(TPersistent* Graphic, const std::string& FileNam
         jpeg->Grayscale = values.JpegGrayscale;
         OptionsOE.KeepExif = values.KeepExif;
         TNewImgForm* form = ::ActiveDocumentForm();
-        if (OptionsOE.KeepExif && form && form->HasExif && SaveBitmap) {
+        if (OptionsOE.KeepExif && TurnsBackOnSave(form) && SaveBitmap) {
           // The saved EXIF keeps the file's orientation: the pixels go back.
           switch (form->ExifOrientation) {
             case 3:
@@ -489,8 +500,25 @@ void CopyLayerForSave(const TBitmap& Source, TBitmap& Dest) {
 
 }  // namespace
 
+// One layer without mask, shown at full opacity, not in transparent-colour
+// mode, in true colour, and no orientation to turn back: the copy would be
+// neither flattened, nor left out of transparent-colour mode, nor reduced,
+// nor turned. No writer changes the picture it is given.
+bool TMainForm::SavesBackgroundAsIs() const {
+  if (!HasActiveImage() || ImageHasAlpha(true)) return false;
+  const TLayeredDocument& doc = ActiveImage()->Document();
+  return doc.Layers.Count() == 1 && !doc.Layers[0].Image.Transparent() && doc.ColorCount > 256 &&
+         !TurnsBackOnSave(::ActiveDocumentForm());
+}
+
 void TMainForm::PrepareSaveBitmap(const std::string& FileName) {
   if (!SaveBitmap || IsZri(FileName) || !HasActiveImage()) return;
+  if (SaveReadsBackground) {
+    // Decided before the name was asked for; the dialogs between are modal,
+    // but a document changed meanwhile must not be written as it was.
+    if (!SavesBackgroundAsIs()) throw EInvalidGraphicOperation("The document changed during its save");
+    return;
+  }
   TLayeredDocument& doc = ActiveImage()->Document();
   if (ImageHasAlpha(true) && (FormatKeepsAlpha(FileName) || LowerExt(FileName) == ".gif")) {
     doc.GetFlattenedWithAlpha(*SaveBitmap);
@@ -530,7 +558,11 @@ int TMainForm::SaveDocument(const std::string& FileName, const std::string& Sugg
     SaveOptionsStep = OptionsStep;
     CropLayersOnSave = true;
     std::string name = FileName;
-    if (SaveDocumentFile(name, *SaveBitmap, doc, suggested) > 0) {
+    // Where the save's copy of the background would be the background
+    // itself, the writer reads the layer: no copy of the whole picture.
+    SaveReadsBackground = SavesBackgroundAsIs();
+    TBitmap& source = SaveReadsBackground ? doc.Layers[0].Image : *SaveBitmap;
+    if (SaveDocumentFile(name, source, doc, suggested) > 0) {
       result = 1;
       if (form) form->MarkSaved();
       if (MenuFichierEnregistrer) MenuFichierEnregistrer->setEnabled(false);
@@ -554,6 +586,7 @@ int TMainForm::SaveDocument(const std::string& FileName, const std::string& Sugg
     result = 0;
   }
   SaveBitmap = nullptr;
+  SaveReadsBackground = false;
   SaveOptionsStep = false;
   FileHook = nullptr;
   EndProgress();

@@ -542,6 +542,8 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   bool ReplacingDocument = false;
   bool SaveOptionsStep = false;
   TBitmap* SaveBitmap = nullptr;  // during a save only
+  // During a save whose writer reads the background itself, not a copy.
+  bool SaveReadsBackground = false;
   // The save-options dialog; null: the defaults, no dialog.
   TSaveOptionsStep* SaveOptionsSource = nullptr;
   TSaveOptionsStep& SaveOptions();
@@ -572,6 +574,9 @@ class TMainForm : public QMainWindow, public TMainFormServices {
                    bool OptionsStep);
   void PrepareSaveName(std::string& SuggestedName);
   void PrepareSaveBitmap(const std::string& FileName);
+  // The save's copy of the background would be the background itself,
+  // unchanged, whatever the format: the writer may read the layer.
+  bool SavesBackgroundAsIs() const;
   // The Yes/No question before a format that loses layers, transparency or
   // alpha; true to go on.
   int SaveDocument(TNewImgForm* Form, const std::string& FileName) override;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "FakeImageFileUi.h"
 #include "dialogs/PreviewLoader.h"
@@ -20,6 +21,7 @@
 #include "document/model/LayeredDocument.h"
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
+#include "formats/BitmapConversions.h"
 #include "formats/BmpOE2.h"
 #include "formats/JpegTestSupport.h"
 #include "platform/core/Folders.h"
@@ -325,6 +327,142 @@ TEST_F(MainFileTest, PhotoSizedSaveWritesTheLayersOwnPixels) {
       TBitmap copy(layer);
       ASSERT_EQ(SaveImageFile(name, copy, std::string()), 1);
       EXPECT_EQ(bytes(window), bytes(alone));
+    }
+    CloseDocuments();
+  }
+}
+
+// A one-layer document that needs no change on the way out is written from
+// its layer, not from a copy: every other state must still write what the
+// save wrote from its copy or its flattening. BMP is written without
+// options, so the files compare byte for byte with the plain writer's file
+// of the expected picture.
+class OneLayerSaveTest : public MainFileTest {
+ protected:
+  static std::vector<char> Bytes(const std::string& Name) {
+    std::ifstream in(Name, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // 61 x 37, every pixel its own colour (far over 256), rows padded.
+  void OpenMixedPicture() {
+    TBitmap picture(61, 37, TPixelFormat::pf24bit);
+    for (int y = 0; y < picture.Height(); ++y) {
+      uint8_t* p = picture.ScanLine(y);
+      for (int x = 0; x < picture.Width(); ++x) {
+        p[3 * x] = uint8_t(4 * x);
+        p[3 * x + 1] = uint8_t(6 * y);
+        p[3 * x + 2] = uint8_t(x * y);
+      }
+    }
+    std::string name = File("mixed.bmp");
+    ASSERT_EQ(SaveImageFile(name, picture, std::string()), 1);
+    ASSERT_TRUE(form.OpenFile(name, true, false));
+    ASSERT_GT(Doc().ColorCount, 256);
+  }
+  static std::vector<uint8_t> Pixels(const TBitmap& B) {
+    return std::vector<uint8_t>(B.Bits(), B.Bits() + B.ImageSize());
+  }
+};
+
+TEST_F(OneLayerSaveTest, EveryStateWritesWhatItsCopyOrFlatteningWrote) {
+  enum TExpect { kLayer, kLayerOpaque, kReduced16, kFlattenedAlpha };
+  struct TCase {
+    const char* Name;
+    std::function<void(TLayeredDocument&, TLayerItem&)> Change;
+    TExpect Expect;
+  };
+  const TCase cases[] = {
+      {"plain", [](TLayeredDocument&, TLayerItem&) {}, kLayer},
+      // The copy of a lone background never looked at these.
+      {"offset", [](TLayeredDocument&, TLayerItem& L) { L.Offset = {5, 3}; }, kLayer},
+      {"blend mode", [](TLayeredDocument&, TLayerItem& L) { L.BlendMode = 4; }, kLayer},
+      {"shadow", [](TLayeredDocument&, TLayerItem& L) { L.Shadow.Enabled = 1; }, kLayer},
+      // These change the picture on its way out.
+      {"transparent colour", [](TLayeredDocument&, TLayerItem& L) {
+         L.Image.SetTransparentColor(L.Image.GetPixelColor(2, 2));
+         L.Image.SetTransparent(true);
+       }, kLayerOpaque},
+      {"16 colours", [](TLayeredDocument& D, TLayerItem& L) {
+         for (int y = 0; y < L.Image.Height(); ++y)
+           for (int x = 0; x < L.Image.Width(); ++x)
+             L.Image.SetPixelColor(x, y, TColor(0x40 * (x / 16)) | TColor(0x50 * (y / 10)) << 8);
+         D.ColorCount = 16;
+       }, kReduced16},
+      {"mask", [](TLayeredDocument&, TLayerItem& L) {
+         L.EnsureMask(false);
+         for (int y = 0; y < L.Mask.Height(); y += 2) std::memset(L.Mask.ScanLine(y), 140, size_t(3 * L.Mask.Width()));
+       }, kFlattenedAlpha},
+      {"opacity", [](TLayeredDocument&, TLayerItem& L) { L.Opacity = 40; }, kFlattenedAlpha},
+      {"hidden", [](TLayeredDocument&, TLayerItem& L) { L.Visible = 0; }, kFlattenedAlpha},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    OpenMixedPicture();
+    TLayeredDocument& doc = Doc();
+    TLayerItem& layer = doc.Layers[0];
+    c.Change(doc, layer);
+    const std::vector<uint8_t> before = Pixels(layer.Image);
+    const bool wasTransparent = layer.Image.Transparent();
+
+    TBitmap expected;
+    switch (c.Expect) {
+      case kLayer: expected.Assign(layer.Image); break;
+      case kLayerOpaque:
+        expected.Assign(layer.Image);
+        expected.SetTransparent(false);
+        break;
+      case kReduced16:
+        expected.Assign(layer.Image);
+        ReduceBitmapToColorCount(&expected, 16, false, false);
+        break;
+      case kFlattenedAlpha: doc.GetFlattenedWithAlpha(expected); break;
+    }
+    const std::string window = File("window.bmp");
+    ASSERT_EQ(form.SaveDocument(ActiveDocumentForm(), window), 1);
+    std::string alone = File("alone.bmp");
+    OptionsOE.Dpi = doc.ResolutionX;  // as the window's save stamps it
+    ASSERT_EQ(SaveImageFile(alone, expected, std::string()), 1);
+    EXPECT_EQ(Bytes(window), Bytes(alone));
+    // The document keeps its own pixels and state.
+    EXPECT_EQ(Pixels(layer.Image), before);
+    EXPECT_EQ(layer.Image.Transparent(), wasTransparent);
+    CloseDocuments();
+  }
+}
+
+// Each writer reads the layer it is handed and leaves it as it was; the
+// lossless files hold exactly its pixels, and the JPEG is the one its copy
+// gave (a 256-colour count is not reduced for JPEG, so that save still
+// copies).
+TEST_F(OneLayerSaveTest, WritersReadTheLayerAndLeaveItAsItWas) {
+  form.Settings.JpgCompression = 90;
+  for (const char* ext : {".bmp", ".png", ".tif", ".gif", ".jpg"}) {
+    SCOPED_TRACE(ext);
+    OpenMixedPicture();
+    TLayerItem& layer = Doc().Layers[0];
+    const std::vector<uint8_t> before = Pixels(layer.Image);
+    const std::string out = File(std::string("direct") + ext);
+    ASSERT_EQ(form.SaveDocument(ActiveDocumentForm(), out), 1);
+    EXPECT_EQ(Pixels(layer.Image), before);
+    EXPECT_FALSE(layer.Image.Transparent());
+    std::string name = out;
+    TBitmap back;
+    ASSERT_GT(OpenImageFile(name, back, std::string()), 0);
+    back.SetPixelFormat(TPixelFormat::pf24bit);
+    ASSERT_EQ(back.Width(), layer.Image.Width());
+    ASSERT_EQ(back.Height(), layer.Image.Height());
+    const std::string e = ext;
+    if (e == ".jpg") {
+      Doc().ColorCount = 256;
+      const std::string copied = File("copied.jpg");
+      ASSERT_EQ(form.SaveDocument(ActiveDocumentForm(), copied), 1);
+      std::string cn = copied;
+      TBitmap viaCopy;
+      ASSERT_GT(OpenImageFile(cn, viaCopy, std::string()), 0);
+      viaCopy.SetPixelFormat(TPixelFormat::pf24bit);
+      EXPECT_EQ(Pixels(back), Pixels(viaCopy));
+    } else if (e != ".gif") {
+      EXPECT_EQ(Pixels(back), before);
     }
     CloseDocuments();
   }
