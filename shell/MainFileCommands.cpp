@@ -254,6 +254,24 @@ void TMainForm::ApplyExifRotation(const std::string& FileName, TBitmap& Bitmap) 
   ApplyExifOrientation(LoadedOrientation, Bitmap);
 }
 
+// A JPEG's size is in its frame header: the white document picture of its
+// window is filled on a thread of its own while the main thread decodes.
+// Not when the picture in place already has the size (it stays).
+void TMainForm::PrepareDocumentPicture(const std::string& FileName) {
+  int w = 0, h = 0;
+  ReadJpegSize(FileName, w, h);
+  if (w <= 0 || h <= 0) return;
+  if (Settings.ExifRotation) {
+    const int orientation = ReadExifOrientation(FileName);
+    if (orientation == 6 || orientation == 8) std::swap(w, h);
+  }
+  if (!OpeningInNewWindow && HasActiveImage()) {
+    const TBitmap& picture = ActiveImage()->Document().Picture;
+    if (picture.Width() == w && picture.Height() == h) return;
+  }
+  TLayeredDocument::PreparePicture(w, h);
+}
+
 void TMainForm::MetadataRead(TimgData& Data, bool HasExif) {
   if (!HasExif || !ResolutionPending) return;
   double dpi = ExifResolutionDpi(Data);
@@ -277,7 +295,10 @@ bool TurnsBackOnSave(const TNewImgForm* Form) {
 
 void TMainForm::FileHookHandler(TPersistent* Graphic, const std::string& FileName, int Stage, bool& Allow) {
   switch (Stage) {
-    case fhBeforeRead: Allow = Reverting || CheckNotOpen(FileName); break;
+    case fhBeforeRead:
+      Allow = Reverting || CheckNotOpen(FileName);
+      if (Allow) PrepareDocumentPicture(FileName);
+      break;
     case fhAfterRead: LoadedColorCount = -1; break;
     case fhBeforeWrite: {
       Allow = !SaveOptionsStep || ConfirmSaveFormat(FileName);
@@ -359,6 +380,7 @@ bool TMainForm::OpenFile(const std::string& FileName, bool NewWindow, bool AddTo
   MetadataHook = [this](const fs::path&, TimgData& Data, bool HasExif, bool, bool) { MetadataRead(Data, HasExif); };
   OptionsOE.ReadLayer = false;
   auto temp = std::make_unique<TMyImageLayered>();
+  OpeningInNewWindow = NewWindow || !::ActiveDocumentForm();
   try {
     TBitmap bitmap;
     // The window, the recent list and the settings keep the name: a name
@@ -436,6 +458,10 @@ bool TMainForm::OpenFile(const std::string& FileName, bool NewWindow, bool AddTo
     Ui().MessageBox(e.what(), MsgError, MsgBtnOk);
   }
   temp.reset();
+  // A picture filled ahead and not taken (a failed or refused open, another
+  // size) goes.
+  TLayeredDocument::DropPreparedPicture();
+  OpeningInNewWindow = false;
   FileHook = nullptr;
   MetadataHook = nullptr;
   OptionsOE.ReadLayer = true;

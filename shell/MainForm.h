@@ -558,6 +558,9 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   bool CheckNotOpen(const std::string& FileName);
   void TakeLoadedColorCount(const std::string& FileName, TBitmap& Bitmap, TLayeredDocument& Temp);
   void ApplyExifRotation(const std::string& FileName, TBitmap& Bitmap);
+  // Before a photograph is decoded: its document picture filled meanwhile.
+  void PrepareDocumentPicture(const std::string& FileName);
+  bool OpeningInNewWindow = false;  // during OpenFile only
   void MetadataRead(TimgData& Data, bool HasExif);
   void FileHookHandler(TPersistent* Graphic, const std::string& FileName, int Stage, bool& Allow);
   TNewImgForm* NewDocumentWindow(const TMyImageLayered* Layered, const TBitmap* Bitmap, const std::string& FileName,

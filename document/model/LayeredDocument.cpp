@@ -1,8 +1,13 @@
 #include "document/model/LayeredDocument.h"
 
+#include <cstring>
+#include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "document/model/LayerUtils.h"
+#include "platform/graphics/Canvas.h"
 #include "pixel/Bitmap32.h"
 #include "pixel/Pixel24.h"
 
@@ -174,12 +179,89 @@ void TLayeredDocument::DeleteBackground() {
   FitPictureToBackground();
 }
 
+namespace {
+
+// The picture filled ahead: made here as NewBitmap24 makes a photo-sized
+// white bitmap (24 bits, not transparent, a white brush, the buffer left
+// unfilled), its rows then written by the filler thread alone through a
+// raw pointer until it is joined.
+class TPreparedPicture {
+ public:
+  ~TPreparedPicture() { Drop(); }
+
+  void Prepare(int Width, int Height) {
+    std::lock_guard<std::mutex> hold(lock_);
+    DropLocked();
+    if (int64_t(std::max(Width, 0)) * std::max(Height, 0) < (int64_t(1) << 20)) return;
+    try {
+      picture_.SetTransparent(false);
+      picture_.SetPixelFormat(TPixelFormat::pf24bit);
+      picture_.Canvas().Brush.Color = clWhite;
+      picture_.SetSizeUnfilled(Width, Height);
+      const size_t stride = size_t(picture_.Stride());
+      std::vector<uint8_t> row(stride, 0);
+      const TColor rgb = ColorToRGB(clWhite);
+      for (int x = 0; x < Width; ++x) {
+        row[3 * size_t(x)] = uint8_t(GetBValue(rgb));
+        row[3 * size_t(x) + 1] = uint8_t(GetGValue(rgb));
+        row[3 * size_t(x) + 2] = uint8_t(GetRValue(rgb));
+      }
+      filler_ = std::thread([bits = picture_.Bits(), stride, Height, row = std::move(row)] {
+        for (int y = 0; y < Height; ++y) std::memcpy(bits + size_t(y) * stride, row.data(), stride);
+      });
+      width_ = Width;
+      height_ = Height;
+    } catch (...) {
+      // Too large, no memory or no thread: the picture is filled when needed.
+      DropLocked();
+    }
+  }
+
+  bool Take(int Width, int Height, TBitmap& Picture) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (width_ == 0 || Width != width_ || Height != height_) return false;
+    filler_.join();
+    Picture = std::move(picture_);
+    picture_ = TBitmap();
+    width_ = height_ = 0;
+    return true;
+  }
+
+  void Drop() {
+    std::lock_guard<std::mutex> hold(lock_);
+    DropLocked();
+  }
+
+ private:
+  void DropLocked() {
+    if (filler_.joinable()) filler_.join();
+    picture_ = TBitmap();
+    width_ = height_ = 0;
+  }
+
+  std::mutex lock_;
+  std::thread filler_;
+  TBitmap picture_;
+  int width_ = 0, height_ = 0;
+};
+
+TPreparedPicture& PreparedPicture() {
+  static TPreparedPicture prepared;
+  return prepared;
+}
+
+}  // namespace
+
+void TLayeredDocument::PreparePicture(int Width, int Height) { PreparedPicture().Prepare(Width, Height); }
+
+void TLayeredDocument::DropPreparedPicture() { PreparedPicture().Drop(); }
+
 void TLayeredDocument::FitPictureToBackground() {
   if (Layers.Count() == 0) return;
   const TBitmap& bg = Layers[0].Image;
   if (Picture.Width() != bg.Width() || Picture.Height() != bg.Height()) {
     TBitmap white;
-    NewBitmap24(white, bg.Width(), bg.Height(), clWhite);
+    if (!PreparedPicture().Take(bg.Width(), bg.Height(), white)) NewBitmap24(white, bg.Width(), bg.Height(), clWhite);
     Picture = std::move(white);
     Picture.Changed();
   }

@@ -68,6 +68,13 @@ class TLayeredDocument : public TPersistent, public TPictureDocument {
   void InsertBackground(const TBitmap* Image, const TBitmap* Mask, const std::string& Name);
   void DeleteBackground();
   void FitPictureToBackground();
+  // A white picture of Width x Height (photo sizes only) filled ahead on a
+  // thread of its own while the caller does something else, such as
+  // decoding the file: the next FitPictureToBackground that needs a new
+  // picture of that size takes it instead of filling one, with the same
+  // bytes. Another size leaves it; DropPreparedPicture frees it unused.
+  static void PreparePicture(int Width, int Height);
+  static void DropPreparedPicture();
   void AssignLayered(const TLayeredDocument* Source);
   bool ExpandLayerToRect(TLayerItem& Layer, TRect Rect);
   // Hooks layer 0's image change notification to FitPictureToBackground

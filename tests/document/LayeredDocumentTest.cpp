@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "document/model/TxtData.h"
+#include "platform/graphics/Canvas.h"
 
 namespace {
 
@@ -281,4 +285,47 @@ TEST(LayeredDocument, TheLayerAtAPointIsTheTopmostVisibleOneWithPixels) {
   EXPECT_EQ(doc.LayerAtPicturePoint(2, 2, true), bg);
   EXPECT_EQ(doc.LayerAtPicturePoint(10, 5, false), nullptr);
   EXPECT_EQ(doc.LayerAtPicturePoint(5, -1, false), nullptr);
+}
+
+// A picture filled ahead (while a file decodes) must be the very picture the
+// document would have filled itself: the same size, rows, padding, format,
+// transparency and brush; another size leaves it for a later document.
+TEST(LayeredDocument, APictureFilledAheadIsTheOneTheDocumentWouldFill) {
+  struct TSize {
+    int W, H;
+  };
+  // Photo sizes with padded and unpadded rows, and one too small to prepare.
+  for (const TSize s : {TSize{1283, 819}, TSize{1024, 1024}, TSize{300, 200}}) {
+    SCOPED_TRACE(std::to_string(s.W) + " x " + std::to_string(s.H));
+    TLayeredDocument plain;
+    plain.NewFromBitmap(TBitmap(s.W, s.H), "Fond");
+
+    TLayeredDocument::PreparePicture(s.W, s.H);
+    // A document of another size fills its own and leaves the prepared one.
+    TLayeredDocument other;
+    other.NewFromBitmap(TBitmap(s.W + 1, s.H), "Fond");
+    EXPECT_EQ(other.Picture.Width(), s.W + 1);
+    EXPECT_EQ(other.Picture.GetPixelColor(s.W, s.H - 1), clWhite);
+
+    TLayeredDocument ahead;
+    ahead.NewFromBitmap(TBitmap(s.W, s.H), "Fond");
+    const TBitmap& a = ahead.Picture;
+    const TBitmap& p = plain.Picture;
+    ASSERT_EQ(a.Width(), p.Width());
+    ASSERT_EQ(a.Height(), p.Height());
+    EXPECT_EQ(a.PixelFormat(), p.PixelFormat());
+    EXPECT_EQ(a.Stride(), p.Stride());
+    EXPECT_EQ(a.Transparent(), p.Transparent());
+    EXPECT_EQ(const_cast<TBitmap&>(a).Canvas().Brush.Color, const_cast<TBitmap&>(p).Canvas().Brush.Color);
+    ASSERT_EQ(a.ImageSize(), p.ImageSize());
+    EXPECT_EQ(std::memcmp(a.Bits(), p.Bits(), size_t(a.ImageSize())), 0);
+    TLayeredDocument::DropPreparedPicture();
+  }
+  // Dropped unused, or dropped twice: nothing is left to take.
+  TLayeredDocument::PreparePicture(1283, 819);
+  TLayeredDocument::DropPreparedPicture();
+  TLayeredDocument::DropPreparedPicture();
+  TLayeredDocument doc;
+  doc.NewFromBitmap(TBitmap(1283, 819), "Fond");
+  EXPECT_EQ(doc.Picture.GetPixelColor(1282, 818), clWhite);
 }
