@@ -259,10 +259,18 @@ void BM_WindowBrushMove(benchmark::State& s) { WindowStroke(s, tnBrush); }
 void BM_WindowBlurMove(benchmark::State& s) { WindowStroke(s, tnBlur); }
 void BM_WindowSmudgeMove(benchmark::State& s) { WindowStroke(s, tnSmudge); }
 void BM_WindowCloneMove(benchmark::State& s) { WindowStroke(s, tnClone); }
+// With "Fixe" every stamp copies the area round the source point, and the
+// stamps follow each other with no spacing (a stamp at every point).
+void BM_WindowCloneFixedMove(benchmark::State& s) {
+  OutilsForm->CBTamponFixe->setChecked(true);
+  WindowStroke(s, tnClone);
+  OutilsForm->CBTamponFixe->setChecked(false);
+}
 BENCHMARK(BM_WindowBrushMove)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WindowBlurMove)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WindowSmudgeMove)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WindowCloneMove)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WindowCloneFixedMove)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One airbrush tick: the auto-repeat's step is a move to where the pointer
 // stands (a stamp of radius 50 and its repaint).

@@ -354,15 +354,31 @@ void CloneStamp(const TBitmap& SrcImage, const TBitmap* SrcMask, TBitmap& Dst, T
   TBitmap* alpha = UsableMask(DstAlpha, Dst) ? DstAlpha : nullptr;
   const int Ri = Precise ? Radius : Radius / 3;
   const int t0 = std::min(Pressure, 100) * 255 / 100;
-  ForStampPixels(box, X, Y, Radius, [&](int i, int j, int d) {
-    const int si = i + DX, sj = j + DY;
-    if (si < 0 || sj < 0 || si >= SrcImage.Width() || sj >= SrcImage.Height()) return;
-    int t = FalloffWeight(d, Radius, Ri, t0);
-    const TPixel24& s = Row(SrcImage, sj)[si];
-    if (maskMode) t = t * (255 - SrcMask->ScanLine(sj)[size_t(si) * 3]) / 255;
-    else if (keyMode && s == key) t = 0;
-    MergeWeight(Row(Dst, j)[i], MaskAt(alpha, i, j), t, s);
-  });
+  // The weight of each distance inside the disc, and the box's rows and
+  // columns whose source pixel lies inside the source image.
+  std::vector<int> weights(static_cast<size_t>(Radius));
+  for (int d = 0; d < Radius; ++d) weights[size_t(d)] = FalloffWeight(d, Radius, Ri, t0);
+  const int i0 = std::max(box.Left, -DX), i1 = std::min(box.Right, SrcImage.Width() - DX);
+  const int j0 = std::max(box.Top, -DY), j1 = std::min(box.Bottom, SrcImage.Height() - DY);
+  if (i0 >= i1) return;
+  const int* dist = gDistances.For(Radius);
+  const int side = 2 * Radius + 1;
+  for (int j = j0; j < j1; ++j) {
+    const int* drow = dist + size_t(j - Y + Radius) * side + Radius - X;
+    TPixel24* d = Row(Dst, j);
+    const TPixel24* s = Row(SrcImage, j + DY);
+    const uint8_t* m = maskMode ? SrcMask->ScanLine(j + DY) : nullptr;
+    uint8_t* a = alpha != nullptr ? alpha->ScanLine(j) : nullptr;
+    for (int i = i0; i < i1; ++i) {
+      const int dd = drow[i];
+      if (dd >= Radius) continue;
+      int t = weights[size_t(dd)];
+      const TPixel24 c = s[i + DX];
+      if (maskMode) t = t * (255 - m[size_t(i + DX) * 3]) / 255;
+      else if (keyMode && c == key) t = 0;
+      MergeWeight(d[i], a != nullptr ? a + size_t(i) * 3 : nullptr, t, c);
+    }
+  }
 }
 
 void PatternStamp(const TBitmap& Pattern, const TBitmap* PatternMask, TBitmap& Dst, TBitmap* DstAlpha,

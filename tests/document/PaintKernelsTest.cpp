@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "pixel/ColorUtils.h"
+#include "pixel/LayerMerge.h"
+#include "pixel/Pixel24.h"
 #include "pixel/PixelFilters.h"
 #include "platform/core/FoncUtils.h"
 #include "platform/core/Random.h"
@@ -271,6 +273,70 @@ TEST(PaintKernels, SmudgeStampMatchesThePlainRule) {
                                       << "," << Y << " step " << DX << "," << DY << " pressure " << pressure);
       SmudgeStamp(fast, withAlpha ? &fastA : nullptr, X, Y, R, pressure, DX, DY, clip);
       PlainSmudge(plain, withAlpha ? &plainA : nullptr, X, Y, R, pressure, DX, DY, clip);
+      ASSERT_TRUE(SameBytes(fast, plain));
+      ASSERT_TRUE(SameBytes(fastA, plainA));
+    }
+  }
+}
+
+// The clone rule pixel by pixel, as written: each disc pixel whose source
+// pixel lies inside the source takes it with the falloff weight in 1/255,
+// scaled by the source mask's opacity or zero on the key colour, merged
+// through the layer's alpha when it has one.
+void PlainClone(const TBitmap& Src, const TBitmap* SrcMask, TBitmap& Dst, TBitmap* Alpha, int X, int Y, int R,
+                int DX, int DY, int Pressure, TRect Clip, bool Precise) {
+  if (Pressure <= 0 || R <= 0) return;
+  const TRect box = StampBox(Dst, X, Y, R, Clip);
+  const bool maskMode = SrcMask && !SrcMask->Empty();
+  const bool keyMode = !maskMode && Src.Transparent();
+  const TPixel24 key = ColorToPixel24(Src.TransparentColor());
+  const int t0 = std::min(Pressure, 100) * 255 / 100;
+  for (int j = box.Top; j < box.Bottom; ++j)
+    for (int i = box.Left; i < box.Right; ++i) {
+      const int si = i + DX, sj = j + DY, d = IntDistance(X, Y, i, j);
+      if (si < 0 || sj < 0 || si >= Src.Width() || sj >= Src.Height() || d >= R) continue;
+      int t = FalloffWeight(d, R, Precise ? R : R / 3, t0);
+      const TPixel24 c = reinterpret_cast<const TPixel24*>(Src.ScanLine(sj))[si];
+      if (maskMode) t = t * (255 - Px(*SrcMask, si, sj)[0]) / 255;
+      else if (keyMode && c == key) t = 0;
+      TPixel24& p = reinterpret_cast<TPixel24*>(Dst.ScanLine(j))[i];
+      if (Alpha) MergePixelIntoMaskedLayer(p, Alpha->ScanLine(j) + 3 * i, t, c);
+      else if (t > 0) BlendPixelWeight(p, t, c);
+    }
+}
+
+// The clone stamp gives the plain rule's bytes with and without a source
+// mask, a key colour or a layer alpha, for offsets that reach past every
+// edge of the source, any clip, pressure and "Précis".
+TEST(PaintKernels, CloneStampMatchesThePlainRule) {
+  std::mt19937 rng(62);
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int round = 0; round < 300; ++round) {
+    const int w = pick(1, 80), h = pick(1, 60), sw = pick(1, 80), sh = pick(1, 60);
+    TBitmap src = Noise(sw, sh, unsigned(round) + 7);
+    // Quantised so the key colour really occurs.
+    if (round % 3 == 2) {
+      for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw * 3; ++x) src.ScanLine(y)[x] = src.ScanLine(y)[x] & 0x80 ? 255 : 0;
+      src.SetTransparentColor(clRed);
+      src.SetTransparent(true);
+    }
+    const TBitmap srcMask = Noise(sw, sh, unsigned(round) + 2000);
+    const bool withMask = round % 3 == 1, withAlpha = round % 2 == 0, precise = round % 5 == 0;
+    TBitmap fast = Noise(w, h, unsigned(round)), plain = fast;
+    TBitmap fastA = Noise(w, h, unsigned(round) + 1000), plainA = fastA;
+    const TRect clip = round % 4 == 0 ? Rect(pick(-5, w / 2), pick(-5, h / 2), pick(w / 2, w + 5), pick(h / 2, h + 5))
+                                      : kAll;
+    const int R = pick(1, 50);
+    const int pressure = std::array{0, 1, 37, 99, 100, 160}[size_t(round % 6)];
+    for (int stamp = 0; stamp < 3; ++stamp) {
+      const int X = pick(-R, w + R), Y = pick(-R, h + R), DX = pick(-w - 20, sw + 20), DY = pick(-h - 20, sh + 20);
+      SCOPED_TRACE(testing::Message() << "round " << round << " stamp " << stamp << " R " << R << " at " << X
+                                      << "," << Y << " offset " << DX << "," << DY);
+      CloneStamp(src, withMask ? &srcMask : nullptr, fast, withAlpha ? &fastA : nullptr, X, Y, R, DX, DY, pressure,
+                 clip, precise);
+      PlainClone(src, withMask ? &srcMask : nullptr, plain, withAlpha ? &plainA : nullptr, X, Y, R, DX, DY, pressure,
+                 clip, precise);
       ASSERT_TRUE(SameBytes(fast, plain));
       ASSERT_TRUE(SameBytes(fastA, plainA));
     }
