@@ -1,5 +1,6 @@
 #include "document/model/LayeredDocument.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -206,8 +207,10 @@ class TPreparedPicture {
         row[3 * size_t(x) + 1] = uint8_t(GetGValue(rgb));
         row[3 * size_t(x) + 2] = uint8_t(GetRValue(rgb));
       }
-      filler_ = std::thread([bits = picture_.Bits(), stride, Height, row = std::move(row)] {
-        for (int y = 0; y < Height; ++y) std::memcpy(bits + size_t(y) * stride, row.data(), stride);
+      stop_ = false;
+      filler_ = std::thread([this, bits = picture_.Bits(), stride, Height, row = std::move(row)] {
+        for (int y = 0; y < Height && !stop_.load(std::memory_order_relaxed); ++y)
+          std::memcpy(bits + size_t(y) * stride, row.data(), stride);
       });
       width_ = Width;
       height_ = Height;
@@ -233,7 +236,10 @@ class TPreparedPicture {
   }
 
  private:
+  // A picture not to be taken need not be finished (an open that failed
+  // early on a file claiming a huge size).
   void DropLocked() {
+    stop_ = true;
     if (filler_.joinable()) filler_.join();
     picture_ = TBitmap();
     width_ = height_ = 0;
@@ -241,6 +247,7 @@ class TPreparedPicture {
 
   std::mutex lock_;
   std::thread filler_;
+  std::atomic<bool> stop_{false};
   TBitmap picture_;
   int width_ = 0, height_ = 0;
 };
