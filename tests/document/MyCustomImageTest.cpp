@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
+#include <string>
 #include <vector>
 
 #include "pixel/TestBitmaps.h"
@@ -274,4 +275,41 @@ TEST(ImageView, AScrollByTheUserIsToldBeforeTheContentMoves) {
   EXPECT_EQ(seen[1].Left, 8 - 30);
   ASSERT_EQ(v->scrolls.size(), 1u);
   EXPECT_EQ(v->scrolls[0], std::make_pair(30, 0));
+}
+
+// What the window shows is the surface, pixel for pixel: for the whole view
+// and for a part of it, and for two views of different sizes painted in
+// turn.
+TEST(ImageView, TheWindowShowsTheSurfaceExactly) {
+  TBitmap picture(170, 130, TPixelFormat::pf24bit);
+  for (int y = 0; y < picture.Height(); ++y) {
+    uint8_t* p = picture.ScanLine(y);
+    for (int x = 0; x < picture.Width(); ++x) {
+      p[3 * x] = uint8_t(x * 3 + y);
+      p[3 * x + 1] = uint8_t(y * 5);
+      p[3 * x + 2] = uint8_t(x ^ y);
+    }
+  }
+  auto big = ShownView<TMyCustomImage>(160, 120);
+  auto small = ShownView<TMyCustomImage>(61, 37);
+  for (TMyCustomImage* v : {big.get(), small.get(), big.get()}) {
+    SCOPED_TRACE(std::to_string(v->viewport()->width()) + " wide");
+    SetPicture(*v, picture);
+    const QRect part(7, 5, 23, 17);
+    for (const QRect& r : {v->viewport()->rect(), part}) {
+      const QImage shown = v->viewport()->grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+      ASSERT_EQ(shown.width(), r.width());
+      ASSERT_EQ(shown.height(), r.height());
+      int wrong = 0;
+      for (int y = 0; y < r.height(); ++y)
+        for (int x = 0; x < r.width(); ++x) {
+          const QRgb c = shown.pixel(x, y);
+          const TColor want = At(*v, r.left() + x, r.top() + y);
+          if (TColor(qRed(c)) != GetRValue(want) || TColor(qGreen(c)) != GetGValue(want) ||
+              TColor(qBlue(c)) != GetBValue(want))
+            ++wrong;
+        }
+      EXPECT_EQ(wrong, 0) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    }
+  }
 }
