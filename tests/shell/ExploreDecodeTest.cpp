@@ -6,12 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QThread>
-#include <algorithm>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <set>
 #include <string>
