@@ -23,10 +23,12 @@ TPixel24* Row(TBitmap& Bitmap, int64_t Y) {
   return reinterpret_cast<TPixel24*>(Bitmap.ScanLine(static_cast<int>(Y)));
 }
 
-// ClipRect reduced to a 24-bit bitmap; false when nothing is left.
-bool ClipTo(const TBitmap& Bitmap, const TRect& ClipRect, TRect& Clip) {
-  Clip = ClipRect;
-  return Is24(Bitmap) && ClipRectToGraphic(Clip, Bitmap);
+// ClipRect reduced to a 24-bit bitmap whose pixel (0, 0) stands for the
+// point Origin; false when nothing is left.
+bool ClipTo(const TBitmap& Bitmap, const TRect& ClipRect, TRect& Clip, TPoint Origin = {}) {
+  if (!Is24(Bitmap)) return false;
+  const TRect area{Origin.X, Origin.Y, Origin.X + Bitmap.Width(), Origin.Y + Bitmap.Height()};
+  return IntersectRect(Clip, NormalizeRect(ClipRect), area);
 }
 
 bool IsFinite(TFloatPoint P) { return std::isfinite(P.X) && std::isfinite(P.Y); }
@@ -229,6 +231,7 @@ struct TFillJob {
   int64_t C0;          // pixel column of counter 0
   int64_t Counters;
   std::vector<int> Percent;  // blend percent by counter value, up to S^2
+  TPoint Origin;             // the bitmap's pixel (0, 0) in the shape's pixels
 };
 
 struct TInterval {
@@ -331,9 +334,10 @@ void RenderBand(const TFillJob& J, int RowBegin, int RowEnd) {
         }
       }
     }
-    TPixel24* row = Row(*J.Bitmap, y);
+    TPixel24* row = Row(*J.Bitmap, y - J.Origin.Y);
+    const int64_t c0 = J.C0 - J.Origin.X;
     cover.Flush([&](int64_t k, int64_t v) {
-      BlendPixelPercent(row[J.C0 + k], v >= s2 ? full : J.Percent[size_t(v)], J.Color);
+      BlendPixelPercent(row[c0 + k], v >= s2 ? full : J.Percent[size_t(v)], J.Color);
     });
   }
 }
@@ -341,9 +345,9 @@ void RenderBand(const TFillJob& J, int RowBegin, int RowEnd) {
 using TContourList = std::vector<std::span<const TFloatPoint>>;
 
 void FillContours(TBitmap& Bitmap, const TContourList& Contours, TColor Color, bool Winding,
-                  bool Antialiased, int Opacity, const TRect& ClipRect) {
+                  bool Antialiased, int Opacity, const TRect& ClipRect, TPoint Origin) {
   TRect clip;
-  if (Opacity <= 0 || !ClipTo(Bitmap, ClipRect, clip)) return;
+  if (Opacity <= 0 || !ClipTo(Bitmap, ClipRect, clip, Origin)) return;
   clip.Right -= 1;
   clip.Bottom -= 1;  // all four bounds inclusive from here
 
@@ -382,6 +386,7 @@ void FillContours(TBitmap& Bitmap, const TContourList& Contours, TColor Color, b
   job.Bitmap = &Bitmap;
   job.Color = ColorToPixel24(Color);
   job.Winding = Winding;
+  job.Origin = Origin;
   // Sub-row FirstRow = Round(S Y0) lies in pixel row FirstRow div S, at
   // FirstRow mod S (Round(Y0) and 0 without supersampling). Taking Trunc(Y0)
   // and Trunc(frac(Y0) S) instead would disagree whenever S Y0 rounds up:
@@ -406,12 +411,12 @@ void FillContours(TBitmap& Bitmap, const TContourList& Contours, TColor Color, b
 // otherwise turn into sub-sample 0 (pulling edges toward a corner) and make
 // the centroid NaN.
 void FillFinite(TBitmap& Bitmap, const TContourList& Contours, TColor Color, bool Winding,
-                bool Antialiased, int Opacity, const TRect& ClipRect) {
+                bool Antialiased, int Opacity, const TRect& ClipRect, TPoint Origin = {}) {
   bool finite = true;
   for (const auto& c : Contours)
     for (const TFloatPoint& p : c) finite = finite && IsFinite(p);
   if (finite) {
-    FillContours(Bitmap, Contours, Color, Winding, Antialiased, Opacity, ClipRect);
+    FillContours(Bitmap, Contours, Color, Winding, Antialiased, Opacity, ClipRect, Origin);
     return;
   }
   TPolyPoints cleaned;
@@ -422,7 +427,7 @@ void FillFinite(TBitmap& Bitmap, const TContourList& Contours, TColor Color, boo
       if (IsFinite(p)) d.push_back(p);
   }
   FillContours(Bitmap, TContourList(cleaned.begin(), cleaned.end()), Color, Winding, Antialiased,
-               Opacity, ClipRect);
+               Opacity, ClipRect, Origin);
 }
 
 // ---------------------------------------------------------------------------
@@ -432,10 +437,11 @@ void FillFinite(TBitmap& Bitmap, const TContourList& Contours, TColor Color, boo
 // (DX, DY) / L; Gate(i) says whether point i is drawn.
 template <class G>
 void SplatPoints(TBitmap& Bitmap, const TRect& Clip, TPixel24 C, int Opacity, double X1, double Y1,
-                 double DX, double DY, double L, int64_t First, int64_t Last, G&& Gate) {
+                 double DX, double DY, double L, int64_t First, int64_t Last, G&& Gate,
+                 TPoint Origin = {}) {
   auto blend = [&](int64_t x, int64_t y, int pct) {
     if (pct <= 0 || x < Clip.Left || x >= Clip.Right || y < Clip.Top || y >= Clip.Bottom) return;
-    BlendPixelPercent(Row(Bitmap, y)[x], pct, C);
+    BlendPixelPercent(Row(Bitmap, y - Origin.Y)[x - Origin.X], pct, C);
   };
   for (int64_t i = First; i <= Last; ++i) {
     if (!Gate(i)) continue;
@@ -481,8 +487,8 @@ bool TouchingRange(const TRect& Clip, double X1, double Y1, double DX, double DY
 // The checks DrawThinLine and DrawStyledLine share: the clip, both ends on
 // one outer side, the length. False when nothing is drawn.
 bool PrepareThinLine(const TBitmap& Bitmap, int Opacity, const TRect& ClipRect, double X1,
-                     double Y1, double X2, double Y2, TRect& Clip, double& L) {
-  if (Opacity <= 0 || !ClipTo(Bitmap, ClipRect, Clip)) return false;
+                     double Y1, double X2, double Y2, TRect& Clip, double& L, TPoint Origin = {}) {
+  if (Opacity <= 0 || !ClipTo(Bitmap, ClipRect, Clip, Origin)) return false;
   if ((X1 < Clip.Left && X2 < Clip.Left) || (X1 >= Clip.Right && X2 >= Clip.Right) ||
       (Y1 < Clip.Top && Y2 < Clip.Top) || (Y1 >= Clip.Bottom && Y2 >= Clip.Bottom))
     return false;
@@ -529,23 +535,23 @@ void FillPolygon(TBitmap& Bitmap, std::span<const TFloatPoint> Points, TColor Co
 }
 
 void FillPolyPolygon(TBitmap& Bitmap, const TPolyPoints& Contours, TColor Color, bool Winding,
-                     bool Antialiased, int Opacity, const TRect& ClipRect) {
+                     bool Antialiased, int Opacity, const TRect& ClipRect, TPoint Origin) {
   if (Opacity <= 0 || Contours.empty()) return;
   FillFinite(Bitmap, TContourList(Contours.begin(), Contours.end()), Color, Winding, Antialiased,
-             Opacity, ClipRect);
+             Opacity, ClipRect, Origin);
 }
 
 void DrawPixelLine(TBitmap& Bitmap, int X1, int Y1, int X2, int Y2, TColor Color, bool IncludeEnd,
-                   int Opacity, const TRect& ClipRect) {
+                   int Opacity, const TRect& ClipRect, TPoint Origin) {
   TRect clip;
-  if (Opacity <= 0 || !ClipTo(Bitmap, ClipRect, clip)) return;
+  if (Opacity <= 0 || !ClipTo(Bitmap, ClipRect, clip, Origin)) return;
   if ((X1 < clip.Left && X2 < clip.Left) || (X1 >= clip.Right && X2 >= clip.Right) ||
       (Y1 < clip.Top && Y2 < clip.Top) || (Y1 >= clip.Bottom && Y2 >= clip.Bottom))
     return;
   const TPixel24 c = ColorToPixel24(Color);
   auto plot = [&](int64_t x, int64_t y) {
     if (x < clip.Left || x >= clip.Right || y < clip.Top || y >= clip.Bottom) return;
-    BlendPixelPercent(Row(Bitmap, y)[x], Opacity, c);
+    BlendPixelPercent(Row(Bitmap, y - Origin.Y)[x - Origin.X], Opacity, c);
   };
   const int64_t dx = int64_t(X2) - X1, dy = int64_t(Y2) - Y1;
   const int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
@@ -603,16 +609,16 @@ void DrawPixelLine(TBitmap& Bitmap, int X1, int Y1, int X2, int Y2, TColor Color
 }
 
 void DrawThinLine(TBitmap& Bitmap, TColor Color, bool IncludeEnd, double X1, double Y1, double X2,
-                  double Y2, int Opacity, const TRect& ClipRect) {
+                  double Y2, int Opacity, const TRect& ClipRect, TPoint Origin) {
   TRect clip;
   double L;
-  if (!PrepareThinLine(Bitmap, Opacity, ClipRect, X1, Y1, X2, Y2, clip, L)) return;
+  if (!PrepareThinLine(Bitmap, Opacity, ClipRect, X1, Y1, X2, Y2, clip, L, Origin)) return;
   const int64_t n = Round(L) - (IncludeEnd ? 0 : 1);
   if (n <= 0) return;
   int64_t first, last;
   if (!TouchingRange(clip, X1, Y1, X2 - X1, Y2 - Y1, L, n, first, last)) return;
   SplatPoints(Bitmap, clip, ColorToPixel24(Color), Opacity, X1, Y1, X2 - X1, Y2 - Y1, L, first,
-              last, [](int64_t) { return true; });
+              last, [](int64_t) { return true; }, Origin);
 }
 
 void DrawStyledLine(TBitmap& Bitmap, TColor Color, int Opacity, double X1, double Y1, double X2,
@@ -642,24 +648,24 @@ void DrawStyledLine(TBitmap& Bitmap, TColor Color, int Opacity, double X1, doubl
 }
 
 void DrawPolyline(TBitmap& Bitmap, std::span<const TFloatPoint> Points, TColor Color, bool Closed,
-                  bool Antialiased, int Opacity, const TRect& ClipRect) {
+                  bool Antialiased, int Opacity, const TRect& ClipRect, TPoint Origin) {
   TRect clip;
-  if (Opacity <= 0 || Points.size() < 2 || !ClipTo(Bitmap, ClipRect, clip)) return;
+  if (Opacity <= 0 || Points.size() < 2 || !ClipTo(Bitmap, ClipRect, clip, Origin)) return;
   auto segment = [&](TFloatPoint a, TFloatPoint b) {
     if (Antialiased)
-      DrawThinLine(Bitmap, Color, false, a.X, a.Y, b.X, b.Y, Opacity, ClipRect);
+      DrawThinLine(Bitmap, Color, false, a.X, a.Y, b.X, b.Y, Opacity, ClipRect, Origin);
     else
       DrawPixelLine(Bitmap, RoundToInt(a.X), RoundToInt(a.Y), RoundToInt(b.X), RoundToInt(b.Y),
-                    Color, false, Opacity, ClipRect);
+                    Color, false, Opacity, ClipRect, Origin);
   };
   for (size_t i = 0; i + 1 < Points.size(); ++i) segment(Points[i], Points[i + 1]);
   if (Closed) segment(Points.back(), Points.front());
 }
 
 void DrawPolyPolyline(TBitmap& Bitmap, const TPolyPoints& Contours, TColor Color, bool Closed,
-                      bool Antialiased, int Opacity, const TRect& ClipRect) {
+                      bool Antialiased, int Opacity, const TRect& ClipRect, TPoint Origin) {
   for (const TFloatPointArray& c : Contours)
-    DrawPolyline(Bitmap, c, Color, Closed, Antialiased, Opacity, ClipRect);
+    DrawPolyline(Bitmap, c, Color, Closed, Antialiased, Opacity, ClipRect, Origin);
 }
 
 TFloatPoint BezierPoint(TFloatPoint P0, TFloatPoint P1, TFloatPoint P2, TFloatPoint P3, double T) {
