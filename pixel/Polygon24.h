@@ -13,14 +13,7 @@
 // the bottom of their pixel row, and horizontal boundary edges are covered.
 //
 // Every colour is turned into a pixel with ColorToPixel24 and every pixel is
-// written with BlendPixelPercent (100 replaces it).
-//
-// Origin (the free routines' last argument): the bitmap's pixel (0, 0)
-// stands for the shape's pixel Origin, and ClipRect is in the shape's
-// pixels. A small bitmap standing for a window of a large one thus gets the
-// very bytes the large one would get there, as long as the clip reaches
-// two pixels beyond the window (or to the large bitmap's edge): the fills
-// and lines decide what touches a pixel from its neighbours up and left. Every clip rectangle is
+// written with BlendPixelPercent (100 replaces it). Every clip rectangle is
 // first reduced to the bitmap (ClipRectToGraphic); nothing is drawn when that
 // leaves nothing, for bitmaps that are not 24-bit, or at an opacity <= 0.
 // Rounding is Round (halves to even); truncation goes toward zero.
@@ -36,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -167,24 +161,47 @@ class TPolygon24 {
   TPolyPoints normals_;
 };
 
+// A polygon's Fill and then DrawEdges over a bitmap of Width x Height,
+// prepared once and drawn a window at a time: each window gets exactly the
+// bytes the whole drawing gives it, for the work of the window. The
+// polygon's points, flags, clip and opacities are taken at construction.
+// Draw may be called from several threads at once.
+class TPolygonWindows {
+ public:
+  TPolygonWindows(const TPolygon24& Polygon, TColor FillColor, TColor EdgeColor, int Width,
+                  int Height);
+  ~TPolygonWindows();
+  TPolygonWindows(TPolygonWindows&&) noexcept;
+  TPolygonWindows& operator=(TPolygonWindows&&) noexcept;
+
+  // The part Window (in the whole bitmap's pixels) of the drawing into
+  // Bitmap, whose pixel (0, 0) stands for the whole bitmap's pixel Origin;
+  // nothing outside Window is written.
+  void Draw(TBitmap& Bitmap, TRect Window, TPoint Origin) const;
+
+ private:
+  struct TData;
+  std::unique_ptr<TData> data_;
+};
+
 // Fills one contour of at least 3 points.
 void FillPolygon(TBitmap& Bitmap, std::span<const TFloatPoint> Points, TColor Color, bool Winding,
                  bool Antialiased, int Opacity, const TRect& ClipRect);
 // Fills several contours as one shape (contours of fewer than 3 points add
 // nothing, but their points count in the bounds).
 void FillPolyPolygon(TBitmap& Bitmap, const TPolyPoints& Contours, TColor Color, bool Winding,
-                     bool Antialiased, int Opacity, const TRect& ClipRect, TPoint Origin = {});
+                     bool Antialiased, int Opacity, const TRect& ClipRect);
 
 // Aliased 1-pixel line: a horizontal or vertical span when the ends share a
 // row or a column, else the program's midpoint stepping (error starting at
 // half the major length, the minor coordinate advancing when the error
 // exceeds the major length). The end point only with IncludeEnd.
 void DrawPixelLine(TBitmap& Bitmap, int X1, int Y1, int X2, int Y2, TColor Color, bool IncludeEnd,
-                   int Opacity, const TRect& ClipRect, TPoint Origin = {});
+                   int Opacity, const TRect& ClipRect);
 // Antialiased 1-pixel line: Round(length) + 1 points one pixel apart (one
 // fewer without IncludeEnd), each splatted bilinearly on its four pixels.
 void DrawThinLine(TBitmap& Bitmap, TColor Color, bool IncludeEnd, double X1, double Y1, double X2,
-                  double Y2, int Opacity, const TRect& ClipRect, TPoint Origin = {});
+                  double Y2, int Opacity, const TRect& ClipRect);
 // DrawThinLine with the end point, each point gated by the running dash
 // phase: psDash draws while the phase is below 4, psDot while it is even,
 // psClear never, the other styles always; every point advances the phase.
@@ -194,9 +211,9 @@ void DrawStyledLine(TBitmap& Bitmap, TColor Color, int Opacity, double X1, doubl
 // the first point when Closed: DrawThinLine when Antialiased, else
 // DrawPixelLine on the rounded coordinates.
 void DrawPolyline(TBitmap& Bitmap, std::span<const TFloatPoint> Points, TColor Color, bool Closed,
-                  bool Antialiased, int Opacity, const TRect& ClipRect, TPoint Origin = {});
+                  bool Antialiased, int Opacity, const TRect& ClipRect);
 void DrawPolyPolyline(TBitmap& Bitmap, const TPolyPoints& Contours, TColor Color, bool Closed,
-                      bool Antialiased, int Opacity, const TRect& ClipRect, TPoint Origin = {});
+                      bool Antialiased, int Opacity, const TRect& ClipRect);
 
 // (1 - T)^3 P0 + 3T(1 - T)^2 P1 + 3T^2(1 - T) P2 + T^3 P3.
 TFloatPoint BezierPoint(TFloatPoint P0, TFloatPoint P1, TFloatPoint P2, TFloatPoint P3, double T);

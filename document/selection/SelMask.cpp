@@ -331,9 +331,6 @@ constexpr int ConfineTileSize = 64;
 // lower vertices at the bottom of their row, the outline's points splat on
 // the pixels right of and below them.
 constexpr int PolygonTouchMargin = 3;
-// The drawing's clip reaches this far beyond the pixels read back, so that
-// what decides a pixel from its neighbours up and left lies inside it.
-constexpr int DrawingClipMargin = 2;
 
 struct TFeatheredEdge {
   int Width = 0, Height = 0;  // the mask's size: the active layer's
@@ -343,6 +340,7 @@ struct TFeatheredEdge {
   bool IsRect = false;
   TRect Shape;         // ssRect: the pixels filled, Shape.Left .. Shape.Right - 1
   TPolygon24 Polygon;  // every other kind: filled, then outlined
+  std::optional<TPolygonWindows> Drawing;  // the polygon's, prepared for the tiles
   TRect Blur;          // the blur's rectangle, clipped to the mask; empty: none
   int Reach = 0;       // the blur's kernel half-width
 };
@@ -373,6 +371,7 @@ bool DescribeFeatheredEdge(TFeatheredEdge& E) {
       for (const TFloatPointArray& c : E.Polygon.Points())
         for (const TFloatPoint& p : c)
           if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return false;
+      if (E.HasShape) E.Drawing.emplace(E.Polygon, E.Fore, E.Fore, E.Width, E.Height);
     }
   }
   E.Blur = Inflated(P, FeatherWidth);
@@ -510,13 +509,10 @@ class TConfineTiles {
 };
 
 // The mask's bytes of Tile drawn and blurred into Buffer (large enough for
-// a tile's zone and the drawing margin); answers the buffer's pixel where
-// Tile's first row begins.
+// a tile's zone); answers the buffer's pixel where Tile's first row begins.
 uint8_t* DrawFeatheredTile(const TFeatheredEdge& E, const TConfineTiles& Tiles, TRect Tile,
                            bool Blurred, TBitmap& Buffer) {
-  const TRect zone = Tiles.Zone(Tile);
-  TRect area = Inflated(zone, DrawingClipMargin);
-  IntersectRect(area, area, TRect{0, 0, E.Width, E.Height});
+  const TRect area = Tiles.Zone(Tile);
   const TPoint origin{area.Left, area.Top};
   for (int y = 0; y < area.Height(); ++y)
     std::memset(Buffer.ScanLine(y), E.BackByte, size_t(3) * size_t(area.Width()));
@@ -526,15 +522,8 @@ uint8_t* DrawFeatheredTile(const TFeatheredEdge& E, const TConfineTiles& Tiles, 
       for (int y = r.Top; y < r.Bottom; ++y)
         std::memset(Buffer.ScanLine(y - origin.Y) + 3 * int64_t(r.Left - origin.X),
                     255 - E.BackByte, size_t(3) * size_t(r.Width()));
-  } else if (E.HasShape) {
-    const TPolygon24& p = E.Polygon;
-    TRect clip;
-    if (IntersectRect(clip, area, NormalizeRect(p.ClipRect))) {
-      FillPolyPolygon(Buffer, p.Points(), E.Fore, p.Winding, p.Antialiased, p.FillOpacity, clip,
-                      origin);
-      DrawPolyPolyline(Buffer, p.Points(), E.Fore, p.Closed, p.Antialiased, p.EdgeOpacity, clip,
-                       origin);
-    }
+  } else if (E.Drawing) {
+    E.Drawing->Draw(Buffer, area, origin);
   }
   TRect inBlur;
   if (Blurred && IntersectRect(inBlur, Tile, E.Blur)) {
@@ -567,7 +556,7 @@ bool ConfineFeathered(TUndoBmpItem& Item) {
   } silence;
   const TConfineTiles tiles(E, work);
   static const uint8_t zeros[3 * ConfineTileSize] = {};
-  const int side = ConfineTileSize + 2 * (E.Reach + DrawingClipMargin);
+  const int side = ConfineTileSize + 2 * E.Reach;
   Item.RestoreThroughMaskParts(E.Width, E.Height, [&](const TUndoBmpItem::TMaskPartBlend& Blend) {
     ParallelRows(0, tiles.Rows(), 1, [&](int r0, int r1) {
       TBitmap buffer;

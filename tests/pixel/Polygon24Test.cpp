@@ -881,50 +881,53 @@ TEST_F(Polygon24Test, PolylineDrawsEveryPixelOnce) {
   EXPECT_EQ(V(open, 9, 8), 0);
 }
 
-TEST_F(Polygon24Test, ASmallBitmapAtAnOriginGetsTheBytesOfTheWholeDrawing) {
+TEST_F(Polygon24Test, WindowsOfADrawingGetTheWholeDrawingsBytes) {
   // Random contours (curves, star points, fractional vertices, some beyond
-  // the picture) filled and outlined over a whole picture, then again for
-  // windows of it into a small bitmap standing at the window's corner, the
-  // clip two pixels wider than the window (cut at the picture's edge): the
-  // window's bytes must be the whole drawing's. Windows touch every side,
-  // and some lie wholly right of or below the shape, where only the pixel
-  // past its last crossing is covered.
+  // the picture) filled and outlined over the whole picture, then drawn a
+  // window at a time into a small bitmap standing at the window's corner:
+  // the window's bytes must be the whole drawing's, and nothing else of the
+  // small bitmap is touched. Windows touch every side, and some lie just
+  // right of or below the shape, where only the pixel past its last
+  // crossing or an outline's splat reaches.
   std::mt19937 rng(60);
   std::uniform_real_distribution<double> u(0, 1);
   constexpr int W = 300, H = 220;
-  for (int round = 0; round < 12; ++round) {
+  for (int round = 0; round < 16; ++round) {
     SCOPED_TRACE(round);
-    TPolyPoints contours(1);
+    TPolygon24 p;
     const double cx = -40 + 380 * u(rng), cy = -30 + 280 * u(rng);
     const double rx = 3 + 160 * u(rng), ry = 3 + 120 * u(rng);
     const int n = 3 + int(rng() % 60);
     for (int k = 0; k < n; ++k) {
       const double a = 2 * kPi * k / n, r = round % 3 == 0 && k % 2 ? 0.45 : 1;
-      contours[0].push_back({cx + r * rx * std::cos(a), cy + r * ry * std::sin(a)});
+      p.Add({cx + r * rx * std::cos(a), cy + r * ry * std::sin(a)});
     }
-    if (round % 2) contours.push_back(Pts({{150.3, 20.6}, {290.7, 60.2}, {170.1, 200.9}}));
-    const bool winding = round % 4 == 1, aa = round % 5 != 4;
+    if (round % 2) p.AddEllipse(Rect(150, 20, 291, 201));
+    if (round % 4 == 2) p.AddPoints(Pts({{10.5, 200.25}, {1e9, 210.75}, {-5, 180}}));
+    p.Winding = round % 4 == 1;
+    p.Antialiased = round % 5 != 4;
+    p.Closed = round % 7 != 3;
+    p.FillOpacity = 80;
+    p.EdgeOpacity = 70;
+    if (round == 5) p.ClipRect = Rect(40, 30, 250, 190);
+    const TColor fill = round == 6 ? clNone : clBlack, edge = round == 8 ? clNone : clGray;
     TBitmap whole = Filled(W, H, clWhite);
-    FillPolyPolygon(whole, contours, clBlack, winding, aa, 80, WholeImageRect);
-    DrawPolyPolyline(whole, contours, clGray, true, aa, 70, WholeImageRect);
+    p.Fill(whole, fill);
+    p.DrawEdges(whole, edge);
+    const TPolygonWindows windows(p, fill, edge, W, H);
     for (int w = 0; w < 40; ++w) {
-      const int left = int(rng() % W), top = int(rng() % H);
-      const TRect window{left, top, std::min(W, left + 1 + int(rng() % 70)),
-                         std::min(H, top + 1 + int(rng() % 70))};
-      TRect clip = Rect(window.Left - 2, window.Top - 2, window.Right + 2, window.Bottom + 2);
-      IntersectRect(clip, clip, Rect(0, 0, W, H));
-      const TPoint origin{clip.Left, clip.Top};
-      TBitmap part = Filled(clip.Width() + 5, clip.Height() + 3, clWhite);
-      FillPolyPolygon(part, contours, clBlack, winding, aa, 80, clip, origin);
-      DrawPolyPolyline(part, contours, clGray, true, aa, 70, clip, origin);
-      for (int y = window.Top; y < window.Bottom; ++y)
-        for (int x = window.Left; x < window.Right; ++x)
-          ASSERT_EQ(V(part, x - origin.X, y - origin.Y), V(whole, x, y))
-              << "window " << window.Left << "," << window.Top << " pixel " << x << "," << y;
-      // Nothing is written outside the clip, in the bitmap's own pixels.
+      const int left = int(rng() % W) - 2, top = int(rng() % H) - 2;
+      const TRect window{left, top, left + 1 + int(rng() % 70), top + 1 + int(rng() % 70)};
+      const TPoint origin{left - 3, top - 1};
+      TBitmap part = Filled(window.Width() + 5, window.Height() + 2, clWhite);
+      windows.Draw(part, window, origin);
       for (int y = 0; y < part.Height(); ++y)
-        for (int x = 0; x < part.Width(); ++x)
-          if (!clip.Contains(Point(x + origin.X, y + origin.Y))) ASSERT_EQ(V(part, x, y), 255);
+        for (int x = 0; x < part.Width(); ++x) {
+          const int wx = x + origin.X, wy = y + origin.Y;
+          const bool inside = window.Contains(Point(wx, wy)) && wx >= 0 && wy >= 0 && wx < W && wy < H;
+          ASSERT_EQ(V(part, x, y), inside ? V(whole, wx, wy) : 255)
+              << "window " << window.Left << "," << window.Top << " pixel " << wx << "," << wy;
+        }
     }
   }
 }
