@@ -325,7 +325,7 @@ std::unique_ptr<TBitmap> RestoreMask(TRestoreEdge Edge) {
 // a small buffer of their own. The drawing and the blur see there exactly
 // what they see in the whole mask, so the bytes are the same.
 
-constexpr int ConfineTileSize = 64;
+constexpr int ConfineTileSize = 128;
 // How far from a polygon's edges its fill and outline may still touch a
 // pixel: the fill covers one pixel past its right crossings and counts the
 // lower vertices at the bottom of their row, the outline's points splat on

@@ -25,7 +25,7 @@ struct TConfineCase {
   TMyShape kind;
   TRect rect;      // document pixels
   bool inverted;
-  bool alpha;      // the undo item keeps the layer's alpha as well
+  int alpha;       // what the undo item keeps: 0 the colour, 1 colour and alpha, 2 the alpha
   TRect region{};  // layer pixels; empty: the whole layer
   bool soft = true;  // the whole mask has values between 0 and 255
 };
@@ -81,7 +81,8 @@ class FeatheredConfine : public testing::Test {
     TLayerItem& layer = *view->Document().CurrentLayer();
     const TRect region = c.region.IsEmpty() ? GraphicRect(layer.Image) : c.region;
     undo.Clear();
-    undo.Add(TUndoBmpItem::CreateRegion(&layer.Image, c.alpha ? &layer.Mask : nullptr, region));
+    undo.Add(TUndoBmpItem::CreateRegion(c.alpha == 2 ? nullptr : &layer.Image,
+                                        c.alpha ? &layer.Mask : nullptr, region));
     auto* item = dynamic_cast<TUndoBmpItem*>(undo.Current());
     ASSERT_TRUE(item);
     // The operation changed everything.
@@ -159,6 +160,8 @@ TEST_F(FeatheredConfine, ShapedSelectionsGiveTheWholeMasksBytes) {
       // Undo regions of part of the layer: only they are put back.
       {"region inside", 0, ssEllipse, {37, 21, 391, 263}, false, true, {70, 45, 333, 199}},
       {"region at the edge", 1, ssRoundRect, {-100, -60, 300, 200}, true, true, {0, 0, 190, 701}},
+      {"the alpha alone", 2, ssEllipse, {230, 140, 420, 300}, false, 2},
+      {"the alpha alone, a region", 0, ssLosange, {30, 20, 400, 290}, true, 2, {100, 0, 300, 300}},
   };
   for (const TConfineCase& c : cases) Check(c);
 }
@@ -177,7 +180,7 @@ TEST_F(FeatheredConfine, RandomSelectionsGiveTheWholeMasksBytes) {
     const int x = int(rng() % 560) - 120, y = int(rng() % 420) - 100;
     c.rect = TRect{x, y, x + 1 + int(rng() % 480), y + 1 + int(rng() % 360)};
     c.inverted = rng() % 3 == 0;
-    c.alpha = rng() % 2 == 0;
+    c.alpha = int(rng() % 3);
     if (rng() % 3 == 0) {
       const TSize s = layers[c.layer];
       const int l = int(rng() % uint32_t(s.cx)), t = int(rng() % uint32_t(s.cy));
