@@ -326,6 +326,9 @@ std::unique_ptr<TBitmap> RestoreMask(TRestoreEdge Edge) {
 // what they see in the whole mask, so the bytes are the same.
 
 constexpr int ConfineTileSize = 128;
+// Edge tiles next to each other in a row are drawn together, this many at
+// most (the buffer's width).
+constexpr int ConfineTileRun = 4;
 // How far from a polygon's edges its fill and outline may still touch a
 // pixel: the fill covers one pixel past its right crossings and counts the
 // lower vertices at the bottom of their row, the outline's points splat on
@@ -555,8 +558,9 @@ bool ConfineFeathered(TUndoBmpItem& Item) {
     ~TSilence() { FilterProgressState().Disabled = Was; }
   } silence;
   const TConfineTiles tiles(E, work);
-  static const uint8_t zeros[3 * ConfineTileSize] = {};
+  const std::vector<uint8_t> zeros(size_t(3) * size_t(work.Width()), 0);
   const int side = ConfineTileSize + 2 * E.Reach;
+  const int width = ConfineTileRun * ConfineTileSize + 2 * E.Reach;
   Item.RestoreThroughMaskParts(E.Width, E.Height, [&](const TUndoBmpItem::TMaskPartBlend& Blend) {
     ParallelRows(0, tiles.Rows(), 1, [&](int r0, int r1) {
       TBitmap buffer;
@@ -567,11 +571,22 @@ bool ConfineFeathered(TUndoBmpItem& Item) {
           if (!IntersectRect(tile, tiles.Tile(c, r), work)) continue;
           const int flat = tiles.FlatValue(c, r, tile, parity);
           if (flat == 255) continue;  // the live pixels stay
+          // Tiles side by side of the same kind are put back as one: the
+          // saved pixels row by row, edge tiles drawn and blurred together
+          // (their zones then overlap no more).
+          TRect next;
+          for (int run = 1; (flat == 0 || run < ConfineTileRun) && c + 1 < tiles.Cols(); ++run) {
+            if (!IntersectRect(next, tiles.Tile(c + 1, r), work) ||
+                tiles.FlatValue(c + 1, r, next, parity) != flat)
+              break;
+            tile.Right = next.Right;
+            ++c;
+          }
           if (flat == 0) {
-            Blend(tile, zeros, 0);
+            Blend(tile, zeros.data(), 0);
             continue;
           }
-          if (buffer.Empty()) NewBitmap24(buffer, side, side, E.Back);
+          if (buffer.Empty()) NewBitmap24(buffer, width, side, E.Back);
           const uint8_t* rows = DrawFeatheredTile(E, tiles, tile, blurred, buffer);
           Blend(tile, rows, buffer.Stride());
         }
