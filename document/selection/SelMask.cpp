@@ -348,15 +348,16 @@ struct TFeatheredEdge {
   int Reach = 0;       // the blur's kernel half-width
 };
 
-// The feathered restore mask RestoreMask(Feathered) would build, for the
-// kinds the tiles can draw (not ssBitmap, whose smoothing works on the
-// whole shape); false otherwise or without an active document.
+// The feathered restore mask RestoreMask(Feathered) would build; false
+// without an active document, and for ssPolygon and ssBitmap, whose
+// feathered edge is FeatheredPointSelectionMask (the shape grown first).
 bool DescribeFeatheredEdge(TFeatheredEdge& E) {
   TSelectionControl* sel = ActiveSel();
   TMyImageLayered* view = ActiveView();
   TBitmap* layer = ActiveLayer();
   TShapeSource S;
-  if (!sel || !view || !layer || !SelectionShape(S) || S.Kind == ssBitmap) return false;
+  if (!sel || !view || !layer || !SelectionShape(S)) return false;
+  if (S.Kind == ssPolygon || S.Kind == ssBitmap) return false;
   const bool inv = sel->Inverted();
   E.Width = layer->Width();
   E.Height = layer->Height();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SelMaskFixture.h"
+#include "pixel/GreyMask.h"
 #include "pixel/Progress.h"
 
 using selmasktest::TFakeMainForm;
@@ -80,14 +81,17 @@ class FeatheredConfine : public testing::Test {
     Select(c);
     TLayerItem& layer = *view->Document().CurrentLayer();
     const TRect region = c.region.IsEmpty() ? GraphicRect(layer.Image) : c.region;
+    const int w = layer.Image.Width(), h = layer.Image.Height();
+    layer.Image = Noise(w, h, 75);
+    layer.Mask = Grey(w, h, 76);
     undo.Clear();
     undo.Add(TUndoBmpItem::CreateRegion(c.alpha == 2 ? nullptr : &layer.Image,
                                         c.alpha ? &layer.Mask : nullptr, region));
     auto* item = dynamic_cast<TUndoBmpItem*>(undo.Current());
     ASSERT_TRUE(item);
     // The operation changed everything.
-    layer.Image = Noise(layer.Image.Width(), layer.Image.Height(), 77);
-    layer.Mask = Grey(layer.Mask.Width(), layer.Mask.Height(), 78);
+    layer.Image = Noise(w, h, 77);
+    layer.Mask = Grey(w, h, 78);
     const TBitmap image = layer.Image, alpha = layer.Mask;
 
     std::vector<int> stages;
@@ -98,6 +102,13 @@ class FeatheredConfine : public testing::Test {
     const std::vector<int> wholeStages = stages;
     const TBitmap expectedImage = layer.Image, expectedAlpha = layer.Mask;
     EXPECT_EQ(SoftPixels(*whole) > 0, c.soft);
+    // Where the mask puts anything back in the region, the reference did.
+    TRect inLayer = region;
+    ClipRectToGraphic(inLayer, layer.Image);
+    const bool restores = !IsMaskUniform(*whole, 255, inLayer);
+    const TBitmap& kept = c.alpha == 2 ? alpha : image;
+    const TBitmap& put = c.alpha == 2 ? layer.Mask : layer.Image;
+    EXPECT_EQ(!SamePixels(put, kept), restores);
 
     layer.Image = image;
     layer.Mask = alpha;
