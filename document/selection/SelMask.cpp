@@ -325,10 +325,10 @@ std::unique_ptr<TBitmap> RestoreMask(TRestoreEdge Edge) {
 // a small buffer of their own. The drawing and the blur see there exactly
 // what they see in the whole mask, so the bytes are the same.
 
-constexpr int ConfineTileSize = 128;
+constexpr int ConfineTileSize = 64;
 // Edge tiles next to each other in a row are drawn together, this many at
 // most (the buffer's width).
-constexpr int ConfineTileRun = 4;
+constexpr int ConfineTileRun = 8;
 // How far from a polygon's edges its fill and outline may still touch a
 // pixel: the fill covers one pixel past its right crossings and counts the
 // lower vertices at the bottom of their row, the outline's points splat on
