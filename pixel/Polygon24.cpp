@@ -99,6 +99,7 @@ struct TFillTable {
   int64_t FirstRow = 0, LastRow = 0;
   int64_t ColLo = 0, ColHi = 0;
   std::vector<TFillEdge> Edges;
+  int64_t LongestEdge = 0;  // the most rows an edge records, less one
   std::vector<TVertexCrossing> Vertices;
   std::vector<THorizontalRun> Runs;
 
@@ -258,11 +259,15 @@ void RenderBand(const TFillJob& J, int RowBegin, int RowEnd) {
   if (iFirst > iLast) return;
   const int64_t bandLo = T.FirstRow + iFirst, bandHi = T.FirstRow + iLast;
 
-  // Edges of the band, in order of their first row.
+  // Edges of the band, in order of their first row; those starting more
+  // than the longest edge above the band cannot reach it.
   std::vector<const TFillEdge*> pending;
-  for (const TFillEdge& e : T.Edges) {
-    if (e.RowLo > bandHi) break;
-    if (e.RowHi >= bandLo) pending.push_back(&e);
+  const int64_t reachable = bandLo - T.LongestEdge;
+  for (auto e = std::lower_bound(T.Edges.begin(), T.Edges.end(), reachable,
+                                 [](const TFillEdge& a, int64_t r) { return a.RowLo < r; });
+       e != T.Edges.end(); ++e) {
+    if (e->RowLo > bandHi) break;
+    if (e->RowHi >= bandLo) pending.push_back(&*e);
   }
   size_t nextPending = 0;
   std::vector<const TFillEdge*> live;
@@ -375,6 +380,8 @@ bool PrepareFill(const TContourList& Contours, TColor Color, bool Winding, bool 
   if (table.Edges.empty()) return false;
   std::sort(table.Edges.begin(), table.Edges.end(),
             [](const TFillEdge& a, const TFillEdge& b) { return a.RowLo < b.RowLo; });
+  for (const TFillEdge& e : table.Edges)
+    table.LongestEdge = std::max(table.LongestEdge, e.RowHi - e.RowLo);
   std::sort(table.Vertices.begin(), table.Vertices.end(),
             [](const TVertexCrossing& a, const TVertexCrossing& b) { return a.Row < b.Row; });
   std::sort(table.Runs.begin(), table.Runs.end(),
