@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "pixel/BlendModes.h"
 #include "pixel/InstructionSet.h"
 
@@ -16,10 +18,10 @@ namespace {
 
 #define BRW_ALWAYS_INLINE inline __attribute__((always_inline))
 
-// The loops are written once on GCC vector types of 256 bits (the AVX2
-// form keeps each in one register, the baseline form in two halves); the
-// operators keep C's integer semantics, so each lane computes exactly what
-// the scalar formula does.
+// The AVX2 loops are written on GCC vector types of 256 bits, each kept in
+// one register; the operators keep C's integer semantics, so each lane
+// computes exactly what the scalar formula does. The baseline loops are
+// SSE2 forms of the same arithmetic (further down).
 typedef uint8_t VB __attribute__((vector_size(16)));
 typedef uint16_t VW __attribute__((vector_size(32)));
 typedef uint32_t VD __attribute__((vector_size(64)));
@@ -265,22 +267,20 @@ BRW_ALWAYS_INLINE void Spread16(VB w, uint8_t* out) {
   Store16(out + 32, __builtin_shufflevector(w, w, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15));
 }
 
-// Vectors: the byte shuffles need AVX2's (SSSE3's) byte permutation; the
-// baseline form runs the scalar loop, which is faster there.
-template <bool Vectors>
+// The byte shuffles need AVX2's (SSSE3's) byte permutation; the baseline
+// has its own form below.
 BRW_ALWAYS_INLINE void MaskWeightRowBody(const uint8_t* M, int Percent, uint8_t* W, int N) {
   int i = 0;
   const VW p = VW{} + uint16_t(Percent);
-  for (; Vectors && i + 16 <= N; i += 16)
+  for (; i + 16 <= N; i += 16)
     Spread16(Narrow((255 - Wide(FirstBytes16(M + 3 * i))) * p / 100), W + 3 * i);  // at most 25500
   for (; i < N; ++i) W[3 * i] = W[3 * i + 1] = W[3 * i + 2] = uint8_t((255 - M[3 * i]) * Percent / 100);
 }
 
-template <bool Vectors>
 BRW_ALWAYS_INLINE void ShadowWeightRowBody(const uint8_t* T, const uint8_t* L, int Percent, uint8_t* W, int N) {
   int i = 0;
   const VW p = VW{} + uint16_t(Percent);
-  for (; Vectors && i + 16 <= N; i += 16) {
+  for (; i + 16 <= N; i += 16) {
     VW e = 255 - Wide(FirstBytes16(T + 3 * i));
     if (L) e = Wide(FirstBytes16(L + 3 * i)) * e / 255;  // at most 65025
     Spread16(Narrow(p * e / 255), W + 3 * i);            // at most 25500
@@ -296,7 +296,7 @@ BRW_ALWAYS_INLINE void ShadowWeightRowBody(const uint8_t* T, const uint8_t* L, i
 
 typedef void (*TRowFn)(const uint8_t*, const TSourceParts&, const uint8_t*, uint8_t*, int);
 
-#define BRW_ROW_FORMS(SUFFIX, TARGET, SHUFFLES)                                                                \
+#define BRW_ROW_FORMS(SUFFIX, TARGET)                                                                        \
   template <int Mode, bool OneSource>                                                                  \
   TARGET void ModeRow##SUFFIX(const uint8_t* S, const TSourceParts& sp, const uint8_t* D, uint8_t* R, \
                               int N) {                                                                 \
@@ -309,11 +309,11 @@ typedef void (*TRowFn)(const uint8_t*, const TSourceParts&, const uint8_t*, uint
     MixRow255Body(D, R, W, Bytes);                                                                     \
   }                                                                                                    \
   TARGET void MaskWeightRow##SUFFIX(const uint8_t* M, int Percent, uint8_t* W, int N) {                \
-    MaskWeightRowBody<SHUFFLES>(M, Percent, W, N);                                                     \
+    MaskWeightRowBody(M, Percent, W, N);                                                               \
   }                                                                                                    \
   TARGET void ShadowWeightRow##SUFFIX(const uint8_t* T, const uint8_t* L, int Percent, uint8_t* W,      \
                                       int N) {                                                         \
-    ShadowWeightRowBody<SHUFFLES>(T, L, Percent, W, N);                                                \
+    ShadowWeightRowBody(T, L, Percent, W, N);                                                          \
   }                                                                                                    \
   TARGET void MixRowWeighted100##SUFFIX(uint8_t* D, const uint8_t* R, const uint8_t* W, int Bytes) {   \
     MixRowWeighted100Body(D, R, W, Bytes);                                                             \
@@ -325,17 +325,219 @@ typedef void (*TRowFn)(const uint8_t*, const TSourceParts&, const uint8_t*, uint
       ModeRow##SUFFIX<6, OneSource>,  ModeRow##SUFFIX<7, OneSource>,  ModeRow##SUFFIX<8, OneSource>,   \
       ModeRow##SUFFIX<9, OneSource>,  ModeRow##SUFFIX<10, OneSource>, ModeRow##SUFFIX<11, OneSource>};
 
-BRW_ROW_FORMS(Avx2, __attribute__((target("avx2"))), true)
-BRW_ROW_FORMS(Baseline, , false)
+BRW_ROW_FORMS(Avx2, __attribute__((target("avx2"))))
+
+// The hue modes' baseline form, on the generic vectors.
+template <int Mode, bool OneSource>
+void ModeRowBaseline(const uint8_t* S, const TSourceParts& sp, const uint8_t* D, uint8_t* R, int N) {
+  ModeRowBody<Mode, OneSource>(S, sp, D, R, N);
+}
+
+// ---- The baseline forms in SSE2 registers (128 bits, sixteen of them).
+// The generic 256-bit vectors above split into halves there, and what SSE2
+// lacks (unsigned 16-bit compares, division by a constant of such vectors,
+// byte shuffles) the compiler lowers lane by lane through the stack. These
+// loops compute the same integers sixteen bytes at a time with the
+// division identities, exact over the ranges used (checked against the
+// integer division for every value):
+//   x div 255 = (x x 32897) shr 23  for 0 <= x < 2^16,
+//   x div 100 = (x x 41944) shr 22  for 0 <= x <= 25500.
+
+inline __m128i LoadX(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void StoreX(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// Sixteen-bit lanes divided by 255 and by 100.
+inline __m128i Div255X(__m128i x) { return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(short(32897))), 7); }
+inline __m128i Div100X(__m128i x) { return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(short(41944))), 6); }
+
+// d + w x (r - d) div Divisor per byte, as d +/- w x |r - d| div Divisor;
+// wlo, whi the weights of bytes 0..7 and 8..15 as 16-bit lanes.
+template <int Divisor>
+inline __m128i MixX(__m128i d, __m128i r, __m128i wlo, __m128i whi) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i hi = _mm_max_epu8(d, r);
+  const __m128i diff = _mm_sub_epi8(hi, _mm_min_epu8(d, r));
+  const __m128i up = _mm_cmpeq_epi8(hi, r);  // r >= d
+  __m128i xlo = _mm_mullo_epi16(_mm_unpacklo_epi8(diff, zero), wlo);
+  __m128i xhi = _mm_mullo_epi16(_mm_unpackhi_epi8(diff, zero), whi);
+  if constexpr (Divisor == 255) {
+    xlo = Div255X(xlo);
+    xhi = Div255X(xhi);
+  } else {
+    static_assert(Divisor == 100);
+    xlo = Div100X(xlo);
+    xhi = Div100X(xhi);
+  }
+  const __m128i q = _mm_packus_epi16(xlo, xhi);
+  return _mm_or_si128(_mm_and_si128(up, _mm_add_epi8(d, q)), _mm_andnot_si128(up, _mm_sub_epi8(d, q)));
+}
+
+void MixRow100Sse2(uint8_t* D, const uint8_t* R, int Percent, int Bytes) {
+  const size_t n = size_t(Bytes);
+  size_t i = 0;
+  const __m128i w = _mm_set1_epi16(short(Percent));
+  for (; i + 16 <= n; i += 16) StoreX(D + i, MixX<100>(LoadX(D + i), LoadX(R + i), w, w));
+  for (; i < n; ++i) D[i] = pixel_detail::Mix100(D[i], R[i], Percent);
+}
+
+template <int Divisor>
+inline void MixRowWeightedX(uint8_t* D, const uint8_t* R, const uint8_t* W, int Bytes) {
+  const size_t n = size_t(Bytes);
+  size_t i = 0;
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i w = LoadX(W + i);
+    StoreX(D + i, MixX<Divisor>(LoadX(D + i), LoadX(R + i), _mm_unpacklo_epi8(w, zero), _mm_unpackhi_epi8(w, zero)));
+  }
+  for (; i < n; ++i)
+    D[i] = Divisor == 255 ? pixel_detail::Mix255(D[i], R[i], W[i]) : pixel_detail::Mix100(D[i], R[i], W[i]);
+}
+
+void MixRowWeighted100Sse2(uint8_t* D, const uint8_t* R, const uint8_t* W, int Bytes) {
+  MixRowWeightedX<100>(D, R, W, Bytes);
+}
+void MixRow255Sse2(uint8_t* D, const uint8_t* R, const uint8_t* W, int Bytes) { MixRowWeightedX<255>(D, R, W, Bytes); }
+
+// Sixteen pixels in three vectors: every byte takes the first byte of its
+// pixel (pixels 5 and 10 straddle the vectors).
+inline void SpreadFirstBytesX(__m128i& v0, __m128i& v1, __m128i& v2) {
+  const __m128i h0 = _mm_and_si128(v0, _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1));
+  const __m128i h1 = _mm_and_si128(v1, _mm_setr_epi8(0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0));
+  const __m128i h2 = _mm_and_si128(v2, _mm_setr_epi8(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0));
+  auto spread = [](__m128i h) { return _mm_or_si128(h, _mm_or_si128(_mm_slli_si128(h, 1), _mm_slli_si128(h, 2))); };
+  v0 = spread(h0);
+  v1 = _mm_or_si128(spread(h1), _mm_or_si128(_mm_srli_si128(h0, 15), _mm_srli_si128(h0, 14)));
+  v2 = _mm_or_si128(spread(h2), _mm_srli_si128(h1, 14));
+}
+
+// (255 - m) x Percent div 100 per byte.
+inline __m128i MaskWeightsX(__m128i m, __m128i percent) {
+  const __m128i zero = _mm_setzero_si128(), e = _mm_xor_si128(m, _mm_set1_epi8(-1));
+  return _mm_packus_epi16(Div100X(_mm_mullo_epi16(_mm_unpacklo_epi8(e, zero), percent)),
+                          Div100X(_mm_mullo_epi16(_mm_unpackhi_epi8(e, zero), percent)));
+}
+
+void MaskWeightRowSse2(const uint8_t* M, int Percent, uint8_t* W, int N) {
+  int i = 0;
+  const __m128i p = _mm_set1_epi16(short(Percent));
+  for (; i + 16 <= N; i += 16) {
+    const uint8_t* m = M + 3 * size_t(i);
+    __m128i v0 = LoadX(m), v1 = LoadX(m + 16), v2 = LoadX(m + 32);
+    SpreadFirstBytesX(v0, v1, v2);
+    uint8_t* w = W + 3 * size_t(i);
+    StoreX(w, MaskWeightsX(v0, p));
+    StoreX(w + 16, MaskWeightsX(v1, p));
+    StoreX(w + 32, MaskWeightsX(v2, p));
+  }
+  for (; i < N; ++i) W[3 * i] = W[3 * i + 1] = W[3 * i + 2] = uint8_t((255 - M[3 * i]) * Percent / 100);
+}
+
+// Percent x e div 255 per byte, e = 255 - t or l x (255 - t) div 255.
+template <bool Layer>
+inline __m128i ShadowWeightsX(__m128i t, __m128i l, __m128i percent) {
+  const __m128i zero = _mm_setzero_si128(), e = _mm_xor_si128(t, _mm_set1_epi8(-1));
+  __m128i elo = _mm_unpacklo_epi8(e, zero), ehi = _mm_unpackhi_epi8(e, zero);
+  if constexpr (Layer) {
+    elo = Div255X(_mm_mullo_epi16(_mm_unpacklo_epi8(l, zero), elo));
+    ehi = Div255X(_mm_mullo_epi16(_mm_unpackhi_epi8(l, zero), ehi));
+  }
+  return _mm_packus_epi16(Div255X(_mm_mullo_epi16(elo, percent)), Div255X(_mm_mullo_epi16(ehi, percent)));
+}
+
+template <bool Layer>
+inline void ShadowWeightRowX(const uint8_t* T, const uint8_t* L, int Percent, uint8_t* W, int N) {
+  int i = 0;
+  const __m128i p = _mm_set1_epi16(short(Percent));
+  for (; i + 16 <= N; i += 16) {
+    const uint8_t* t = T + 3 * size_t(i);
+    __m128i t0 = LoadX(t), t1 = LoadX(t + 16), t2 = LoadX(t + 32);
+    SpreadFirstBytesX(t0, t1, t2);
+    __m128i l0 = t0, l1 = t1, l2 = t2;
+    if constexpr (Layer) {
+      const uint8_t* l = L + 3 * size_t(i);
+      l0 = LoadX(l), l1 = LoadX(l + 16), l2 = LoadX(l + 32);
+      SpreadFirstBytesX(l0, l1, l2);
+    }
+    uint8_t* w = W + 3 * size_t(i);
+    StoreX(w, ShadowWeightsX<Layer>(t0, l0, p));
+    StoreX(w + 16, ShadowWeightsX<Layer>(t1, l1, p));
+    StoreX(w + 32, ShadowWeightsX<Layer>(t2, l2, p));
+  }
+  for (; i < N; ++i) {
+    int e = 255 - T[3 * i];
+    if (Layer) e = L[3 * i] * e / 255;
+    W[3 * i] = W[3 * i + 1] = W[3 * i + 2] = uint8_t(Percent * e / 255);
+  }
+}
+
+void ShadowWeightRowSse2(const uint8_t* T, const uint8_t* L, int Percent, uint8_t* W, int N) {
+  if (L) ShadowWeightRowX<true>(T, L, Percent, W, N);
+  else ShadowWeightRowX<false>(T, L, Percent, W, N);
+}
+
+// The channel modes on sixteen bytes.
+template <int Mode>
+inline __m128i ChannelX(__m128i s, __m128i d) {
+  const __m128i zero = _mm_setzero_si128();
+  if constexpr (Mode == 0) {
+    return s;
+  } else if constexpr (Mode == 2) {
+    return _mm_min_epu8(s, d);
+  } else if constexpr (Mode == 3) {
+    return _mm_max_epu8(s, d);
+  } else if constexpr (Mode == 4) {
+    // 255 - (255 - s) x (255 - d) div 255; the product is at most 65025.
+    const __m128i ones = _mm_set1_epi8(-1), is = _mm_xor_si128(s, ones), id = _mm_xor_si128(d, ones);
+    const __m128i lo = Div255X(_mm_mullo_epi16(_mm_unpacklo_epi8(is, zero), _mm_unpacklo_epi8(id, zero)));
+    const __m128i hi = Div255X(_mm_mullo_epi16(_mm_unpackhi_epi8(is, zero), _mm_unpackhi_epi8(id, zero)));
+    return _mm_xor_si128(_mm_packus_epi16(lo, hi), ones);
+  } else if constexpr (Mode == 5) {
+    return _mm_sub_epi8(_mm_max_epu8(s, d), _mm_min_epu8(s, d));
+  } else if constexpr (Mode == 6) {
+    const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)), 8);
+    const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)), 8);
+    return _mm_packus_epi16(lo, hi);
+  } else {
+    static_assert(Mode == 7);
+    // min(d x (d + s) shr 8, 255): the product is below 2^17, so its bits
+    // 8..16 are the low word's high byte and the high word's bit 0; the
+    // signed pack saturates the at most 508 to 255.
+    auto half = [](__m128i d16, __m128i s16) {
+      const __m128i sum = _mm_add_epi16(d16, s16);
+      const __m128i lo = _mm_mullo_epi16(d16, sum), hi = _mm_mulhi_epu16(d16, sum);
+      return _mm_or_si128(_mm_srli_epi16(lo, 8), _mm_slli_epi16(hi, 8));
+    };
+    return _mm_packus_epi16(half(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero)),
+                            half(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero)));
+  }
+}
+
+template <int Mode, bool OneSource>
+void ModeRowSse2(const uint8_t* S, const TSourceParts& sp, const uint8_t* D, uint8_t* R, int N) {
+  if constexpr (Mode >= 8) {
+    ModeRowBaseline<Mode, OneSource>(S, sp, D, R, N);
+  } else {
+    const size_t bytes = size_t(N) * 3;
+    size_t i = 0;
+    for (; i + 16 <= bytes; i += 16) StoreX(R + i, ChannelX<Mode>(LoadX(S + i), LoadX(D + i)));
+    for (; i < bytes; ++i) R[i] = Channel1<Mode>(S[i], D[i]);
+  }
+}
+
+template <bool OneSource>
+constexpr TRowFn ModeRowsSse2[BlendModeCount] = {
+    ModeRowSse2<0, OneSource>, nullptr,                    ModeRowSse2<2, OneSource>,  ModeRowSse2<3, OneSource>,
+    ModeRowSse2<4, OneSource>, ModeRowSse2<5, OneSource>,  ModeRowSse2<6, OneSource>,  ModeRowSse2<7, OneSource>,
+    ModeRowSse2<8, OneSource>, ModeRowSse2<9, OneSource>,  ModeRowSse2<10, OneSource>, ModeRowSse2<11, OneSource>};
 
 struct TRowLoops {
   const TRowFn* Rows;
   const TRowFn* RowsOneSource;
-  decltype(&MixRow100Baseline) Mix100;
-  decltype(&MixRow255Baseline) Mix255;
-  decltype(&MixRowWeighted100Baseline) MixWeighted100;
-  decltype(&MaskWeightRowBaseline) MaskWeights;
-  decltype(&ShadowWeightRowBaseline) ShadowWeights;
+  decltype(&MixRow100Sse2) Mix100;
+  decltype(&MixRow255Sse2) Mix255;
+  decltype(&MixRowWeighted100Sse2) MixWeighted100;
+  decltype(&MaskWeightRowSse2) MaskWeights;
+  decltype(&ShadowWeightRowSse2) ShadowWeights;
 };
 
 // AVX-512 runs the AVX2 form: these lanes are bytes and words, and 256 bits
@@ -343,9 +545,8 @@ struct TRowLoops {
 const TRowLoops& RowLoops() noexcept {
   static const TRowLoops avx2{ModeRowsAvx2<false>, ModeRowsAvx2<true>, MixRow100Avx2, MixRow255Avx2,
                               MixRowWeighted100Avx2, MaskWeightRowAvx2, ShadowWeightRowAvx2};
-  static const TRowLoops baseline{ModeRowsBaseline<false>, ModeRowsBaseline<true>, MixRow100Baseline,
-                                  MixRow255Baseline, MixRowWeighted100Baseline, MaskWeightRowBaseline,
-                                  ShadowWeightRowBaseline};
+  static const TRowLoops baseline{ModeRowsSse2<false>, ModeRowsSse2<true>, MixRow100Sse2, MixRow255Sse2,
+                                  MixRowWeighted100Sse2,  MaskWeightRowSse2,  ShadowWeightRowSse2};
   static const TRowLoops& loops = *PickForInstructionSet(&baseline, &avx2, &avx2);
   return loops;
 }
