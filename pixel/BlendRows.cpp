@@ -327,12 +327,6 @@ typedef void (*TRowFn)(const uint8_t*, const TSourceParts&, const uint8_t*, uint
 
 BRW_ROW_FORMS(Avx2, __attribute__((target("avx2"))))
 
-// The hue modes' baseline form, on the generic vectors.
-template <int Mode, bool OneSource>
-void ModeRowBaseline(const uint8_t* S, const TSourceParts& sp, const uint8_t* D, uint8_t* R, int N) {
-  ModeRowBody<Mode, OneSource>(S, sp, D, R, N);
-}
-
 // ---- The baseline forms in SSE2 registers (128 bits, sixteen of them).
 // The generic 256-bit vectors above split into halves there, and what SSE2
 // lacks (unsigned 16-bit compares, division by a constant of such vectors,
@@ -512,10 +506,160 @@ inline __m128i ChannelX(__m128i s, __m128i d) {
   }
 }
 
+// ---- The hue modes in SSE2 registers: eight pixels, each channel in a
+// vector of 16-bit lanes; the divisions in single precision on two vectors
+// of four, with exactly the operands of the generic form (products below
+// 2^24 are exact in single precision, so a product of converted integers is
+// the converted integer product).
+
+struct TRgbX {
+  __m128i B, G, R;
+};
+
+inline __m128i SelX(__m128i m, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
+
+// Lanes 0..3 and 4..7 of sixteen-bit lanes as floats, signed or unsigned.
+inline __m128 SignedLoF(__m128i x) { return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16)); }
+inline __m128 SignedHiF(__m128i x) { return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16)); }
+inline __m128 UnsignedLoF(__m128i x) { return _mm_cvtepi32_ps(_mm_unpacklo_epi16(x, _mm_setzero_si128())); }
+inline __m128 UnsignedHiF(__m128i x) { return _mm_cvtepi32_ps(_mm_unpackhi_epi16(x, _mm_setzero_si128())); }
+// Truncated to integers, back in sixteen-bit lanes (the results fit).
+inline __m128i TruncX(__m128 lo, __m128 hi) { return _mm_packs_epi32(_mm_cvttps_epi32(lo), _mm_cvttps_epi32(hi)); }
+
+// Pixels k = 0..7 of 24 bytes; reads only those bytes.
+inline TRgbX Load8X(const uint8_t* p) {
+  const __m128i a = LoadX(p);      // pixels 0..3 at bytes 0, 3, 6, 9
+  const __m128i b = LoadX(p + 8);  // pixels 4..7 at bytes 4, 7, 10, 13
+  const __m128i lo = _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, _mm_srli_si128(a, 3)),
+                                        _mm_unpacklo_epi32(_mm_srli_si128(a, 6), _mm_srli_si128(a, 9)));
+  const __m128i hi = _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_srli_si128(b, 4), _mm_srli_si128(b, 7)),
+                                        _mm_unpacklo_epi32(_mm_srli_si128(b, 10), _mm_srli_si128(b, 13)));
+  const __m128i m = _mm_set1_epi32(0xFF);
+  return {_mm_packs_epi32(_mm_and_si128(lo, m), _mm_and_si128(hi, m)),
+          _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(lo, 8), m), _mm_and_si128(_mm_srli_epi32(hi, 8), m)),
+          _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(lo, 16), m), _mm_and_si128(_mm_srli_epi32(hi, 16), m))};
+}
+
+// Four pixels in 32-bit lanes (B, G, R, 0) to their twelve bytes, at the
+// start of the vector (the rest zero).
+inline __m128i Pack4X(__m128i px) {
+  const __m128i pairs = _mm_or_si128(_mm_and_si128(px, _mm_set_epi32(0, -1, 0, -1)),
+                                     _mm_slli_epi64(_mm_srli_epi64(px, 32), 24));
+  return _mm_or_si128(_mm_and_si128(pairs, _mm_set_epi32(0, 0, -1, -1)), _mm_slli_si128(_mm_srli_si128(pairs, 8), 6));
+}
+
+// The channels, each 0..255, to 24 bytes; writes only those bytes.
+inline void Store8X(uint8_t* p, const TRgbX& c) {
+  const __m128i zero = _mm_setzero_si128();
+  auto pixels = [&](__m128i b, __m128i g, __m128i r) {
+    return _mm_or_si128(b, _mm_or_si128(_mm_slli_epi32(g, 8), _mm_slli_epi32(r, 16)));
+  };
+  const __m128i lo = Pack4X(pixels(_mm_unpacklo_epi16(c.B, zero), _mm_unpacklo_epi16(c.G, zero),
+                                   _mm_unpacklo_epi16(c.R, zero)));
+  const __m128i hi = Pack4X(pixels(_mm_unpackhi_epi16(c.B, zero), _mm_unpackhi_epi16(c.G, zero),
+                                   _mm_unpackhi_epi16(c.R, zero)));
+  StoreX(p, _mm_or_si128(lo, _mm_slli_si128(hi, 12)));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm_srli_si128(hi, 4));
+}
+
+inline __m128i ValueOfX(const TRgbX& c) { return _mm_max_epi16(_mm_max_epi16(c.R, c.G), c.B); }
+
+inline __m128i SaturationOfX(const TRgbX& c) {
+  const __m128i v = ValueOfX(c), d = _mm_sub_epi16(v, _mm_min_epi16(_mm_min_epi16(c.R, c.G), c.B));
+  const __m128i by = _mm_max_epi16(v, _mm_set1_epi16(1));  // v = 0 only with d = 0
+  const __m128 k = _mm_set1_ps(255.0f);
+  return TruncX(_mm_div_ps(_mm_mul_ps(UnsignedLoF(d), k), SignedLoF(by)),
+                _mm_div_ps(_mm_mul_ps(UnsignedHiF(d), k), SignedHiF(by)));
+}
+
+inline __m128i HueOfX(const TRgbX& c) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i v = ValueOfX(c), d = _mm_sub_epi16(v, _mm_min_epi16(_mm_min_epi16(c.R, c.G), c.B));
+  const __m128i rIsV = _mm_cmpeq_epi16(c.R, v), gIsV = _mm_cmpeq_epi16(c.G, v);
+  const __m128i num = SelX(rIsV, _mm_sub_epi16(c.G, c.B), SelX(gIsV, _mm_sub_epi16(c.B, c.R), _mm_sub_epi16(c.R, c.G)));
+  const __m128i off = SelX(rIsV, zero, SelX(gIsV, _mm_set1_epi16(120), _mm_set1_epi16(240)));
+  const __m128i by = _mm_max_epi16(d, _mm_set1_epi16(1));
+  const __m128 k = _mm_set1_ps(60.0f);
+  __m128i h = _mm_add_epi16(TruncX(_mm_div_ps(_mm_mul_ps(SignedLoF(num), k), SignedLoF(by)),
+                                   _mm_div_ps(_mm_mul_ps(SignedHiF(num), k), SignedHiF(by))),
+                            off);
+  h = _mm_add_epi16(h, _mm_and_si128(_mm_cmpgt_epi16(zero, h), _mm_set1_epi16(360)));
+  return _mm_andnot_si128(_mm_cmpeq_epi16(d, zero), h);
+}
+
+// V - x div 15300 for x = S x V x F (below 2^24), as the truncated
+// single-precision product with the rounded reciprocal.
+inline __m128i LessBy15300X(__m128i V, __m128 svLo, __m128 svHi, __m128i F) {
+  const __m128 r = _mm_set1_ps(1.0f / 15300.0f);
+  return _mm_sub_epi16(V, TruncX(_mm_mul_ps(_mm_mul_ps(svLo, SignedLoF(F)), r),
+                                 _mm_mul_ps(_mm_mul_ps(svHi, SignedHiF(F)), r)));
+}
+
+inline TRgbX FromHsvX(__m128i H, __m128i S, __m128i V) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i sector = _mm_mulhi_epu16(H, _mm_set1_epi16(1093));  // H div 60 for 0 <= H < 360
+  const __m128i f = _mm_sub_epi16(H, _mm_mullo_epi16(sector, _mm_set1_epi16(60)));
+  const __m128i sv = _mm_mullo_epi16(S, V);  // at most 65025, unsigned
+  const __m128i p = _mm_sub_epi16(V, Div255X(sv));
+  const __m128 svLo = UnsignedLoF(sv), svHi = UnsignedHiF(sv);
+  const __m128i q = LessBy15300X(V, svLo, svHi, f);
+  const __m128i t = LessBy15300X(V, svLo, svHi, _mm_sub_epi16(_mm_set1_epi16(60), f));
+  const __m128i s0 = _mm_cmpeq_epi16(sector, zero), s1 = _mm_cmpeq_epi16(sector, _mm_set1_epi16(1)),
+                s2 = _mm_cmpeq_epi16(sector, _mm_set1_epi16(2)), s3 = _mm_cmpeq_epi16(sector, _mm_set1_epi16(3)),
+                s4 = _mm_cmpeq_epi16(sector, _mm_set1_epi16(4)), s5 = _mm_cmpeq_epi16(sector, _mm_set1_epi16(5));
+  __m128i r = SelX(_mm_or_si128(s0, s5), V, SelX(s1, q, SelX(_mm_or_si128(s2, s3), p, t)));
+  __m128i g = SelX(_mm_or_si128(s1, s2), V, SelX(s0, t, SelX(s3, q, p)));
+  __m128i b = SelX(_mm_or_si128(s3, s4), V, SelX(_mm_or_si128(s0, s1), p, SelX(s2, t, q)));
+  const __m128i grey = _mm_or_si128(_mm_cmpeq_epi16(S, zero), _mm_cmpeq_epi16(V, zero));
+  r = SelX(grey, V, r);
+  g = SelX(grey, V, g);
+  b = SelX(grey, V, b);
+  return {b, g, r};
+}
+
+template <bool HueOfS, bool SatOfS, bool ValOfS, bool OneSource>
+inline void Hsv8X(const uint8_t* S, const TSourceParts& sp, const uint8_t* D, uint8_t* R) {
+  const TRgbX d = Load8X(D);
+  __m128i h, s, v;
+  if constexpr (OneSource) {
+    h = HueOfS ? _mm_set1_epi16(short(sp.H)) : HueOfX(d);
+    s = SatOfS ? _mm_set1_epi16(short(sp.S)) : SaturationOfX(d);
+    v = ValOfS ? _mm_set1_epi16(short(sp.V)) : ValueOfX(d);
+  } else {
+    const TRgbX src = Load8X(S);
+    h = HueOfX(HueOfS ? src : d);
+    s = SaturationOfX(SatOfS ? src : d);
+    v = ValueOfX(ValOfS ? src : d);
+  }
+  Store8X(R, FromHsvX(h, s, v));
+}
+
+template <bool HueOfS, bool SatOfS, bool ValOfS, bool OneSource>
+void HsvRowSse2(const uint8_t* S, const TSourceParts& sp, const uint8_t* D, uint8_t* R, int N) {
+  int i = 0;
+  for (; i + 8 <= N; i += 8)
+    Hsv8X<HueOfS, SatOfS, ValOfS, OneSource>(OneSource ? S : S + 3 * i, sp, D + 3 * i, R + 3 * i);
+  if (i < N) {
+    // The last pixels through padded copies.
+    uint8_t s[24] = {}, d[24] = {}, r[24];
+    const size_t bytes = size_t(N - i) * 3;
+    if (!OneSource) std::memcpy(s, S + 3 * i, bytes);
+    std::memcpy(d, D + 3 * i, bytes);
+    Hsv8X<HueOfS, SatOfS, ValOfS, OneSource>(s, sp, d, r);
+    std::memcpy(R + 3 * i, r, bytes);
+  }
+}
+
 template <int Mode, bool OneSource>
 void ModeRowSse2(const uint8_t* S, const TSourceParts& sp, const uint8_t* D, uint8_t* R, int N) {
-  if constexpr (Mode >= 8) {
-    ModeRowBaseline<Mode, OneSource>(S, sp, D, R, N);
+  if constexpr (Mode == 8) {
+    HsvRowSse2<true, false, false, OneSource>(S, sp, D, R, N);
+  } else if constexpr (Mode == 9) {
+    HsvRowSse2<false, true, false, OneSource>(S, sp, D, R, N);
+  } else if constexpr (Mode == 10) {
+    HsvRowSse2<false, false, true, OneSource>(S, sp, D, R, N);
+  } else if constexpr (Mode == 11) {
+    HsvRowSse2<true, true, false, OneSource>(S, sp, D, R, N);
   } else {
     const size_t bytes = size_t(N) * 3;
     size_t i = 0;
