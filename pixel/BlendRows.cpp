@@ -18,17 +18,14 @@ namespace {
 
 #define BRW_ALWAYS_INLINE inline __attribute__((always_inline))
 
-// The AVX2 loops are written on GCC vector types of 256 bits, each kept in
-// one register; the operators keep C's integer semantics, so each lane
-// computes exactly what the scalar formula does. The baseline loops are
-// SSE2 forms of the same arithmetic (further down).
+// The AVX2 loops of the channel modes, mixes and weights are written on GCC
+// vector types of 256 bits, each kept in one register; the operators keep
+// C's integer semantics, so each lane computes exactly what the scalar
+// formula does. The baseline loops are SSE2 forms of the same arithmetic
+// (further down). The hue modes have one 128-bit loop, compiled for both.
 typedef uint8_t VB __attribute__((vector_size(16)));
 typedef uint16_t VW __attribute__((vector_size(32)));
 typedef uint32_t VD __attribute__((vector_size(64)));
-typedef uint8_t VB8 __attribute__((vector_size(8)));
-typedef uint8_t VB32 __attribute__((vector_size(32)));
-typedef int32_t VI __attribute__((vector_size(32)));
-typedef float VF __attribute__((vector_size(32)));
 
 BRW_ALWAYS_INLINE VB Load16(const uint8_t* p) {
   VB v;
@@ -86,134 +83,11 @@ BRW_ALWAYS_INLINE void ChannelRowBody(const uint8_t* S, const uint8_t* D, uint8_
   for (; i < bytes; ++i) R[i] = Channel1<Mode>(S[i], D[i]);
 }
 
-// ---- Modes through hue, saturation and value: eight pixels at a time.
-
-BRW_ALWAYS_INLINE VI Max(const VI& a, const VI& b) { return a > b ? a : b; }
-BRW_ALWAYS_INLINE VI Min(const VI& a, const VI& b) { return a < b ? a : b; }
-
-// n div d truncated toward zero, for |n| < 2^24 and 1 <= d <= 255: the
-// single-precision quotient of such integers is never rounded across an
-// integer (its distance to the next integer is at least 1/d, far more than
-// half a unit in the last place below 2^16), so its truncation is exact.
-BRW_ALWAYS_INLINE VI DivSmall(const VI& n, const VI& d) {
-  return __builtin_convertvector(__builtin_convertvector(n, VF) / __builtin_convertvector(d, VF), VI);
-}
-// n div 255 for 0 <= n <= 65025 and n div 15300 for 0 <= n <= 60 x 65025,
-// as the truncated single-precision product with the rounded reciprocal:
-// checked against the integer division for every n of both ranges.
-BRW_ALWAYS_INLINE VI DivConst(const VI& n, float reciprocal) {
-  return __builtin_convertvector(__builtin_convertvector(n, VF) * reciprocal, VI);
-}
-
-struct TRgb8 {
-  VI B, G, R;
-};
-
-// Pixels k = 0..7 of 24 bytes.
-BRW_ALWAYS_INLINE TRgb8 Load8(const uint8_t* p) {
-  VB32 v = {};
-  std::memcpy(&v, p, 24);
-  const VB8 b = __builtin_shufflevector(v, v, 0, 3, 6, 9, 12, 15, 18, 21);
-  const VB8 g = __builtin_shufflevector(v, v, 1, 4, 7, 10, 13, 16, 19, 22);
-  const VB8 r = __builtin_shufflevector(v, v, 2, 5, 8, 11, 14, 17, 20, 23);
-  return {__builtin_convertvector(b, VI), __builtin_convertvector(g, VI), __builtin_convertvector(r, VI)};
-}
-
-BRW_ALWAYS_INLINE void Store8(uint8_t* p, const TRgb8& c) {
-  const VB8 b = __builtin_convertvector(c.B, VB8), g = __builtin_convertvector(c.G, VB8),
-            r = __builtin_convertvector(c.R, VB8);
-  typedef uint8_t VB16 __attribute__((vector_size(16)));
-  const VB16 bg = __builtin_shufflevector(b, g, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const VB16 rr = __builtin_shufflevector(r, r, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
-  const VB32 out = __builtin_shufflevector(bg, rr, 0, 8, 16, 1, 9, 17, 2, 10, 18, 3, 11, 19, 4, 12, 20, 5, 13, 21,
-                                           6, 14, 22, 7, 15, 23, 0, 0, 0, 0, 0, 0, 0, 0);
-  std::memcpy(p, &out, 24);
-}
-
-// HsvValue, HsvSaturation and HsvHue of BlendModes.h, lane by lane.
-BRW_ALWAYS_INLINE VI ValueOf(const TRgb8& c) { return Max(Max(c.R, c.G), c.B); }
-BRW_ALWAYS_INLINE VI SaturationOf(const TRgb8& c) {
-  const VI v = ValueOf(c), d = v - Min(Min(c.R, c.G), c.B);
-  return DivSmall(d * 255, Max(v, VI{} + 1));  // v = 0 only with d = 0
-}
-BRW_ALWAYS_INLINE VI HueOf(const TRgb8& c) {
-  const VI zero = {};
-  const VI v = ValueOf(c), d = v - Min(Min(c.R, c.G), c.B);
-  const VI num = c.R == v ? c.G - c.B : (c.G == v ? c.B - c.R : c.R - c.G);
-  const VI off = c.R == v ? zero : (c.G == v ? zero + 120 : zero + 240);
-  VI h = DivSmall(num * 60, Max(d, zero + 1)) + off;
-  h = h < 0 ? h + 360 : h;
-  return d == 0 ? zero : h;
-}
-
-// HSVToRGB (ColorUtils) for hues 0..359, lane by lane.
-BRW_ALWAYS_INLINE TRgb8 FromHsv(const VI& H, const VI& S, const VI& V) {
-  const VI sector = (H * 1093) >> 16;  // H div 60 for 0 <= H < 360
-  const VI f = H - sector * 60;
-  const VI sv = S * V;
-  const VI p = V - DivConst(sv, 1.0f / 255.0f);
-  const VI q = V - DivConst(sv * f, 1.0f / 15300.0f);
-  const VI t = V - DivConst(sv * (60 - f), 1.0f / 15300.0f);
-  const VI s0 = sector == 0, s1 = sector == 1, s2 = sector == 2, s3 = sector == 3, s4 = sector == 4,
-           s5 = sector == 5;
-  VI r = (s0 | s5) ? V : (s1 ? q : ((s2 | s3) ? p : t));
-  VI g = (s1 | s2) ? V : (s0 ? t : (s3 ? q : p));
-  VI b = (s3 | s4) ? V : ((s0 | s1) ? p : (s2 ? t : q));
-  const VI grey = (S == 0) | (V == 0);
-  r = grey ? V : r;
-  g = grey ? V : g;
-  b = grey ? V : b;
-  return {b, g, r};
-}
-
-// The parts of one source colour, taken once for a whole run.
+// The parts of one source colour, taken once for a whole run of the hue
+// modes.
 struct TSourceParts {
   int H, S, V;
 };
-
-template <bool HueOfS, bool SatOfS, bool ValOfS, bool OneSource>
-BRW_ALWAYS_INLINE void Hsv8(const uint8_t* S, const TSourceParts& sp, const uint8_t* D, uint8_t* R) {
-  const TRgb8 d = Load8(D);
-  VI h, s, v;
-  if constexpr (OneSource) {
-    h = HueOfS ? VI{} + sp.H : HueOf(d);
-    s = SatOfS ? VI{} + sp.S : SaturationOf(d);
-    v = ValOfS ? VI{} + sp.V : ValueOf(d);
-  } else {
-    const TRgb8 src = Load8(S);
-    h = HueOf(HueOfS ? src : d);
-    s = SaturationOf(SatOfS ? src : d);
-    v = ValueOf(ValOfS ? src : d);
-  }
-  Store8(R, FromHsv(h, s, v));
-}
-
-template <bool HueOfS, bool SatOfS, bool ValOfS, bool OneSource>
-BRW_ALWAYS_INLINE void HsvRowBody(const uint8_t* S, const TSourceParts& sp, const uint8_t* D, uint8_t* R,
-                                  int N) {
-  int i = 0;
-  for (; i + 8 <= N; i += 8)
-    Hsv8<HueOfS, SatOfS, ValOfS, OneSource>(OneSource ? S : S + 3 * i, sp, D + 3 * i, R + 3 * i);
-  if (i < N) {
-    // The last pixels through padded copies.
-    uint8_t s[24] = {}, d[24] = {}, r[24];
-    const size_t bytes = size_t(N - i) * 3;
-    if (!OneSource) std::memcpy(s, S + 3 * i, bytes);
-    std::memcpy(d, D + 3 * i, bytes);
-    Hsv8<HueOfS, SatOfS, ValOfS, OneSource>(s, sp, d, r);
-    std::memcpy(R + 3 * i, r, bytes);
-  }
-}
-
-template <int Mode, bool OneSource>
-BRW_ALWAYS_INLINE void ModeRowBody(const uint8_t* S, const TSourceParts& sp, const uint8_t* D, uint8_t* R,
-                                   int N) {
-  if constexpr (Mode == 8) HsvRowBody<true, false, false, OneSource>(S, sp, D, R, N);
-  else if constexpr (Mode == 9) HsvRowBody<false, true, false, OneSource>(S, sp, D, R, N);
-  else if constexpr (Mode == 10) HsvRowBody<false, false, true, OneSource>(S, sp, D, R, N);
-  else if constexpr (Mode == 11) HsvRowBody<true, true, false, OneSource>(S, sp, D, R, N);
-  else ChannelRowBody<Mode>(S, D, R, N);
-}
 
 // ---- Mixing a result into the destination.
 
@@ -297,10 +171,9 @@ BRW_ALWAYS_INLINE void ShadowWeightRowBody(const uint8_t* T, const uint8_t* L, i
 typedef void (*TRowFn)(const uint8_t*, const TSourceParts&, const uint8_t*, uint8_t*, int);
 
 #define BRW_ROW_FORMS(SUFFIX, TARGET)                                                                        \
-  template <int Mode, bool OneSource>                                                                  \
-  TARGET void ModeRow##SUFFIX(const uint8_t* S, const TSourceParts& sp, const uint8_t* D, uint8_t* R, \
-                              int N) {                                                                 \
-    ModeRowBody<Mode, OneSource>(S, sp, D, R, N);                                                      \
+  template <int Mode>                                                                                  \
+  TARGET void ModeRow##SUFFIX(const uint8_t* S, const uint8_t* D, uint8_t* R, int N) {                 \
+    ChannelRowBody<Mode>(S, D, R, N);                                                                  \
   }                                                                                                    \
   TARGET void MixRow100##SUFFIX(uint8_t* D, const uint8_t* R, int Percent, int Bytes) {                \
     MixRow100Body(D, R, Percent, Bytes);                                                               \
@@ -317,13 +190,7 @@ typedef void (*TRowFn)(const uint8_t*, const TSourceParts&, const uint8_t*, uint
   }                                                                                                    \
   TARGET void MixRowWeighted100##SUFFIX(uint8_t* D, const uint8_t* R, const uint8_t* W, int Bytes) {   \
     MixRowWeighted100Body(D, R, W, Bytes);                                                             \
-  }                                                                                                    \
-  template <bool OneSource>                                                                            \
-  constexpr TRowFn ModeRows##SUFFIX[BlendModeCount] = {                                                \
-      ModeRow##SUFFIX<0, OneSource>,  nullptr,                         ModeRow##SUFFIX<2, OneSource>,  \
-      ModeRow##SUFFIX<3, OneSource>,  ModeRow##SUFFIX<4, OneSource>,  ModeRow##SUFFIX<5, OneSource>,   \
-      ModeRow##SUFFIX<6, OneSource>,  ModeRow##SUFFIX<7, OneSource>,  ModeRow##SUFFIX<8, OneSource>,   \
-      ModeRow##SUFFIX<9, OneSource>,  ModeRow##SUFFIX<10, OneSource>, ModeRow##SUFFIX<11, OneSource>};
+  }
 
 BRW_ROW_FORMS(Avx2, __attribute__((target("avx2"))))
 
@@ -337,12 +204,12 @@ BRW_ROW_FORMS(Avx2, __attribute__((target("avx2"))))
 //   x div 255 = (x x 32897) shr 23  for 0 <= x < 2^16,
 //   x div 100 = (x x 41944) shr 22  for 0 <= x <= 25500.
 
-inline __m128i LoadX(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void StoreX(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+BRW_ALWAYS_INLINE __m128i LoadX(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+BRW_ALWAYS_INLINE void StoreX(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 // Sixteen-bit lanes divided by 255 and by 100.
-inline __m128i Div255X(__m128i x) { return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(short(32897))), 7); }
-inline __m128i Div100X(__m128i x) { return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(short(41944))), 6); }
+BRW_ALWAYS_INLINE __m128i Div255X(__m128i x) { return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(short(32897))), 7); }
+BRW_ALWAYS_INLINE __m128i Div100X(__m128i x) { return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(short(41944))), 6); }
 
 // d + w x (r - d) div Divisor per byte, as d +/- w x |r - d| div Divisor;
 // wlo, whi the weights of bytes 0..7 and 8..15 as 16-bit lanes.
@@ -516,18 +383,18 @@ struct TRgbX {
   __m128i B, G, R;
 };
 
-inline __m128i SelX(__m128i m, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
+BRW_ALWAYS_INLINE __m128i SelX(__m128i m, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
 
 // Lanes 0..3 and 4..7 of sixteen-bit lanes as floats, signed or unsigned.
-inline __m128 SignedLoF(__m128i x) { return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16)); }
-inline __m128 SignedHiF(__m128i x) { return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16)); }
-inline __m128 UnsignedLoF(__m128i x) { return _mm_cvtepi32_ps(_mm_unpacklo_epi16(x, _mm_setzero_si128())); }
-inline __m128 UnsignedHiF(__m128i x) { return _mm_cvtepi32_ps(_mm_unpackhi_epi16(x, _mm_setzero_si128())); }
+BRW_ALWAYS_INLINE __m128 SignedLoF(__m128i x) { return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16)); }
+BRW_ALWAYS_INLINE __m128 SignedHiF(__m128i x) { return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16)); }
+BRW_ALWAYS_INLINE __m128 UnsignedLoF(__m128i x) { return _mm_cvtepi32_ps(_mm_unpacklo_epi16(x, _mm_setzero_si128())); }
+BRW_ALWAYS_INLINE __m128 UnsignedHiF(__m128i x) { return _mm_cvtepi32_ps(_mm_unpackhi_epi16(x, _mm_setzero_si128())); }
 // Truncated to integers, back in sixteen-bit lanes (the results fit).
-inline __m128i TruncX(__m128 lo, __m128 hi) { return _mm_packs_epi32(_mm_cvttps_epi32(lo), _mm_cvttps_epi32(hi)); }
+BRW_ALWAYS_INLINE __m128i TruncX(__m128 lo, __m128 hi) { return _mm_packs_epi32(_mm_cvttps_epi32(lo), _mm_cvttps_epi32(hi)); }
 
 // Pixels k = 0..7 of 24 bytes; reads only those bytes.
-inline TRgbX Load8X(const uint8_t* p) {
+BRW_ALWAYS_INLINE TRgbX Load8X(const uint8_t* p) {
   const __m128i a = LoadX(p);      // pixels 0..3 at bytes 0, 3, 6, 9
   const __m128i b = LoadX(p + 8);  // pixels 4..7 at bytes 4, 7, 10, 13
   const __m128i lo = _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, _mm_srli_si128(a, 3)),
@@ -542,14 +409,14 @@ inline TRgbX Load8X(const uint8_t* p) {
 
 // Four pixels in 32-bit lanes (B, G, R, 0) to their twelve bytes, at the
 // start of the vector (the rest zero).
-inline __m128i Pack4X(__m128i px) {
+BRW_ALWAYS_INLINE __m128i Pack4X(__m128i px) {
   const __m128i pairs = _mm_or_si128(_mm_and_si128(px, _mm_set_epi32(0, -1, 0, -1)),
                                      _mm_slli_epi64(_mm_srli_epi64(px, 32), 24));
   return _mm_or_si128(_mm_and_si128(pairs, _mm_set_epi32(0, 0, -1, -1)), _mm_slli_si128(_mm_srli_si128(pairs, 8), 6));
 }
 
 // The channels, each 0..255, to 24 bytes; writes only those bytes.
-inline void Store8X(uint8_t* p, const TRgbX& c) {
+BRW_ALWAYS_INLINE void Store8X(uint8_t* p, const TRgbX& c) {
   const __m128i zero = _mm_setzero_si128();
   auto pixels = [&](__m128i b, __m128i g, __m128i r) {
     return _mm_or_si128(b, _mm_or_si128(_mm_slli_epi32(g, 8), _mm_slli_epi32(r, 16)));
@@ -562,9 +429,9 @@ inline void Store8X(uint8_t* p, const TRgbX& c) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm_srli_si128(hi, 4));
 }
 
-inline __m128i ValueOfX(const TRgbX& c) { return _mm_max_epi16(_mm_max_epi16(c.R, c.G), c.B); }
+BRW_ALWAYS_INLINE __m128i ValueOfX(const TRgbX& c) { return _mm_max_epi16(_mm_max_epi16(c.R, c.G), c.B); }
 
-inline __m128i SaturationOfX(const TRgbX& c) {
+BRW_ALWAYS_INLINE __m128i SaturationOfX(const TRgbX& c) {
   const __m128i v = ValueOfX(c), d = _mm_sub_epi16(v, _mm_min_epi16(_mm_min_epi16(c.R, c.G), c.B));
   const __m128i by = _mm_max_epi16(v, _mm_set1_epi16(1));  // v = 0 only with d = 0
   const __m128 k = _mm_set1_ps(255.0f);
@@ -572,7 +439,7 @@ inline __m128i SaturationOfX(const TRgbX& c) {
                 _mm_div_ps(_mm_mul_ps(UnsignedHiF(d), k), SignedHiF(by)));
 }
 
-inline __m128i HueOfX(const TRgbX& c) {
+BRW_ALWAYS_INLINE __m128i HueOfX(const TRgbX& c) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i v = ValueOfX(c), d = _mm_sub_epi16(v, _mm_min_epi16(_mm_min_epi16(c.R, c.G), c.B));
   const __m128i rIsV = _mm_cmpeq_epi16(c.R, v), gIsV = _mm_cmpeq_epi16(c.G, v);
@@ -589,13 +456,13 @@ inline __m128i HueOfX(const TRgbX& c) {
 
 // V - x div 15300 for x = S x V x F (below 2^24), as the truncated
 // single-precision product with the rounded reciprocal.
-inline __m128i LessBy15300X(__m128i V, __m128 svLo, __m128 svHi, __m128i F) {
+BRW_ALWAYS_INLINE __m128i LessBy15300X(__m128i V, __m128 svLo, __m128 svHi, __m128i F) {
   const __m128 r = _mm_set1_ps(1.0f / 15300.0f);
   return _mm_sub_epi16(V, TruncX(_mm_mul_ps(_mm_mul_ps(svLo, SignedLoF(F)), r),
                                  _mm_mul_ps(_mm_mul_ps(svHi, SignedHiF(F)), r)));
 }
 
-inline TRgbX FromHsvX(__m128i H, __m128i S, __m128i V) {
+BRW_ALWAYS_INLINE TRgbX FromHsvX(__m128i H, __m128i S, __m128i V) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i sector = _mm_mulhi_epu16(H, _mm_set1_epi16(1093));  // H div 60 for 0 <= H < 360
   const __m128i f = _mm_sub_epi16(H, _mm_mullo_epi16(sector, _mm_set1_epi16(60)));
@@ -618,7 +485,7 @@ inline TRgbX FromHsvX(__m128i H, __m128i S, __m128i V) {
 }
 
 template <bool HueOfS, bool SatOfS, bool ValOfS, bool OneSource>
-inline void Hsv8X(const uint8_t* S, const TSourceParts& sp, const uint8_t* D, uint8_t* R) {
+BRW_ALWAYS_INLINE void Hsv8X(const uint8_t* S, const TSourceParts& sp, const uint8_t* D, uint8_t* R) {
   const TRgbX d = Load8X(D);
   __m128i h, s, v;
   if constexpr (OneSource) {
@@ -635,7 +502,7 @@ inline void Hsv8X(const uint8_t* S, const TSourceParts& sp, const uint8_t* D, ui
 }
 
 template <bool HueOfS, bool SatOfS, bool ValOfS, bool OneSource>
-void HsvRowSse2(const uint8_t* S, const TSourceParts& sp, const uint8_t* D, uint8_t* R, int N) {
+BRW_ALWAYS_INLINE void HsvRowBodyX(const uint8_t* S, const TSourceParts& sp, const uint8_t* D, uint8_t* R, int N) {
   int i = 0;
   for (; i + 8 <= N; i += 8)
     Hsv8X<HueOfS, SatOfS, ValOfS, OneSource>(OneSource ? S : S + 3 * i, sp, D + 3 * i, R + 3 * i);
@@ -648,6 +515,20 @@ void HsvRowSse2(const uint8_t* S, const TSourceParts& sp, const uint8_t* D, uint
     Hsv8X<HueOfS, SatOfS, ValOfS, OneSource>(s, sp, d, r);
     std::memcpy(R + 3 * i, r, bytes);
   }
+}
+
+template <bool HueOfS, bool SatOfS, bool ValOfS, bool OneSource>
+void HsvRowSse2(const uint8_t* S, const TSourceParts& sp, const uint8_t* D, uint8_t* R, int N) {
+  HsvRowBodyX<HueOfS, SatOfS, ValOfS, OneSource>(S, sp, D, R, N);
+}
+
+// The same 128-bit loop in AVX's three-operand encoding: faster on the AVX2
+// path than the generic 256-bit form, whose packs and shuffles cross the
+// halves of the registers.
+template <bool HueOfS, bool SatOfS, bool ValOfS, bool OneSource>
+__attribute__((target("avx2"))) void HsvRowVex(const uint8_t* S, const TSourceParts& sp, const uint8_t* D,
+                                               uint8_t* R, int N) {
+  HsvRowBodyX<HueOfS, SatOfS, ValOfS, OneSource>(S, sp, D, R, N);
 }
 
 template <int Mode, bool OneSource>
@@ -668,6 +549,26 @@ void ModeRowSse2(const uint8_t* S, const TSourceParts& sp, const uint8_t* D, uin
   }
 }
 
+// The AVX2 path: the generic 256-bit channel modes, the hue modes in the
+// three-operand encoding of the 128-bit loop.
+template <int Mode, bool OneSource>
+void ModeRowAvx2Path(const uint8_t* S, const TSourceParts& sp, const uint8_t* D, uint8_t* R, int N) {
+  if constexpr (Mode == 8) HsvRowVex<true, false, false, OneSource>(S, sp, D, R, N);
+  else if constexpr (Mode == 9) HsvRowVex<false, true, false, OneSource>(S, sp, D, R, N);
+  else if constexpr (Mode == 10) HsvRowVex<false, false, true, OneSource>(S, sp, D, R, N);
+  else if constexpr (Mode == 11) HsvRowVex<true, true, false, OneSource>(S, sp, D, R, N);
+  else ModeRowAvx2<Mode>(S, D, R, N);
+}
+
+template <bool OneSource>
+constexpr TRowFn ModeRowsAvx2Path[BlendModeCount] = {
+    ModeRowAvx2Path<0, OneSource>,  nullptr,
+    ModeRowAvx2Path<2, OneSource>,  ModeRowAvx2Path<3, OneSource>,
+    ModeRowAvx2Path<4, OneSource>,  ModeRowAvx2Path<5, OneSource>,
+    ModeRowAvx2Path<6, OneSource>,  ModeRowAvx2Path<7, OneSource>,
+    ModeRowAvx2Path<8, OneSource>,  ModeRowAvx2Path<9, OneSource>,
+    ModeRowAvx2Path<10, OneSource>, ModeRowAvx2Path<11, OneSource>};
+
 template <bool OneSource>
 constexpr TRowFn ModeRowsSse2[BlendModeCount] = {
     ModeRowSse2<0, OneSource>, nullptr,                    ModeRowSse2<2, OneSource>,  ModeRowSse2<3, OneSource>,
@@ -687,7 +588,7 @@ struct TRowLoops {
 // AVX-512 runs the AVX2 form: these lanes are bytes and words, and 256 bits
 // already hold a block.
 const TRowLoops& RowLoops() noexcept {
-  static const TRowLoops avx2{ModeRowsAvx2<false>, ModeRowsAvx2<true>, MixRow100Avx2, MixRow255Avx2,
+  static const TRowLoops avx2{ModeRowsAvx2Path<false>, ModeRowsAvx2Path<true>, MixRow100Avx2, MixRow255Avx2,
                               MixRowWeighted100Avx2, MaskWeightRowAvx2, ShadowWeightRowAvx2};
   static const TRowLoops baseline{ModeRowsSse2<false>, ModeRowsSse2<true>, MixRow100Sse2, MixRow255Sse2,
                                   MixRowWeighted100Sse2,  MaskWeightRowSse2,  ShadowWeightRowSse2};
