@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "pixel/BlendModes.h"
 #include "pixel/InstructionSet.h"
@@ -18,14 +18,14 @@ namespace {
 
 #define BRW_ALWAYS_INLINE inline __attribute__((always_inline))
 
-// The AVX2 loops of the channel modes, mixes and weights are written on GCC
-// vector types of 256 bits, each kept in one register; the operators keep
-// C's integer semantics, so each lane computes exactly what the scalar
-// formula does. The baseline loops are SSE2 forms of the same arithmetic
-// (further down). The hue modes have one 128-bit loop, compiled for both.
+// The channel modes, the mixes and the weight rows have a loop for each
+// instruction set: SSE2 on the baseline (128-bit registers), AVX2 on 256
+// bits, with the same arithmetic, so every lane computes exactly what the
+// scalar formula does. The hue modes have one 128-bit loop, compiled for
+// both. The AVX2 weight rows are written on GCC vector types whose
+// operators keep C's integer semantics.
 typedef uint8_t VB __attribute__((vector_size(16)));
 typedef uint16_t VW __attribute__((vector_size(32)));
-typedef uint32_t VD __attribute__((vector_size(64)));
 
 BRW_ALWAYS_INLINE VB Load16(const uint8_t* p) {
   VB v;
@@ -35,32 +35,6 @@ BRW_ALWAYS_INLINE VB Load16(const uint8_t* p) {
 BRW_ALWAYS_INLINE void Store16(uint8_t* p, VB v) { std::memcpy(p, &v, sizeof v); }
 BRW_ALWAYS_INLINE VW Wide(VB v) { return __builtin_convertvector(v, VW); }
 BRW_ALWAYS_INLINE VB Narrow(const VW& v) { return __builtin_convertvector(v, VB); }
-
-// ---- Modes that work channel by channel: sixteen bytes at a time.
-
-template <int Mode>
-BRW_ALWAYS_INLINE VB Channel16(VB s, VB d) {
-  if constexpr (Mode == 0) {
-    return s;
-  } else if constexpr (Mode == 2) {
-    return s < d ? s : d;
-  } else if constexpr (Mode == 3) {
-    return s > d ? s : d;
-  } else if constexpr (Mode == 4) {
-    const VW x = (255 - Wide(s)) * (255 - Wide(d));  // at most 65025
-    return Narrow(255 - x / 255);
-  } else if constexpr (Mode == 5) {
-    return (s > d ? s : d) - (s < d ? s : d);
-  } else if constexpr (Mode == 6) {
-    return Narrow((Wide(s) * Wide(d)) >> 8);
-  } else {
-    static_assert(Mode == 7);
-    const VD dd = __builtin_convertvector(d, VD), ss = __builtin_convertvector(s, VD);
-    const VD v = (dd * (dd + ss)) >> 8;
-    const VD top = VD{} + 255;
-    return __builtin_convertvector(v < top ? v : top, VB);
-  }
-}
 
 // The scalar function of a channel mode, for the bytes after the last
 // whole vector.
@@ -75,55 +49,13 @@ BRW_ALWAYS_INLINE uint8_t Channel1(int s, int d) {
   else return TOverlayOp::C(s, d);
 }
 
-template <int Mode>
-BRW_ALWAYS_INLINE void ChannelRowBody(const uint8_t* S, const uint8_t* D, uint8_t* R, int N) {
-  const size_t bytes = size_t(N) * 3;
-  size_t i = 0;
-  for (; i + 16 <= bytes; i += 16) Store16(R + i, Channel16<Mode>(Load16(S + i), Load16(D + i)));
-  for (; i < bytes; ++i) R[i] = Channel1<Mode>(S[i], D[i]);
-}
-
 // The parts of one source colour, taken once for a whole run of the hue
 // modes.
 struct TSourceParts {
   int H, S, V;
 };
 
-// ---- Mixing a result into the destination.
-
-BRW_ALWAYS_INLINE void MixRow100Body(uint8_t* D, const uint8_t* R, int Percent, int Bytes) {
-  const size_t n = size_t(Bytes);
-  size_t i = 0;
-  const VW w = VW{} + uint16_t(Percent);
-  for (; i + 16 <= n; i += 16) {
-    const VW d = Wide(Load16(D + i)), r = Wide(Load16(R + i));
-    const VW q = ((r > d ? r : d) - (r < d ? r : d)) * w / 100;  // at most 25500 before the division
-    Store16(D + i, Narrow(r >= d ? d + q : d - q));
-  }
-  for (; i < n; ++i) D[i] = pixel_detail::Mix100(D[i], R[i], Percent);
-}
-
-BRW_ALWAYS_INLINE void MixRowWeighted100Body(uint8_t* D, const uint8_t* R, const uint8_t* W, int Bytes) {
-  const size_t n = size_t(Bytes);
-  size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const VW d = Wide(Load16(D + i)), r = Wide(Load16(R + i)), w = Wide(Load16(W + i));
-    const VW q = ((r > d ? r : d) - (r < d ? r : d)) * w / 100;  // at most 25500 before the division
-    Store16(D + i, Narrow(r >= d ? d + q : d - q));
-  }
-  for (; i < n; ++i) D[i] = pixel_detail::Mix100(D[i], R[i], W[i]);
-}
-
-BRW_ALWAYS_INLINE void MixRow255Body(uint8_t* D, const uint8_t* R, const uint8_t* W, int Bytes) {
-  const size_t n = size_t(Bytes);
-  size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const VW d = Wide(Load16(D + i)), r = Wide(Load16(R + i)), w = Wide(Load16(W + i));
-    const VW q = ((r > d ? r : d) - (r < d ? r : d)) * w / 255;  // at most 65025 before the division
-    Store16(D + i, Narrow(r >= d ? d + q : d - q));
-  }
-  for (; i < n; ++i) D[i] = pixel_detail::Mix255(D[i], R[i], W[i]);
-}
+typedef void (*TRowFn)(const uint8_t*, const TSourceParts&, const uint8_t*, uint8_t*, int);
 
 // ---- Weights per pixel, spread to the three bytes.
 
@@ -141,8 +73,8 @@ BRW_ALWAYS_INLINE void Spread16(VB w, uint8_t* out) {
   Store16(out + 32, __builtin_shufflevector(w, w, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15));
 }
 
-// The byte shuffles need AVX2's (SSSE3's) byte permutation; the baseline
-// has its own form below.
+// The AVX2 forms (the byte shuffles need AVX2's or SSSE3's byte
+// permutation); the baseline has its own form below.
 BRW_ALWAYS_INLINE void MaskWeightRowBody(const uint8_t* M, int Percent, uint8_t* W, int N) {
   int i = 0;
   const VW p = VW{} + uint16_t(Percent);
@@ -166,38 +98,18 @@ BRW_ALWAYS_INLINE void ShadowWeightRowBody(const uint8_t* T, const uint8_t* L, i
   }
 }
 
-// ---- The forms for each instruction set.
-
-typedef void (*TRowFn)(const uint8_t*, const TSourceParts&, const uint8_t*, uint8_t*, int);
-
-#define BRW_ROW_FORMS(SUFFIX, TARGET)                                                                        \
-  template <int Mode>                                                                                  \
-  TARGET void ModeRow##SUFFIX(const uint8_t* S, const uint8_t* D, uint8_t* R, int N) {                 \
-    ChannelRowBody<Mode>(S, D, R, N);                                                                  \
-  }                                                                                                    \
-  TARGET void MixRow100##SUFFIX(uint8_t* D, const uint8_t* R, int Percent, int Bytes) {                \
-    MixRow100Body(D, R, Percent, Bytes);                                                               \
-  }                                                                                                    \
-  TARGET void MixRow255##SUFFIX(uint8_t* D, const uint8_t* R, const uint8_t* W, int Bytes) {           \
-    MixRow255Body(D, R, W, Bytes);                                                                     \
-  }                                                                                                    \
-  TARGET void MaskWeightRow##SUFFIX(const uint8_t* M, int Percent, uint8_t* W, int N) {                \
-    MaskWeightRowBody(M, Percent, W, N);                                                               \
-  }                                                                                                    \
-  TARGET void ShadowWeightRow##SUFFIX(const uint8_t* T, const uint8_t* L, int Percent, uint8_t* W,      \
-                                      int N) {                                                         \
-    ShadowWeightRowBody(T, L, Percent, W, N);                                                          \
-  }                                                                                                    \
-  TARGET void MixRowWeighted100##SUFFIX(uint8_t* D, const uint8_t* R, const uint8_t* W, int Bytes) {   \
-    MixRowWeighted100Body(D, R, W, Bytes);                                                             \
-  }
-
-BRW_ROW_FORMS(Avx2, __attribute__((target("avx2"))))
+__attribute__((target("avx2"))) void MaskWeightRowAvx2(const uint8_t* M, int Percent, uint8_t* W, int N) {
+  MaskWeightRowBody(M, Percent, W, N);
+}
+__attribute__((target("avx2"))) void ShadowWeightRowAvx2(const uint8_t* T, const uint8_t* L, int Percent, uint8_t* W,
+                                                        int N) {
+  ShadowWeightRowBody(T, L, Percent, W, N);
+}
 
 // ---- The baseline forms in SSE2 registers (128 bits, sixteen of them).
-// The generic 256-bit vectors above split into halves there, and what SSE2
-// lacks (unsigned 16-bit compares, division by a constant of such vectors,
-// byte shuffles) the compiler lowers lane by lane through the stack. These
+// Generic 256-bit vectors split into halves there, and what SSE2 lacks
+// (unsigned 16-bit compares, division by a constant of such vectors, byte
+// shuffles) the compiler lowers lane by lane through the stack. These
 // loops compute the same integers sixteen bytes at a time with the
 // division identities, exact over the ranges used (checked against the
 // integer division for every value):
@@ -214,7 +126,7 @@ BRW_ALWAYS_INLINE __m128i Div100X(__m128i x) { return _mm_srli_epi16(_mm_mulhi_e
 // d + w x (r - d) div Divisor per byte, as d +/- w x |r - d| div Divisor;
 // wlo, whi the weights of bytes 0..7 and 8..15 as 16-bit lanes.
 template <int Divisor>
-inline __m128i MixX(__m128i d, __m128i r, __m128i wlo, __m128i whi) {
+BRW_ALWAYS_INLINE __m128i MixX(__m128i d, __m128i r, __m128i wlo, __m128i whi) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i hi = _mm_max_epu8(d, r);
   const __m128i diff = _mm_sub_epi8(hi, _mm_min_epu8(d, r));
@@ -338,7 +250,7 @@ void ShadowWeightRowSse2(const uint8_t* T, const uint8_t* L, int Percent, uint8_
 
 // The channel modes on sixteen bytes.
 template <int Mode>
-inline __m128i ChannelX(__m128i s, __m128i d) {
+BRW_ALWAYS_INLINE __m128i ChannelX(__m128i s, __m128i d) {
   const __m128i zero = _mm_setzero_si128();
   if constexpr (Mode == 0) {
     return s;
@@ -549,7 +461,130 @@ void ModeRowSse2(const uint8_t* S, const TSourceParts& sp, const uint8_t* D, uin
   }
 }
 
-// The AVX2 path: the generic 256-bit channel modes, the hue modes in the
+// ---- The channel modes and mixes in AVX2 registers: the arithmetic of
+// the SSE2 loops on 32 bytes (the unpacks and packs work within each
+// 128-bit half, so the bytes come back in place), then one 16-byte step of
+// the SSE2 form, then the scalar bytes.
+
+#define BRW_AVX2_INLINE inline __attribute__((always_inline, target("avx2")))
+
+BRW_AVX2_INLINE __m256i LoadY(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+BRW_AVX2_INLINE void StoreY(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+BRW_AVX2_INLINE __m256i Div255Y(__m256i x) {
+  return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(short(32897))), 7);
+}
+BRW_AVX2_INLINE __m256i Div100Y(__m256i x) {
+  return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(short(41944))), 6);
+}
+
+template <int Divisor>
+BRW_AVX2_INLINE __m256i MixY(__m256i d, __m256i r, __m256i wlo, __m256i whi) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i hi = _mm256_max_epu8(d, r);
+  const __m256i diff = _mm256_sub_epi8(hi, _mm256_min_epu8(d, r));
+  const __m256i up = _mm256_cmpeq_epi8(hi, r);  // r >= d
+  __m256i xlo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(diff, zero), wlo);
+  __m256i xhi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(diff, zero), whi);
+  if constexpr (Divisor == 255) {
+    xlo = Div255Y(xlo);
+    xhi = Div255Y(xhi);
+  } else {
+    static_assert(Divisor == 100);
+    xlo = Div100Y(xlo);
+    xhi = Div100Y(xhi);
+  }
+  const __m256i q = _mm256_packus_epi16(xlo, xhi);
+  return _mm256_blendv_epi8(_mm256_sub_epi8(d, q), _mm256_add_epi8(d, q), up);
+}
+
+__attribute__((target("avx2"))) void MixRow100Avx2(uint8_t* D, const uint8_t* R, int Percent, int Bytes) {
+  const size_t n = size_t(Bytes);
+  size_t i = 0;
+  const __m256i w = _mm256_set1_epi16(short(Percent));
+  for (; i + 32 <= n; i += 32) StoreY(D + i, MixY<100>(LoadY(D + i), LoadY(R + i), w, w));
+  const __m128i w16 = _mm_set1_epi16(short(Percent));
+  if (i + 16 <= n) {
+    StoreX(D + i, MixX<100>(LoadX(D + i), LoadX(R + i), w16, w16));
+    i += 16;
+  }
+  for (; i < n; ++i) D[i] = pixel_detail::Mix100(D[i], R[i], Percent);
+}
+
+template <int Divisor>
+BRW_AVX2_INLINE void MixRowWeightedY(uint8_t* D, const uint8_t* R, const uint8_t* W, int Bytes) {
+  const size_t n = size_t(Bytes);
+  size_t i = 0;
+  const __m256i zero = _mm256_setzero_si256();
+  for (; i + 32 <= n; i += 32) {
+    const __m256i w = LoadY(W + i);
+    StoreY(D + i,
+           MixY<Divisor>(LoadY(D + i), LoadY(R + i), _mm256_unpacklo_epi8(w, zero), _mm256_unpackhi_epi8(w, zero)));
+  }
+  if (i + 16 <= n) {
+    const __m128i w = LoadX(W + i), zero16 = _mm_setzero_si128();
+    StoreX(D + i,
+           MixX<Divisor>(LoadX(D + i), LoadX(R + i), _mm_unpacklo_epi8(w, zero16), _mm_unpackhi_epi8(w, zero16)));
+    i += 16;
+  }
+  for (; i < n; ++i)
+    D[i] = Divisor == 255 ? pixel_detail::Mix255(D[i], R[i], W[i]) : pixel_detail::Mix100(D[i], R[i], W[i]);
+}
+
+__attribute__((target("avx2"))) void MixRowWeighted100Avx2(uint8_t* D, const uint8_t* R, const uint8_t* W,
+                                                          int Bytes) {
+  MixRowWeightedY<100>(D, R, W, Bytes);
+}
+__attribute__((target("avx2"))) void MixRow255Avx2(uint8_t* D, const uint8_t* R, const uint8_t* W, int Bytes) {
+  MixRowWeightedY<255>(D, R, W, Bytes);
+}
+
+template <int Mode>
+BRW_AVX2_INLINE __m256i ChannelY(__m256i s, __m256i d) {
+  const __m256i zero = _mm256_setzero_si256();
+  if constexpr (Mode == 0) {
+    return s;
+  } else if constexpr (Mode == 2) {
+    return _mm256_min_epu8(s, d);
+  } else if constexpr (Mode == 3) {
+    return _mm256_max_epu8(s, d);
+  } else if constexpr (Mode == 4) {
+    const __m256i ones = _mm256_set1_epi8(-1), is = _mm256_xor_si256(s, ones), id = _mm256_xor_si256(d, ones);
+    const __m256i lo = Div255Y(_mm256_mullo_epi16(_mm256_unpacklo_epi8(is, zero), _mm256_unpacklo_epi8(id, zero)));
+    const __m256i hi = Div255Y(_mm256_mullo_epi16(_mm256_unpackhi_epi8(is, zero), _mm256_unpackhi_epi8(id, zero)));
+    return _mm256_xor_si256(_mm256_packus_epi16(lo, hi), ones);
+  } else if constexpr (Mode == 5) {
+    return _mm256_sub_epi8(_mm256_max_epu8(s, d), _mm256_min_epu8(s, d));
+  } else if constexpr (Mode == 6) {
+    const __m256i lo =
+        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero)), 8);
+    const __m256i hi =
+        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero)), 8);
+    return _mm256_packus_epi16(lo, hi);
+  } else {
+    static_assert(Mode == 7);
+    auto half = [](__m256i d16, __m256i s16) __attribute__((always_inline, target("avx2"))) {
+      const __m256i sum = _mm256_add_epi16(d16, s16);
+      const __m256i lo = _mm256_mullo_epi16(d16, sum), hi = _mm256_mulhi_epu16(d16, sum);
+      return _mm256_or_si256(_mm256_srli_epi16(lo, 8), _mm256_slli_epi16(hi, 8));
+    };
+    return _mm256_packus_epi16(half(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero)),
+                               half(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero)));
+  }
+}
+
+template <int Mode>
+__attribute__((target("avx2"))) void ChannelRowAvx2(const uint8_t* S, const uint8_t* D, uint8_t* R, int N) {
+  const size_t bytes = size_t(N) * 3;
+  size_t i = 0;
+  for (; i + 32 <= bytes; i += 32) StoreY(R + i, ChannelY<Mode>(LoadY(S + i), LoadY(D + i)));
+  if (i + 16 <= bytes) {
+    StoreX(R + i, ChannelX<Mode>(LoadX(S + i), LoadX(D + i)));
+    i += 16;
+  }
+  for (; i < bytes; ++i) R[i] = Channel1<Mode>(S[i], D[i]);
+}
+
+// The AVX2 path: the channel modes above, the hue modes in the
 // three-operand encoding of the 128-bit loop.
 template <int Mode, bool OneSource>
 void ModeRowAvx2Path(const uint8_t* S, const TSourceParts& sp, const uint8_t* D, uint8_t* R, int N) {
@@ -557,7 +592,7 @@ void ModeRowAvx2Path(const uint8_t* S, const TSourceParts& sp, const uint8_t* D,
   else if constexpr (Mode == 9) HsvRowVex<false, true, false, OneSource>(S, sp, D, R, N);
   else if constexpr (Mode == 10) HsvRowVex<false, false, true, OneSource>(S, sp, D, R, N);
   else if constexpr (Mode == 11) HsvRowVex<true, true, false, OneSource>(S, sp, D, R, N);
-  else ModeRowAvx2<Mode>(S, D, R, N);
+  else ChannelRowAvx2<Mode>(S, D, R, N);
 }
 
 template <bool OneSource>

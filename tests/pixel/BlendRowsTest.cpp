@@ -129,7 +129,8 @@ TEST(BlendRows, HueModesOnEveryDestinationColour) {
 // Every destination byte, result byte and weight.
 TEST(BlendRows, MixesOnEveryByteAndWeight) {
   SCOPED_TRACE(InstructionSetName(ActiveInstructionSet()));
-  std::vector<uint8_t> d0(65536 + 5), r(65536 + 5), w(65536 + 5);  // + 5: a tail after the vectors
+  // + 21: half a 32-byte vector and a tail of 5 after the whole vectors.
+  std::vector<uint8_t> d0(65536 + 21), r(65536 + 21), w(65536 + 21);
   for (size_t i = 0; i < d0.size(); ++i) d0[i] = uint8_t(i), r[i] = uint8_t(i >> 8);
   for (int percent = 0; percent <= 100; ++percent) {
     std::vector<uint8_t> d = d0;
