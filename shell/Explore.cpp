@@ -5,9 +5,6 @@
 
 #include <QApplication>
 #include <QCollator>
-#include <QDrag>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -279,8 +276,11 @@ void TExplorList::mouseMoveEvent(QMouseEvent* Event) {
   if (OnMove) OnMove(Event);
 }
 void TExplorList::mouseReleaseEvent(QMouseEvent* Event) {
+  // The end of a thumbnail's drag is the browser's alone: the list would
+  // take the release far from any item as a click on nothing and drop the
+  // selection the drag carries.
+  if (OnRelease && OnRelease(Event)) return;
   QListView::mouseReleaseEvent(Event);
-  if (OnRelease) OnRelease(Event);
 }
 void TExplorList::mouseDoubleClickEvent(QMouseEvent* Event) {
   QListView::mouseDoubleClickEvent(Event);
@@ -382,7 +382,7 @@ TExplorForm::TExplorForm(TMainForm& Main, int Workers) : TDialogFormEx(&Main), m
   };
   list_->OnPress = [this](QMouseEvent* e) { ListPress(e); };
   list_->OnMove = [this](QMouseEvent* e) { ListMove(e); };
-  list_->OnRelease = [this](QMouseEvent* e) { ListRelease(e); };
+  list_->OnRelease = [this](QMouseEvent* e) { return ListRelease(e); };
   connect(list_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& p) {
             PopLstPopup();
@@ -661,10 +661,10 @@ void TExplorForm::showEvent(QShowEvent* Event) {
   TDialogFormEx::showEvent(Event);
   LoadSettings();
   UpdateLayout();
-  WatchDocumentArea();
 }
 
 void TExplorForm::hideEvent(QHideEvent* Event) {
+  CancelDrag();
   StopScan();
   SaveSettings();
   TDialogFormEx::hideEvent(Event);
@@ -930,10 +930,16 @@ void TExplorForm::ChooseFolder(QAction* Item) {
 
 // ---- Drag and drop ------------------------------------------------------------
 
-const char* const TExplorForm::ThumbnailMimeType = "application/x-brindlewick-thumbnail";
+// The browser drags a thumbnail itself: past 3 pixels the list's viewport
+// takes the mouse, every move shows over what the thumbnail would land, and
+// the release drops it there.
 
 void TExplorForm::CancelDrag() {
-  if (dragState_ == 2) list_->viewport()->unsetCursor();
+  QWidget* vp = list_->viewport();
+  if (dragState_ == 2) {
+    if (QWidget::mouseGrabber() == vp) vp->releaseMouse();
+    vp->unsetCursor();
+  }
   dragState_ = 0;
 }
 
@@ -947,77 +953,29 @@ void TExplorForm::ListPress(QMouseEvent* Event) {
 }
 
 void TExplorForm::ListMove(QMouseEvent* Event) {
-  if (dragState_ != 1 || !(Event->buttons() & Qt::LeftButton)) return;
   const QPoint p = Event->position().toPoint();
-  if (std::abs(p.x() - pressPoint_.x()) > 3 || std::abs(p.y() - pressPoint_.y()) > 3) StartDrag();
-}
-
-void TExplorForm::ListRelease(QMouseEvent*) { CancelDrag(); }
-
-void TExplorForm::WatchDocumentArea() {
-  QWidget* area = main_.MdiArea ? main_.MdiArea->viewport() : nullptr;
-  if (!area || area == dropArea_) return;
-  // Drops anywhere in the document area reach the area itself: the
-  // document windows take none of their own.
-  area->setAcceptDrops(true);
-  area->installEventFilter(this);
-  dropArea_ = area;
-}
-
-void TExplorForm::StartDrag() {
-  const QModelIndexList sel = list_->selectionModel()->selectedIndexes();
-  const std::string file = SelectedFileName();
-  if (file.empty() || sel.isEmpty()) {
-    dragState_ = 0;
-    return;
-  }
-  WatchDocumentArea();
-  dragState_ = 2;
-  dropTarget_ = 0;
-  auto* drag = new QDrag(list_);
-  auto* data = new QMimeData;
-  data->setData(QString::fromLatin1(ThumbnailMimeType), QByteArray::fromStdString(file));
-  drag->setMimeData(data);
-  const QImage& thumb = model_->Row(sel.front().row()).Thumbnail;
-  if (!thumb.isNull()) {
-    drag->setPixmap(QPixmap::fromImage(thumb));
-    drag->setHotSpot(QPoint(thumb.width() / 2, thumb.height() / 2));
-  }
-  const QPointer<TExplorForm> self(this);
-  if (RunDrag)
-    RunDrag(drag);
-  else
-    drag->exec(Qt::CopyAction, Qt::CopyAction);
-  drag->deleteLater();
-  if (!self) return;
-  const int target = dropTarget_;
-  dropTarget_ = 0;
-  CancelDrag();
-  // Once the drag is over: the action may ask questions or open windows.
-  DropThumbnail(target);
-}
-
-bool TExplorForm::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == dropArea_ && dropArea_) {
-    const QEvent::Type t = Event->type();
-    if (t == QEvent::DragEnter || t == QEvent::DragMove || t == QEvent::Drop) {
-      auto* e = static_cast<QDropEvent*>(Event);
-      // Only this browser's own drag: anything else goes on to the main
-      // window (files dropped from outside).
-      if (!e->mimeData() || !e->mimeData()->hasFormat(QString::fromLatin1(ThumbnailMimeType)) || dragState_ != 2)
-        return false;
-      const int target = DropTargetAt(dropArea_->mapToGlobal(e->position().toPoint()));
-      if (target != 0) {
-        e->setDropAction(Qt::CopyAction);
-        e->accept();
-      } else {
-        e->ignore();
-      }
-      if (t == QEvent::Drop) dropTarget_ = target;
-      return true;
+  if (dragState_ == 1) {
+    if (!(Event->buttons() & Qt::LeftButton)) {
+      dragState_ = 0;
+      return;
     }
+    if (std::abs(p.x() - pressPoint_.x()) <= 3 && std::abs(p.y() - pressPoint_.y()) <= 3) return;
+    dragState_ = 2;
+    list_->viewport()->grabMouse();
   }
-  return TDialogFormEx::eventFilter(Watched, Event);
+  if (dragState_ == 2) DropTargetAt(list_->viewport()->mapToGlobal(p));
+}
+
+bool TExplorForm::ListRelease(QMouseEvent* Event) {
+  if (dragState_ != 2) {
+    dragState_ = 0;
+    return false;
+  }
+  const int target = DropTargetAt(list_->viewport()->mapToGlobal(Event->position().toPoint()));
+  CancelDrag();
+  // Once the mouse is free: the action may ask questions or open windows.
+  DropThumbnail(target);
+  return true;
 }
 
 int TExplorForm::DropTargetAt(QPoint Global) {
@@ -1032,6 +990,7 @@ int TExplorForm::DropTargetAt(QPoint Global) {
       }
     }
   }
+  // At once, wherever the pointer is: the viewport holds the mouse.
   list_->viewport()->setCursor(target == 0 ? Qt::ForbiddenCursor : Qt::DragCopyCursor);
   return target;
 }

@@ -19,7 +19,6 @@
 #include "shell/ExploreScan.h"
 
 class QMenu;
-class QDrag;
 class QAction;
 class QToolButton;
 class QFrame;
@@ -78,7 +77,9 @@ class TExplorList : public QListView {
  public:
   using QListView::QListView;
   std::function<void()> OnDoubleClick, OnEnter;
-  std::function<void(QMouseEvent*)> OnPress, OnMove, OnRelease;
+  std::function<void(QMouseEvent*)> OnPress, OnMove;
+  // True when the browser took the release (a drag ended).
+  std::function<bool(QMouseEvent*)> OnRelease;
 
  protected:
   void mousePressEvent(QMouseEvent* Event) override;
@@ -191,17 +192,10 @@ class TExplorForm : public TDialogFormEx {
   int Maximum = 1000;
   // Modifiers a folder command sees (tests set them; else the keyboard's).
   std::function<Qt::KeyboardModifiers()> Modifiers;
-  // Runs a thumbnail's drag to its end (default: QDrag::exec; tests put
-  // the drop events in its place).
-  std::function<Qt::DropAction(QDrag* Drag)> RunDrag;
-  // The data format a dragged thumbnail carries (its file name, UTF-8).
-  static const char* const ThumbnailMimeType;
 
  protected:
   void showEvent(QShowEvent* Event) override;
   void hideEvent(QHideEvent* Event) override;
-  // The document area's side of a thumbnail's drag.
-  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   void BuildPopup();
@@ -216,10 +210,8 @@ class TExplorForm : public TDialogFormEx {
   void RunFirstAction(bool Drop);
   void ListPress(QMouseEvent* Event);
   void ListMove(QMouseEvent* Event);
-  void ListRelease(QMouseEvent* Event);
+  bool ListRelease(QMouseEvent* Event);
   void CancelDrag();
-  void StartDrag();
-  void WatchDocumentArea();
 
   TMainForm& main_;
   TExplorModel* model_ = nullptr;
@@ -237,8 +229,6 @@ class TExplorForm : public TDialogFormEx {
   bool scanning_ = false;
   int dragState_ = 0;
   QPoint pressPoint_;
-  int dropTarget_ = 0;
-  QPointer<QWidget> dropArea_;
   TExploreActions actions_;
   std::atomic<QRgb> listColour_{0xffffffff};  // read by the decoding workers
 };

@@ -37,6 +37,13 @@ bool TMainForm::CommandPending(const QAction* Action) {
   return Action && Action->property(CommandPendingProperty).toBool();
 }
 
+void TMainForm::ReadyMenu(const char* Name) {
+  if (QMenu* m = findChild<QMenu*>(QString::fromLatin1(Name))) {
+    m->menuAction()->setProperty(CommandPendingProperty, QVariant());
+    m->menuAction()->setEnabled(true);
+  }
+}
+
 TCommandFacts TMainForm::CommandFacts() const {
   TCommandFacts f;
   f.TD = ToolDialog() != nullptr;

@@ -52,19 +52,6 @@ QAction* TMainForm::EditAction(const char* Name) const {
 }
 
 void TMainForm::BuildEditCommands() {
-  auto wire = [this](const char* name, std::function<void(QAction*)> handler) {
-    QAction* a = findChild<QAction*>(QString::fromLatin1(name));
-    if (!a) return a;
-    a->setProperty(CommandPendingProperty, QVariant());
-    connect(a, &QAction::triggered, this, [a, handler] { handler(a); });
-    return a;
-  };
-  auto readyMenu = [this](const char* name) {
-    if (QMenu* m = findChild<QMenu*>(QString::fromLatin1(name))) {
-      m->menuAction()->setProperty(CommandPendingProperty, QVariant());
-      m->menuAction()->setEnabled(true);
-    }
-  };
   // Undo and Redo were connected with the frame; from the menu (and the
   // popup) every document is repainted first, from the buttons not.
   for (QAction* a : {MenuEditionUndo, MenuEditionRedo, BtnUndo, BtnRedo}) {
@@ -73,28 +60,28 @@ void TMainForm::BuildEditCommands() {
     const bool redo = a == MenuEditionRedo || a == BtnRedo;
     connect(a, &QAction::triggered, this, [this, a, redo] { MenuEditionUndoClick(a, redo); });
   }
-  wire("MenuAttenuer", [this](QAction* a) { MenuAttenuerClick(a); });
+  WireCommand("MenuAttenuer", [this](QAction* a) { MenuAttenuerClick(a); });
   for (const char* name : {"MenuEditionCouper", "MenuEditionCopier", "MenuEditionCopierFusion"})
-    wire(name, [this](QAction* a) { MenuEditionCopierClick(a); });
-  wire("MenuEditionCollerSel", [this](QAction* a) { MenuEditionCollerSelClick(a); });
-  wire("MenuEditionEffacer", [this](QAction* a) { MenuEditionEffacerClick(a); });
-  wire("MenuEditionCollerImg", [this](QAction* a) { MenuEditionCollerImgClick(a); });
-  readyMenu("MenuEditionCollageSpecial");
-  wire("MenuEditionAssembler", [this](QAction* a) { MenuEditionAssemblerClick(a); });
-  readyMenu("MenuEditionCollerIn");
+    WireCommand(name, [this](QAction* a) { MenuEditionCopierClick(a); });
+  WireCommand("MenuEditionCollerSel", [this](QAction* a) { MenuEditionCollerSelClick(a); });
+  WireCommand("MenuEditionEffacer", [this](QAction* a) { MenuEditionEffacerClick(a); });
+  WireCommand("MenuEditionCollerImg", [this](QAction* a) { MenuEditionCollerImgClick(a); });
+  ReadyMenu("MenuEditionCollageSpecial");
+  WireCommand("MenuEditionAssembler", [this](QAction* a) { MenuEditionAssemblerClick(a); });
+  ReadyMenu("MenuEditionCollerIn");
   for (const char* name : {"MenuEditionCollerIn1", "MenuEditionCollerIn2"})
-    if (QAction* a = wire(name, [this](QAction* a) { MenuEditionCollerInClick(a); })) a->setEnabled(true);
-  wire("MenuEditionCollageMasque2", [this](QAction* a) { MenuEditionCollageMasque2Click(a); });
-  wire("MenuEditionCollageMasque", [this](QAction* a) { MenuEditionCollageMasqueClick(a); });
-  wire("MenuEditionCollageAlpha", [this](QAction* a) { MenuEditionCollageAlphaClick(a); });
-  wire("MenuEditionContourRempl", [this](QAction* a) { MenuEditionContourRemplClick(a); });
-  wire("MenuEditionDetourage", [this](QAction* a) { MenuEditionDetourageClick(a); });
-  wire("MenuEditionMotif", [this](QAction* a) { MenuEditionMotifClick(a); });
-  wire("MenuEditionRemplirMotif", [this](QAction* a) { MenuEditionRemplirMotifClick(a); });
-  readyMenu("MenuEditionPurger");
-  if (QAction* a = wire("MenuPurgerHistorique", [this](QAction*) { MenuPurgerHistoriqueClick(); })) a->setEnabled(true);
-  if (QAction* a = wire("MenuPurgerClipboard", [this](QAction*) { MenuPurgerClipboardClick(); })) a->setEnabled(true);
-  if (QAction* a = wire("MenuPurgerMotif", [this](QAction*) { MenuPurgerMotifClick(); })) a->setEnabled(true);
+    if (QAction* a = WireCommand(name, [this](QAction* a) { MenuEditionCollerInClick(a); })) a->setEnabled(true);
+  WireCommand("MenuEditionCollageMasque2", [this](QAction* a) { MenuEditionCollageMasque2Click(a); });
+  WireCommand("MenuEditionCollageMasque", [this](QAction* a) { MenuEditionCollageMasqueClick(a); });
+  WireCommand("MenuEditionCollageAlpha", [this](QAction* a) { MenuEditionCollageAlphaClick(a); });
+  WireCommand("MenuEditionContourRempl", [this](QAction* a) { MenuEditionContourRemplClick(a); });
+  WireCommand("MenuEditionDetourage", [this](QAction* a) { MenuEditionDetourageClick(a); });
+  WireCommand("MenuEditionMotif", [this](QAction* a) { MenuEditionMotifClick(a); });
+  WireCommand("MenuEditionRemplirMotif", [this](QAction* a) { MenuEditionRemplirMotifClick(a); });
+  ReadyMenu("MenuEditionPurger");
+  if (QAction* a = WireCommand("MenuPurgerHistorique", [this](QAction*) { MenuPurgerHistoriqueClick(); })) a->setEnabled(true);
+  if (QAction* a = WireCommand("MenuPurgerClipboard", [this](QAction*) { MenuPurgerClipboardClick(); })) a->setEnabled(true);
+  if (QAction* a = WireCommand("MenuPurgerMotif", [this](QAction*) { MenuPurgerMotifClick(); })) a->setEnabled(true);
   // The sub-menus' items follow the Edit menu's rule as they drop down.
   for (const char* sub : {"MenuEditionCollageSpecial", "MenuEditionCollerIn", "MenuEditionPurger"})
     if (QMenu* m = findChild<QMenu*>(QString::fromLatin1(sub)))

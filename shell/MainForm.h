@@ -717,6 +717,8 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // An action with this property set has no command yet: it stays disabled.
   static constexpr const char* CommandPendingProperty = "commandPending";
   static bool CommandPending(const QAction* Action);
+  // The sub-menu Name has its commands: no longer pending, enabled.
+  void ReadyMenu(const char* Name);
   // A tool button's menu item whose shortcut its hint shows.
   static constexpr const char* HintShortcutProperty = "hintShortcutItem";
   QMenu* MenuFichierRecents = nullptr;
@@ -883,7 +885,8 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   QAction* MenuFichierInfos = nullptr;
   void BuildPropertiesCommand();
   void MenuFichierInfosClick();
-  // An item built as pending, now with its handler (MainToolsCommands.cpp).
+  // An item built as pending, now with its handler (MainToolsCommands.cpp):
+  // Handler runs on every trigger with the item. The item, or null.
   QAction* WireCommand(const char* Name, std::function<void(QAction*)> Handler);
   // "Rétablir", the image manager, the folder steps and Help.
   QAction* MenuFichierRetablir = nullptr;

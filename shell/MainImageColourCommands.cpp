@@ -27,20 +27,13 @@
 #include "shell/UiServices.h"
 
 void TMainForm::BuildImageColourCommands() {
-  auto wire = [this](const char* name, std::function<void(QAction*)> handler) {
-    QAction* a = findChild<QAction*>(QString::fromLatin1(name));
-    if (!a) return a;
-    a->setProperty(CommandPendingProperty, QVariant());
-    connect(a, &QAction::triggered, this, [a, handler] { handler(a); });
-    return a;
-  };
-  wire("MenuModeIndex", [this](QAction* a) { MenuModeIndexClick(a); });
-  wire("MenuImageCouleurTrans", [this](QAction* a) { MenuImageCouleurTransClick(a); });
-  wire("MenuImageMaskTransp", [this](QAction* a) { MenuImageMaskTranspClick(a); });
-  wire("MenuImageCopyright", [this](QAction* a) { MenuImageCopyrightClick(a); });
+  WireCommand("MenuModeIndex", [this](QAction* a) { MenuModeIndexClick(a); });
+  WireCommand("MenuImageCouleurTrans", [this](QAction* a) { MenuImageCouleurTransClick(a); });
+  WireCommand("MenuImageMaskTransp", [this](QAction* a) { MenuImageMaskTranspClick(a); });
+  WireCommand("MenuImageCopyright", [this](QAction* a) { MenuImageCopyrightClick(a); });
   // Hidden by the menu's states; their handlers are complete.
-  wire("MenuImageHorizon", [this](QAction* a) { MenuImageHorizonClick(a); });
-  wire("MenuImagePerspective", [this](QAction* a) { MenuImagePerspectiveClick(a); });
+  WireCommand("MenuImageHorizon", [this](QAction* a) { MenuImageHorizonClick(a); });
+  WireCommand("MenuImagePerspective", [this](QAction* a) { MenuImagePerspectiveClick(a); });
   if (ToolBar1) {
     auto button = [this](const char* name, const char* hint, QAction* item) {
       QAction* b = ToolBar1->addAction(QString::fromUtf8(hint));

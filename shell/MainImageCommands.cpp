@@ -55,27 +55,14 @@ QAction* TMainForm::ImageAction(const char* Name) const {
 
 void TMainForm::BuildImageCommands() {
   // The items exist (BuildMenus); they get their commands here.
-  auto wire = [this](const char* name, std::function<void(QAction*)> handler) {
-    QAction* a = findChild<QAction*>(QString::fromLatin1(name));
-    if (!a) return a;
-    a->setProperty(CommandPendingProperty, QVariant());
-    connect(a, &QAction::triggered, this, [a, handler] { handler(a); });
-    return a;
-  };
-  auto readyMenu = [this](const char* name) {
-    if (QMenu* m = findChild<QMenu*>(QString::fromLatin1(name))) {
-      m->menuAction()->setProperty(CommandPendingProperty, QVariant());
-      m->menuAction()->setEnabled(true);
-    }
-  };
-  readyMenu("MenuImageMode");
-  wire("MenuModeRGB", [this](QAction* a) { MenuModeRGBClick(a); });
-  wire("MenuModeRGBA", [this](QAction*) { MenuModeRGBAClick(); });
-  wire("MenuDupliquer", [this](QAction*) { MenuDupliquerClick(); });
-  readyMenu("MenuImageTransform");
+  ReadyMenu("MenuImageMode");
+  WireCommand("MenuModeRGB", [this](QAction* a) { MenuModeRGBClick(a); });
+  WireCommand("MenuModeRGBA", [this](QAction*) { MenuModeRGBAClick(); });
+  WireCommand("MenuDupliquer", [this](QAction*) { MenuDupliquerClick(); });
+  ReadyMenu("MenuImageTransform");
   for (const char* sub : {"MenuImageSymHoriz", "MenuImageSymVerti", "MenuImageRot90", "MenuImageRot270",
                           "MenuImageRot180"}) {
-    readyMenu(sub);
+    ReadyMenu(sub);
     QMenu* m = findChild<QMenu*>(QString::fromLatin1(sub));
     if (!m) continue;
     for (QAction* a : m->actions()) {
@@ -95,15 +82,15 @@ void TMainForm::BuildImageCommands() {
       }
     });
   }
-  wire("MenuImageRedim", [this](QAction* a) { MenuImageRedimClick(a); });
-  wire("MenuImageZone", [this](QAction* a) { MenuImageZoneClick(a); });
-  wire("MenuImageAdapter", [this](QAction* a) { MenuImageAdapterClick(a); });
-  wire("MenuImageRecadrer", [this](QAction* a) { MenuImageRecadrerClick(a); });
-  wire("MenuImageRecadrerAuto", [this](QAction* a) { MenuImageRecadrerAutoClick(a); });
-  readyMenu("MenuImageTransAuto");
+  WireCommand("MenuImageRedim", [this](QAction* a) { MenuImageRedimClick(a); });
+  WireCommand("MenuImageZone", [this](QAction* a) { MenuImageZoneClick(a); });
+  WireCommand("MenuImageAdapter", [this](QAction* a) { MenuImageAdapterClick(a); });
+  WireCommand("MenuImageRecadrer", [this](QAction* a) { MenuImageRecadrerClick(a); });
+  WireCommand("MenuImageRecadrerAuto", [this](QAction* a) { MenuImageRecadrerAutoClick(a); });
+  ReadyMenu("MenuImageTransAuto");
   // Sub-menu items follow their sub-menu's state.
   for (const char* name : {"MenuImageTransAutoExt", "MenuImageTransAutoIn"})
-    if (QAction* a = wire(name, [this, name](QAction*) { MenuTransAutoClick(std::string(name) == "MenuImageTransAutoIn"); })) a->setEnabled(true);
+    if (QAction* a = WireCommand(name, [this, name](QAction*) { MenuTransAutoClick(std::string(name) == "MenuImageTransAutoIn"); })) a->setEnabled(true);
 
   // The main tool bar's buttons, then the filter bar's flips and turns.
   auto button = [this](QToolBar* bar, const char* name, const char* hint, QAction* item) {

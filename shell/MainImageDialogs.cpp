@@ -16,11 +16,8 @@
 #include "shell/UiServices.h"
 
 void TMainForm::BuildImageGeometryDialogs() {
-  auto wire = [this](const char* name, void (TMainForm::*handler)(QObject*)) {
-    QAction* a = findChild<QAction*>(QString::fromLatin1(name));
-    if (!a) return;
-    a->setProperty(CommandPendingProperty, QVariant());
-    connect(a, &QAction::triggered, this, [this, a, handler] { (this->*handler)(a); });
+  const auto wire = [this](const char* name, void (TMainForm::*handler)(QObject*)) {
+    WireCommand(name, [this, handler](QAction* a) { (this->*handler)(a); });
   };
   wire("MenuImageRotLibre", &TMainForm::MenuImageRotLibreClick);
   wire("MenuImageIncliner", &TMainForm::MenuImageInclinerClick);

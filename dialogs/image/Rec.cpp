@@ -15,6 +15,7 @@
 #include "controls/Spin2.h"
 #include "controls/MainImages.h"
 #include "dialogs/image/ImageUnits.h"
+#include "dialogs/image/OldSizeGroup.h"
 #include "dialogs/image/PatternChoice.h"
 #include "document/layerops/LayerOps.h"
 #include "document/model/LayeredDocument.h"
@@ -52,23 +53,11 @@ TRecadrerForm::TRecadrerForm(QWidget* Owner) : TPipetteForm(Owner) {
   StorageFlags = dsfPosition;
   KeyHandling = true;
 
-  GBOld = new QGroupBox(U(" Taille en pixels / Mémoire (Fond)  "), this);
-  GBOld->setObjectName(QStringLiteral("GBOld"));
-  GBOld->setGeometry(8, 8, 329, 76);
-  GBOld->setEnabled(false);
-  auto readOnly = [this](const char* name, int x, int y, int w) {
-    auto* e = new QLineEdit(GBOld);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setReadOnly(true);
-    e->setGeometry(x, y, w, 21);
-    return e;
-  };
-  QLabel* oldWidth = Label("Largeur :", GBOld, 12, 22, 60);
-  EdiLargeur = readOnly("EdiLargeur", 76, 20, 70);
-  QLabel* oldHeight = Label("Hauteur :", GBOld, 12, 48, 60);
-  EdiHauteur = readOnly("EdiHauteur", 76, 46, 70);
-  QLabel* memory = Label("Mémoire :", GBOld, 160, 22, 60);
-  EdiMem = readOnly("EdiMem", 224, 20, 92);
+  OldSize = BuildOldSizeGroup(this, U(" Taille en pixels / Mémoire (Fond)  "));
+  GBOld = OldSize.Box;
+  EdiLargeur = OldSize.Width;
+  EdiHauteur = OldSize.Height;
+  EdiMem = OldSize.Memory;
 
   GBNew = new QGroupBox(U(" Nouvelle taille "), this);
   GBNew->setObjectName(QStringLiteral("GBNew"));
@@ -89,7 +78,7 @@ TRecadrerForm::TRecadrerForm(QWidget* Owner) : TPipetteForm(Owner) {
   EdiH = spin("EdiH", 86, 50);
   CmbUnit = new QComboBox(GBNew);
   CmbUnit->setObjectName(QStringLiteral("CmbUnit"));
-  CmbUnit->addItems({U("pixels"), U("%"), U("cm"), U("pouces")});
+  FillUnitList(CmbUnit);
   CmbUnit->setGeometry(176, 36, 90, 22);
   Label6 = Label("Position :", GBNew, 12, 84, 70);
   Label6->setObjectName(QStringLiteral("Label6"));
@@ -131,27 +120,21 @@ TRecadrerForm::TRecadrerForm(QWidget* Owner) : TPipetteForm(Owner) {
   OkButton = BOk;
   CancelButton = BAnnuler;
   resize(345, 345);
-  const std::string sizeMemory = FormatCaptionText(GetTrLblSizeMemory + "(" + GetTrLblLayerBkg + ")", 0);
   const std::string newSize = FormatCaptionText(GetTrLblNewSize, 0);
   const std::string position = FormatCaptionText(GetTrLblPosition, 2);
-  ApplyFormTexts({
+  std::vector<TFormText> texts = OldSizeGroupTexts(OldSize);
+  for (TFormText& t : UnitListTexts(CmbUnit)) texts.push_back(std::move(t));
+  texts.insert(texts.end(), {
       FormCaption(BOk, GetTrBtnOk),
       FormCaption(BAnnuler, GetTrBtnCancel),
-      FormCaption(GBOld, sizeMemory),
-      FormCaption(oldWidth, GetTrLblWidth),
-      FormCaption(oldHeight, GetTrLblHeight),
-      FormCaption(memory, GetTrLblMemory),
       FormCaption(GBNew, newSize),
       FormCaption(newWidth, GetTrLblWidth),
       FormCaption(newHeight, GetTrLblHeight),
-      FormItem(CmbUnit, iuPixels, GetTrLblPixels),
-      FormItem(CmbUnit, iuPercent, GetTrLblPct),
-      FormItem(CmbUnit, iuCm, GetTrLblCm),
-      FormItem(CmbUnit, iuInches, GetTrLblInches),
       FormCaption(Label6, position),
       FormCaption(LblCouleur, GetTrLblBkg),
       FormCaption(CBMotif, GetTrLblBkgPattern),
   });
+  ApplyFormTexts(texts);
 
   if (TMainFormServices* s = MainFormServices()) {
     const int unit = s->ImageUnit();
@@ -194,7 +177,7 @@ void TRecadrerForm::SetFieldFormats() {
 }
 
 void TRecadrerForm::ShowMemory(int W, int H) {
-  EdiMem->setText(QString::fromStdString(FormatByteSize(int64_t(W) * int64_t(H) * 3, false)));
+  ShowOldSizeMemory(OldSize, W, H);
 }
 
 void TRecadrerForm::TBClick(int Tag) {

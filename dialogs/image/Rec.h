@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 
+#include "dialogs/image/OldSizeGroup.h"
 #include "controls/DlgMain.h"
 
 class QCheckBox;
@@ -29,6 +30,7 @@ class TRecadrerForm : public TPipetteForm {
   QLineEdit* EdiLargeur = nullptr;
   QLineEdit* EdiHauteur = nullptr;
   QLineEdit* EdiMem = nullptr;
+  TOldSizeGroup OldSize;
   QGroupBox* GBNew = nullptr;
   TFloatSpinEdit* EdiL = nullptr;
   TFloatSpinEdit* EdiH = nullptr;

@@ -16,6 +16,7 @@
 #include "controls/MyMsgDlg.h"
 #include "controls/Spin2.h"
 #include "dialogs/image/ImageUnits.h"
+#include "dialogs/image/OldSizeGroup.h"
 #include "document/layerops/LayerOps.h"
 #include "document/model/LayeredDocument.h"
 #include "document/undo/Undo.h"
@@ -68,23 +69,11 @@ TRedimForm::TRedimForm(QWidget* Owner) : TMainDialogForm(Owner) {
   StorageFlags = dsfPosition;
   KeyHandling = true;
 
-  GBOld = new QGroupBox(U(" Taille en pixels / Mémoire (Fond) "), this);
-  GBOld->setObjectName(QStringLiteral("GBOld"));
-  GBOld->setGeometry(8, 8, 329, 76);
-  GBOld->setEnabled(false);
-  auto readOnly = [this](const char* name, int x, int y, int w) {
-    auto* e = new QLineEdit(GBOld);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setReadOnly(true);
-    e->setGeometry(x, y, w, 21);
-    return e;
-  };
-  QLabel* oldWidth = Label("Largeur :", GBOld, 12, 22, 60);
-  EdiLargeur = readOnly("EdiLargeur", 76, 20, 70);
-  QLabel* oldHeight = Label("Hauteur :", GBOld, 12, 48, 60);
-  EdiHauteur = readOnly("EdiHauteur", 76, 46, 70);
-  QLabel* memory = Label("Mémoire :", GBOld, 160, 22, 60);
-  EdiMem = readOnly("EdiMem", 224, 20, 92);
+  OldSize = BuildOldSizeGroup(this, U(" Taille en pixels / Mémoire (Fond) "));
+  GBOld = OldSize.Box;
+  EdiLargeur = OldSize.Width;
+  EdiHauteur = OldSize.Height;
+  EdiMem = OldSize.Memory;
 
   GroupBox1 = new QGroupBox(U(" Nouvelle taille "), this);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
@@ -105,7 +94,7 @@ TRedimForm::TRedimForm(QWidget* Owner) : TMainDialogForm(Owner) {
   EdiH = spin("EdiH", 86, 50, 0, MaxImageSide);
   CmbUnit = new QComboBox(GroupBox1);
   CmbUnit->setObjectName(QStringLiteral("CmbUnit"));
-  CmbUnit->addItems({U("pixels"), U("%"), U("cm"), U("pouces")});
+  FillUnitList(CmbUnit);
   CmbUnit->setGeometry(176, 36, 90, 22);
   QLabel* LblRes = Label("Résolution :", GroupBox1, 12, 82, 70);
   LblRes->setObjectName(QStringLiteral("LblRes"));
@@ -144,26 +133,19 @@ TRedimForm::TRedimForm(QWidget* Owner) : TMainDialogForm(Owner) {
   resize(345, 340);
 
   // The composed captions and the rebuilt lists of the form rule.
-  const std::string sizeMemory = FormatCaptionText(GetTrLblSizeMemory + "(" + GetTrLblLayerBkg + ")", 0);
   const std::string newSize = FormatCaptionText(GetTrLblNewSize, 0);
   const std::string resample = FormatCaptionText(GetTrLblResampling, 2);
   const std::string autoFilter = "<" + GetTrLblAutoFilter + ">";
   const std::string perInch = GetTrLblPixels + "/" + GetTrLblInch;
   const std::string perCm = GetTrLblPixels + "/" + GetTrLblCm;
-  ApplyFormTexts({
+  std::vector<TFormText> texts = OldSizeGroupTexts(OldSize);
+  for (TFormText& t : UnitListTexts(CmbUnit)) texts.push_back(std::move(t));
+  texts.insert(texts.end(), {
       FormCaption(BOk, GetTrBtnOk),
       FormCaption(BAnnuler, GetTrBtnCancel),
-      FormCaption(GBOld, sizeMemory),
-      FormCaption(oldWidth, GetTrLblWidth),
-      FormCaption(oldHeight, GetTrLblHeight),
-      FormCaption(memory, GetTrLblMemory),
       FormCaption(GroupBox1, newSize),
       FormCaption(newWidth, GetTrLblWidth),
       FormCaption(newHeight, GetTrLblHeight),
-      FormItem(CmbUnit, iuPixels, GetTrLblPixels),
-      FormItem(CmbUnit, iuPercent, GetTrLblPct),
-      FormItem(CmbUnit, iuCm, GetTrLblCm),
-      FormItem(CmbUnit, iuInches, GetTrLblInches),
       FormCaption(CBProportions, GetTrLblAspectRation),
       FormCaption(LblRes, GetTrLblResolution),
       FormItem(CmbRes, 0, perInch),
@@ -174,6 +156,7 @@ TRedimForm::TRedimForm(QWidget* Owner) : TMainDialogForm(Owner) {
       FormItem(CmbFiltres, 1, GetTrLblNearest),
       FormItem(CmbFiltres, 2, GetTrLblBilinear),
   });
+  ApplyFormTexts(texts);
 
   // The unit list starts at the image unit setting.
   if (TMainFormServices* s = MainFormServices()) {
@@ -220,7 +203,7 @@ bool TRedimForm::KeyColour() const {
 }
 
 void TRedimForm::ShowMemory(int W, int H) {
-  EdiMem->setText(QString::fromStdString(FormatByteSize(int64_t(W) * int64_t(H) * 3, false)));
+  ShowOldSizeMemory(OldSize, W, H);
 }
 
 void TRedimForm::SetFieldFormats() {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "dialogs/image/OldSizeGroup.h"
 #include "controls/DlgMain.h"
 
 class QCheckBox;
@@ -25,6 +26,7 @@ class TRedimForm : public TMainDialogForm {
   QLineEdit* EdiLargeur = nullptr;
   QLineEdit* EdiHauteur = nullptr;
   QLineEdit* EdiMem = nullptr;
+  TOldSizeGroup OldSize;
   QGroupBox* GroupBox1 = nullptr;
   TFloatSpinEdit* EdiL = nullptr;
   TFloatSpinEdit* EdiH = nullptr;

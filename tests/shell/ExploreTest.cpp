@@ -7,9 +7,6 @@
 #include <QAction>
 #include <QCollator>
 #include <QApplication>
-#include <QDrag>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -20,6 +17,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <chrono>
 #include <numeric>
 #include <filesystem>
@@ -625,20 +623,6 @@ TEST_F(ExploreWindowTest, DropOntoTheActiveDocumentOrElsewhere) {
   std::vector<std::string> layers;
   form.BrowserOpenAsLayer = [&](const std::string& f) { layers.push_back(f); };
 
-  [[maybe_unused]] auto dragTo = [&](QWidget* Target, QPoint At) {
-    QWidget* vp = B().ListView()->viewport();
-    const QPoint start = B().ListView()->visualRect(B().Model()->index(0)).center();
-    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, start);
-    MoveWith(vp, start + QPoint(5, 0));
-    EXPECT_EQ(B().DragState(), 2);
-    const QPoint end = vp->mapFromGlobal(Target->mapToGlobal(At));
-    MoveWith(vp, end);
-    // The mouse is grabbed: the release reaches the list wherever it happens.
-    QMouseEvent release(QEvent::MouseButtonRelease, end, vp->mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(vp, &release);
-    EXPECT_EQ(B().DragState(), 0);
-  };
   // A pattern onto the active document: the question, No does nothing.
   form.MdiArea->setActiveSubWindow(doc->SubWindow());
   QApplication::processEvents();
@@ -672,24 +656,18 @@ TEST_F(ExploreWindowTest, DropOntoTheActiveDocumentOrElsewhere) {
   EXPECT_EQ(B().DropTargetAt(B().ListView()->mapToGlobal(QPoint(2, 2))), 0);
 }
 
-// A thumbnail's drag as the window system delivers it: the enter and the
-// moves over the document area at Global, then the drop when one of them
-// was accepted. Answers whether the area accepted the moves.
-bool DeliverDrag(QWidget* Area, QDrag* Drag, const std::vector<QPoint>& Globals) {
-  bool accepted = false;
-  const QPoint first = Area->mapFromGlobal(Globals.front());
-  QDragEnterEvent enter(first, Qt::CopyAction, Drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(Area, &enter);
-  for (const QPoint& g : Globals) {
-    QDragMoveEvent move(Area->mapFromGlobal(g), Qt::CopyAction, Drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(Area, &move);
-    accepted = move.isAccepted();
-  }
-  if (!accepted) return false;
-  QDropEvent drop(QPointF(Area->mapFromGlobal(Globals.back())), Qt::CopyAction, Drag->mimeData(), Qt::LeftButton,
-                  Qt::NoModifier);
-  QApplication::sendEvent(Area, &drop);
-  return drop.isAccepted();
+// The mouse as the window system delivers it to the main window: Global in
+// screen coordinates, the buttons QTest keeps from press to release.
+void WindowMouse(QWidget* Top, QEvent::Type Type, QPoint Global) {
+  QWindow* w = Top->windowHandle();
+  const QPoint p = w->mapFromGlobal(Global);
+  if (Type == QEvent::MouseButtonPress)
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, p);
+  else if (Type == QEvent::MouseButtonRelease)
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, p);
+  else
+    QTest::mouseMove(w, p);
+  QApplication::processEvents();
 }
 
 TEST_F(ExploreWindowTest, AThumbnailDraggedWithTheMouseDropsOntoTheDocument) {
@@ -703,62 +681,60 @@ TEST_F(ExploreWindowTest, AThumbnailDraggedWithTheMouseDropsOntoTheDocument) {
   ScanFolder(pics);
   QWidget* vp = B().ListView()->viewport();
   QWidget* area = form.MdiArea->viewport();
-  const QPoint start = B().ListView()->visualRect(B().Model()->index(0)).center();
-  std::vector<QPoint> path;
-  std::vector<bool> accepted;
-  std::string carried;
-  B().RunDrag = [&](QDrag* Drag) {
-    EXPECT_EQ(B().DragState(), 2);
-    carried = Drag->mimeData()->data(QString::fromLatin1(TExplorForm::ThumbnailMimeType)).toStdString();
-    EXPECT_FALSE(Drag->pixmap().isNull()) << "the thumbnail goes with the pointer";
-    accepted.push_back(DeliverDrag(area, Drag, path));
-    return accepted.back() ? Qt::CopyAction : Qt::IgnoreAction;
-  };
-  const auto drag = [&](std::vector<QPoint> Globals) {
-    path = std::move(Globals);
-    Select(B(), 0);
-    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, start);
-    MoveWith(vp, start + QPoint(2, 2));
-    EXPECT_EQ(B().DragState(), 1) << "3 pixels or fewer: no drag yet";
-    MoveWith(vp, start + QPoint(5, 0));
-    EXPECT_EQ(B().DragState(), 0) << "the drag has ended";
-    // The window system swallowed the release; this one changes nothing.
-    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, start + QPoint(5, 0));
-  };
+  const QPoint start = vp->mapToGlobal(B().ListView()->visualRect(B().Model()->index(0)).center());
   const QPoint onDoc = doc->SubWindow()->mapToGlobal(QPoint(100, 100));
   const QPoint elsewhere = area->mapToGlobal(QPoint(area->width() - 20, area->height() - 20));
-  const QPoint outside = B().ListView()->mapToGlobal(QPoint(2, 2));
+  const QPoint outside = vp->mapToGlobal(QPoint(2, 2));
   const int layers = doc->Image->Document().Layers.Count();
 
+  // Press on the thumbnail, moves through Path, release at its end.
+  const auto drag = [&](const std::vector<QPoint>& Path) {
+    Select(B(), 0);
+    WindowMouse(&form, QEvent::MouseButtonPress, start);
+    EXPECT_EQ(B().DragState(), 1);
+    WindowMouse(&form, QEvent::MouseMove, start + QPoint(3, -3));
+    EXPECT_EQ(B().DragState(), 1) << "3 pixels or fewer: no drag yet";
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    WindowMouse(&form, QEvent::MouseMove, start + QPoint(0, -4));
+    EXPECT_EQ(B().DragState(), 2);
+    EXPECT_EQ(QWidget::mouseGrabber(), vp) << "the list holds the mouse";
+    EXPECT_EQ(vp->cursor().shape(), Qt::ForbiddenCursor) << "still over the strip";
+    for (const QPoint& g : Path) WindowMouse(&form, QEvent::MouseMove, g);
+    const Qt::CursorShape shown = vp->cursor().shape();
+    WindowMouse(&form, QEvent::MouseButtonRelease, Path.back());
+    EXPECT_EQ(B().DragState(), 0);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(vp->cursor().shape(), Qt::ArrowCursor) << "the default cursor again";
+    return shown;
+  };
+
   // Onto the active document: the photo becomes a layer.
-  drag({elsewhere, onDoc});
-  ASSERT_EQ(accepted.size(), 1u);
-  EXPECT_TRUE(accepted[0]);
-  EXPECT_EQ(carried, pics + "photo.png");
+  EXPECT_EQ(drag({elsewhere, onDoc}), Qt::DragCopyCursor);
   EXPECT_EQ(doc->Image->Document().Layers.Count(), layers + 1);
-  EXPECT_EQ(DocumentList().size(), 1u);
+  ASSERT_EQ(DocumentList().size(), 1u);
   // Elsewhere in the document area: opened as a picture of its own.
-  drag({onDoc, elsewhere});
-  EXPECT_TRUE(accepted.back());
+  EXPECT_EQ(drag({onDoc, elsewhere}), Qt::DragCopyCursor);
   EXPECT_EQ(DocumentList().size(), 2u);
   EXPECT_EQ(doc->Image->Document().Layers.Count(), layers + 1);
-  // Over no document area the moves are refused and nothing happens.
-  const size_t docs = DocumentList().size();
-  drag({outside});
-  EXPECT_FALSE(accepted.back());
-  EXPECT_EQ(DocumentList().size(), docs);
+  // Released over no document area: nothing happens.
+  EXPECT_EQ(drag({onDoc, outside}), Qt::ForbiddenCursor);
+  EXPECT_EQ(DocumentList().size(), 2u);
 
-  // A drag from outside the browser (files of another program) is left to
-  // the main window.
-  QMimeData foreign;
-  foreign.setData(QString::fromLatin1(TExplorForm::ThumbnailMimeType), QByteArray("/etc/passwd"));
-  const QPoint p = area->mapFromGlobal(onDoc);
-  QDragMoveEvent move(p, Qt::CopyAction, &foreign, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(area, &move);
-  EXPECT_FALSE(move.isAccepted());
-  QDropEvent drop(QPointF(p), Qt::CopyAction, &foreign, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(area, &drop);
-  EXPECT_EQ(DocumentList().size(), docs);
+  // A plain click neither drags nor drops; hiding the strip during a drag
+  // lets the mouse go.
+  Select(B(), 0);
+  WindowMouse(&form, QEvent::MouseButtonPress, start);
+  WindowMouse(&form, QEvent::MouseButtonRelease, start);
+  EXPECT_EQ(DocumentList().size(), 2u);
+  WindowMouse(&form, QEvent::MouseButtonPress, start);
+  WindowMouse(&form, QEvent::MouseMove, start + QPoint(10, -10));
+  ASSERT_EQ(B().DragState(), 2);
+  form.ShowImageBrowser(false);
+  EXPECT_EQ(B().DragState(), 0);
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+  WindowMouse(&form, QEvent::MouseButtonRelease, onDoc);
+  EXPECT_EQ(DocumentList().size(), 2u);
+  EXPECT_EQ(doc->Image->Document().Layers.Count(), layers + 1);
 }
 
 TEST_F(ExploreWindowTest, RenameMoveAndTheOpenFileRefusal) {
