@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -25,6 +26,7 @@
 #include "document/paint/StrokeEngine.h"
 #include "document/undo/Undo.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/ui/InputState.h"
 
 namespace {
 
@@ -101,8 +103,9 @@ BENCHMARK(BM_BucketFillHalf)->Unit(benchmark::kMillisecond);
 
 // ---- In a real document window ------------------------------------------------
 //
-// The same tools on a 6000 x 4000 picture in a maximised document window of
-// the main window (offscreen platform), driven by mouse events on the view:
+// The same tools, and the clone stamp, on a 6000 x 4000 picture in a
+// maximised document window of the main window (offscreen platform), driven
+// by mouse events on the view:
 // every figure counts the tool's pixel work, the undo step and the view's
 // repaint of the changed area up to its paint event (the blit to the
 // window's backing store included). Zoom 1 (actual size) and fit zoom.
@@ -112,9 +115,18 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// The processor time of this thread: a move's own work, without the time
+// it waited for a core on a busy machine.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // A mouse event as the window system delivers it to the view.
-void SendMouse(QWidget* W, QEvent::Type Type, QPoint P, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
-  QMouseEvent e(Type, QPointF(P), QPointF(W->mapToGlobal(P)), Button, Buttons, Qt::NoModifier);
+void SendMouse(QWidget* W, QEvent::Type Type, QPoint P, Qt::MouseButton Button, Qt::MouseButtons Buttons,
+               Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+  QMouseEvent e(Type, QPointF(P), QPointF(W->mapToGlobal(P)), Button, Buttons, Modifiers);
   QApplication::sendEvent(W, &e);
 }
 
@@ -174,6 +186,7 @@ void SetRadius50(int Tool) {
     case tnBlur: p.SERGoutte->SetValue(50); break;
     case tnSmudge: p.SERDoigt->SetValue(50); break;
     case tnAirbrush: p.SERAero->SetValue(50); break;
+    case tnClone: p.SERTampon->SetValue(50); break;
     default: break;
   }
 }
@@ -189,23 +202,38 @@ std::vector<QPoint> StrokePoints(TMyImageLayered& View) {
 }
 
 // One mouse move of a stroke: the stamps along the segment and the view's
-// repaint of its rectangle. Time per move (mean); max_ms the slowest move.
+// repaint of its rectangle. Time per move (mean); max_ms the slowest move,
+// max_cpu_ms the most processor time one move took on this thread (the
+// rest of a slow move is waiting for a core).
 void WindowStroke(benchmark::State& state, int Tool) {
   const bool fit = state.range(0) != 0;
   static const TBitmap photo = PhotoBitmap();
   TPaintWindow w = OpenPaintWindow(photo, fit, Tool);
   SetRadius50(Tool);
   const std::vector<QPoint> pts = StrokePoints(*w.View);
-  double worst = 0;
+  if (Tool == tnClone) {
+    // The source as a user sets it: Ctrl+click on the picture, 60 client
+    // pixels right of and above the stroke's start. The strokes copy from
+    // there along (the offset stays from stroke to stroke).
+    TFakeInputState ctrl;
+    ctrl.SetModifiers(Qt::ControlModifier);
+    const QPoint source = pts[0] + QPoint(60, -60);
+    SendMouse(w.Viewport, QEvent::MouseButtonPress, source, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+    SendMouse(w.Viewport, QEvent::MouseButtonRelease, source, Qt::LeftButton, Qt::NoButton, Qt::ControlModifier);
+    QApplication::processEvents();
+  }
+  double worst = 0, worstCpu = 0;
   int64_t moves = 0;
   for (auto _ : state) {
     SendMouse(w.Viewport, QEvent::MouseButtonPress, pts[0], Qt::LeftButton, Qt::LeftButton);
     QApplication::processEvents();
     double total = 0;
     for (size_t k = 1; k < pts.size(); ++k) {
+      const double cpu0 = ThreadSeconds();
       const double s = w.Timed(QEvent::MouseMove, pts[k], Qt::NoButton, Qt::LeftButton);
       total += s;
       worst = std::max(worst, s);
+      worstCpu = std::max(worstCpu, ThreadSeconds() - cpu0);
     }
     moves += int64_t(pts.size() - 1);
     SendMouse(w.Viewport, QEvent::MouseButtonRelease, pts.back(), Qt::LeftButton, Qt::NoButton);
@@ -213,6 +241,7 @@ void WindowStroke(benchmark::State& state, int Tool) {
     state.SetIterationTime(total / double(pts.size() - 1));
   }
   state.counters["max_ms"] = worst * 1e3;
+  state.counters["max_cpu_ms"] = worstCpu * 1e3;
   state.counters["moves"] = double(moves) / double(std::max<int64_t>(state.iterations(), 1));
   state.counters["paints"] = w.Paints->Count;
   // The stroke really painted: the rows of the layer it changed.
@@ -229,9 +258,19 @@ void WindowStroke(benchmark::State& state, int Tool) {
 void BM_WindowBrushMove(benchmark::State& s) { WindowStroke(s, tnBrush); }
 void BM_WindowBlurMove(benchmark::State& s) { WindowStroke(s, tnBlur); }
 void BM_WindowSmudgeMove(benchmark::State& s) { WindowStroke(s, tnSmudge); }
+void BM_WindowCloneMove(benchmark::State& s) { WindowStroke(s, tnClone); }
+// With "Fixe" every stamp copies the area round the source point, and the
+// stamps follow each other with no spacing (a stamp at every point).
+void BM_WindowCloneFixedMove(benchmark::State& s) {
+  OutilsForm->CBTamponFixe->setChecked(true);
+  WindowStroke(s, tnClone);
+  OutilsForm->CBTamponFixe->setChecked(false);
+}
 BENCHMARK(BM_WindowBrushMove)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WindowBlurMove)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WindowSmudgeMove)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WindowCloneMove)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WindowCloneFixedMove)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One airbrush tick: the auto-repeat's step is a move to where the pointer
 // stands (a stamp of radius 50 and its repaint).

@@ -8,9 +8,13 @@
 #include "formats/FileRoutines.h"
 #include "formats/PngUtils.h"
 #include "formats/TiffUtils.h"
+#include "pixel/Progress.h"
 #include "pixel/Thumbnails.h"
+#include "platform/core/Random.h"
 
 namespace {
+
+constexpr uint32_t kPreviewSeed = 1;  // replaced by the clock's at the shadow
 
 uint8_t PixelFormatDepth(TPixelFormat Format) {
   switch (Format) {
@@ -29,16 +33,30 @@ uint8_t PixelFormatDepth(TPixelFormat Format) {
 TPreviewResult LoadPreview(const std::string& FileName, TSize Box, TColor ShadowBack) {
   TPreviewResult r;
   r.FileName = FileName;
+  // The readers report their progress (JPEG, GIF, a RAW decoded in full):
+  // a preview shows none, and on a worker it must not touch the program's
+  // progress state, which belongs to the interface thread.
+  TFilterProgressState quiet;
+  quiet.Disabled = true;
+  TFilterProgressThreadScope progress(quiet, nullptr);
+  // The shadow's grain reseeds the random generator from the clock and draws
+  // from it: a generator of this call's own, so a preview on a worker
+  // neither races the program's generator nor moves its sequence under the
+  // interface thread (a noise filter's numbers, say).
+  TRandomThreadScope random(kPreviewSeed);
   try {
     std::error_code ec;
     if (FileName.empty() || !std::filesystem::is_regular_file(FileName, ec)) return r;
     TBitmap picture;
     std::string name = FileName;
     if (OpenImagePreview(name, picture) <= 0 || picture.Empty()) return r;
+    // The size read, the GIF's frames and the depths are this thread's own.
     r.LoadedWidth = OptionsOE.LoadedWidth;
     r.LoadedHeight = OptionsOE.LoadedHeight;
     r.MultiFrame = OptionsOE.MultiFrame && IsGifFileName(FileName);
-    // The preview shows the picture as opening it will.
+    // The preview shows the picture as opening it will. ExifRotation is a
+    // setting: written on the interface thread when the options are
+    // applied, only read here.
     if (OptionsOE.ExifRotation && CanHoldMetadata(FileName))
       ApplyExifOrientation(ReadExifOrientation(FileName), picture);
     if (IsTiffFileName(FileName))

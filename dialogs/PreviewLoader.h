@@ -33,7 +33,9 @@ struct TPreviewResult {
 // transparency flattened on white, DrawThumbnail into Box (white, margin 2,
 // shadow 4 on ShadowBack), camera text. Never raises; a file that fails
 // gives Loaded false. A folder, a missing file and anything that is not a
-// regular file (a pipe would block the read) are not decoded.
+// regular file (a pipe would block the read) are not decoded. Runs on any
+// thread, several at once, beside opens on the interface thread: what it
+// reads and reports is this call's or this thread's own.
 TPreviewResult LoadPreview(const std::string& FileName, TSize Box, TColor ShadowBack);
 
 class TPreviewLoader {

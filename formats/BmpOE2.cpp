@@ -22,6 +22,7 @@ void ReportLoadWarning(const std::string& Text) {
 const std::string& LoadWarning() { return loadWarning; }
 TFileHookEvent FileHook;
 thread_local bool PreviewMode = false;
+thread_local bool QuietReading = false;
 int32_t SourceFileAge = -1;
 
 void ResetOptionsOE() {
@@ -59,10 +60,12 @@ constexpr TWriterSlot kWriterOrder[] = {TWriterSlot::Bmp,   TWriterSlot::Rle, TW
                                         TWriterSlot::Gif,   TWriterSlot::Targa, TWriterSlot::Png,
                                         TWriterSlot::Tiff};
 
-// The hook of one step; none in preview mode.
+// The hook of one step; none in preview mode. The hook belongs to the
+// interface thread, which installs and removes it around an open: a
+// preview on a worker never reads it.
 bool CallHook(TPersistent* graphic, const std::string& fileName, int stage) {
   bool allow = true;
-  if (FileHook && !PreviewMode) FileHook(graphic, fileName, stage, allow);
+  if (!PreviewMode && FileHook) FileHook(graphic, fileName, stage, allow);
   return allow;
 }
 
@@ -288,8 +291,21 @@ int OpenImageFile(std::string& FileName, TBitmap& Bitmap, const std::string& Ini
   return result;
 }
 
+namespace {
+
+// Sets a flag of this thread for one call, and puts back what it found.
+struct TThreadFlagScope {
+  explicit TThreadFlagScope(bool& Flag) : flag(Flag), old(Flag) { Flag = true; }
+  ~TThreadFlagScope() { flag = old; }
+  bool& flag;
+  bool old;
+};
+
+}  // namespace
+
 int ReadImageFileQuietly(const std::string& FileName, TBitmap& Bitmap) {
   if (FileName.empty()) return 0;
+  TThreadFlagScope quiet(QuietReading);
   loadWarning.clear();
   return ReadImage(FileName, Bitmap);
 }
@@ -299,6 +315,7 @@ int OpenImagePreview(std::string& FileName, TBitmap& Bitmap) {
   struct TReset {
     ~TReset() { PreviewMode = false; }
   } reset;
+  TThreadFlagScope quiet(QuietReading);
   return OpenImageFile(FileName, Bitmap, std::string());
 }
 

@@ -10,6 +10,7 @@
 // readers and writers. A place nobody filled answers -1.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -27,14 +28,14 @@ class TStream;
 // A fact about the last open or save, or a flag for the next call, kept
 // for each thread: a preview decoded on a worker never overwrites what an
 // open on the interface thread reports, nor takes its flag. Assigning a
-// whole options record clears it.
-template <class T, int Slot>
+// whole options record puts back Default.
+template <class T, int Slot, T Default = T{}>
 class TPerThreadResult {
  public:
   TPerThreadResult() = default;
   TPerThreadResult(const TPerThreadResult&) = delete;
   TPerThreadResult& operator=(const TPerThreadResult&) {
-    Value() = T{};
+    Value() = Default;
     return *this;
   }
   TPerThreadResult& operator=(T V) {
@@ -45,9 +46,28 @@ class TPerThreadResult {
 
  private:
   static T& Value() {
-    thread_local T value{};
+    thread_local T value{Default};
     return value;
   }
+};
+
+// A setting the interface thread writes (the options applied) while
+// previews on workers read it: one value for the whole program, read and
+// written whole.
+template <class T>
+class TSharedSetting {
+ public:
+  TSharedSetting(T V = T{}) : value_(V) {}
+  TSharedSetting(const TSharedSetting& Other) : value_(T(Other)) {}
+  TSharedSetting& operator=(const TSharedSetting& Other) { return *this = T(Other); }
+  TSharedSetting& operator=(T V) {
+    value_.store(V, std::memory_order_relaxed);
+    return *this;
+  }
+  operator T() const { return value_.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<T> value_;
 };
 
 // The options of the next open or save, and facts about the last one.
@@ -69,8 +89,11 @@ struct TOptionsOE {
   TPerThreadResult<bool, 3> MultiFrame;  // the last GIF opened had several images with pixels
   bool TargaRle = true;
   bool KeepDate = false;   // the saved file gets the date of SourceFile
-  bool ReadLayer = true;   // a .zri read as a flat picture takes its first layer; false: header only
-  bool ExifRotation = true;  // opening and the open dialog's preview turn a picture by its EXIF orientation
+  // A .zri read as a flat picture takes its first layer; false: header only.
+  // Per thread: the interface thread turns it off around an open while
+  // previews decode on workers.
+  TPerThreadResult<bool, 4, true> ReadLayer;
+  TSharedSetting<bool> ExifRotation = true;  // opening and the previews turn a picture by its EXIF orientation
 };
 extern TOptionsOE OptionsOE;
 
@@ -94,6 +117,10 @@ extern TFileHookEvent FileHook;
 // on a worker never turns an open on another thread into a reduced read,
 // nor silences its messages and file hook.
 extern thread_local bool PreviewMode;
+// True while a read on this thread must show nothing: previews and
+// ReadImageFileQuietly, which run off the interface thread. A reader with a
+// message box of its own (the selection file's) keeps it shut.
+extern thread_local bool QuietReading;
 // The DOS date-time of SourceFile taken by the last save with KeepDate, else -1.
 extern int32_t SourceFileAge;
 
@@ -107,9 +134,9 @@ int OpenImageFile(std::string& FileName, TBitmap& Bitmap, const std::string& Ini
 int OpenImagePreview(std::string& FileName, TBitmap& Bitmap);
 // The whole picture of FileName through the readers, for work off the
 // interface thread: no dialog, no message, and no option of OptionsOE set
-// or cleared (the readers still note the file's own size and MultiFrame,
-// so two reads must not run at once). The file hook is called as by
-// OpenImageFile, except at the error stage.
+// or cleared (the readers note the file's own size and MultiFrame for the
+// calling thread only). The file hook is called as by OpenImageFile, except
+// at the error stage.
 int ReadImageFileQuietly(const std::string& FileName, TBitmap& Bitmap);
 // The chosen names; empty when cancelled.
 std::vector<std::string> AskOpenImageFiles(const std::string& InitialDir);

@@ -108,7 +108,9 @@ bool CanHoldMetadata(const std::filesystem::path& FileName) {
   return IsJpegFileName(FileName) || IsTiffFileName(FileName) || IsRawMetadataName(FileName);
 }
 
-bool ProbeFileMetadata(const std::filesystem::path& FileName, bool& HasExif, bool& HasIptc, std::string& Comment) {
+namespace {
+
+bool Probe(const std::filesystem::path& FileName, bool& HasExif, bool& HasIptc, std::string& Comment, bool CallHook) {
   HasExif = HasIptc = false;
   Comment.clear();
   try {
@@ -120,13 +122,24 @@ bool ProbeFileMetadata(const std::filesystem::path& FileName, bool& HasExif, boo
       HasIptc = data.IptcInfo->TagCount() > 0;
     }
     if (data.HasCommentSection()) Comment = data.CommentText();
-    if (MetadataHook) MetadataHook(FileName, data, HasExif, HasIptc, !Comment.empty());
+    if (CallHook && MetadataHook) MetadataHook(FileName, data, HasExif, HasIptc, !Comment.empty());
     return HasExif || HasIptc || !Comment.empty();
   } catch (...) {
     HasExif = HasIptc = false;
     Comment.clear();
     return false;
   }
+}
+
+}  // namespace
+
+bool ProbeFileMetadata(const std::filesystem::path& FileName, bool& HasExif, bool& HasIptc, std::string& Comment) {
+  return Probe(FileName, HasExif, HasIptc, Comment, true);
+}
+
+bool ProbeFileMetadataMarks(const std::filesystem::path& FileName, bool& HasExif, bool& HasIptc,
+                            std::string& Comment) {
+  return Probe(FileName, HasExif, HasIptc, Comment, false);
 }
 
 bool FileHasExifOrIptc(const std::filesystem::path& FileName) {

@@ -21,11 +21,14 @@ extern double ExifDpi;
 extern int32_t ExifFileDate;
 // Text of the Software tag of a new block.
 extern std::string ExifSoftware;
+// (These three serve the saves, on the interface thread; no reader and no
+// probe uses them, so previews decoding on workers never meet them.)
 // Display format of EXIF dates: the locale's short date and time, in Qt's
 // date-time format syntax.
 extern std::string ExifDateTimeFormat;
 
 // FileName, the metadata read (not owned), HasExif, HasIptc, HasComment.
+// Called by ProbeFileMetadata on the thread that probes.
 using TMetadataFoundEvent =
     std::function<void(const std::filesystem::path& FileName, TimgData& Data, bool HasExif, bool HasIptc, bool HasComment)>;
 extern TMetadataFoundEvent MetadataHook;
@@ -33,6 +36,10 @@ extern TMetadataFoundEvent MetadataHook;
 // ---- questions
 bool CanHoldMetadata(const std::filesystem::path& FileName);
 bool ProbeFileMetadata(const std::filesystem::path& FileName, bool& HasExif, bool& HasIptc, std::string& Comment);
+// The same answers without MetadataHook, for work off the interface thread:
+// the hook is the interface thread's, installed and removed around an open.
+bool ProbeFileMetadataMarks(const std::filesystem::path& FileName, bool& HasExif, bool& HasIptc,
+                            std::string& Comment);
 bool FileHasExifOrIptc(const std::filesystem::path& FileName);
 bool FileMetadataAndComment(const std::filesystem::path& FileName, std::string& Comment);
 int ReadExifOrientation(const std::filesystem::path& FileName);

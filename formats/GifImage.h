@@ -74,7 +74,8 @@ extern const char* const GifRenderingText;   // "Rendering..."
 extern const char* const GifConvertingText;  // "Converting..."
 
 // While set (the animated-GIF builder is shown), a bitmap's mask becomes
-// transparency at colour index 255.
+// transparency at colour index 255. Writing GIFs only: reading one, as the
+// previews do on workers, never looks at it.
 extern bool FixedTransparentIndex;
 // True when the screen shows 256 colours or fewer; ours never does.
 extern const bool AutoDitherActive;

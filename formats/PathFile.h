@@ -70,5 +70,7 @@ void ReadPathData(TStream& Stream, TPathFileData& Data);
 void WritePathData(TStream& Stream, const TPathFileData& Data);
 
 // A failed read or write of a path file shows "Fichier de données invalide !"
-// while this is set; cleared while file dialogs preview path files.
+// while this is set; cleared while file dialogs preview path files. Only the
+// path editor's own reads and writes look at it: the picture reader of path
+// files (the previews' road, on workers too) raises instead.
 extern bool ShowPathFileErrors;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "formats/JpegUtils.h"
 #include "pixel/Progress.h"
@@ -86,9 +87,25 @@ struct TRawApi {
   void (*set_no_auto_bright)(void*, int) = nullptr;
 };
 
+// The binding below is the one way into the library. LibRaw's plain build
+// (the soname we open) is not made for use from several threads, and the
+// browser decodes RAW thumbnails on workers while the interface thread may
+// open a RAW file: every operation holds this lock from the load to the
+// unload, so one thread at a time uses the library and no thread sees the
+// entry points cleared under it. Recursive: a progress report that lets
+// the event loop run may start another operation on the same thread.
+std::recursive_mutex& BindingLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
 void* gModule = nullptr;
 TRawApi gApi;
 ptrdiff_t gParams = -1;  // offset of libraw_output_params_t in the handle
+// Operations under way (nested ones on one thread): the first loads the
+// library, the last unloads it.
+int gSessions = 0;
+bool LoadLocked();
+void UnloadLocked();
 
 template <class F>
 bool Bind(void* module, const char* name, F& target) {
@@ -166,15 +183,16 @@ void Check(int code) {
 // released at the end whatever happens.
 class TRawSession {
  public:
-  TRawSession() {
-    if (!LoadRawLibrary()) throw ERawError("DLL not loaded");
+  TRawSession() : lock_(BindingLock()) {
+    if (gSessions == 0 && !LoadLocked()) throw ERawError("DLL not loaded");
+    ++gSessions;
   }
   ~TRawSession() {
     if (handle_) {
       gApi.recycle(handle_);
       gApi.close(handle_);
     }
-    UnloadRawLibrary();
+    if (--gSessions == 0) UnloadLocked();
   }
   TRawSession(const TRawSession&) = delete;
   TRawSession& operator=(const TRawSession&) = delete;
@@ -189,6 +207,7 @@ class TRawSession {
 
  private:
   void ReadHandleInfos(TRawInfos& infos) const;
+  std::lock_guard<std::recursive_mutex> lock_;
   void* handle_ = nullptr;
 };
 
@@ -306,12 +325,8 @@ std::string CleanInfo(const std::string& s) {
   return t.substr(b, t.find_last_not_of(' ') - b + 1);
 }
 
-}  // namespace
-
-// ---------------------------------------------------------------- library
-
-bool LoadRawLibrary() {
-  UnloadRawLibrary();
+bool LoadLocked() {
+  UnloadLocked();
   // A bare soname only: the loader's own search, never a folder of ours.
   if (RawLibraryName.empty() || RawLibraryName.find('/') != std::string::npos) return false;
   // RTLD_NODELETE: LibRaw runs OpenMP worker threads, which must not see
@@ -331,14 +346,31 @@ bool LoadRawLibrary() {
   return true;
 }
 
-void UnloadRawLibrary() {
+void UnloadLocked() {
   if (gModule) dlclose(gModule);
   gModule = nullptr;
   gApi = TRawApi{};
   gParams = -1;
 }
 
-bool RawLibraryLoaded() { return gModule != nullptr; }
+}  // namespace
+
+// ---------------------------------------------------------------- library
+
+bool LoadRawLibrary() {
+  std::lock_guard<std::recursive_mutex> lock(BindingLock());
+  return LoadLocked();
+}
+
+void UnloadRawLibrary() {
+  std::lock_guard<std::recursive_mutex> lock(BindingLock());
+  UnloadLocked();
+}
+
+bool RawLibraryLoaded() {
+  std::lock_guard<std::recursive_mutex> lock(BindingLock());
+  return gModule != nullptr;
+}
 
 // ---------------------------------------------------------------- decoding
 

@@ -3,6 +3,8 @@
 // C entry points looked up by name and checked before use. Decoding runs in
 // memory (no temporary file): the processed picture or the camera's
 // embedded thumbnail, and the camera information read without decoding.
+// Callable from any thread; operations on several threads take the library
+// one after the other.
 #pragma once
 
 #include <cstdint>

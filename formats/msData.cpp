@@ -7,7 +7,8 @@ namespace {
 
 // The directory the Canon expansions append their item records to; set by
 // ReadMakerNote before any table is read (the reader is not re-entrant).
-TImageInfo* CurrentDirectory = nullptr;
+// Per thread: the browser probes the metadata of several files at once.
+thread_local TImageInfo* CurrentDirectory = nullptr;
 
 TTagEntry M(uint16_t tag, const char* name, const char* description = nullptr, const char* codes = "",
             TTagFormatter formatter = nullptr) {

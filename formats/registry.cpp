@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <mutex>
 
 #include "formats/FileRoutines.h"
 #include "formats/PngUtils.h"
@@ -306,14 +307,25 @@ void TFormatRegistration::Apply(TFileFormatList& List) const {
                         e.FileTypes, false, class_);
 }
 
-TFileFormatList& FileFormatList() {
+namespace {
+
+// The list is filled on first use, which may come from any thread (the
+// browser's decoding workers); afterwards it is only read, the translated
+// names being put in once at start-up.
+void EnsureApplied() {
+  static std::mutex lock;
+  std::lock_guard<std::mutex> guard(lock);
   if (!State().Applied) ApplyAll();
+}
+
+}  // namespace
+
+TFileFormatList& FileFormatList() {
+  EnsureApplied();
   return State().List;
 }
 
-void RegisterImageFormats() {
-  if (!State().Applied) ApplyAll();
-}
+void RegisterImageFormats() { EnsureApplied(); }
 
 void RegisterTranslatedFormatNames() {
   TFileFormatList& list = FileFormatList();

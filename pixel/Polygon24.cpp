@@ -517,7 +517,13 @@ TPolygon24Settings& Polygon24Settings() {
   return settings;
 }
 
-void ResetPolygon24Settings() { Polygon24Settings() = TPolygon24Settings{}; }
+void ResetPolygon24Settings() {
+  TPolygon24Settings& s = Polygon24Settings();
+  const TPolygon24Settings start;
+  s.RoundRectDivisor = start.RoundRectDivisor.load();
+  s.PolygonMinStep = start.PolygonMinStep;
+  s.LineDashPhase = start.LineDashPhase;
+}
 
 // ---------------------------------------------------------------------------
 // Free routines

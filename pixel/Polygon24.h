@@ -28,6 +28,7 @@
 // program-wide settings below: UI thread only.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -55,8 +56,9 @@ constexpr int64_t MaxCurvePoints = int64_t(1) << 20;
 struct TPolygon24Settings {
   // Corner radius of rounded rectangles = Round(min(width, height) /
   // RoundRectDivisor). The main window's rounded-corner menu writes 4, 3 or
-  // 2 here together with the selection shapes' own divisor.
-  int RoundRectDivisor = 4;
+  // 2 here together with the selection shapes' own divisor, while previews
+  // of selection files may draw on workers.
+  std::atomic<int> RoundRectDivisor{4};
   // A new curve point is kept only when it differs from the last kept one by
   // at least this much in x or in y.
   int PolygonMinStep = 1;

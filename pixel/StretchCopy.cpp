@@ -27,6 +27,17 @@ int32_t StretchNearestIndex(int32_t D, int32_t DstStart, long double Factor, int
 namespace {
 
 constexpr int kMinRowsPerBand = 16;
+// A band is worth a pool thread from about this many pixels of work on: a
+// small area (a brush stamp's repaint) runs whole on the caller, which then
+// never waits for a worker the system has not scheduled yet.
+constexpr int64_t kMinPixelsPerBand = 1 << 14;
+
+// Rows per band for a clip Width pixels wide, each pixel costing about
+// Cost source reads.
+int BandRows(int Width, int64_t Cost = 1) {
+  const int64_t perRow = std::max<int64_t>(1, int64_t(Width) * std::max<int64_t>(1, Cost));
+  return int(std::clamp<int64_t>(kMinPixelsPerBand / perRow, kMinRowsPerBand, 1 << 20));
+}
 
 bool Is24(const TBitmap& b) {
   return b.PixelFormat() == TPixelFormat::pf24bit && !b.Empty();
@@ -92,7 +103,7 @@ void NearestLoop(const TBitmap& SrcIn, const TBitmap* MaskIn, TBitmap& Dst,
   std::vector<int32_t> cols(static_cast<size_t>(c.Width()));
   for (int x = c.Left; x < c.Right; ++x)
     cols[size_t(x - c.Left)] = StretchNearestIndex(x, g.Dst.Left, g.FX, g.Src.Left, g.Src.Right);
-  ParallelRows(c.Top, c.Bottom, kMinRowsPerBand, [&](int y0, int y1) {
+  ParallelRows(c.Top, c.Bottom, BandRows(c.Width()), [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       const int sy = StretchNearestIndex(y, g.Dst.Top, g.FY, g.Src.Top, g.Src.Bottom);
       const TPixel24* s = reinterpret_cast<const TPixel24*>(Src.ScanLine(sy));
@@ -228,7 +239,7 @@ void StretchCopy24Bilinear(const TBitmap& SrcIn, TRect SrcRect, TBitmap& Dst, TR
     cols[size_t(x - c.Left)] = tap(x, g.Dst.Left, g.FX, g.Src.Left, g.Src.Right);
 
   ParallelRows(
-      c.Top, c.Bottom, kMinRowsPerBand,
+      c.Top, c.Bottom, BandRows(c.Width(), 4),
       [&](int y0, int y1) {
         using scan_detail::BilinearChannel;
         for (int y = y0; y < y1; ++y) {
@@ -270,7 +281,7 @@ void StretchCopy24Bicubic(const TBitmap& SrcIn, TRect SrcRect, TBitmap& Dst, TRe
         static_cast<long double>(int64_t(x) - g.Dst.Left) / g.FX + g.Src.Left);
 
   ParallelRows(
-      c.Top, c.Bottom, kMinRowsPerBand,
+      c.Top, c.Bottom, BandRows(c.Width(), 4),
       [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
           const double sy = static_cast<double>(
@@ -378,7 +389,9 @@ void StretchCopyHalftone(const TBitmap& SrcIn, TRect SrcRect, TBitmap& Dst, TRec
   // Each band of destination rows runs both passes: the source rows its
   // taps reach (the taps ascend with the row) through the horizontal pass
   // into a buffer of 1/256 levels, then the vertical pass into the clip.
-  ParallelRows(c.Top, c.Bottom, kMinRowsPerBand, [&](int y0, int y1) {
+  // Each destination pixel averages about (sw / dw) x (sh / dh) sources.
+  const int64_t taps = ((sw + dw - 1) / std::max<int64_t>(dw, 1)) * ((sh + dh - 1) / std::max<int64_t>(dh, 1));
+  ParallelRows(c.Top, c.Bottom, BandRows(c.Width(), taps), [&](int y0, int y1) {
     const size_t k0 = size_t(y0 - c.Top), k1 = size_t(y1 - c.Top);
     const int32_t ry0 = rows.Index[size_t(rows.Start[k0])];
     const int32_t ry1 = rows.Index[size_t(rows.Start[k1] - 1)] + 1;

@@ -22,7 +22,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 
 #include "controls/FoncUtils.h"
 #include "controls/MyMsgDlg.h"
@@ -151,15 +150,13 @@ TThumbnailResult DecodeThumbnail(const std::string& FileName, QRgb Back, const s
   // Only regular files: a pipe or a device would block the worker.
   if (!fs::is_regular_file(fs::symlink_status(FileName, ec)) && !fs::is_regular_file(FileName, ec)) return r;
   if (!fs::is_regular_file(FileName, ec)) return r;
-  TPreviewResult preview;
-  {
-    // The picture readers keep the size read and their mode in one record
-    // for the whole program: one decode at a time.
-    static std::mutex decodeLock;
-    std::lock_guard<std::mutex> lock(decodeLock);
-    if (Cancelled && Cancelled()) return r;
-    preview = LoadPreview(FileName, TSize{kThumb, kThumb}, TColor(qRed(Back) | qGreen(Back) << 8 | qBlue(Back) << 16));
-  }
+  // Several of these run at once on the scan's workers: the preview road
+  // keeps what it reads per call or per thread (the size read, the depths,
+  // the preview mode, the progress), takes the RAW library in turn, and the
+  // metadata probe below leaves the interface thread's hook alone.
+  if (Cancelled && Cancelled()) return r;
+  const TPreviewResult preview =
+      LoadPreview(FileName, TSize{kThumb, kThumb}, TColor(qRed(Back) | qGreen(Back) << 8 | qBlue(Back) << 16));
   if (!preview.Loaded || preview.Bitmap.Empty()) return r;
   r.Thumbnail = BitmapToImage(preview.Bitmap).convertToFormat(QImage::Format_RGB32);
   r.Width = preview.LoadedWidth;
@@ -168,7 +165,7 @@ TThumbnailResult DecodeThumbnail(const std::string& FileName, QRgb Back, const s
   std::string comment;
   try {
     if (CanHoldMetadata(FileName))
-      ProbeFileMetadata(FileName, exif, iptc, comment);
+      ProbeFileMetadataMarks(FileName, exif, iptc, comment);
     else if (IsZriFileName(FileName))
       ReadZriComment(FileName, comment);
     else if (Lower(fs::path(FileName).extension().string()) == ".png")

@@ -126,9 +126,10 @@ std::string ImageDataDateText(const TImageData& Data);
 // outside the folder (holds "/" or "\") or none is left.
 std::string CleanFilterMasks(const std::string& Typed);
 // A thumbnail decoded on a worker: the preview road into 64 x 64 on Back,
-// the state marks drawn at y = 3 from x = 3. Decodes run one at a time;
-// Cancelled, asked once this one's turn has come, gives up before reading
-// (a stopped scan then waits only for the decode already running).
+// the state marks drawn at y = 3 from x = 3. Several may run at once, on
+// any threads, beside an open on the interface thread; Cancelled, asked
+// before the file is read, gives up at once (a stopped scan then waits only
+// for the decodes already running).
 TThumbnailResult DecodeThumbnail(const std::string& FileName, QRgb Back,
                                  const std::function<bool()>& Cancelled = nullptr);
 // The state marks (EXIF, IPTC, comment) on Thumbnail.

@@ -1,6 +1,7 @@
 #include "document/paint/PaintKernels.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "pixel/ArtisticFilters.h"
@@ -9,6 +10,7 @@
 #include "pixel/ColorUtils.h"
 #include "pixel/Distortions.h"
 #include "pixel/Gradients.h"
+#include "pixel/InstructionSet.h"
 #include "pixel/LayerMerge.h"
 #include "pixel/NoiseTextures.h"
 #include "pixel/OutlineDrawers.h"
@@ -19,6 +21,9 @@
 #include "platform/core/FoncUtils.h"
 #include "platform/core/Random.h"
 #include "platform/graphics/Bitmap.h"
+
+// The 256-bit vector forms are always inlined into their callers.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
 
@@ -225,6 +230,73 @@ void BlurStamp(TBitmap& Dst, int X, int Y, int Radius, int Strength, TRect Rect)
   }
 }
 
+namespace {
+
+// The smudge's weights as bytes, three a pixel, for the whole stamp square
+// of radius R about its centre (0 outside the disc): one table per radius
+// and pressure, kept for the stroke's next stamps.
+class TSmudgeWeights {
+ public:
+  const uint8_t* For(int R, int Pressure) {
+    if (R != radius_ || Pressure != pressure_) {
+      radius_ = R;
+      pressure_ = Pressure;
+      const int side = 2 * R + 1, Ri = R / 3;
+      const int* dist = gDistances.For(R);
+      table_.assign(size_t(side) * side * 3, 0);
+      for (size_t k = 0; k < size_t(side) * side; ++k)
+        if (dist[k] < R) std::fill_n(&table_[3 * k], 3, uint8_t(FalloffWeight(dist[k], R, Ri, Pressure)));
+    }
+    return table_.data();
+  }
+
+ private:
+  int radius_ = -1, pressure_ = -1;
+  std::vector<uint8_t> table_;
+};
+
+thread_local TSmudgeWeights gSmudgeWeights;
+
+// Bytes D move toward S by W percent each (W <= 100): d + w (s - d) div
+// 100, sixteen bytes at a time in 16-bit lanes (|w (s - d)| <= 25500), the
+// division truncating toward zero as the scalar one does.
+typedef uint8_t TBytes16 __attribute__((vector_size(16)));
+typedef int16_t TShorts16 __attribute__((vector_size(32)));
+
+inline __attribute__((always_inline)) void MixBytes100Body(uint8_t* D, const uint8_t* S, const uint8_t* W,
+                                                             size_t N) {
+  size_t k = 0;
+  for (; k + 16 <= N; k += 16) {
+    TBytes16 d, s, w;
+    std::memcpy(&d, D + k, 16);
+    std::memcpy(&s, S + k, 16);
+    std::memcpy(&w, W + k, 16);
+    const TShorts16 dd = __builtin_convertvector(d, TShorts16);
+    const TShorts16 r = dd + __builtin_convertvector(w, TShorts16) * (__builtin_convertvector(s, TShorts16) - dd) / 100;
+    const TBytes16 out = __builtin_convertvector(r, TBytes16);
+    std::memcpy(D + k, &out, 16);
+  }
+  for (; k < N; ++k) {
+    const int d = D[k];
+    D[k] = uint8_t(d + int(W[k]) * (int(S[k]) - d) / 100);
+  }
+}
+
+__attribute__((target("avx2"))) void MixBytes100Avx2(uint8_t* D, const uint8_t* S, const uint8_t* W, size_t N) {
+  MixBytes100Body(D, S, W, N);
+}
+void MixBytes100Baseline(uint8_t* D, const uint8_t* S, const uint8_t* W, size_t N) { MixBytes100Body(D, S, W, N); }
+
+void MixBytes100(uint8_t* D, const uint8_t* S, const uint8_t* W, size_t N) {
+  static const auto mix = PickForInstructionSet(&MixBytes100Baseline, &MixBytes100Avx2, &MixBytes100Avx2);
+  mix(D, S, W, N);
+}
+
+}  // namespace
+
+// Every pixel moves toward the saved copy's pixel at its own place shifted
+// by the step; the copy is taken before the first write, so the pixels can
+// be mixed a row of bytes at a time with a weight byte per channel.
 void SmudgeStamp(TBitmap& Dst, TBitmap* DstAlpha, int X, int Y, int Radius, int Pressure, int DX, int DY,
                  TRect Rect) {
   if (Pressure <= 0 || Radius <= 0 || Dst.PixelFormat() != TPixelFormat::pf24bit) return;
@@ -245,14 +317,27 @@ void SmudgeStamp(TBitmap& Dst, TBitmap* DstAlpha, int X, int Y, int Radius, int 
     for (int y = 0; y < th; ++y)
       std::copy_n(Row(*alpha, src.Top + y) + src.Left, tw, tmpA.data() + size_t(y) * tw);
   }
-  const int Ri = Radius / 3;
-  ForStampPixels(box, X, Y, Radius, [&](int i, int j, int d) {
-    const int wgt = FalloffWeight(d, Radius, Ri, Pressure);
-    const int tx = std::clamp(i + sx - box.Left, 0, tw - 1);
-    const int ty = std::clamp(j + sy - box.Top, 0, th - 1);
-    BlendPixelPercent(Row(Dst, j)[i], wgt, tmp[size_t(ty) * tw + tx]);
-    if (alpha != nullptr) BlendPixelPercent(Row(*alpha, j)[i], wgt, tmpA[size_t(ty) * tw + tx]);
-  });
+  // Pixel (i, j) takes the copy's pixel at column i + sx - box.Left and row
+  // j + sy - box.Top, each clamped to the copy.
+  const int bw = box.Width(), side = 2 * Radius + 1;
+  // Columns lo .. hi - 1 of the box read the copy's row as it lies; those
+  // before and after take its first or last pixel.
+  const int lo = std::clamp(-sx, 0, bw), hi = std::clamp(tw - sx, lo, bw);
+  std::vector<TPixel24> from(static_cast<size_t>(bw));
+  const uint8_t* weights = gSmudgeWeights.For(Radius, Pressure);
+  const auto mixRow = [&](TBitmap& Plane, const std::vector<TPixel24>& Copy, int j, const uint8_t* W) {
+    const TPixel24* t = Copy.data() + size_t(std::clamp(j + sy - box.Top, 0, th - 1)) * tw;
+    std::fill(from.begin(), from.begin() + lo, t[0]);
+    std::copy_n(t + lo + sx, hi - lo, from.begin() + lo);
+    std::fill(from.begin() + hi, from.end(), t[tw - 1]);
+    MixBytes100(reinterpret_cast<uint8_t*>(Row(Plane, j) + box.Left), reinterpret_cast<const uint8_t*>(from.data()),
+                W, size_t(bw) * 3);
+  };
+  for (int j = box.Top; j < box.Bottom; ++j) {
+    const uint8_t* w = weights + (size_t(j - Y + Radius) * side + size_t(box.Left - X + Radius)) * 3;
+    mixRow(Dst, tmp, j, w);
+    if (alpha != nullptr) mixRow(*alpha, tmpA, j, w);
+  }
 }
 
 void CloneStamp(const TBitmap& SrcImage, const TBitmap* SrcMask, TBitmap& Dst, TBitmap* DstAlpha, int X,
@@ -269,15 +354,31 @@ void CloneStamp(const TBitmap& SrcImage, const TBitmap* SrcMask, TBitmap& Dst, T
   TBitmap* alpha = UsableMask(DstAlpha, Dst) ? DstAlpha : nullptr;
   const int Ri = Precise ? Radius : Radius / 3;
   const int t0 = std::min(Pressure, 100) * 255 / 100;
-  ForStampPixels(box, X, Y, Radius, [&](int i, int j, int d) {
-    const int si = i + DX, sj = j + DY;
-    if (si < 0 || sj < 0 || si >= SrcImage.Width() || sj >= SrcImage.Height()) return;
-    int t = FalloffWeight(d, Radius, Ri, t0);
-    const TPixel24& s = Row(SrcImage, sj)[si];
-    if (maskMode) t = t * (255 - SrcMask->ScanLine(sj)[size_t(si) * 3]) / 255;
-    else if (keyMode && s == key) t = 0;
-    MergeWeight(Row(Dst, j)[i], MaskAt(alpha, i, j), t, s);
-  });
+  // The weight of each distance inside the disc, and the box's rows and
+  // columns whose source pixel lies inside the source image.
+  std::vector<int> weights(static_cast<size_t>(Radius));
+  for (int d = 0; d < Radius; ++d) weights[size_t(d)] = FalloffWeight(d, Radius, Ri, t0);
+  const int i0 = std::max(box.Left, -DX), i1 = std::min(box.Right, SrcImage.Width() - DX);
+  const int j0 = std::max(box.Top, -DY), j1 = std::min(box.Bottom, SrcImage.Height() - DY);
+  if (i0 >= i1) return;
+  const int* dist = gDistances.For(Radius);
+  const int side = 2 * Radius + 1;
+  for (int j = j0; j < j1; ++j) {
+    const int* drow = dist + size_t(j - Y + Radius) * side + Radius - X;
+    TPixel24* d = Row(Dst, j);
+    const TPixel24* s = Row(SrcImage, j + DY);
+    const uint8_t* m = maskMode ? SrcMask->ScanLine(j + DY) : nullptr;
+    uint8_t* a = alpha != nullptr ? alpha->ScanLine(j) : nullptr;
+    for (int i = i0; i < i1; ++i) {
+      const int dd = drow[i];
+      if (dd >= Radius) continue;
+      int t = weights[size_t(dd)];
+      const TPixel24 c = s[i + DX];
+      if (maskMode) t = t * (255 - m[size_t(i + DX) * 3]) / 255;
+      else if (keyMode && c == key) t = 0;
+      MergeWeight(d[i], a != nullptr ? a + size_t(i) * 3 : nullptr, t, c);
+    }
+  }
 }
 
 void PatternStamp(const TBitmap& Pattern, const TBitmap* PatternMask, TBitmap& Dst, TBitmap* DstAlpha,

@@ -187,7 +187,7 @@ void TPathControl::ShapeToPath(TMyShape Shape, const TRect& Rect) {
     }
     case ssRoundRect: {
       Bezier = true;
-      const int divisor = std::max(1, Polygon24Settings().RoundRectDivisor);
+      const int divisor = std::max(1, Polygon24Settings().RoundRectDivisor.load());
       const int r = RoundToInt(double(std::min(W, H)) / divisor);
       const int k = RoundToInt(2 * r * 0.22386);
       TPathVertexData* v = vertex(L + r, T);

@@ -14,8 +14,8 @@
 
 namespace {
 
-void ReportFileError() {
-  if (ShowFileErrors) ShowMessageBox(GetShpMsgStreamError, MsgError, MsgBtnOk);
+void ReportFileError(bool Quiet) {
+  if (ShowFileErrors && !Quiet) ShowMessageBox(GetShpMsgStreamError, MsgError, MsgBtnOk);
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ bool TShapeManager::SaveToStream(TStream& Stream, TMyShape Shape, const TRect& R
     WriteZrsFile(Stream, view);
     return true;
   } catch (const std::exception&) {
-    ReportFileError();
+    ReportFileError(QuietFileErrors);
     return false;
   }
 }
@@ -55,7 +55,7 @@ bool TShapeManager::SaveToFile(const std::filesystem::path& FileName, TMyShape S
   try {
     stream.Commit();
   } catch (const std::exception&) {
-    ReportFileError();
+    ReportFileError(QuietFileErrors);
     return false;
   }
   return true;
@@ -88,7 +88,7 @@ bool TShapeManager::LoadFromStream(TStream& Stream, TMyShape& Shape, TRect& Rect
     // Stream errors, bad data and allocation failures alike.
   }
   Clear();
-  ReportFileError();
+  ReportFileError(QuietFileErrors);
   return false;
 }
 

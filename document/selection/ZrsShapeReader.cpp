@@ -1,6 +1,7 @@
 // The selection file's reader and drawer for the picture of a .zrs file
 // (formats/ZrsImage.h), over the selection shapes.
 #include "document/selection/selection.h"
+#include "formats/BmpOE2.h"
 #include "formats/ZrsImage.h"
 
 namespace {
@@ -8,6 +9,9 @@ namespace {
 class TShapeFileReader : public TZrsShapeReader {
  public:
   bool Read(TStream& Stream, int& Kind, TRect& Rect) override {
+    // A bad file is the dispatcher's error to report; on a worker a
+    // message box cannot be shown at all.
+    manager_.QuietFileErrors = QuietReading;
     TMyShape shape = ssRect;
     if (!manager_.LoadFromStream(Stream, shape, Rect)) return false;
     Kind = shape;

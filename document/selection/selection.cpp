@@ -11,7 +11,7 @@
 #include "platform/core/Numbers.h"
 #include "pixel/RectUtils.h"
 
-int ShapeRoundRectDivisor = 4;
+std::atomic<int> ShapeRoundRectDivisor{4};
 int DashStep = 2;
 int MinPointDistance = 3;
 int ScreenLineWidth = 1;

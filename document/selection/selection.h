@@ -6,10 +6,13 @@
 // A shape is a kind plus a rectangle its owner supplies. Polygon shapes keep
 // a point list; bitmap shapes (traced from a mask) keep their edge pixels,
 // row by row, each with one byte of edge flags. Everything runs on the UI
-// thread: the program-wide values below are plain globals.
+// thread, except the drawing of a selection file's picture for a preview:
+// the program-wide values below are plain globals, the corner divisor that
+// drawing reads excepted.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -70,8 +73,9 @@ struct TShapeStyle {
 // ---- Program-wide values ---------------------------------------------------
 
 // Corner radius divisor of rounded rectangles (4, 3 or 2; set by the main
-// window together with the rasteriser's RoundRectDivisor).
-extern int ShapeRoundRectDivisor;
+// window together with the rasteriser's RoundRectDivisor, while previews of
+// selection files may draw on workers).
+extern std::atomic<int> ShapeRoundRectDivisor;
 // How far one animation step moves the ants (set by the selection control).
 extern int DashStep;
 // Collected points closer than this on both axes are dropped.
@@ -79,7 +83,8 @@ extern int MinPointDistance;
 // Width of ssLineWidth in client pixels (written by the view).
 extern int ScreenLineWidth;
 // Bad selection files show the invalid-data message; cleared while file
-// dialogs and thumbnails preview selection files.
+// dialogs preview selection files (the previews on workers never show it:
+// TShapeManager::QuietFileErrors).
 extern bool ShowFileErrors;
 // Puts the values above back to their start values.
 void ResetShapeSettingsForTesting();
@@ -263,8 +268,11 @@ class TShapeManager {
                   const TRect& Rect) const;
   // True with Shape and Rect set; false for a bad file (the shape is then
   // cleared, Shape and Rect keep their values, and the invalid-data message
-  // shows when ShowFileErrors).
+  // shows when ShowFileErrors and not QuietFileErrors).
   bool LoadFromStream(TStream& Stream, TMyShape& Shape, TRect& Rect);
+  // This manager never shows the file messages: the picture readers set it
+  // for previews and quiet reads, which run on workers.
+  bool QuietFileErrors = false;
   // A file that cannot be opened raises the stream error.
   bool LoadFromFile(const std::filesystem::path& FileName, TMyShape& Shape, TRect& Rect);
 

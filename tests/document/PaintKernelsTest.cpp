@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include "pixel/ColorUtils.h"
+#include "pixel/LayerMerge.h"
+#include "pixel/Pixel24.h"
 #include "pixel/PixelFilters.h"
 #include "platform/core/FoncUtils.h"
 #include "platform/core/Random.h"
@@ -207,6 +211,136 @@ TEST(PaintKernels, SmudgeDragsOnlyWhenMoving) {
   TBitmap none = edge;
   SmudgeStamp(none, nullptr, 20, 10, 8, 0, -3, 0, kAll);
   EXPECT_TRUE(SameBytes(none, edge));
+}
+
+// The smudge rule pixel by pixel, as written: the copy of the shifted box,
+// then each disc pixel moved toward the copy's pixel (clamped) by its
+// falloff weight, colour and alpha alike.
+void PlainSmudge(TBitmap& Dst, TBitmap* Alpha, int X, int Y, int R, int Pressure, int DX, int DY, TRect Clip) {
+  if (Pressure <= 0 || R <= 0) return;
+  Pressure = std::min(Pressure, 100);
+  const TRect box = StampBox(Dst, X, Y, R, Clip);
+  if (box.IsEmpty()) return;
+  const int sx = (DX > 0) - (DX < 0), sy = (DY > 0) - (DY < 0);
+  TRect shifted = box, src, clip;
+  OffsetRect(shifted, sx, sy);
+  IntersectRect(clip, Clip, Rect(0, 0, Dst.Width(), Dst.Height()));
+  if (!IntersectRect(src, shifted, clip)) return;
+  const auto copyOf = [&](const TBitmap& b) {
+    TBitmap t(src.Width(), src.Height(), TPixelFormat::pf24bit);
+    for (int y = 0; y < src.Height(); ++y)
+      std::copy_n(Px(b, src.Left, src.Top + y), size_t(src.Width()) * 3, t.ScanLine(y));
+    return t;
+  };
+  const TBitmap tmp = copyOf(Dst);
+  const TBitmap tmpA = Alpha ? copyOf(*Alpha) : TBitmap{};
+  for (int j = box.Top; j < box.Bottom; ++j)
+    for (int i = box.Left; i < box.Right; ++i) {
+      const int d = IntDistance(X, Y, i, j);
+      if (d >= R) continue;
+      const int w = FalloffWeight(d, R, R / 3, Pressure);
+      const int tx = std::clamp(i + sx - box.Left, 0, src.Width() - 1);
+      const int ty = std::clamp(j + sy - box.Top, 0, src.Height() - 1);
+      for (int c = 0; c < 3; ++c) {
+        uint8_t* p = Dst.ScanLine(j) + 3 * i + c;
+        *p = uint8_t(*p + w * (Px(tmp, tx, ty)[c] - *p) / 100);
+        if (Alpha) {
+          uint8_t* a = Alpha->ScanLine(j) + 3 * i + c;
+          *a = uint8_t(*a + w * (Px(tmpA, tx, ty)[c] - *a) / 100);
+        }
+      }
+    }
+}
+
+// The smudge stamp gives the plain rule's bytes for every step direction,
+// radius, pressure, position (inside, across the edges, outside) and clip,
+// with and without an alpha plane, stamp after stamp on the same picture.
+TEST(PaintKernels, SmudgeStampMatchesThePlainRule) {
+  std::mt19937 rng(61);
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int round = 0; round < 300; ++round) {
+    const int w = pick(1, 90), h = pick(1, 70);
+    TBitmap fast = Noise(w, h, unsigned(round)), plain = fast;
+    TBitmap fastA = Noise(w, h, unsigned(round) + 1000), plainA = fastA;
+    const bool withAlpha = round % 3 != 0;
+    const TRect clip = round % 4 == 0 ? Rect(pick(-5, w / 2), pick(-5, h / 2), pick(w / 2, w + 5), pick(h / 2, h + 5))
+                                      : kAll;
+    const int R = round % 7 == 0 ? pick(1, 3) : pick(1, 60);
+    const int pressure = std::array{0, 1, 37, 99, 100, 160}[size_t(round % 6)];
+    for (int stamp = 0; stamp < 4; ++stamp) {
+      const int X = pick(-R, w + R), Y = pick(-R, h + R), DX = pick(-3, 3), DY = pick(-3, 3);
+      SCOPED_TRACE(testing::Message() << "round " << round << " stamp " << stamp << " R " << R << " at " << X
+                                      << "," << Y << " step " << DX << "," << DY << " pressure " << pressure);
+      SmudgeStamp(fast, withAlpha ? &fastA : nullptr, X, Y, R, pressure, DX, DY, clip);
+      PlainSmudge(plain, withAlpha ? &plainA : nullptr, X, Y, R, pressure, DX, DY, clip);
+      ASSERT_TRUE(SameBytes(fast, plain));
+      ASSERT_TRUE(SameBytes(fastA, plainA));
+    }
+  }
+}
+
+// The clone rule pixel by pixel, as written: each disc pixel whose source
+// pixel lies inside the source takes it with the falloff weight in 1/255,
+// scaled by the source mask's opacity or zero on the key colour, merged
+// through the layer's alpha when it has one.
+void PlainClone(const TBitmap& Src, const TBitmap* SrcMask, TBitmap& Dst, TBitmap* Alpha, int X, int Y, int R,
+                int DX, int DY, int Pressure, TRect Clip, bool Precise) {
+  if (Pressure <= 0 || R <= 0) return;
+  const TRect box = StampBox(Dst, X, Y, R, Clip);
+  const bool maskMode = SrcMask && !SrcMask->Empty();
+  const bool keyMode = !maskMode && Src.Transparent();
+  const TPixel24 key = ColorToPixel24(Src.TransparentColor());
+  const int t0 = std::min(Pressure, 100) * 255 / 100;
+  for (int j = box.Top; j < box.Bottom; ++j)
+    for (int i = box.Left; i < box.Right; ++i) {
+      const int si = i + DX, sj = j + DY, d = IntDistance(X, Y, i, j);
+      if (si < 0 || sj < 0 || si >= Src.Width() || sj >= Src.Height() || d >= R) continue;
+      int t = FalloffWeight(d, R, Precise ? R : R / 3, t0);
+      const TPixel24 c = reinterpret_cast<const TPixel24*>(Src.ScanLine(sj))[si];
+      if (maskMode) t = t * (255 - Px(*SrcMask, si, sj)[0]) / 255;
+      else if (keyMode && c == key) t = 0;
+      TPixel24& p = reinterpret_cast<TPixel24*>(Dst.ScanLine(j))[i];
+      if (Alpha) MergePixelIntoMaskedLayer(p, Alpha->ScanLine(j) + 3 * i, t, c);
+      else if (t > 0) BlendPixelWeight(p, t, c);
+    }
+}
+
+// The clone stamp gives the plain rule's bytes with and without a source
+// mask, a key colour or a layer alpha, for offsets that reach past every
+// edge of the source, any clip, pressure and "Précis".
+TEST(PaintKernels, CloneStampMatchesThePlainRule) {
+  std::mt19937 rng(62);
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int round = 0; round < 300; ++round) {
+    const int w = pick(1, 80), h = pick(1, 60), sw = pick(1, 80), sh = pick(1, 60);
+    TBitmap src = Noise(sw, sh, unsigned(round) + 7);
+    // Quantised so the key colour really occurs.
+    if (round % 3 == 2) {
+      for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw * 3; ++x) src.ScanLine(y)[x] = src.ScanLine(y)[x] & 0x80 ? 255 : 0;
+      src.SetTransparentColor(clRed);
+      src.SetTransparent(true);
+    }
+    const TBitmap srcMask = Noise(sw, sh, unsigned(round) + 2000);
+    const bool withMask = round % 3 == 1, withAlpha = round % 2 == 0, precise = round % 5 == 0;
+    TBitmap fast = Noise(w, h, unsigned(round)), plain = fast;
+    TBitmap fastA = Noise(w, h, unsigned(round) + 1000), plainA = fastA;
+    const TRect clip = round % 4 == 0 ? Rect(pick(-5, w / 2), pick(-5, h / 2), pick(w / 2, w + 5), pick(h / 2, h + 5))
+                                      : kAll;
+    const int R = pick(1, 50);
+    const int pressure = std::array{0, 1, 37, 99, 100, 160}[size_t(round % 6)];
+    for (int stamp = 0; stamp < 3; ++stamp) {
+      const int X = pick(-R, w + R), Y = pick(-R, h + R), DX = pick(-w - 20, sw + 20), DY = pick(-h - 20, sh + 20);
+      SCOPED_TRACE(testing::Message() << "round " << round << " stamp " << stamp << " R " << R << " at " << X
+                                      << "," << Y << " offset " << DX << "," << DY);
+      CloneStamp(src, withMask ? &srcMask : nullptr, fast, withAlpha ? &fastA : nullptr, X, Y, R, DX, DY, pressure,
+                 clip, precise);
+      PlainClone(src, withMask ? &srcMask : nullptr, plain, withAlpha ? &plainA : nullptr, X, Y, R, DX, DY, pressure,
+                 clip, precise);
+      ASSERT_TRUE(SameBytes(fast, plain));
+      ASSERT_TRUE(SameBytes(fastA, plainA));
+    }
+  }
 }
 
 TEST(PaintKernels, AirbrushDispersion) {
