@@ -1,5 +1,6 @@
 // Confining a filter to an elliptic selection on a 6000 x 4000 layer, for
-// each edge (hard, feathered, antialiased), the feathered mask alone,
+// each edge (hard, feathered, antialiased), the feathered mask alone (what
+// its other callers build; the feathered confining works tile by tile),
 // tracing a document-size mask into the selection, and beside them the
 // Gaussian blur of radius 2 on the same layer that confining should cost
 // well under. Runs on Qt's offscreen platform; sorts after bench_view.cpp,

@@ -4,8 +4,10 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
+#include "pixel/BlendRows.h"
 #include "pixel/ColorUtils.h"
 #include "pixel/Gray.h"
 #include "pixel/InstructionSet.h"
@@ -74,20 +76,32 @@ TTable MakeTable(F f) {
   return t;
 }
 
+}  // namespace
+
+void MapBytes(uint8_t* P, size_t N, const uint8_t* Table) noexcept {
+  // A local copy: a byte stored through P cannot change it, so its address
+  // stays in a register rather than being reloaded for every byte.
+  uint8_t t[256];
+  std::memcpy(t, Table, sizeof t);
+  for (size_t i = 0; i < N; ++i) P[i] = t[P[i]];
+}
+
+namespace {
+
 void ApplyTable(TBitmap& Bitmap, const TRect& Rect, const TTable& t) {
-  ForEachRow(Bitmap, Rect, [&](uint8_t* p, int n) {
-    for (int i = 0, e = 3 * n; i < e; ++i) p[i] = t[p[i]];
-  });
+  ForEachRow(Bitmap, Rect, [&](uint8_t* p, int n) { MapBytes(p, size_t(3) * size_t(n), t.data()); });
 }
 
 // One table per channel: blue, green, red.
 struct TChannelTables {
   TTable B, G, R;
   void Apply(uint8_t* p, int n) const {
+    // Local copies, as in MapBytes.
+    const TTable b = B, g = G, r = R;
     for (int i = 0; i < n; ++i, p += 3) {
-      p[0] = B[p[0]];
-      p[1] = G[p[1]];
-      p[2] = R[p[2]];
+      p[0] = b[p[0]];
+      p[1] = g[p[1]];
+      p[2] = r[p[2]];
     }
   }
 };
@@ -396,7 +410,21 @@ void PosterizeRect24(TBitmap& Bitmap, int Step, TRect Rect) {
 
 void BlendRectWithColor24(TBitmap& Bitmap, TColor Color, int Percent, TRect Rect) {
   if (Percent == 0 || !Clip24(Bitmap, Rect)) return;
-  ApplyTables(Bitmap, Rect, BlendTables(Color, Percent));
+  if (Percent < 0) {
+    ApplyTables(Bitmap, Rect, BlendTables(Color, Percent));
+    return;
+  }
+  // Toward the colour, v + Percent x (c - v) div 100 stays within the
+  // bytes: the vector mix with a row of the colour gives the tables' bytes.
+  Percent = std::min(Percent, 100);
+  const TPixel24 c = ColorToPixel24(Color);
+  constexpr int kBlock = 256;
+  uint8_t colour[3 * kBlock];
+  for (int i = 0; i < kBlock; ++i) colour[3 * i] = c.B, colour[3 * i + 1] = c.G, colour[3 * i + 2] = c.R;
+  ForEachRow(Bitmap, Rect, [&](uint8_t* p, int n) {
+    for (int i = 0; i < n; i += kBlock)
+      blend_rows::MixRow100(p + 3 * size_t(i), colour, Percent, 3 * std::min(kBlock, n - i));
+  });
 }
 
 void InvertRect24(TBitmap& Bitmap, TRect Rect) {

@@ -11,11 +11,15 @@
 // (they are steps of larger operations that count their own passes).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/core/Types.h"
 
 class TBitmap;
+
+// P[i] := Table[P[i]] for N bytes (Table: 256 entries).
+void MapBytes(uint8_t* P, size_t N, const uint8_t* Table) noexcept;
 
 // Percent < 0: v + Percent x v div 100; otherwise v + Percent x (255 - v)
 // div 100. Nothing when Percent = 0.

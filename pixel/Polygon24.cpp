@@ -99,6 +99,7 @@ struct TFillTable {
   int64_t FirstRow = 0, LastRow = 0;
   int64_t ColLo = 0, ColHi = 0;
   std::vector<TFillEdge> Edges;
+  int64_t LongestEdge = 0;  // the most rows an edge records, less one
   std::vector<TVertexCrossing> Vertices;
   std::vector<THorizontalRun> Runs;
 
@@ -229,6 +230,8 @@ struct TFillJob {
   int64_t C0;          // pixel column of counter 0
   int64_t Counters;
   std::vector<int> Percent;  // blend percent by counter value, up to S^2
+  int64_t RowEnd = 0;        // one past the last pixel row
+  TPoint Origin{};           // the pixel of the shape at the bitmap's (0, 0)
 };
 
 struct TInterval {
@@ -256,11 +259,15 @@ void RenderBand(const TFillJob& J, int RowBegin, int RowEnd) {
   if (iFirst > iLast) return;
   const int64_t bandLo = T.FirstRow + iFirst, bandHi = T.FirstRow + iLast;
 
-  // Edges of the band, in order of their first row.
+  // Edges of the band, in order of their first row; those starting more
+  // than the longest edge above the band cannot reach it.
   std::vector<const TFillEdge*> pending;
-  for (const TFillEdge& e : T.Edges) {
-    if (e.RowLo > bandHi) break;
-    if (e.RowHi >= bandLo) pending.push_back(&e);
+  const int64_t reachable = bandLo - T.LongestEdge;
+  for (auto e = std::lower_bound(T.Edges.begin(), T.Edges.end(), reachable,
+                                 [](const TFillEdge& a, int64_t r) { return a.RowLo < r; });
+       e != T.Edges.end(); ++e) {
+    if (e->RowLo > bandHi) break;
+    if (e->RowHi >= bandLo) pending.push_back(&*e);
   }
   size_t nextPending = 0;
   std::vector<const TFillEdge*> live;
@@ -331,19 +338,20 @@ void RenderBand(const TFillJob& J, int RowBegin, int RowEnd) {
         }
       }
     }
-    TPixel24* row = Row(*J.Bitmap, y);
+    TPixel24* row = Row(*J.Bitmap, y - J.Origin.Y);
+    const int64_t c0 = J.C0 - J.Origin.X;
     cover.Flush([&](int64_t k, int64_t v) {
-      BlendPixelPercent(row[J.C0 + k], v >= s2 ? full : J.Percent[size_t(v)], J.Color);
+      BlendPixelPercent(row[c0 + k], v >= s2 ? full : J.Percent[size_t(v)], J.Color);
     });
   }
 }
 
 using TContourList = std::vector<std::span<const TFloatPoint>>;
 
-void FillContours(TBitmap& Bitmap, const TContourList& Contours, TColor Color, bool Winding,
-                  bool Antialiased, int Opacity, const TRect& ClipRect) {
-  TRect clip;
-  if (Opacity <= 0 || !ClipTo(Bitmap, ClipRect, clip)) return;
+// The edge table and the job of a fill within Clip (ClipTo's rectangle);
+// false when it draws nothing. The job's bitmap is the caller's to set.
+bool PrepareFill(const TContourList& Contours, TColor Color, bool Winding, bool Antialiased,
+                 int Opacity, TRect clip, TFillTable& table, TFillJob& job) {
   clip.Right -= 1;
   clip.Bottom -= 1;  // all four bounds inclusive from here
 
@@ -355,13 +363,13 @@ void FillContours(TBitmap& Bitmap, const TContourList& Contours, TColor Color, b
       maxX = std::max(maxX, p.X);
       maxY = std::max(maxY, p.Y);
     }
-  if (clip.Bottom < minY || clip.Top > maxY || clip.Right < minX || clip.Left > maxX) return;
+  if (clip.Bottom < minY || clip.Top > maxY || clip.Right < minX || clip.Left > maxX) return false;
   const double x0 = std::clamp<double>(minX, clip.Left, clip.Right);
   const double x1 = std::clamp<double>(maxX, clip.Left, clip.Right);
   const double y0 = std::clamp<double>(minY, clip.Top, clip.Bottom);
   const double y1 = std::clamp<double>(maxY, clip.Top, clip.Bottom);
 
-  TFillTable table;
+  table = TFillTable{};
   const int S = Antialiased ? PolygonSuperSampling : 1;
   table.S = S;
   table.FirstRow = Round(S * y0);
@@ -369,17 +377,17 @@ void FillContours(TBitmap& Bitmap, const TContourList& Contours, TColor Color, b
   table.ColLo = Round(S * x0);
   table.ColHi = Round(S * x1) + S - 1;
   for (const auto& c : Contours) AddContourToTable(table, c);
-  if (table.Edges.empty()) return;
+  if (table.Edges.empty()) return false;
   std::sort(table.Edges.begin(), table.Edges.end(),
             [](const TFillEdge& a, const TFillEdge& b) { return a.RowLo < b.RowLo; });
+  for (const TFillEdge& e : table.Edges)
+    table.LongestEdge = std::max(table.LongestEdge, e.RowHi - e.RowLo);
   std::sort(table.Vertices.begin(), table.Vertices.end(),
             [](const TVertexCrossing& a, const TVertexCrossing& b) { return a.Row < b.Row; });
   std::sort(table.Runs.begin(), table.Runs.end(),
             [](const THorizontalRun& a, const THorizontalRun& b) { return a.Row < b.Row; });
 
-  TFillJob job;
   job.Table = &table;
-  job.Bitmap = &Bitmap;
   job.Color = ColorToPixel24(Color);
   job.Winding = Winding;
   // Sub-row FirstRow = Round(S Y0) lies in pixel row FirstRow div S, at
@@ -397,9 +405,37 @@ void FillContours(TBitmap& Bitmap, const TContourList& Contours, TColor Color, b
     job.Percent[size_t(v)] = RoundToInt(Opacity * std::min(1.0, double(v) / double(s2)));
 
   const int64_t count = table.LastRow - table.FirstRow + 1;
-  const int64_t lastRow = job.R0 + (job.Phase0 + count - 1) / S;
-  ParallelRows(static_cast<int>(job.R0), static_cast<int>(lastRow) + 1, 16,
+  job.RowEnd = job.R0 + (job.Phase0 + count - 1) / S + 1;
+  return true;
+}
+
+void FillContours(TBitmap& Bitmap, const TContourList& Contours, TColor Color, bool Winding,
+                  bool Antialiased, int Opacity, const TRect& ClipRect) {
+  TRect clip;
+  if (Opacity <= 0 || !ClipTo(Bitmap, ClipRect, clip)) return;
+  TFillTable table;
+  TFillJob job;
+  if (!PrepareFill(Contours, Color, Winding, Antialiased, Opacity, clip, table, job)) return;
+  job.Bitmap = &Bitmap;
+  ParallelRows(static_cast<int>(job.R0), static_cast<int>(job.RowEnd), 16,
                [&job](int yBegin, int yEnd) { RenderBand(job, yBegin, yEnd); });
+}
+
+// The rows and columns of Window of a prepared fill, into a bitmap whose
+// (0, 0) is the fill's pixel Origin: the same crossings and spans, only the
+// counters of the window's columns kept.
+void RenderFillWindow(const TFillJob& Whole, TBitmap& Bitmap, const TRect& Window, TPoint Origin) {
+  const int64_t c0 = std::max<int64_t>(Whole.C0, Window.Left);
+  const int64_t c1 = std::min<int64_t>(Whole.C0 + Whole.Counters, Window.Right);
+  const int64_t y0 = std::max<int64_t>(Whole.R0, Window.Top);
+  const int64_t y1 = std::min<int64_t>(Whole.RowEnd, Window.Bottom);
+  if (c0 >= c1 || y0 >= y1) return;
+  TFillJob job = Whole;
+  job.Bitmap = &Bitmap;
+  job.C0 = c0;
+  job.Counters = c1 - c0;
+  job.Origin = Origin;
+  RenderBand(job, int(y0), int(y1));
 }
 
 // Fills the contours without their non-finite points, which would
@@ -432,10 +468,11 @@ void FillFinite(TBitmap& Bitmap, const TContourList& Contours, TColor Color, boo
 // (DX, DY) / L; Gate(i) says whether point i is drawn.
 template <class G>
 void SplatPoints(TBitmap& Bitmap, const TRect& Clip, TPixel24 C, int Opacity, double X1, double Y1,
-                 double DX, double DY, double L, int64_t First, int64_t Last, G&& Gate) {
+                 double DX, double DY, double L, int64_t First, int64_t Last, G&& Gate,
+                 TPoint Origin = {}) {
   auto blend = [&](int64_t x, int64_t y, int pct) {
     if (pct <= 0 || x < Clip.Left || x >= Clip.Right || y < Clip.Top || y >= Clip.Bottom) return;
-    BlendPixelPercent(Row(Bitmap, y)[x], pct, C);
+    BlendPixelPercent(Row(Bitmap, y - Origin.Y)[x - Origin.X], pct, C);
   };
   for (int64_t i = First; i <= Last; ++i) {
     if (!Gate(i)) continue;
@@ -541,17 +578,22 @@ void FillPolyPolygon(TBitmap& Bitmap, const TPolyPoints& Contours, TColor Color,
              Opacity, ClipRect);
 }
 
-void DrawPixelLine(TBitmap& Bitmap, int X1, int Y1, int X2, int Y2, TColor Color, bool IncludeEnd,
-                   int Opacity, const TRect& ClipRect) {
+namespace {
+
+// DrawPixelLine into a bitmap whose pixel (0, 0) is the line's pixel Origin,
+// clipped to Clip (in the line's pixels) and to that bitmap.
+void PixelLineAt(TBitmap& Bitmap, int X1, int Y1, int X2, int Y2, TColor Color, bool IncludeEnd,
+                 int Opacity, const TRect& Clip, TPoint Origin) {
   TRect clip;
-  if (Opacity <= 0 || !ClipTo(Bitmap, ClipRect, clip)) return;
+  const TRect area{Origin.X, Origin.Y, Origin.X + Bitmap.Width(), Origin.Y + Bitmap.Height()};
+  if (Opacity <= 0 || !Is24(Bitmap) || !IntersectRect(clip, NormalizeRect(Clip), area)) return;
   if ((X1 < clip.Left && X2 < clip.Left) || (X1 >= clip.Right && X2 >= clip.Right) ||
       (Y1 < clip.Top && Y2 < clip.Top) || (Y1 >= clip.Bottom && Y2 >= clip.Bottom))
     return;
   const TPixel24 c = ColorToPixel24(Color);
   auto plot = [&](int64_t x, int64_t y) {
     if (x < clip.Left || x >= clip.Right || y < clip.Top || y >= clip.Bottom) return;
-    BlendPixelPercent(Row(Bitmap, y)[x], Opacity, c);
+    BlendPixelPercent(Row(Bitmap, y - Origin.Y)[x - Origin.X], Opacity, c);
   };
   const int64_t dx = int64_t(X2) - X1, dy = int64_t(Y2) - Y1;
   const int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
@@ -606,6 +648,13 @@ void DrawPixelLine(TBitmap& Bitmap, int X1, int Y1, int X2, int Y2, TColor Color
     }
   }
   if (IncludeEnd) plot(X2, Y2);
+}
+
+}  // namespace
+
+void DrawPixelLine(TBitmap& Bitmap, int X1, int Y1, int X2, int Y2, TColor Color, bool IncludeEnd,
+                   int Opacity, const TRect& ClipRect) {
+  PixelLineAt(Bitmap, X1, Y1, X2, Y2, Color, IncludeEnd, Opacity, ClipRect, TPoint{});
 }
 
 void DrawThinLine(TBitmap& Bitmap, TColor Color, bool IncludeEnd, double X1, double Y1, double X2,
@@ -967,5 +1016,161 @@ void TPolygon24::AddBezier(std::span<const TFloatPoint> Points) {
         last = p;
       }
     }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Windows of a polygon's drawing
+
+namespace {
+constexpr int kWindowCell = 64;  // pixels per side of the outline's index cells
+// Beyond this many cell entries the outline is not indexed: every window
+// then looks at every segment.
+constexpr size_t kMaxCellEntries = size_t(1) << 23;
+}  // namespace
+
+struct TPolygonWindows::TData {
+  // The fill: its table and job, prepared for the whole bitmap.
+  bool HasFill = false;
+  TFillTable Table;
+  TFillJob Job;
+  // The outline: its segments in drawing order, and per cell of the whole
+  // bitmap the segments that may touch it.
+  bool HasEdges = false;
+  bool Antialiased = true;
+  TColor EdgeColor = clNone;
+  int EdgeOpacity = 100;
+  TRect EdgeClip{};  // the whole drawing's clip of the outline
+  std::vector<std::pair<TFloatPoint, TFloatPoint>> Segments;
+  int Cols = 0, Rows = 0;
+  bool Indexed = false;
+  std::vector<std::vector<uint32_t>> Cells;
+  std::vector<uint32_t> Everywhere;  // segments no cell can hold
+};
+
+TPolygonWindows::TPolygonWindows(const TPolygon24& Polygon, TColor FillColor, TColor EdgeColor,
+                                 int Width, int Height)
+    : data_(std::make_unique<TData>()) {
+  TData& d = *data_;
+  if (Width <= 0 || Height <= 0) return;
+  const TRect whole{0, 0, Width, Height};
+  const TPolyPoints& contours = Polygon.Points();
+  // Fill: FillPolyPolygon through FillFinite.
+  TRect clip;
+  if (FillColor != clNone && Polygon.FillOpacity > 0 && !contours.empty() &&
+      IntersectRect(clip, NormalizeRect(Polygon.ClipRect), whole)) {
+    TPolyPoints cleaned;
+    for (const TFloatPointArray& c : contours) {
+      TFloatPointArray& k = cleaned.emplace_back();
+      for (const TFloatPoint& p : c)
+        if (IsFinite(p)) k.push_back(p);
+    }
+    d.HasFill = PrepareFill(TContourList(cleaned.begin(), cleaned.end()), FillColor, Polygon.Winding,
+                            Polygon.Antialiased, Polygon.FillOpacity, clip, d.Table, d.Job);
+    d.Job.Table = &d.Table;
+  }
+  // Outline: DrawPolyPolyline's segments, each contour closed when Closed.
+  if (EdgeColor == clNone || Polygon.EdgeOpacity <= 0 ||
+      !IntersectRect(d.EdgeClip, NormalizeRect(Polygon.ClipRect), whole))
+    return;
+  d.HasEdges = true;
+  d.Antialiased = Polygon.Antialiased;
+  d.EdgeColor = EdgeColor;
+  d.EdgeOpacity = Polygon.EdgeOpacity;
+  for (const TFloatPointArray& c : contours) {
+    if (c.size() < 2) continue;
+    for (size_t i = 0; i + 1 < c.size(); ++i) d.Segments.push_back({c[i], c[i + 1]});
+    if (Polygon.Closed) d.Segments.push_back({c.back(), c.front()});
+  }
+  // Each segment goes to the cells its box, two pixels wider on every side,
+  // meets: its points (or its rounded ends) touch nothing beyond.
+  d.Cols = (Width + kWindowCell - 1) / kWindowCell;
+  d.Rows = (Height + kWindowCell - 1) / kWindowCell;
+  d.Cells.resize(size_t(d.Cols) * size_t(d.Rows));
+  size_t entries = 0;
+  auto cell = [](double v, int count) {
+    return int(std::clamp(std::floor(v / kWindowCell), 0.0, double(count - 1)));
+  };
+  d.Indexed = true;
+  for (size_t i = 0; i < d.Segments.size() && d.Indexed; ++i) {
+    const auto [a, b] = d.Segments[i];
+    if (!IsFinite(a) || !IsFinite(b)) {
+      d.Everywhere.push_back(uint32_t(i));
+      continue;
+    }
+    const double x0 = std::min(a.X, b.X) - 2, x1 = std::max(a.X, b.X) + 2;
+    const double y0 = std::min(a.Y, b.Y) - 2, y1 = std::max(a.Y, b.Y) + 2;
+    if (x1 < 0 || y1 < 0 || x0 >= Width || y0 >= Height) continue;
+    const int c0 = cell(x0, d.Cols), c1 = cell(x1, d.Cols);
+    const int r0 = cell(y0, d.Rows), r1 = cell(y1, d.Rows);
+    entries += size_t(c1 - c0 + 1) * size_t(r1 - r0 + 1);
+    if (entries > kMaxCellEntries) {
+      d.Indexed = false;
+      break;
+    }
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c) d.Cells[size_t(r) * d.Cols + c].push_back(uint32_t(i));
+  }
+  if (!d.Indexed) {
+    d.Cells.clear();
+    d.Everywhere.clear();
+  }
+}
+
+TPolygonWindows::~TPolygonWindows() = default;
+TPolygonWindows::TPolygonWindows(TPolygonWindows&&) noexcept = default;
+TPolygonWindows& TPolygonWindows::operator=(TPolygonWindows&&) noexcept = default;
+
+void TPolygonWindows::Draw(TBitmap& Bitmap, TRect Window, TPoint Origin) const {
+  const TData& d = *data_;
+  TRect w;
+  const TRect area{Origin.X, Origin.Y, Origin.X + Bitmap.Width(), Origin.Y + Bitmap.Height()};
+  if (!Is24(Bitmap) || !IntersectRect(w, NormalizeRect(Window), area)) return;
+  if (d.HasFill) RenderFillWindow(d.Job, Bitmap, w, Origin);
+  if (!d.HasEdges) return;
+  TRect clip;
+  if (!IntersectRect(clip, w, d.EdgeClip)) return;
+  // The segments that may touch the window, in drawing order.
+  std::vector<uint32_t> ids;
+  if (d.Indexed) {
+    const int c0 = std::min(clip.Left / kWindowCell, d.Cols - 1);
+    const int c1 = std::min((clip.Right - 1) / kWindowCell, d.Cols - 1);
+    const int r0 = std::min(clip.Top / kWindowCell, d.Rows - 1);
+    const int r1 = std::min((clip.Bottom - 1) / kWindowCell, d.Rows - 1);
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c) {
+        const std::vector<uint32_t>& in = d.Cells[size_t(r) * d.Cols + c];
+        ids.insert(ids.end(), in.begin(), in.end());
+      }
+    ids.insert(ids.end(), d.Everywhere.begin(), d.Everywhere.end());
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  } else {
+    ids.resize(d.Segments.size());
+    for (size_t i = 0; i < ids.size(); ++i) ids[i] = uint32_t(i);
+  }
+  const TPixel24 colour = ColorToPixel24(d.EdgeColor);
+  for (const uint32_t i : ids) {
+    const auto [a, b] = d.Segments[i];
+    if (!d.Antialiased) {
+      PixelLineAt(Bitmap, RoundToInt(a.X), RoundToInt(a.Y), RoundToInt(b.X), RoundToInt(b.Y),
+                  d.EdgeColor, false, d.EdgeOpacity, clip, Origin);
+      continue;
+    }
+    // DrawThinLine as the whole drawing runs it (its clip decides whether
+    // the line is drawn at all), splatting only the points that can touch
+    // the window.
+    const TRect& whole = d.EdgeClip;
+    if ((a.X < whole.Left && b.X < whole.Left) || (a.X >= whole.Right && b.X >= whole.Right) ||
+        (a.Y < whole.Top && b.Y < whole.Top) || (a.Y >= whole.Bottom && b.Y >= whole.Bottom))
+      continue;
+    const double L = std::hypot(b.X - a.X, b.Y - a.Y);
+    if (!std::isfinite(L)) continue;
+    const int64_t n = Round(L) - 1;
+    if (n <= 0) continue;
+    int64_t first, last;
+    if (!TouchingRange(clip, a.X, a.Y, b.X - a.X, b.Y - a.Y, L, n, first, last)) continue;
+    SplatPoints(Bitmap, clip, colour, d.EdgeOpacity, a.X, a.Y, b.X - a.X, b.Y - a.Y, L, first, last,
+                [](int64_t) { return true; }, Origin);
   }
 }

@@ -30,6 +30,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -160,6 +161,29 @@ class TPolygon24 {
   TFloatPointArray& LastContour();
   TPolyPoints points_;
   TPolyPoints normals_;
+};
+
+// A polygon's Fill and then DrawEdges over a bitmap of Width x Height,
+// prepared once and drawn a window at a time: each window gets exactly the
+// bytes the whole drawing gives it, for the work of the window. The
+// polygon's points, flags, clip and opacities are taken at construction.
+// Draw may be called from several threads at once.
+class TPolygonWindows {
+ public:
+  TPolygonWindows(const TPolygon24& Polygon, TColor FillColor, TColor EdgeColor, int Width,
+                  int Height);
+  ~TPolygonWindows();
+  TPolygonWindows(TPolygonWindows&&) noexcept;
+  TPolygonWindows& operator=(TPolygonWindows&&) noexcept;
+
+  // The part Window (in the whole bitmap's pixels) of the drawing into
+  // Bitmap, whose pixel (0, 0) stands for the whole bitmap's pixel Origin;
+  // nothing outside Window is written.
+  void Draw(TBitmap& Bitmap, TRect Window, TPoint Origin) const;
+
+ private:
+  struct TData;
+  std::unique_ptr<TData> data_;
 };
 
 // Fills one contour of at least 3 points.

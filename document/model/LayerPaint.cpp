@@ -296,8 +296,7 @@ void ApplyAdjustment(TBitmap& Bitmap, const TLayerAdjustment& Adjustment, int Op
   const size_t bytes = size_t(Rect.Width()) * 3;
   ParallelRows(Rect.Top, Rect.Bottom, RowsPerBand(Rect.Width()), [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
-      uint8_t* p = Bitmap.ScanLine(y) + 3 * int64_t(Rect.Left);
-      for (size_t i = 0; i < bytes; ++i) p[i] = table[p[i]];
+      MapBytes(Bitmap.ScanLine(y) + 3 * int64_t(Rect.Left), bytes, table);
     }
   });
 }

@@ -1,7 +1,9 @@
 #include "document/selection/SelMask.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -312,6 +314,289 @@ std::unique_ptr<TBitmap> RestoreMask(TRestoreEdge Edge) {
   return mask;
 }
 
+// ---- Feathered confining, tile by tile ----
+//
+// RestoreMask(Feathered) draws the shape, shrunk by FeatherWidth (grown when
+// inverted), on a layer-size mask and blurs it within the band around the
+// edge. Confining needs that mask only where it is neither 0 nor 255, a
+// thin band of a photo: the shape is described once, every tile of the
+// undo region is classified from the geometry, and only the tiles whose
+// surroundings the edge crosses draw and blur their part of the mask, into
+// a small buffer of their own. The drawing and the blur see there exactly
+// what they see in the whole mask, so the bytes are the same.
+
+constexpr int ConfineTileSize = 64;
+// Edge tiles next to each other in a row are drawn together, this many at
+// most (the buffer's width).
+constexpr int ConfineTileRun = 8;
+// How far from a polygon's edges its fill and outline may still touch a
+// pixel: the fill covers one pixel past its right crossings and counts the
+// lower vertices at the bottom of their row, the outline's points splat on
+// the pixels right of and below them.
+constexpr int PolygonTouchMargin = 3;
+
+struct TFeatheredEdge {
+  int Width = 0, Height = 0;  // the mask's size: the active layer's
+  TColor Back = clBlack, Fore = clWhite;
+  uint8_t BackByte = 0;
+  bool HasShape = false;
+  bool IsRect = false;
+  TRect Shape;         // ssRect: the pixels filled, Shape.Left .. Shape.Right - 1
+  TPolygon24 Polygon;  // every other kind: filled, then outlined
+  std::optional<TPolygonWindows> Drawing;  // the polygon's, prepared for the tiles
+  TRect Blur;          // the blur's rectangle, clipped to the mask; empty: none
+  int Reach = 0;       // the blur's kernel half-width
+};
+
+// The feathered restore mask RestoreMask(Feathered) would build; false
+// without an active document, and for ssPolygon and ssBitmap, whose
+// feathered edge is FeatheredPointSelectionMask (the shape grown first).
+bool DescribeFeatheredEdge(TFeatheredEdge& E) {
+  TSelectionControl* sel = ActiveSel();
+  TMyImageLayered* view = ActiveView();
+  TBitmap* layer = ActiveLayer();
+  TShapeSource S;
+  if (!sel || !view || !layer || !SelectionShape(S)) return false;
+  if (S.Kind == ssPolygon || S.Kind == ssBitmap) return false;
+  const bool inv = sel->Inverted();
+  E.Width = layer->Width();
+  E.Height = layer->Height();
+  E.Back = inv ? clWhite : clBlack;
+  E.Fore = inv ? clBlack : clWhite;
+  E.BackByte = inv ? 255 : 0;
+  TRect P = view->Document().DocumentToLayerRect(sel->SelRect());
+  P = Inflated(P, inv ? FeatherWidth : -FeatherWidth);
+  if (!P.IsEmpty()) {
+    if (S.Kind == ssRect) {
+      E.IsRect = E.HasShape = true;
+      E.Shape = P;
+    } else {
+      E.HasShape = ShapePolygon(S, P, E.Polygon);
+      for (const TFloatPointArray& c : E.Polygon.Points())
+        for (const TFloatPoint& p : c)
+          if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return false;
+      if (E.HasShape) E.Drawing.emplace(E.Polygon, E.Fore, E.Fore, E.Width, E.Height);
+    }
+  }
+  E.Blur = Inflated(P, FeatherWidth);
+  if (!ClipRectToGraphic(E.Blur, *layer)) E.Blur = TRect{};
+  TGaussianKernel scratch;
+  E.Reach = GaussianKernelFor(FeatherRadius, scratch).Size;
+  return true;
+}
+
+// Which tiles of the grid can be told from the geometry: Flat (the mask is
+// one value on the tile) or Edge (drawn and blurred).
+class TConfineTiles {
+ public:
+  TConfineTiles(const TFeatheredEdge& E, TRect Work) : e_(E) {
+    c0_ = Work.Left / ConfineTileSize;
+    r0_ = Work.Top / ConfineTileSize;
+    cols_ = (Work.Right + ConfineTileSize - 1) / ConfineTileSize - c0_;
+    rows_ = (Work.Bottom + ConfineTileSize - 1) / ConfineTileSize - r0_;
+    edge_.assign(size_t(cols_) * size_t(rows_), 0);
+    if (E.HasShape && !E.IsRect) MarkPolygonEdges();
+  }
+  int Cols() const { return cols_; }
+  int Rows() const { return rows_; }
+  TRect Tile(int C, int R) const {
+    const int x = (c0_ + C) * ConfineTileSize, y = (r0_ + R) * ConfineTileSize;
+    return {x, y, x + ConfineTileSize, y + ConfineTileSize};
+  }
+  // The mask over everything the weights of Tile depend on: its pixels, and
+  // where it meets the blur's rectangle, the kernel's reach around them.
+  TRect Zone(TRect Tile) const {
+    TRect z = Inflated(Tile, e_.Reach);
+    if (!IntersectRect(z, z, TRect{0, 0, e_.Width, e_.Height})) return TRect{};
+    return z;
+  }
+  // -1: the tile must be drawn; else the mask's one value on the tile's
+  // zone (and so, blurred or not, on the tile). Parity: the polygon's
+  // crossings of the tile row's middle line, sorted (RowCrossings).
+  int FlatValue(int C, int R, TRect Tile, const std::vector<double>& Parity) const {
+    const uint8_t fore = uint8_t(255 - e_.BackByte);
+    if (!e_.HasShape) return e_.BackByte;
+    const TRect z = Zone(Tile);
+    if (e_.IsRect) {
+      TRect common;
+      if (!IntersectRect(common, z, e_.Shape)) return e_.BackByte;
+      return common == z ? fore : -1;
+    }
+    if (edge_[size_t(R) * cols_ + C]) return -1;
+    const double x = 0.5 * (double(Tile.Left) + double(Tile.Right));
+    const size_t left = size_t(std::lower_bound(Parity.begin(), Parity.end(), x) - Parity.begin());
+    return left % 2 ? fore : e_.BackByte;
+  }
+  // The x of every crossing of the polygon's filled contours with the line
+  // through the middle of tile row R, sorted; only the tiles no edge comes
+  // near read them.
+  std::vector<double> RowCrossings(int R) const {
+    std::vector<double> xs;
+    if (!e_.HasShape || e_.IsRect) return xs;
+    const TRect t = Tile(0, R);
+    const double y = 0.5 * (double(t.Top) + double(t.Bottom)) + 0.25;
+    for (const TFloatPointArray& c : e_.Polygon.Points()) {
+      if (c.size() < 3) continue;  // the fill leaves them out
+      for (size_t i = 0; i < c.size(); ++i) {
+        const TFloatPoint a = c[i], b = c[i + 1 == c.size() ? 0 : i + 1];
+        if ((a.Y <= y) == (b.Y <= y)) continue;
+        xs.push_back(a.X + (y - a.Y) * (b.X - a.X) / (b.Y - a.Y));
+      }
+    }
+    std::sort(xs.begin(), xs.end());
+    return xs;
+  }
+
+ private:
+  // Every tile whose zone comes within PolygonTouchMargin of a segment of
+  // the outline (the closing ones included) is an edge tile. Segments are
+  // cut to the layer and walked in short pieces, so long diagonals mark
+  // only the tiles along them.
+  void MarkPolygonEdges() {
+    const double reach = e_.Reach + PolygonTouchMargin;
+    const double lo_x = -reach - 1, lo_y = -reach - 1;
+    const double hi_x = e_.Width + reach + 1, hi_y = e_.Height + reach + 1;
+    constexpr double piece = ConfineTileSize / 4.0;
+    auto markBox = [&](double x0, double y0, double x1, double y1) {
+      const int a = TileIndex(std::floor(x0 - reach), c0_, cols_);
+      const int b = TileIndex(std::floor(x1 + reach), c0_, cols_);
+      const int p = TileIndex(std::floor(y0 - reach), r0_, rows_);
+      const int q = TileIndex(std::floor(y1 + reach), r0_, rows_);
+      for (int r = p; r <= q; ++r)
+        for (int c = a; c <= b; ++c) edge_[size_t(r) * cols_ + c] = 1;
+    };
+    auto segment = [&](TFloatPoint a, TFloatPoint b) {
+      // Liang-Barsky: the part of the segment inside the layer's surroundings.
+      double t0 = 0, t1 = 1;
+      const double dx = b.X - a.X, dy = b.Y - a.Y;
+      auto clip = [&](double p, double q) {
+        if (p == 0) return q >= 0;
+        const double t = q / p;
+        if (p < 0) {
+          if (t > t1) return false;
+          t0 = std::max(t0, t);
+        } else {
+          if (t < t0) return false;
+          t1 = std::min(t1, t);
+        }
+        return true;
+      };
+      if (!clip(-dx, a.X - lo_x) || !clip(dx, hi_x - a.X) || !clip(-dy, a.Y - lo_y) ||
+          !clip(dy, hi_y - a.Y))
+        return;
+      const double length = std::hypot(dx, dy) * (t1 - t0);
+      const int64_t n = std::max<int64_t>(1, int64_t(std::ceil(length / piece)));
+      for (int64_t k = 0; k < n; ++k) {
+        const double u0 = t0 + (t1 - t0) * double(k) / double(n);
+        const double u1 = t0 + (t1 - t0) * double(k + 1) / double(n);
+        const double xa = a.X + dx * u0, xb = a.X + dx * u1;
+        const double ya = a.Y + dy * u0, yb = a.Y + dy * u1;
+        markBox(std::min(xa, xb), std::min(ya, yb), std::max(xa, xb), std::max(ya, yb));
+      }
+    };
+    for (const TFloatPointArray& c : e_.Polygon.Points()) {
+      if (c.empty()) continue;
+      if (c.size() == 1) segment(c[0], c[0]);
+      for (size_t i = 0; i + 1 < c.size(); ++i) segment(c[i], c[i + 1]);
+      segment(c.back(), c.front());
+    }
+  }
+  // The tile column (or row) of pixel V, limited to the grid.
+  static int TileIndex(double V, int First, int Count) {
+    const double t = std::floor(V / ConfineTileSize) - First;
+    return int(std::clamp(t, 0.0, double(Count - 1)));
+  }
+
+  const TFeatheredEdge& e_;
+  int c0_ = 0, r0_ = 0, cols_ = 0, rows_ = 0;
+  std::vector<uint8_t> edge_;
+};
+
+// The mask's bytes of Tile drawn and blurred into Buffer (large enough for
+// a tile's zone); answers the buffer's pixel where Tile's first row begins.
+uint8_t* DrawFeatheredTile(const TFeatheredEdge& E, const TConfineTiles& Tiles, TRect Tile,
+                           bool Blurred, TBitmap& Buffer) {
+  const TRect area = Tiles.Zone(Tile);
+  const TPoint origin{area.Left, area.Top};
+  for (int y = 0; y < area.Height(); ++y)
+    std::memset(Buffer.ScanLine(y), E.BackByte, size_t(3) * size_t(area.Width()));
+  if (E.IsRect) {
+    TRect r;
+    if (IntersectRect(r, E.Shape, area))
+      for (int y = r.Top; y < r.Bottom; ++y)
+        std::memset(Buffer.ScanLine(y - origin.Y) + 3 * int64_t(r.Left - origin.X),
+                    255 - E.BackByte, size_t(3) * size_t(r.Width()));
+  } else if (E.Drawing) {
+    E.Drawing->Draw(Buffer, area, origin);
+  }
+  TRect inBlur;
+  if (Blurred && IntersectRect(inBlur, Tile, E.Blur)) {
+    TRect reach = Inflated(inBlur, E.Reach);
+    IntersectRect(reach, reach, E.Blur);
+    GaussianBlurMask(&Buffer, Moved(reach, -origin.X, -origin.Y), FeatherRadius);
+  }
+  return Buffer.ScanLine(Tile.Top - origin.Y) + 3 * int64_t(Tile.Left - origin.X);
+}
+
+// ConfineToSelection with a feathered edge, without the layer-size mask;
+// false when the tiles cannot draw the selection's kind (the caller then
+// builds the whole mask).
+bool ConfineFeathered(TUndoBmpItem& Item) {
+  TFeatheredEdge E;
+  if (!DescribeFeatheredEdge(E)) return false;
+  TRect work = Item.Region();
+  if (!IntersectRect(work, work, TRect{0, 0, E.Width, E.Height})) return true;
+  // As the whole mask's blur: one progress pass, and when it is refused
+  // (an aborted operation) no blur at all. The tiles are blurred on the
+  // pool with the progress state disabled, so their blurs only read its
+  // switch.
+  std::optional<TFilterProgressScope> progress;
+  if (!E.Blur.IsEmpty()) progress.emplace(1);
+  const bool blurred = progress && bool(*progress);
+  struct TSilence {
+    bool Was = FilterProgressState().Disabled;
+    TSilence() { FilterProgressState().Disabled = true; }
+    ~TSilence() { FilterProgressState().Disabled = Was; }
+  } silence;
+  const TConfineTiles tiles(E, work);
+  const std::vector<uint8_t> zeros(size_t(3) * size_t(work.Width()), 0);
+  const int side = ConfineTileSize + 2 * E.Reach;
+  const int width = ConfineTileRun * ConfineTileSize + 2 * E.Reach;
+  Item.RestoreThroughMaskParts(E.Width, E.Height, [&](const TUndoBmpItem::TMaskPartBlend& Blend) {
+    ParallelRows(0, tiles.Rows(), 1, [&](int r0, int r1) {
+      TBitmap buffer;
+      for (int r = r0; r < r1; ++r) {
+        const std::vector<double> parity = tiles.RowCrossings(r);
+        for (int c = 0; c < tiles.Cols(); ++c) {
+          TRect tile;
+          if (!IntersectRect(tile, tiles.Tile(c, r), work)) continue;
+          const int flat = tiles.FlatValue(c, r, tile, parity);
+          if (flat == 255) continue;  // the live pixels stay
+          // Tiles side by side of the same kind are put back as one: the
+          // saved pixels row by row, edge tiles drawn and blurred together
+          // (their zones then overlap no more).
+          TRect next;
+          for (int run = 1; (flat == 0 || run < ConfineTileRun) && c + 1 < tiles.Cols(); ++run) {
+            if (!IntersectRect(next, tiles.Tile(c + 1, r), work) ||
+                tiles.FlatValue(c + 1, r, next, parity) != flat)
+              break;
+            tile.Right = next.Right;
+            ++c;
+          }
+          if (flat == 0) {
+            Blend(tile, zeros.data(), 0);
+            continue;
+          }
+          if (buffer.Empty()) NewBitmap24(buffer, width, side, E.Back);
+          const uint8_t* rows = DrawFeatheredTile(E, tiles, tile, blurred, buffer);
+          Blend(tile, rows, buffer.Stride());
+        }
+      }
+    });
+  });
+  return true;
+}
+
 // ---- Tracing back into the selection ----
 
 void CommitTrace(TSelectionControl& Sel, TShapeManager& Traced, const TRect& R) {
@@ -455,25 +740,41 @@ std::unique_ptr<TBitmap> SelectionMaskWithEdge(int EdgeMode) {
   return FeatheredSelectionMask();
 }
 
-std::unique_ptr<TBitmap> ConfineMask(int EdgeMode, TRect* Region) {
+namespace {
+// The edge ConfineEdgeMode gives the shown selection, with the current undo
+// item it restores from (a region item); -1 when nothing is put back.
+int ConfineEdge(int EdgeMode, TUndoBmpItem*& Item) {
   TMainFormServices* s = MainFormServices();
   TSelectionControl* sel = ActiveSel();
-  if (!s || !sel || !sel->Visible()) return nullptr;
+  Item = nullptr;
+  if (!s || !sel || !sel->Visible()) return -1;
   const int tag = s->SelectionSmoothing();
   const TSelSmoothing smoothing = tag == 0   ? TSelSmoothing::None
                                   : tag == 2 ? TSelSmoothing::Feathered
                                              : TSelSmoothing::Smooth;
   const int e = ConfineEdgeMode(EdgeMode, s->IsTrueColor(), smoothing, sel->Shape(), sel->Inverted());
+  if (e < 0) return -1;
+  Item = CurrentBmpItem();
+  if (!Item || !Item->RegionMode()) return -1;
+  return e;
+}
+}  // namespace
+
+std::unique_ptr<TBitmap> ConfineMask(int EdgeMode, TRect* Region) {
+  TUndoBmpItem* item = nullptr;
+  const int e = ConfineEdge(EdgeMode, item);
   if (e < 0) return nullptr;
-  TUndoBmpItem* item = CurrentBmpItem();
-  if (!item || !item->RegionMode()) return nullptr;
   if (Region) *Region = item->Region();
   return SelectionMaskWithEdge(e);
 }
 
 void ConfineToSelection(int EdgeMode) {
-  if (auto mask = ConfineMask(EdgeMode, nullptr))
-    if (TUndoBmpItem* item = CurrentBmpItem()) item->RestoreThroughMask(*mask);
+  TUndoBmpItem* item = nullptr;
+  const int e = ConfineEdge(EdgeMode, item);
+  if (e < 0) return;
+  // A feathered edge is put back tile by tile, without the layer-size mask.
+  if (e == 1 && ConfineFeathered(*item)) return;
+  if (auto mask = SelectionMaskWithEdge(e)) item->RestoreThroughMask(*mask);
 }
 
 void StrokeSelection(TColor Colour, int PenWidth, bool Smooth, const std::string& PatternFile) {

@@ -142,6 +142,21 @@ void TBmp24::BlendRectThroughMask(TBitmap& Bitmap, TRect Rect, const TBitmap* Ma
   });
 }
 
+void TBmp24::BlendPartThroughMask(TBitmap& Bitmap, TRect Rect, TRect Part,
+                                  const uint8_t* MaskRows, int64_t Stride) const {
+  if (!MaskRows || !FitsStored(Bitmap, Rect, width_, height_)) return;
+  TRect r;
+  if (!IntersectRect(r, Part, Rect)) return;
+  const int64_t rowBytes = int64_t(width_) * 3;
+  const uint8_t* stored = data_.Data();
+  for (int y = r.Top; y < r.Bottom; ++y) {
+    uint8_t* d = Bitmap.ScanLine(y) + int64_t(r.Left) * 3;
+    const uint8_t* s = stored + (y - Rect.Top) * rowBytes + int64_t(r.Left - Rect.Left) * 3;
+    const uint8_t* m = MaskRows + (y - Part.Top) * Stride + int64_t(r.Left - Part.Left) * 3;
+    BlendBytesThroughMask(d, s, m, int64_t(r.Width()) * 3);
+  }
+}
+
 void BlendBytesThroughMask(uint8_t* d, const uint8_t* s, const uint8_t* m, int64_t Count) {
   // Selection masks are mostly 0 (the stored byte, exactly) and 255 (the
   // live byte): only the runs between are blended.

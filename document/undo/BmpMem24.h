@@ -58,6 +58,14 @@ class TBmp24 {
   // back and 255 keeps the live one. Nothing for a null or empty mask, or
   // one that does not cover the rectangle.
   void BlendRectThroughMask(TBitmap& Bitmap, TRect Rect, const TBitmap* Mask) const;
+  // The same blend for the part Part of the clipped rectangle only, the
+  // mask's bytes of Part given as rows of 3 x Part.Width() bytes, Stride
+  // apart from MaskRows on (Stride 0 repeats one row); the rest of Part is
+  // left alone. For masks built a piece at a time: pieces that do not
+  // overlap may be blended from several threads at once. Nothing when the
+  // rectangle does not have the stored size.
+  void BlendPartThroughMask(TBitmap& Bitmap, TRect Rect, TRect Part, const uint8_t* MaskRows,
+                            int64_t Stride) const;
   // Per pixel w = (255 - a) x Percent div 100 with a the pixel's byte of
   // Alpha, then each byte d + w x (s - d) div 255: a stored alpha of 0
   // (opaque) blends at the full Percent, 255 (transparent) not at all. An

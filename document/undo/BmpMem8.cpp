@@ -135,6 +135,16 @@ void TBmp8::BlendRect(TBitmap& Bitmap, TRect Rect, int Percent) const {
   });
 }
 
+namespace {
+// The blend of BlendRectThroughMask on Count pixels.
+void BlendGreyThroughMask(uint8_t* d, const uint8_t* s, const uint8_t* m, int Count) {
+  for (int x = 0; x < Count; ++x) {
+    const int v = d[3 * x];
+    PutGrey(d + 3 * x, uint8_t(v + (255 - m[3 * x]) * (s[x] - v) / 255));
+  }
+}
+}  // namespace
+
 void TBmp8::BlendRectThroughMask(TBitmap& Bitmap, TRect Rect, const TBitmap* Mask) const {
   if (!Mask || Mask->Empty() || Mask->PixelFormat() != TPixelFormat::pf24bit) return;
   if (!FitsStored(Bitmap, Rect, width_, height_)) return;
@@ -144,13 +154,23 @@ void TBmp8::BlendRectThroughMask(TBitmap& Bitmap, TRect Rect, const TBitmap* Mas
     for (int y = y0; y < y1; ++y) {
       uint8_t* d = Bitmap.ScanLine(Rect.Top + y) + int64_t(Rect.Left) * 3;
       const uint8_t* m = Mask->ScanLine(Rect.Top + y) + int64_t(Rect.Left) * 3;
-      const uint8_t* s = stored + int64_t(y) * width_;
-      for (int x = 0; x < width_; ++x) {
-        const int v = d[3 * x];
-        PutGrey(d + 3 * x, uint8_t(v + (255 - m[3 * x]) * (s[x] - v) / 255));
-      }
+      BlendGreyThroughMask(d, stored + int64_t(y) * width_, m, width_);
     }
   });
+}
+
+void TBmp8::BlendPartThroughMask(TBitmap& Bitmap, TRect Rect, TRect Part, const uint8_t* MaskRows,
+                                 int64_t Stride) const {
+  if (!MaskRows || !FitsStored(Bitmap, Rect, width_, height_)) return;
+  TRect r;
+  if (!IntersectRect(r, Part, Rect)) return;
+  const uint8_t* stored = data_.Data();
+  for (int y = r.Top; y < r.Bottom; ++y) {
+    uint8_t* d = Bitmap.ScanLine(y) + int64_t(r.Left) * 3;
+    const uint8_t* s = stored + int64_t(y - Rect.Top) * width_ + (r.Left - Rect.Left);
+    const uint8_t* m = MaskRows + (y - Part.Top) * Stride + int64_t(r.Left - Part.Left) * 3;
+    BlendGreyThroughMask(d, s, m, r.Width());
+  }
 }
 
 void TBmp8::SwapRect(TBitmap& Bitmap, TRect Rect) {

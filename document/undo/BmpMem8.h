@@ -42,6 +42,10 @@ class TBmp8 {
   void BlendRect(TBitmap& Bitmap, TRect Rect, int Percent) const;
   // d + (255 - m) x (s - d) div 255 with m the first byte of the Mask pixel.
   void BlendRectThroughMask(TBitmap& Bitmap, TRect Rect, const TBitmap* Mask) const;
+  // The same for the part Part of the clipped rectangle, the mask's 24-bit
+  // rows of Part given as TBmp24::BlendPartThroughMask takes them.
+  void BlendPartThroughMask(TBitmap& Bitmap, TRect Rect, TRect Part, const uint8_t* MaskRows,
+                            int64_t Stride) const;
   void SwapRect(TBitmap& Bitmap, TRect Rect);
   // Raises (both untouched) when the memory for it cannot be had.
   void SwapAll(TBitmap& Bitmap);

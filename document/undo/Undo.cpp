@@ -262,6 +262,27 @@ void TUndoBmpItem::RestoreThroughMask(const TBitmap& Mask) {
   if (mode_ != umColour && liveMask_) alpha_.BlendRectThroughMask(*liveMask_, region_, &Mask);
 }
 
+void TUndoBmpItem::RestoreThroughMaskParts(
+    int MaskWidth, int MaskHeight, const std::function<void(const TMaskPartBlend& Blend)>& Parts) {
+  if (!regionMode_ || MaskWidth <= 0 || MaskHeight <= 0) return;
+  RebindLive();
+  // The whole mask's checks, once: the region as the blends clip it must
+  // lie inside the mask.
+  auto target = [&](TBitmap* Live, bool Wanted) -> TBitmap* {
+    if (!Wanted || !Live) return nullptr;
+    TRect r = region_;
+    ClipRectToGraphic(r, *Live);
+    return r.Right > MaskWidth || r.Bottom > MaskHeight ? nullptr : Live;
+  };
+  TBitmap* image = target(liveImage_, mode_ != umAlpha);
+  TBitmap* mask = target(liveMask_, mode_ != umColour);
+  if (!image && !mask) return;
+  Parts([&](TRect Part, const uint8_t* MaskRows, int64_t Stride) {
+    if (image) pixels_.BlendPartThroughMask(*image, region_, Part, MaskRows, Stride);
+    if (mask) alpha_.BlendPartThroughMask(*mask, region_, Part, MaskRows, Stride);
+  });
+}
+
 void TUndoBmpItem::Undo() {
   SwapPixels();
   TUndoItem::Undo();

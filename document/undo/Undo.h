@@ -190,6 +190,17 @@ class TUndoBmpItem : public TUndoItem {
   // Region items: the stored pixels back through a grey bitmap of the
   // layer's size: 0 puts the stored pixel back, 255 keeps the live one.
   void RestoreThroughMask(const TBitmap& Mask);
+  // RestoreThroughMask for a mask of MaskWidth x MaskHeight that is never
+  // built whole. Parts is called once, on the calling thread, with a blend
+  // function: Blend(Part, MaskRows, Stride) puts back the part Part (layer
+  // pixels) through the mask's bytes of that part, given as
+  // TBmp24::BlendPartThroughMask takes them. Parts may call it from several
+  // threads at once for parts that do not overlap. What the parts cover gets
+  // the bytes the whole mask would give it; the rest stays live, as under
+  // a mask byte of 255.
+  using TMaskPartBlend = std::function<void(TRect Part, const uint8_t* MaskRows, int64_t Stride)>;
+  void RestoreThroughMaskParts(int MaskWidth, int MaskHeight,
+                               const std::function<void(const TMaskPartBlend& Blend)>& Parts);
 
   void Undo() override;  // pixels, then sub-items
   void Redo() override;

@@ -2,6 +2,7 @@
 // is composed at screen scale into the back buffer (nearest pixels), or,
 // when smoothing an opaque document, composed at full size into the picture
 // and reduced with our area average; then the buffer is copied to the view.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -180,9 +181,11 @@ void TMyImageLayered::BlitBackBuffer(const TRect& ClientRect) {
   TBitmap& surface = ViewCanvas().Bitmap();
   if (!IntersectRect(d, d, ViewCanvas().ClipRect())) return;
   const size_t bytes = size_t(d.Width()) * 3;
-  for (int y = d.Top; y < d.Bottom; ++y)
-    std::memcpy(surface.ScanLine(y) + 3 * size_t(d.Left), BackBuffer.ScanLine(y - o.Y) + 3 * size_t(d.Left - o.X),
-                bytes);
+  ParallelRows(d.Top, d.Bottom, std::max(1, (1 << 16) / std::max(d.Width(), 1)), [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+      std::memcpy(surface.ScanLine(y) + 3 * size_t(d.Left), BackBuffer.ScanLine(y - o.Y) + 3 * size_t(d.Left - o.X),
+                  bytes);
+  });
 }
 
 // The exposed rectangle is composed in row bands on the pool, every layer

@@ -20,6 +20,7 @@
 #include "pixel/Pixel24.h"
 #include "pixel/RectUtils.h"
 #include "pixel/Shadows.h"
+#include "pixel/ThreadPool.h"
 #include "platform/core/Numbers.h"
 #include "platform/ui/BitmapImage.h"
 
@@ -63,10 +64,16 @@ void ShiftBitmap(TBitmap& B, int DX, int DY) {
   const auto moveRow = [&](int y) {
     std::memmove(B.ScanLine(y + DY) + 3 * size_t(dstX), B.ScanLine(y) + 3 * size_t(srcX), bytes);
   };
-  if (DY > 0)
+  if (DY == 0) {
+    // Each row moves within itself: the rows in bands on the pool.
+    ParallelRows(0, h, std::max(1, (1 << 16) / std::max(w, 1)), [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) moveRow(y);
+    });
+  } else if (DY > 0) {
     for (int y = h - 1 - DY; y >= 0; --y) moveRow(y);
-  else
+  } else {
     for (int y = -DY; y < h; ++y) moveRow(y);
+  }
 }
 
 TMouseButton ButtonOf(Qt::MouseButton b) {

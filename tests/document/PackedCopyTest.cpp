@@ -104,6 +104,47 @@ TEST(PackedCopy, ARectangleOfAnotherClippedSizeChangesNothing) {
   EXPECT_EQ(Px(target, 4, 4), Px(original, 0, 0));
 }
 
+TEST(PackedCopy, AMaskBlendedPieceByPieceGivesTheWholeMasksBytes) {
+  // Live and stored noise, a mask of noise with runs of 0 and 255; the
+  // rectangle cut into uneven pieces, some reaching past its edges or lying
+  // outside it, each given its own rows of the mask.
+  const TBitmap stored = Noise(13, 11, 7);
+  TBitmap mask = Noise(13, 11, 8);
+  for (int y = 0; y < 11; ++y)
+    for (int x = 0; x < 13; ++x)
+      if ((x + 2 * y) % 5 < 2) std::memset(mask.ScanLine(y) + 3 * x, (x + y) % 2 ? 255 : 0, 3);
+  const TRect rect{2, 1, 12, 10};
+  TBmp24 colour;
+  TBmp8 grey;
+  ASSERT_TRUE(colour.CaptureRect(&stored, rect));
+  ASSERT_TRUE(grey.CaptureRect(&stored, rect));
+  const TBitmap live = Noise(13, 11, 9);
+  TBitmap wholeColour = live, wholeGrey = live, partsColour = live, partsGrey = live;
+  colour.BlendRectThroughMask(wholeColour, rect, &mask);
+  grey.BlendRectThroughMask(wholeGrey, rect, &mask);
+  for (const TRect part : {TRect{0, 0, 5, 4}, TRect{5, 0, 13, 3}, TRect{5, 3, 9, 11},
+                           TRect{0, 4, 5, 11}, TRect{9, 3, 20, 20}, TRect{12, 0, 13, 1}}) {
+    const uint8_t* rows = mask.ScanLine(part.Top) + 3 * part.Left;
+    colour.BlendPartThroughMask(partsColour, rect, part, rows, mask.Stride());
+    grey.BlendPartThroughMask(partsGrey, rect, part, rows, mask.Stride());
+  }
+  EXPECT_TRUE(SamePixels(partsColour, wholeColour));
+  EXPECT_TRUE(SamePixels(partsGrey, wholeGrey));
+  // Stride 0 repeats one row: a row of zeros puts the stored pixels back.
+  const uint8_t zeros[3 * 13] = {};
+  TBitmap back = live;
+  colour.BlendPartThroughMask(back, rect, TRect{4, 2, 8, 9}, zeros, 0);
+  EXPECT_EQ(Px(back, 4, 2), Px(stored, 4, 2));
+  EXPECT_EQ(Px(back, 7, 8), Px(stored, 7, 8));
+  EXPECT_EQ(Px(back, 8, 8), Px(live, 8, 8));
+  EXPECT_EQ(Px(back, 4, 9), Px(live, 4, 9));
+  // A rectangle of another size than the stored one changes nothing.
+  TBitmap other = live;
+  colour.BlendPartThroughMask(other, TRect{2, 1, 11, 10}, TRect{2, 1, 5, 5}, zeros, 0);
+  grey.BlendPartThroughMask(other, TRect{2, 1, 11, 10}, TRect{2, 1, 5, 5}, zeros, 0);
+  EXPECT_TRUE(SamePixels(other, live));
+}
+
 TEST(PackedCopy, SwappingTwiceRestoresBitmapCopyAndTransparency) {
   TBitmap live = Noise(6, 5, 4);
   live.SetTransparent(true);

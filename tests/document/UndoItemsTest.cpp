@@ -7,6 +7,7 @@
 
 #include "document/undo/Undo.h"
 #include "pixel/RectUtils.h"
+#include "pixel/ThreadPool.h"
 #include "UndoFixture.h"
 
 using test_bitmaps::MaskFrom;
@@ -117,6 +118,40 @@ TEST_F(UndoItemsTest, PixelsOutsideTheSelectionComeBackThroughTheMask) {
   whole->RestoreThroughMask(selection);
   whole->Fade(50);
   EXPECT_EQ(Byte(layer.Image, 1, 1), 255 - Byte(now, 1, 1));
+}
+
+TEST_F(UndoItemsTest, AMaskGivenInPartsRestoresLikeTheWholeMask) {
+  // Colour and alpha of a masked layer, through a mask given in two halves
+  // from two threads, against the whole mask.
+  TLayerItem& layer = d.Doc.Layers[1];
+  ASSERT_FALSE(layer.Mask.Empty());
+  const int w = layer.Image.Width(), h = layer.Image.Height();
+  const TRect region{1, 1, w - 1, h};
+  const TBitmap mask = Noise(w, h, 31);
+  auto* item = d.Push(TUndoLayerItem::CreateRegion(layer, umColourAndAlpha, region), 1);
+  Invert(layer.Image, region);
+  Invert(layer.Mask, region);
+  const TBitmap changedImage = layer.Image, changedMask = layer.Mask;
+  item->RestoreThroughMask(mask);
+  const TBitmap wholeImage = layer.Image, wholeMask = layer.Mask;
+  layer.Image = changedImage;
+  layer.Mask = changedMask;
+  item->RestoreThroughMaskParts(w, h, [&](const TUndoBmpItem::TMaskPartBlend& Blend) {
+    TThreadPool pool(2);
+    pool.ParallelRows(0, 2, 1, [&](int y0, int) {
+      const TRect part = y0 == 0 ? TRect{0, 0, w, h / 2} : TRect{0, h / 2, w, h};
+      Blend(part, mask.ScanLine(part.Top), mask.Stride());
+    });
+  });
+  EXPECT_TRUE(SamePixels(layer.Image, wholeImage));
+  EXPECT_TRUE(SamePixels(layer.Mask, wholeMask));
+  // A mask smaller than the region restores nothing, as the whole mask
+  // would not.
+  layer.Image = changedImage;
+  bool called = false;
+  item->RestoreThroughMaskParts(w - 2, h, [&](const TUndoBmpItem::TMaskPartBlend&) { called = true; });
+  EXPECT_FALSE(called);
+  EXPECT_TRUE(SamePixels(layer.Image, changedImage));
 }
 
 TEST_F(UndoItemsTest, FadeBlendsColourOnlyAsFarAsTheOldPixelWasVisible) {

@@ -76,6 +76,20 @@ TEST(BlendRows, EveryModeOnRandomRowsOfEveryLength) {
   }
 }
 
+// The modes that work channel by channel on every pair of bytes, in rows
+// whose length leaves a tail after the last whole vector.
+TEST(BlendRows, ChannelModesOnEveryPairOfBytes) {
+  SCOPED_TRACE(InstructionSetName(ActiveInstructionSet()));
+  constexpr int kPixels = 65536 / 3 + 1;  // 65539 bytes: the pairs, then a tail
+  std::vector<uint8_t> s(3 * kPixels), d(3 * kPixels), r(3 * kPixels);
+  for (size_t i = 0; i < s.size(); ++i) s[i] = uint8_t(i), d[i] = uint8_t(i >> 8);
+  for (const int mode : {0, 2, 3, 4, 5, 6, 7}) {
+    SCOPED_TRACE(BlendModeNames[mode]);
+    blend_rows::ResultRow(mode, s.data(), d.data(), r.data(), kPixels);
+    EXPECT_EQ(FirstMismatch(mode, s, d, r, false), -1);
+  }
+}
+
 // The hue modes divide by channel differences in their own way. The
 // destination's hue, saturation and value are those "Saturation" and
 // "Luminosité" keep: both run on every one of the 2^24 destination colours,
@@ -115,7 +129,8 @@ TEST(BlendRows, HueModesOnEveryDestinationColour) {
 // Every destination byte, result byte and weight.
 TEST(BlendRows, MixesOnEveryByteAndWeight) {
   SCOPED_TRACE(InstructionSetName(ActiveInstructionSet()));
-  std::vector<uint8_t> d0(65536 + 5), r(65536 + 5), w(65536 + 5);  // + 5: a tail after the vectors
+  // + 21: half a 32-byte vector and a tail of 5 after the whole vectors.
+  std::vector<uint8_t> d0(65536 + 21), r(65536 + 21), w(65536 + 21);
   for (size_t i = 0; i < d0.size(); ++i) d0[i] = uint8_t(i), r[i] = uint8_t(i >> 8);
   for (int percent = 0; percent <= 100; ++percent) {
     std::vector<uint8_t> d = d0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -577,6 +578,33 @@ TEST(PixelFiltersTest, BandedRunEqualsRowByRow) {
       for (int y = 0; y < rows.Height(); ++y) filters[i](rows, Rect(0, y, rows.Width(), y + 1));
     }
     EXPECT_TRUE(SamePixels(whole, rows)) << "filter " << i;
+  }
+}
+
+// Toward a colour every byte moves by Percent x (c - v) div 100, its own
+// channel's c, in a sub-rectangle whose rows hold every byte value and end
+// past a whole number of vectors and blocks; away from the colour the
+// results clamp.
+TEST(PixelFiltersTest, BlendWithColourOnEveryByteOfEveryChannel) {
+  constexpr int kWidth = 347, kHeight = 4;
+  TBitmap before(kWidth, kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int i = 0; i < 3 * kWidth; ++i) before.ScanLine(y)[i] = uint8_t(i * 7 + y * 101);
+  const TColor colour = RGB(201, 77, 3);
+  const int channel[3] = {3, 77, 201};  // B, G, R
+  const TRect rect = Rect(5, 1, kWidth, kHeight);
+  for (const int percent : {1, 30, 50, 99, 100, 150, -40}) {
+    SCOPED_TRACE(percent);
+    TBitmap b = before;
+    BlendRectWithColor24(b, colour, percent, rect);
+    const int p = std::clamp(percent, -100, 100);
+    for (int y = 0; y < kHeight; ++y)
+      for (int i = 0; i < 3 * kWidth; ++i) {
+        const int v = before.ScanLine(y)[i];
+        const bool inside = y >= rect.Top && i >= 3 * rect.Left;
+        const int want = inside ? std::clamp(v + p * (channel[i % 3] - v) / 100, 0, 255) : v;
+        ASSERT_EQ(b.ScanLine(y)[i], want) << "row " << y << " byte " << i;
+      }
   }
 }
 

@@ -881,4 +881,55 @@ TEST_F(Polygon24Test, PolylineDrawsEveryPixelOnce) {
   EXPECT_EQ(V(open, 9, 8), 0);
 }
 
+TEST_F(Polygon24Test, WindowsOfADrawingGetTheWholeDrawingsBytes) {
+  // Random contours (curves, star points, fractional vertices, some beyond
+  // the picture) filled and outlined over the whole picture, then drawn a
+  // window at a time into a small bitmap standing at the window's corner:
+  // the window's bytes must be the whole drawing's, and nothing else of the
+  // small bitmap is touched. Windows touch every side, and some lie just
+  // right of or below the shape, where only the pixel past its last
+  // crossing or an outline's splat reaches.
+  std::mt19937 rng(60);
+  std::uniform_real_distribution<double> u(0, 1);
+  constexpr int W = 300, H = 220;
+  for (int round = 0; round < 16; ++round) {
+    SCOPED_TRACE(round);
+    TPolygon24 p;
+    const double cx = -40 + 380 * u(rng), cy = -30 + 280 * u(rng);
+    const double rx = 3 + 160 * u(rng), ry = 3 + 120 * u(rng);
+    const int n = 3 + int(rng() % 60);
+    for (int k = 0; k < n; ++k) {
+      const double a = 2 * kPi * k / n, r = round % 3 == 0 && k % 2 ? 0.45 : 1;
+      p.Add({cx + r * rx * std::cos(a), cy + r * ry * std::sin(a)});
+    }
+    if (round % 2) p.AddEllipse(Rect(150, 20, 291, 201));
+    if (round % 4 == 2) p.AddPoints(Pts({{10.5, 200.25}, {1e9, 210.75}, {-5, 180}}));
+    p.Winding = round % 4 == 1;
+    p.Antialiased = round % 5 != 4;
+    p.Closed = round % 7 != 3;
+    p.FillOpacity = 80;
+    p.EdgeOpacity = 70;
+    if (round == 5) p.ClipRect = Rect(40, 30, 250, 190);
+    const TColor fill = round == 6 ? clNone : clBlack, edge = round == 8 ? clNone : clGray;
+    TBitmap whole = Filled(W, H, clWhite);
+    p.Fill(whole, fill);
+    p.DrawEdges(whole, edge);
+    const TPolygonWindows windows(p, fill, edge, W, H);
+    for (int w = 0; w < 40; ++w) {
+      const int left = int(rng() % W) - 2, top = int(rng() % H) - 2;
+      const TRect window{left, top, left + 1 + int(rng() % 70), top + 1 + int(rng() % 70)};
+      const TPoint origin{left - 3, top - 1};
+      TBitmap part = Filled(window.Width() + 5, window.Height() + 2, clWhite);
+      windows.Draw(part, window, origin);
+      for (int y = 0; y < part.Height(); ++y)
+        for (int x = 0; x < part.Width(); ++x) {
+          const int wx = x + origin.X, wy = y + origin.Y;
+          const bool inside = window.Contains(Point(wx, wy)) && wx >= 0 && wy >= 0 && wx < W && wy < H;
+          ASSERT_EQ(V(part, x, y), inside ? V(whole, wx, wy) : 255)
+              << "window " << window.Left << "," << window.Top << " pixel " << wx << "," << wy;
+        }
+    }
+  }
+}
+
 }  // namespace
