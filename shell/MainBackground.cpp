@@ -19,19 +19,31 @@ namespace {
 
 // Paints a tool bar's band in place of the style's panel; its buttons
 // paint themselves over it.
+// The band is drawn once per size and colours and kept: every button whose
+// state changes repaints the band behind it, many times on an open.
 class TToolBandPainter : public QObject {
  public:
   TToolBandPainter(TMainForm& Main, QToolBar* Bar) : QObject(Bar), main_(Main) {}
   bool eventFilter(QObject* Watched, QEvent* Event) override {
     if (Event->type() != QEvent::Paint || !main_.Settings.AdvancedDisplay) return false;
     auto* bar = static_cast<QToolBar*>(Watched);
+    const bool skin = main_.Settings.VistaSkin;
+    const TColor colour = main_.ToolBandColor();
+    if (band_.width() != bar->width() || band_.height() != bar->height() || skin != skin_ || colour != colour_) {
+      band_ = main_.ToolBandImage(bar->width(), bar->height());
+      skin_ = skin;
+      colour_ = colour;
+    }
     QPainter painter(bar);
-    main_.PaintToolBand(painter, bar->width(), bar->height());
+    if (!band_.isNull()) painter.drawImage(0, 0, band_);
     return true;
   }
 
  private:
   TMainForm& main_;
+  QImage band_;
+  bool skin_ = false;
+  TColor colour_ = 0;
 };
 
 }  // namespace
@@ -88,7 +100,12 @@ void TMainForm::RepaintMdiBackground() {
 TColor TMainForm::ToolBandColor() const { return Settings.VistaSkin ? Settings.VistaColor2 : clBtnFace; }
 
 void TMainForm::PaintToolBand(QPainter& Painter, int Width, int Height) {
-  if (Width <= 0 || Height <= 0) return;
+  const QImage band = ToolBandImage(Width, Height);
+  if (!band.isNull()) Painter.drawImage(0, 0, band);
+}
+
+QImage TMainForm::ToolBandImage(int Width, int Height) const {
+  if (Width <= 0 || Height <= 0) return QImage();
   TPaintBuffer buffer;
   TCanvas& c = buffer.Begin(Width, Height);
   const TRect r{0, 0, Width, Height};
@@ -102,7 +119,7 @@ void TMainForm::PaintToolBand(QPainter& Painter, int Width, int Height) {
   c.MoveTo(0, Height - 1);
   c.LineTo(Width, Height - 1);
   DrawGripDots(c, separator, 3, 3, Height - 4);
-  buffer.Draw(Painter);
+  return buffer.Image();
 }
 
 void TMainForm::InstallToolBandPainters() {

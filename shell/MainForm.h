@@ -688,6 +688,8 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // of the band colour (Vista look) or a band gradient, a separator, a grip.
   TColor ToolBandColor() const;
   void PaintToolBand(class QPainter& Painter, int Width, int Height);
+  // The band of a tool bar of that size, as PaintToolBand draws it.
+  QImage ToolBandImage(int Width, int Height) const;
   void InstallToolBandPainters();
   // The mouse (global) of the wheel's zoom step.
   QPoint WheelZoomPoint;

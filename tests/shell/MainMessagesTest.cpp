@@ -278,6 +278,28 @@ TEST(MainMessages, ToolBarsPaintTheirBand) {
   for (int y : {1, bar->height() / 2, bar->height() - 1})
     EXPECT_EQ(shown.pixelColor(x, y).rgb(), band.pixelColor(x, y).rgb()) << y;
   EXPECT_NE(band.pixelColor(x, 1).rgb(), band.pixelColor(x, bar->height() - 2).rgb());
+  // The band a bar keeps follows its colour, the skin and its size.
+  const auto bareBandMatches = [&] {
+    const QImage now = bar->grab().toImage();
+    QImage fresh(bar->size(), QImage::Format_ARGB32);
+    fresh.fill(Qt::transparent);
+    {
+      QPainter p(&fresh);
+      form.PaintToolBand(p, fresh.width(), fresh.height());
+    }
+    const int right = bar->width() - 3;
+    for (int y : {1, bar->height() / 2, bar->height() - 1})
+      if (now.pixelColor(right, y).rgb() != fresh.pixelColor(right, y).rgb()) return false;
+    return true;
+  };
+  form.Settings.VistaColor2 = 0x3060C0;
+  EXPECT_TRUE(bareBandMatches()) << "another colour";
+  EXPECT_NE(bar->grab().toImage().pixelColor(x, 1).rgb(), shown.pixelColor(x, 1).rgb());
+  form.Settings.VistaSkin = false;
+  EXPECT_TRUE(bareBandMatches()) << "the plain gradient";
+  form.resize(1100, 600);
+  QApplication::processEvents();
+  EXPECT_TRUE(bareBandMatches()) << "a wider bar";
   form.Settings.AdvancedDisplay = false;
   EXPECT_NE(bar->grab().toImage().pixelColor(x, 1).rgb(), band.pixelColor(x, 1).rgb());
 }
