@@ -45,9 +45,10 @@ TOldSizeGroup BuildOldSizeGroup(QWidget* Dialog, const QString& Title) {
   return g;
 }
 
-std::vector<TFormText> OldSizeGroupTexts(const TOldSizeGroup& Group) {
+std::vector<TFormText> OldSizeGroupTexts(TOldSizeGroup& Group) {
+  Group.TitleText = FormatCaptionText(GetTrLblSizeMemory + "(" + GetTrLblLayerBkg + ")", 0);
   return {
-      FormCaption(Group.Box, FormatCaptionText(GetTrLblSizeMemory + "(" + GetTrLblLayerBkg + ")", 0)),
+      FormCaption(Group.Box, Group.TitleText),
       FormCaption(Group.WidthLabel, GetTrLblWidth),
       FormCaption(Group.HeightLabel, GetTrLblHeight),
       FormCaption(Group.MemoryLabel, GetTrLblMemory),

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 #include <vector>
 
 #include "controls/FormTexts.h"
@@ -22,12 +23,16 @@ struct TOldSizeGroup {
   QLabel* WidthLabel = nullptr;
   QLabel* HeightLabel = nullptr;
   QLabel* MemoryLabel = nullptr;
+  // The title in the program's language: the form rule reads it when it
+  // applies the texts, so it lives with the group.
+  std::string TitleText;
 };
 
 // The group at the dialog's top left, disabled, titled Title.
 TOldSizeGroup BuildOldSizeGroup(QWidget* Dialog, const QString& Title);
-// Its title and labels in the program's language.
-std::vector<TFormText> OldSizeGroupTexts(const TOldSizeGroup& Group);
+// Its title and labels in the program's language (the pairs point into
+// Group, which must outlive their use).
+std::vector<TFormText> OldSizeGroupTexts(TOldSizeGroup& Group);
 // The memory a W x H picture of 24 bits takes, in the memory field.
 void ShowOldSizeMemory(const TOldSizeGroup& Group, int W, int H);
 
