@@ -266,32 +266,29 @@ TEST(MainMessages, ToolBarsPaintTheirBand) {
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   QToolBar* bar = form.ToolBar1;
-  const QImage shown = bar->grab().toImage();
-  QImage band(bar->size(), QImage::Format_ARGB32);
-  band.fill(Qt::transparent);
-  {
-    QPainter p(&band);
-    form.PaintToolBand(p, band.width(), band.height());
-  }
-  // Right of the last button the bar is bare band.
-  const int x = bar->width() - 3;
-  for (int y : {1, bar->height() / 2, bar->height() - 1})
-    EXPECT_EQ(shown.pixelColor(x, y).rgb(), band.pixelColor(x, y).rgb()) << y;
-  EXPECT_NE(band.pixelColor(x, 1).rgb(), band.pixelColor(x, bar->height() - 2).rgb());
-  // The band a bar keeps follows its colour, the skin and its size.
-  const auto bareBandMatches = [&] {
-    const QImage now = bar->grab().toImage();
-    QImage fresh(bar->size(), QImage::Format_ARGB32);
-    fresh.fill(Qt::transparent);
+  // The band as the main window draws it for the bar's size.
+  const auto freshBand = [&] {
+    QImage band(bar->size(), QImage::Format_ARGB32);
+    band.fill(Qt::transparent);
     {
-      QPainter p(&fresh);
-      form.PaintToolBand(p, fresh.width(), fresh.height());
+      QPainter p(&band);
+      form.PaintToolBand(p, band.width(), band.height());
     }
+    return band;
+  };
+  // Right of the last button the bar is bare band.
+  const auto bareBandMatches = [&] {
+    const QImage now = bar->grab().toImage(), band = freshBand();
     const int right = bar->width() - 3;
     for (int y : {1, bar->height() / 2, bar->height() - 1})
-      if (now.pixelColor(right, y).rgb() != fresh.pixelColor(right, y).rgb()) return false;
+      if (now.pixelColor(right, y).rgb() != band.pixelColor(right, y).rgb()) return false;
     return true;
   };
+  const int x = bar->width() - 3;
+  const QImage shown = bar->grab().toImage(), band = freshBand();
+  EXPECT_TRUE(bareBandMatches());
+  EXPECT_NE(band.pixelColor(x, 1).rgb(), band.pixelColor(x, bar->height() - 2).rgb());
+  // The band a bar keeps follows its colour, the skin and its size.
   form.Settings.VistaColor2 = 0x3060C0;
   EXPECT_TRUE(bareBandMatches()) << "another colour";
   EXPECT_NE(bar->grab().toImage().pixelColor(x, 1).rgb(), shown.pixelColor(x, 1).rgb());
