@@ -99,11 +99,6 @@ void TMainForm::RepaintMdiBackground() {
 
 TColor TMainForm::ToolBandColor() const { return Settings.VistaSkin ? Settings.VistaColor2 : clBtnFace; }
 
-void TMainForm::PaintToolBand(QPainter& Painter, int Width, int Height) {
-  const QImage band = ToolBandImage(Width, Height);
-  if (!band.isNull()) Painter.drawImage(0, 0, band);
-}
-
 QImage TMainForm::ToolBandImage(int Width, int Height) const {
   if (Width <= 0 || Height <= 0) return QImage();
   TPaintBuffer buffer;

@@ -687,8 +687,8 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // With the advanced display the tool bars paint their band: a glass band
   // of the band colour (Vista look) or a band gradient, a separator, a grip.
   TColor ToolBandColor() const;
-  void PaintToolBand(class QPainter& Painter, int Width, int Height);
-  // The band of a tool bar of that size, as PaintToolBand draws it.
+  // The band a tool bar of that size shows under its buttons (the
+  // advanced display); null for an empty size.
   QImage ToolBandImage(int Width, int Height) const;
   void InstallToolBandPainters();
   // The mouse (global) of the wheel's zoom step.

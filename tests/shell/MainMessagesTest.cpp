@@ -267,15 +267,7 @@ TEST(MainMessages, ToolBarsPaintTheirBand) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   QToolBar* bar = form.ToolBar1;
   // The band as the main window draws it for the bar's size.
-  const auto freshBand = [&] {
-    QImage band(bar->size(), QImage::Format_ARGB32);
-    band.fill(Qt::transparent);
-    {
-      QPainter p(&band);
-      form.PaintToolBand(p, band.width(), band.height());
-    }
-    return band;
-  };
+  const auto freshBand = [&] { return form.ToolBandImage(bar->width(), bar->height()); };
   // Right of the last button the bar is bare band.
   const auto bareBandMatches = [&] {
     const QImage now = bar->grab().toImage(), band = freshBand();
