@@ -12,7 +12,6 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QTest>
 #include <QToolBar>
 
