@@ -208,6 +208,10 @@ void TLayerNavigator::SetSingleLayer(TBitmap&& Image, const std::string& Name) {
 }
 
 void TLayerNavigator::SingleLayerSet() {
+  // Every thumbnail is made again here, at the panel's current size: a
+  // rebuild asked for before (a display setting changed while the window
+  // was being built) has nothing left to do.
+  NeedsRebuild = false;
   thumbnails_.clear();
   SelectedIndex = -1;
   // Not "Count() > 0 ? Image : TBitmap()": that copies the whole layer.
@@ -219,6 +223,7 @@ void TLayerNavigator::SingleLayerSet() {
 
 void TLayerNavigator::SetSingleLayer32(const TBitmap& Bitmap32, const std::string& Name) {
   docSide_.SetSingleLayer32(Bitmap32, Name);
+  NeedsRebuild = false;
   thumbnails_.clear();
   SelectedIndex = -1;
   AddThumbnail(Bitmap32);

@@ -163,6 +163,28 @@ TEST_F(DocumentWindowTest, PanelWidthFollowsTheThumbnailSizeAndLook) {
   for (TNewImgForm* f : DocumentList()) EXPECT_EQ(f->PanelWidth(), f->LayerPanel->UseFilmBorder() ? 158 : 128);
 }
 
+// A new window's panel has its thumbnail from the window's construction: its
+// first paint neither makes it again nor reports a layer change, which made
+// the main window refresh every command state a second time per open.
+TEST_F(DocumentWindowTest, TheFirstPaintOfANewWindowMakesNothingAgain) {
+  for (const bool vista : {true, false}) {
+    SCOPED_TRACE(vista);
+    DocumentWindowLook.VistaLook = vista;
+    DocumentWindowLook.ThumbnailSize = 80;
+    TNewImgForm* f = Open(300, 200);
+    int selects = 0;
+    QObject::connect(f->LayerPanel, &TLayerNavigator::OnSelectLayer, [&] { ++selects; });
+    const int refreshes = main.CommandRefreshes;
+    const QImage before = f->LayerPanel->grab().toImage();
+    EXPECT_EQ(selects, 0);
+    EXPECT_EQ(main.CommandRefreshes, refreshes);
+    // What it shows is the layer's thumbnail all the same: a rebuild asked
+    // for now paints the same pixels.
+    f->LayerPanel->Refresh(true);
+    EXPECT_EQ(f->LayerPanel->grab().toImage(), before);
+  }
+}
+
 TEST_F(DocumentWindowTest, OnlyTheLeftAndRightButtonsReachTheTools) {
   TCountingTools tools;
   SetToolDispatch(&tools);

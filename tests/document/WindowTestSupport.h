@@ -53,8 +53,10 @@ class TFakeMainForm : public TMainFormServices {
     Orders.push_back({OldIndex, NewIndex});
   }
   void PushLayerMoveUndo(TNewImgForm*, int X, int Y) override { Moves.push_back({X, Y}); }
+  void RefreshCommands() override { ++CommandRefreshes; }
 
   int Busy = 0;
+  int CommandRefreshes = 0;
   bool FormatKeepsDocument = true;
   int SaveResult = 1;
   int AutoZooms = 0;
