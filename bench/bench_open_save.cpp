@@ -141,6 +141,69 @@ void BM_OpenFormatsRoad(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenFormatsRoad)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The two roads in turn, each pair within a few hundred milliseconds: a
+// shared virtual machine's host moves both by a quarter from second to
+// second, which the separate runs above take in whole while the ratio of a
+// pair keeps only what the window adds. Each pair starts with no document
+// open; the formats road goes first, then the window (to its first paint).
+// ratio: the median of the pairs' window / formats road.
+void BM_OpenPaired(benchmark::State& state) {
+  const int kind = int(state.range(0));
+  if (!Check(state, kind)) return;
+  TMainForm& main = bench::BenchMainForm();
+  const std::string name = TMainForm::AbsoluteFileName(Source(kind).string());
+  bench::TPaintCounter paints;
+  bool painted = true, read = true;
+  const auto road = [&] {
+    const auto t0 = Clock::now();
+    if (kind == 2) {
+      TLayeredDocument doc;
+      doc.LoadFromFile(Source(kind));
+      read = doc.Layers.Count() > 0 && read;
+    } else {
+      std::string file = Source(kind).string();
+      TBitmap bitmap;
+      read = OpenImageFile(file, bitmap, std::string()) > 0 && read;
+      benchmark::DoNotOptimize(bitmap.ScanLine(0));
+    }
+    return bench::SecondsSince(t0);
+  };
+  const auto window = [&] {
+    const int before = paints.Count;
+    const auto t0 = Clock::now();
+    if (!main.OpenFile(name, true, true)) return -1.0;
+    painted = bench::ProcessUntilPainted(paints, before) && painted;
+    return bench::SecondsSince(t0);
+  };
+  // Both roads once before the pairs: the first open of a picture this
+  // size pays for fresh memory more than the next ones.
+  bench::CloseAllDocuments();
+  road();
+  window();
+  std::vector<double> windows, roads, ratios;
+  for (auto _ : state) {
+    bench::CloseAllDocuments();
+    const double r = road();
+    const double w = window();
+    if (w < 0) {
+      state.SkipWithError("OpenFile failed");
+      break;
+    }
+    state.SetIterationTime(w);
+    windows.push_back(w);
+    roads.push_back(r);
+    ratios.push_back(w / r);
+  }
+  state.counters["window_ms"] = bench::Median(windows) * 1e3;
+  state.counters["road_ms"] = bench::Median(roads) * 1e3;
+  state.counters["ratio"] = bench::Median(ratios);
+  if (!painted) state.SkipWithError("the document window was not painted");
+  if (!read) state.SkipWithError("the formats road failed");
+  bench::CloseAllDocuments();
+  Label(state, kind);
+}
+BENCHMARK(BM_OpenPaired)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
 // ---- Save ----------------------------------------------------------------------
 
 void BM_SaveFromMainWindow(benchmark::State& state) {
