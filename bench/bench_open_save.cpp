@@ -204,6 +204,22 @@ void BM_OpenPaired(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenPaired)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
+// The command states the window sets after an open (and after every
+// command): one document open, the states of every menu item and button.
+void BM_UpdateCommands(benchmark::State& state) {
+  if (!Check(state, 0)) return;
+  TMainForm& main = bench::BenchMainForm();
+  bench::CloseAllDocuments();
+  if (!main.OpenFile(TMainForm::AbsoluteFileName(Source(0).string()), true, false)) {
+    state.SkipWithError("OpenFile failed");
+    return;
+  }
+  QApplication::processEvents();
+  for (auto _ : state) main.UpdateCommands();
+  bench::CloseAllDocuments();
+}
+BENCHMARK(BM_UpdateCommands)->Unit(benchmark::kMicrosecond);
+
 // ---- Save ----------------------------------------------------------------------
 
 void BM_SaveFromMainWindow(benchmark::State& state) {

@@ -4,6 +4,8 @@
 // down, from a fresh snapshot.
 #include <QAction>
 #include <QComboBox>
+#include <QHash>
+#include <utility>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalBlocker>
@@ -134,13 +136,38 @@ bool TMainForm::RepeatOnRectangleAllowed() const { return ::RepeatOnRectangleAll
 
 namespace {
 
-// The action a state names: an action of that name, else a sub-menu's.
-QAction* NamedAction(QWidget* Root, const std::string& Name) {
-  const QString n = QString::fromStdString(Name);
-  if (auto* a = Root->findChild<QAction*>(n)) return a;
-  if (auto* m = Root->findChild<QMenu*>(n)) return m->menuAction();
-  return nullptr;
-}
+// The window's actions and menus, with their names, from one walk of its
+// objects in the order a search by name visits them (each object's direct
+// children before their subtrees): the first of a name here is the one
+// findChild finds, without walking every object again for each name.
+class TActionIndex {
+ public:
+  explicit TActionIndex(QObject* Root) { Walk(Root); }
+
+  // The action a state names: an action of that name, else a sub-menu's.
+  QAction* Named(const QString& Name) const {
+    for (const auto& [a, n] : actions_)
+      if (n == Name) return a;
+    for (const auto& [m, n] : menus_)
+      if (n == Name) return m->menuAction();
+    return nullptr;
+  }
+  const std::vector<std::pair<QAction*, QString>>& Actions() const { return actions_; }
+  const std::vector<std::pair<QMenu*, QString>>& Menus() const { return menus_; }
+
+ private:
+  void Walk(QObject* Parent) {
+    const QObjectList& kids = Parent->children();
+    for (QObject* o : kids) {
+      if (auto* a = qobject_cast<QAction*>(o)) actions_.emplace_back(a, a->objectName());
+      else if (auto* m = qobject_cast<QMenu*>(o)) menus_.emplace_back(m, m->objectName());
+    }
+    for (QObject* o : kids) Walk(o);
+  }
+
+  std::vector<std::pair<QAction*, QString>> actions_;
+  std::vector<std::pair<QMenu*, QString>> menus_;
+};
 
 void ApplyItem(QAction* A, const TItemState& S, bool ShortcutsInHints) {
   if (S.Enabled) A->setEnabled(*S.Enabled && !TMainForm::CommandPending(A));
@@ -166,8 +193,10 @@ void TMainForm::ApplyMenuState(QMenu* Menu, const TMenuState& State) {
   if (Menu && State.All)
     for (QAction* a : Menu->actions())
       if (!a->isSeparator()) a->setEnabled(*State.All && !CommandPending(a));
+  if (State.Items.empty()) return;
+  const TActionIndex index(this);
   for (const auto& [name, item] : State.Items)
-    if (QAction* a = NamedAction(this, name)) ApplyItem(a, item, ShortcutsInHints);
+    if (QAction* a = index.Named(QString::fromStdString(name))) ApplyItem(a, item, ShortcutsInHints);
 }
 
 void TMainForm::UpdateMenu(const std::string& Name) {
@@ -178,25 +207,29 @@ void TMainForm::UpdateUndoMenus() { ApplyMenuState(nullptr, UndoMenuState(Comman
 
 void TMainForm::UpdateClipboardButtons() {
   const std::map<std::string, bool> states = CommandStates(CommandFacts());
+  const TActionIndex index(this);
   for (const char* name : {"BtnCopier", "BtnCollerSel", "BtnCollerImg"})
-    if (QAction* a = NamedAction(this, name)) a->setEnabled(states.at(name) && !CommandPending(a));
+    if (QAction* a = index.Named(QString::fromLatin1(name))) a->setEnabled(states.at(name) && !CommandPending(a));
 }
 
 void TMainForm::UpdateCommands() {
   const TCommandFacts facts = CommandFacts();
-  ApplyMenuState(nullptr, UndoMenuState(facts));
-  const std::map<std::string, bool> states = CommandStates(facts);
-  for (QAction* a : findChildren<QAction*>()) {
-    auto it = states.find(a->objectName().toStdString());
-    if (it != states.end()) a->setEnabled(it->second && !CommandPending(a));
+  const TActionIndex index(this);
+  for (const auto& [name, item] : UndoMenuState(facts).Items)
+    if (QAction* a = index.Named(QString::fromStdString(name))) ApplyItem(a, item, ShortcutsInHints);
+  QHash<QString, bool> states;
+  for (const auto& [name, on] : CommandStates(facts)) states.insert(QString::fromStdString(name), on);
+  for (const auto& [a, name] : index.Actions()) {
+    auto it = states.constFind(name);
+    if (it != states.constEnd()) a->setEnabled(*it && !CommandPending(a));
   }
   // Sub-menus follow too, so that their items' shortcuts do; the top menus'
   // titles stay enabled (their items are updated when they drop down).
   const QList<QAction*> tops = menuBar()->actions();
-  for (QMenu* m : findChildren<QMenu*>()) {
+  for (const auto& [m, name] : index.Menus()) {
     if (tops.contains(m->menuAction())) continue;
-    auto it = states.find(m->objectName().toStdString());
-    if (it != states.end()) m->menuAction()->setEnabled(it->second && !CommandPending(m->menuAction()));
+    auto it = states.constFind(name);
+    if (it != states.constEnd()) m->menuAction()->setEnabled(*it && !CommandPending(m->menuAction()));
   }
   // The palette's tools follow the active document too.
   if (OutilsForm) OutilsForm->UpdateToolStates();
