@@ -145,7 +145,9 @@ BENCHMARK(BM_OpenFormatsRoad)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(ben
 // shared virtual machine's host moves both by a quarter from second to
 // second, which the separate runs above take in whole while the ratio of a
 // pair keeps only what the window adds. Each pair starts with no document
-// open; the formats road goes first, then the window (to its first paint).
+// open, and the order alternates (formats road first, then window first):
+// an open that follows a window's close or first paint is slower on such a
+// host, and each road takes that place in half of the pairs.
 // ratio: the median of the pairs' window / formats road.
 void BM_OpenPaired(benchmark::State& state) {
   const int kind = int(state.range(0));
@@ -183,8 +185,10 @@ void BM_OpenPaired(benchmark::State& state) {
   std::vector<double> windows, roads, ratios;
   for (auto _ : state) {
     bench::CloseAllDocuments();
-    const double r = road();
+    const bool roadFirst = windows.size() % 2 == 0;
+    double r = roadFirst ? road() : 0;
     const double w = window();
+    if (!roadFirst) r = road();
     if (w < 0) {
       state.SkipWithError("OpenFile failed");
       break;
