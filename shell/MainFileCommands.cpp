@@ -395,7 +395,8 @@ bool TMainForm::OpenFile(const std::string& FileName, bool NewWindow, bool AddTo
       const bool layered = temp->Document().Layers.Count() > 0;
       TNewImgForm* form = nullptr;
       if (NewWindow || !::ActiveDocumentForm()) {
-        form = layered ? NewDocumentWindow(temp.get(), nullptr, name, LoadedColorCount)
+        // The file's document and picture move into the window: no copies.
+        form = layered ? NewDocumentWindow(std::move(*temp), name, LoadedColorCount)
                        : NewDocumentWindow(std::move(bitmap), name, LoadedColorCount);
       } else {
         form = ::ActiveDocumentForm();
@@ -403,7 +404,7 @@ bool TMainForm::OpenFile(const std::string& FileName, bool NewWindow, bool AddTo
         // picture's history would undo onto the new one, so it goes.
         if (form->Selection && form->Selection->Visible()) form->Selection->Hide();
         form->UndoList->Clear();
-        if (layered) form->Image->AssignLayered(temp.get());
+        if (layered) form->Image->TakeLayered(*temp);
         // A 32-bit picture brings its alpha as the layer's mask.
         else if (bitmap.PixelFormat() == TPixelFormat::pf32bit) form->LayerPanel->SetSingleLayer32(bitmap, "#0");
         else form->LayerPanel->SetSingleLayer(&bitmap, nullptr, "#0");
@@ -477,6 +478,10 @@ TNewImgForm* TMainForm::NewDocumentWindow(const TMyImageLayered* Layered, const 
 // The opened picture moves into the new window's layer: no copy of it.
 TNewImgForm* TMainForm::NewDocumentWindow(TBitmap&& Bitmap, const std::string& FileName, int ColorCount) {
   return NewImageWindow(std::move(Bitmap), FileName, FileName.empty() ? 1 : 0, ColorCount);
+}
+
+TNewImgForm* TMainForm::NewDocumentWindow(TMyImageLayered&& Layered, const std::string& FileName, int ColorCount) {
+  return NewImageWindow(std::move(Layered), FileName, FileName.empty() ? 1 : 0, ColorCount);
 }
 
 // ---- Save ------------------------------------------------------------------

@@ -488,6 +488,7 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   TLayerNavigatorFacade* NewImageWindow(const TBitmap& Image, const std::string& Title, int Colours) override;
   // The same for a single picture whose pixels the new layer takes.
   TNewImgForm* NewImageWindow(TBitmap&& Bitmap, const std::string& FileName, int NewKind, int ColorCount);
+  TNewImgForm* NewImageWindow(TMyImageLayered&& Layered, const std::string& FileName, int NewKind, int ColorCount);
   // Another picture in the active window (revert, open into it).
   void ReplaceActiveImage(const TLayeredDocument& Layered, const std::string& FileName);
   int LastLoadedColorCount = 16777216;
@@ -566,6 +567,7 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   TNewImgForm* NewDocumentWindow(const TMyImageLayered* Layered, const TBitmap* Bitmap, const std::string& FileName,
                                  int ColorCount);
   TNewImgForm* NewDocumentWindow(TBitmap&& Bitmap, const std::string& FileName, int ColorCount);
+  TNewImgForm* NewDocumentWindow(TMyImageLayered&& Layered, const std::string& FileName, int ColorCount);
   // What every new document window gets once made: the close handler, the
   // wheel, the activation and the zoom box.
   TNewImgForm* WireImageWindow(TNewImgForm* Form);

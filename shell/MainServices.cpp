@@ -257,6 +257,15 @@ TNewImgForm* TMainForm::NewImageWindow(TBitmap&& Bitmap, const std::string& File
   return WireImageWindow(form);
 }
 
+TNewImgForm* TMainForm::NewImageWindow(TMyImageLayered&& Layered, const std::string& FileName, int NewKind,
+                                       int ColorCount) {
+  MdiArea->setUpdatesEnabled(false);
+  const bool maximised = DecideOpenMaximised();
+  auto* form = new TNewImgForm(MdiArea, maximised, true, ColorCount, NewKind != 0, FileName, std::move(Layered));
+  MdiArea->setUpdatesEnabled(true);
+  return WireImageWindow(form);
+}
+
 TNewImgForm* TMainForm::WireImageWindow(TNewImgForm* form) {
   connect(form, &QObject::destroyed, this, [this, form] {
     if (activeDocument_.Form == form) SetActiveDocument(TDocumentRefs{});

@@ -292,6 +292,20 @@ void TLayeredDocument::AssignLayered(const TLayeredDocument* Source) {
   Invalidate();
 }
 
+void TLayeredDocument::TakeLayered(TLayeredDocument& Source) {
+  if (&Source == this) return;
+  Picture = std::move(Source.Picture);
+  Source.Picture.Clear();
+  Layers.TakeFrom(Source.Layers);
+  HookBackground();
+  ResolutionX = Source.ResolutionX;
+  ResolutionY = Source.ResolutionY;
+  Comment = Source.Comment;
+  ColorCount = Source.ColorCount;
+  Picture.Changed();
+  Invalidate();
+}
+
 bool TLayeredDocument::ExpandLayerToRect(TLayerItem& Layer, TRect Rect) {
   const int index = Layers.IndexOf(&Layer);
   if (index == 0 || Layer.Image.Empty()) return false;

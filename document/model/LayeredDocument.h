@@ -76,6 +76,10 @@ class TLayeredDocument : public TPersistent, public TPictureDocument {
   static void PreparePicture(int Width, int Height);
   static void DropPreparedPicture();
   void AssignLayered(const TLayeredDocument* Source);
+  // AssignLayered without the copies: the picture and the layers of Source
+  // (a document nothing shows, such as one just read from a file) move
+  // here, and Source is left empty.
+  void TakeLayered(TLayeredDocument& Source);
   bool ExpandLayerToRect(TLayerItem& Layer, TRect Rect);
   // Hooks layer 0's image change notification to FitPictureToBackground
   // (and unhooks any other layer).

@@ -222,3 +222,18 @@ void TLayerList::Assign(const TLayerList& Source) {
   }
   if (owner_ && Count() > 0) owner_->CurrentLayerIndex = 0;
 }
+
+void TLayerList::TakeFrom(TLayerList& Source) {
+  if (&Source == this) return;
+  Clear();
+  items_ = std::move(Source.items_);
+  Source.items_.clear();
+  if (Source.owner_) {
+    Source.owner_->CurrentLayerIndex = -1;
+    Source.owner_->Invalidate();
+  }
+  if (owner_) {
+    if (Count() > 0) owner_->CurrentLayerIndex = 0;
+    owner_->Invalidate();
+  }
+}

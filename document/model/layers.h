@@ -179,6 +179,9 @@ class TLayerList {
   // Deep copies of every source layer; the current index becomes 0 unless
   // the result is empty.
   void Assign(const TLayerList& Source);
+  // Every layer of Source as it is, Source left empty; the current index
+  // becomes 0 unless the result is empty, as with Assign.
+  void TakeFrom(TLayerList& Source);
 
   // The layer list of the layered file (LayeredFile.cpp).
   void WriteToStream(TStream& Stream, const TBitmap* Preview) const;

@@ -407,6 +407,8 @@ class TMyImageLayered : public TMyImage {
   // R in current-layer coordinates (its drop shadow included).
   void RepaintLayerRect(TRect R);
   void AssignLayered(const TMyImageLayered* Source);
+  // The same, the document of Source moving here (Source is left empty).
+  void TakeLayered(TMyImageLayered& Source);
 
   // ---- Hit tests (client points) ----
   TLayerItem* LayerAtPoint(int X, int Y);

@@ -53,6 +53,8 @@ void TMyImageLayered::AssignLayered(const TMyImageLayered* Source) {
   document_->AssignLayered(Source ? &Source->Document() : nullptr);
 }
 
+void TMyImageLayered::TakeLayered(TMyImageLayered& Source) { document_->TakeLayered(Source.Document()); }
+
 TLayerItem* TMyImageLayered::LayerAtPoint(int X, int Y) {
   if (!PointOnVisibleImage(TPoint{X, Y})) return nullptr;
   const TPoint p = ScreenToImagePoint(TPoint{X, Y});

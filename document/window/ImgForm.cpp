@@ -73,16 +73,24 @@ TNewImgForm* ActiveDocumentForm() { return activeDocument; }
 
 TNewImgForm::TNewImgForm(QMdiArea* Area, bool Maximised, bool FitZoom, int ColorCount, bool NoFileFlag,
                          const std::string& FileNameValue, const TMyImageLayered* Layered, const TBitmap* Bitmap)
-    : TNewImgForm(Area, Maximised, FitZoom, ColorCount, NoFileFlag, FileNameValue, Layered, Bitmap, nullptr) {}
+    : TNewImgForm(Area, Maximised, FitZoom, ColorCount, NoFileFlag, FileNameValue, Layered, Bitmap, nullptr,
+                  nullptr) {}
 
 TNewImgForm::TNewImgForm(QMdiArea* Area, bool Maximised, bool FitZoom, int ColorCount, bool NoFileFlag,
                          const std::string& FileNameValue, TBitmap&& Bitmap)
-    : TNewImgForm(Area, Maximised, FitZoom, ColorCount, NoFileFlag, FileNameValue, nullptr, &Bitmap, &Bitmap) {}
+    : TNewImgForm(Area, Maximised, FitZoom, ColorCount, NoFileFlag, FileNameValue, nullptr, &Bitmap, &Bitmap,
+                  nullptr) {}
 
-// Movable, when given, is Bitmap and may give its pixels to the layer.
+TNewImgForm::TNewImgForm(QMdiArea* Area, bool Maximised, bool FitZoom, int ColorCount, bool NoFileFlag,
+                         const std::string& FileNameValue, TMyImageLayered&& Layered)
+    : TNewImgForm(Area, Maximised, FitZoom, ColorCount, NoFileFlag, FileNameValue, &Layered, nullptr, nullptr,
+                  &Layered) {}
+
+// Movable, when given, is Bitmap and may give its pixels to the layer;
+// MovableLayered, when given, is Layered and may give its document.
 TNewImgForm::TNewImgForm(QMdiArea* Area, bool Maximised, bool FitZoom, int ColorCount, bool NoFileFlag,
                          const std::string& FileNameValue, const TMyImageLayered* Layered, const TBitmap* Bitmap,
-                         TBitmap* Movable)
+                         TBitmap* Movable, TMyImageLayered* MovableLayered)
     : QWidget(nullptr), area_(Area) {
   Creating = true;
   setFocusPolicy(Qt::StrongFocus);
@@ -172,7 +180,8 @@ TNewImgForm::TNewImgForm(QMdiArea* Area, bool Maximised, bool FitZoom, int Color
 
   // The content.
   if (Layered && Layered->Document().Layers.Count() > 0) {
-    Image->AssignLayered(Layered);
+    if (MovableLayered) Image->TakeLayered(*MovableLayered);
+    else Image->AssignLayered(Layered);
     LayerPanel->Refresh(true);
     LayerPanel->ScrollToCurrent();
   } else {

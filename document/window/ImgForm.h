@@ -73,6 +73,10 @@ class TNewImgForm : public QWidget {
   // of copied (Bitmap is left empty unless it is 32-bit).
   TNewImgForm(QMdiArea* Area, bool Maximised, bool FitZoom, int ColorCount, bool NoFile,
               const std::string& FileName, TBitmap&& Bitmap);
+  // The same with the document of Layered, which holds a layer, taken
+  // instead of copied (Layered is left empty).
+  TNewImgForm(QMdiArea* Area, bool Maximised, bool FitZoom, int ColorCount, bool NoFile,
+              const std::string& FileName, TMyImageLayered&& Layered);
   ~TNewImgForm() override;
 
   // ---- Parts ----
@@ -178,7 +182,7 @@ class TNewImgForm : public QWidget {
  private:
   TNewImgForm(QMdiArea* Area, bool Maximised, bool FitZoom, int ColorCount, bool NoFile,
               const std::string& FileName, const TMyImageLayered* Layered, const TBitmap* Bitmap,
-              TBitmap* Movable);
+              TBitmap* Movable, TMyImageLayered* MovableLayered);
   void LoadSingleBitmap(const TBitmap& Bitmap);
   void LoadSingleBitmap(TBitmap&& Bitmap);
   void DeactivateOthers();

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "document/model/TxtData.h"
 #include "platform/graphics/Canvas.h"
@@ -207,6 +208,73 @@ TEST(LayeredDocument, AssignLayeredCopiesEverythingAndHooksTheCopy) {
   EXPECT_EQ(copy.Layers.Count(), 0);
   EXPECT_EQ(copy.CurrentLayerIndex, -1);
   EXPECT_TRUE(copy.Picture.Empty());
+}
+
+// A document read from a file moves into its window: the result is what a
+// copy gives, the layers are the same objects (no pixel is copied), the
+// source is left empty and the taken background drives the taken picture.
+TEST(LayeredDocument, TakeLayeredMovesWhatAssignLayeredCopies) {
+  TLayeredDocument src;
+  const TBitmap image = Filled(6, 4, clRed);
+  src.NewFromBitmap(&image, nullptr, "Fond");
+  const TBitmap layer = Filled(3, 2, clLime), mask = Filled(3, 2, clGray);
+  src.AddBitmapLayer(&layer, &mask, "a", 40, TPoint{2, 1});
+  src.AppendColorLayer(clBlue, 20, "c", false);
+  src.AppendTextLayer(std::make_unique<TTextData>(), "t");
+  src.ResolutionX = 72.5;
+  src.ResolutionY = 300;
+  src.Comment = "note";
+  src.ColorCount = 256;
+  src.SetCurrentLayerIndex(2);
+  TLayeredDocument copy;
+  copy.AssignLayered(&src);
+  std::vector<const TLayerItem*> items;
+  for (int i = 0; i < src.Layers.Count(); ++i) items.push_back(&src.Layers[i]);
+  const TTextData* text = static_cast<const TTextData*>(src.Layers[3].LayerData.get());
+  const uint8_t* background = src.Layers[0].Image.ScanLine(0);
+
+  TCountingDocument taken;
+  const TBitmap old = Filled(2, 2, clWhite);
+  taken.NewFromBitmap(&old, nullptr, "old");
+  const int invalidations = taken.Invalidations;
+  taken.TakeLayered(src);
+  ASSERT_EQ(taken.Layers.Count(), copy.Layers.Count());
+  EXPECT_EQ(taken.CurrentLayerIndex, 0);
+  EXPECT_GT(taken.Invalidations, invalidations);
+  EXPECT_EQ(taken.ResolutionX, 72.5);
+  EXPECT_EQ(taken.ResolutionY, 300);
+  EXPECT_EQ(taken.Comment, "note");
+  EXPECT_EQ(taken.ColorCount, 256);
+  EXPECT_EQ(taken.Picture.Width(), 6);
+  EXPECT_EQ(taken.Picture.Height(), 4);
+  for (int i = 0; i < copy.Layers.Count(); ++i) {
+    SCOPED_TRACE(i);
+    const TLayerItem &a = taken.Layers[i], &b = copy.Layers[i];
+    EXPECT_EQ(&a, items[size_t(i)]);
+    EXPECT_EQ(a.Name, b.Name);
+    EXPECT_EQ(a.Kind, b.Kind);
+    EXPECT_EQ(a.Offset, b.Offset);
+    EXPECT_EQ(a.Opacity, b.Opacity);
+    EXPECT_EQ(a.Colour, b.Colour);
+    EXPECT_EQ(a.Image.Width(), b.Image.Width());
+    EXPECT_EQ(a.Image.Height(), b.Image.Height());
+    EXPECT_EQ(a.Mask.Empty(), b.Mask.Empty());
+    if (!a.Mask.Empty()) {
+      EXPECT_EQ(MaskAt(a.Mask, 1, 1), MaskAt(b.Mask, 1, 1));
+    }
+  }
+  EXPECT_EQ(taken.Layers[0].Image.ScanLine(0), background);
+  EXPECT_EQ(taken.Layers[3].LayerData.get(), text);
+
+  EXPECT_EQ(src.Layers.Count(), 0);
+  EXPECT_EQ(src.CurrentLayerIndex, -1);
+  EXPECT_TRUE(src.Picture.Empty());
+
+  // The background now drives the taken picture, and only it.
+  taken.Layers[0].Image.SetSize(9, 7);
+  EXPECT_EQ(taken.Picture.Width(), 9);
+  EXPECT_EQ(taken.Picture.Height(), 7);
+  EXPECT_TRUE(src.Picture.Empty());
 }
 
 TEST(LayeredDocument, CoordinatesMoveByTheCurrentLayersOffset) {

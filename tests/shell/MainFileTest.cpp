@@ -244,6 +244,60 @@ TEST_F(MainFileTest, OpenedPictureIsTheReadersBytes) {
   }
 }
 
+// The layered file's document moves into the window instead of being
+// copied: the window's document is the one the reader gives, layer by layer,
+// in a new window and in the active one.
+TEST_F(MainFileTest, OpenedLayeredFileIsTheReadersDocument) {
+  const std::string zri = File("layers.zri");
+  {
+    TLayeredDocument doc;
+    TBitmap bg(30, 20, TPixelFormat::pf24bit), top(8, 6, TPixelFormat::pf24bit), mask(8, 6, TPixelFormat::pf24bit);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 30; ++x) bg.SetPixelColor(x, y, RGB(x * 8, y * 12, 40));
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 8; ++x) {
+        top.SetPixelColor(x, y, RGB(200, x * 30, y * 40));
+        mask.SetPixelColor(x, y, RGB(x * 30, x * 30, x * 30));
+      }
+    doc.NewFromBitmap(&bg, nullptr, "Fond");
+    doc.AddBitmapLayer(&top, &mask, "Calque 1", 60, TPoint{5, 7});
+    doc.Comment = "deux calques";
+    doc.SaveToFile(zri);
+  }
+  TLayeredDocument expected;
+  expected.LoadFromFile(zri);
+  ASSERT_EQ(expected.Layers.Count(), 2);
+  const auto same = [](const TBitmap& A, const TBitmap& B) {
+    return A.Width() == B.Width() && A.Height() == B.Height() && A.ImageSize() == B.ImageSize() &&
+           std::memcmp(A.Bits(), B.Bits(), size_t(A.ImageSize())) == 0;
+  };
+  for (const bool newWindow : {true, false}) {
+    SCOPED_TRACE(newWindow ? "new window" : "active window");
+    if (newWindow) {
+      CloseDocuments();
+    } else if (ActiveDocumentForm()) {
+      ActiveDocumentForm()->SetFileName(File("elsewhere.png"));
+    }
+    ASSERT_TRUE(form.OpenFile(TMainForm::AbsoluteFileName(zri), newWindow, false));
+    ASSERT_EQ(Doc().Layers.Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      const TLayerItem &a = Doc().Layers[i], &b = expected.Layers[i];
+      EXPECT_EQ(a.Name, b.Name);
+      EXPECT_EQ(a.Offset, b.Offset);
+      EXPECT_EQ(a.Opacity, b.Opacity);
+      EXPECT_TRUE(same(a.Image, b.Image));
+      EXPECT_TRUE(same(a.Mask, b.Mask));
+    }
+    EXPECT_EQ(Doc().Comment, "deux calques");
+    EXPECT_EQ(Doc().Picture.Width(), 30);
+    EXPECT_EQ(Doc().Picture.Height(), 20);
+    // The background drives the window's picture.
+    Doc().Layers[0].Image.SetSize(12, 9);
+    EXPECT_EQ(Doc().Picture.Width(), 12);
+  }
+}
+
 TEST_F(MainFileTest, JpegOrientationOpensTurnedAndIsKeptOnSave) {
   if (!HavePillow()) GTEST_SKIP() << "Pillow is not installed";
   const std::string src = File("o6.jpg"), out = File("o6-saved.jpg");
