@@ -65,6 +65,32 @@ void Label(benchmark::State& state, int Kind) {
 
 // ---- Open ----------------------------------------------------------------------
 
+// The formats road once: the reader alone. False when it failed.
+bool ReadAlone(int Kind) {
+  if (Kind == 2) {
+    TLayeredDocument doc;
+    doc.LoadFromFile(Source(Kind));
+    benchmark::DoNotOptimize(doc.Layers.Count());
+    return doc.Layers.Count() > 0;
+  }
+  std::string name = Source(Kind).string();
+  TBitmap bitmap;
+  if (OpenImageFile(name, bitmap, std::string()) <= 0) return false;
+  benchmark::DoNotOptimize(bitmap.ScanLine(0));
+  return true;
+}
+
+// The window road once, from OpenFile to the new window's first paint:
+// seconds, or a negative value when the file did not open. Painted turns
+// false when the window was not painted.
+double OpenInWindow(TMainForm& Main, const std::string& Name, const bench::TPaintCounter& Paints, bool& Painted) {
+  const int before = Paints.Count;
+  const auto t0 = Clock::now();
+  if (!Main.OpenFile(Name, true, true)) return -1.0;
+  Painted = bench::ProcessUntilPainted(Paints, before) && Painted;
+  return bench::SecondsSince(t0);
+}
+
 void BM_OpenInMainWindow(benchmark::State& state) {
   const int kind = int(state.range(0));
   if (!Check(state, kind)) return;
@@ -72,14 +98,9 @@ void BM_OpenInMainWindow(benchmark::State& state) {
   const std::string name = TMainForm::AbsoluteFileName(Source(kind).string());
   bench::TPaintCounter paints;
   bool painted = true;
-  // Opens to a painted window; seconds, or a negative value on failure.
   const auto open = [&] {
     bench::CloseAllDocuments();
-    const int before = paints.Count;
-    const auto t0 = Clock::now();
-    if (!main.OpenFile(name, true, true)) return -1.0;
-    painted = bench::ProcessUntilPainted(paints, before) && painted;
-    return bench::SecondsSince(t0);
+    return OpenInWindow(main, name, paints, painted);
   };
   // The process's first open of a picture this size pays for fresh memory
   // (page faults) more than the next ones: kept apart as first_ms.
@@ -111,27 +132,14 @@ void BM_OpenFormatsRoad(benchmark::State& state) {
     if (!warm) {
       // The same warming-up as the window's first open.
       state.PauseTiming();
-      std::string name = Source(kind).string();
-      TBitmap bitmap;
-      TLayeredDocument doc;
-      if (kind == 2) doc.LoadFromFile(Source(kind));
-      else OpenImageFile(name, bitmap, std::string());
+      ReadAlone(kind);
       warm = true;
       state.ResumeTiming();
     }
     const auto t0 = Clock::now();
-    if (kind == 2) {
-      TLayeredDocument doc;
-      doc.LoadFromFile(Source(kind));
-      benchmark::DoNotOptimize(doc.Layers.Count());
-    } else {
-      std::string name = Source(kind).string();
-      TBitmap bitmap;
-      if (OpenImageFile(name, bitmap, std::string()) <= 0) {
-        state.SkipWithError("OpenImageFile failed");
-        break;
-      }
-      benchmark::DoNotOptimize(bitmap.ScanLine(0));
+    if (!ReadAlone(kind)) {
+      state.SkipWithError("the reader failed");
+      break;
     }
     times.push_back(bench::SecondsSince(t0));
     state.SetIterationTime(times.back());
@@ -158,36 +166,20 @@ void BM_OpenPaired(benchmark::State& state) {
   bool painted = true, read = true;
   const auto road = [&] {
     const auto t0 = Clock::now();
-    if (kind == 2) {
-      TLayeredDocument doc;
-      doc.LoadFromFile(Source(kind));
-      read = doc.Layers.Count() > 0 && read;
-    } else {
-      std::string file = Source(kind).string();
-      TBitmap bitmap;
-      read = OpenImageFile(file, bitmap, std::string()) > 0 && read;
-      benchmark::DoNotOptimize(bitmap.ScanLine(0));
-    }
-    return bench::SecondsSince(t0);
-  };
-  const auto window = [&] {
-    const int before = paints.Count;
-    const auto t0 = Clock::now();
-    if (!main.OpenFile(name, true, true)) return -1.0;
-    painted = bench::ProcessUntilPainted(paints, before) && painted;
+    read = ReadAlone(kind) && read;
     return bench::SecondsSince(t0);
   };
   // Both roads once before the pairs: the first open of a picture this
   // size pays for fresh memory more than the next ones.
   bench::CloseAllDocuments();
   road();
-  window();
+  OpenInWindow(main, name, paints, painted);
   std::vector<double> windows, roads, ratios;
   for (auto _ : state) {
     bench::CloseAllDocuments();
     const bool roadFirst = windows.size() % 2 == 0;
     double r = roadFirst ? road() : 0;
-    const double w = window();
+    const double w = OpenInWindow(main, name, paints, painted);
     if (!roadFirst) r = road();
     if (w < 0) {
       state.SkipWithError("OpenFile failed");

@@ -65,6 +65,17 @@ class MainFileTest : public ::testing::Test {
   }
   TLayeredDocument& Doc() { return ActiveDocumentForm()->Image->Document(); }
   std::string File(const std::string& Name) { return program.path + Name; }
+  // Opens a file again, in a new window or in the active one: a file
+  // already open is refused, so the new window comes after a close and the
+  // active window is renamed first.
+  bool OpenAgain(const std::string& Name, bool NewWindow) {
+    if (NewWindow) {
+      CloseDocuments();
+    } else if (ActiveDocumentForm()) {
+      ActiveDocumentForm()->SetFileName(File("elsewhere.png"));
+    }
+    return form.OpenFile(TMainForm::AbsoluteFileName(Name), NewWindow, false);
+  }
 };
 
 TEST_F(MainFileTest, DropsOpenTwentyAndTheSameFileOnlyOnce) {
@@ -223,13 +234,7 @@ TEST_F(MainFileTest, OpenedPictureIsTheReadersBytes) {
       TBitmap expected;
       ASSERT_GT(OpenImageFile(name, expected, std::string()), 0);
       expected.SetPixelFormat(TPixelFormat::pf24bit);
-      // Opening a file already open is refused: close it first.
-      if (newWindow) {
-        CloseDocuments();
-      } else if (ActiveDocumentForm()) {
-        ActiveDocumentForm()->SetFileName(File("elsewhere.png"));
-      }
-      ASSERT_TRUE(form.OpenFile(TMainForm::AbsoluteFileName(file), newWindow, false));
+      ASSERT_TRUE(OpenAgain(file, newWindow));
       ASSERT_EQ(Doc().Layers.Count(), 1);
       const TBitmap& bg = Doc().Layers[0].Image;
       EXPECT_EQ(bg.PixelFormat(), TPixelFormat::pf24bit);
@@ -273,12 +278,7 @@ TEST_F(MainFileTest, OpenedLayeredFileIsTheReadersDocument) {
   };
   for (const bool newWindow : {true, false}) {
     SCOPED_TRACE(newWindow ? "new window" : "active window");
-    if (newWindow) {
-      CloseDocuments();
-    } else if (ActiveDocumentForm()) {
-      ActiveDocumentForm()->SetFileName(File("elsewhere.png"));
-    }
-    ASSERT_TRUE(form.OpenFile(TMainForm::AbsoluteFileName(zri), newWindow, false));
+    ASSERT_TRUE(OpenAgain(zri, newWindow));
     ASSERT_EQ(Doc().Layers.Count(), 2);
     for (int i = 0; i < 2; ++i) {
       SCOPED_TRACE(i);
