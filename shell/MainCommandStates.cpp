@@ -5,11 +5,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QHash>
-#include <utility>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "document/model/LayeredDocument.h"

@@ -571,6 +571,9 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // What every new document window gets once made: the close handler, the
   // wheel, the activation and the zoom box.
   TNewImgForm* WireImageWindow(TNewImgForm* Form);
+  // Make's window (told whether to open maximised), made while the MDI
+  // area does not paint, then wired.
+  TNewImgForm* MakeImageWindow(const std::function<TNewImgForm*(bool Maximised)>& Make);
   void MenuFichierEnregistrerClick();
   void MenuFichierEnregistrerSousClick();
   void MenuEnregistrerDansClick(int Tag);

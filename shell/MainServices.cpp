@@ -240,30 +240,32 @@ void TMainForm::UpdateMouseMode() {
 
 // ---- Document windows ------------------------------------------------------
 
-TNewImgForm* TMainForm::NewImageWindow(const TBitmap* Bitmap, const TMyImageLayered* Layered,
-                                       const std::string& FileName, int NewKind, int ColorCount) {
+// The MDI area paints once, when the window is whole.
+TNewImgForm* TMainForm::MakeImageWindow(const std::function<TNewImgForm*(bool Maximised)>& Make) {
   MdiArea->setUpdatesEnabled(false);
-  const bool maximised = DecideOpenMaximised();
-  auto* form = new TNewImgForm(MdiArea, maximised, true, ColorCount, NewKind != 0, FileName, Layered, Bitmap);
+  TNewImgForm* form = Make(DecideOpenMaximised());
   MdiArea->setUpdatesEnabled(true);
   return WireImageWindow(form);
 }
 
+TNewImgForm* TMainForm::NewImageWindow(const TBitmap* Bitmap, const TMyImageLayered* Layered,
+                                       const std::string& FileName, int NewKind, int ColorCount) {
+  return MakeImageWindow([&](bool maximised) {
+    return new TNewImgForm(MdiArea, maximised, true, ColorCount, NewKind != 0, FileName, Layered, Bitmap);
+  });
+}
+
 TNewImgForm* TMainForm::NewImageWindow(TBitmap&& Bitmap, const std::string& FileName, int NewKind, int ColorCount) {
-  MdiArea->setUpdatesEnabled(false);
-  const bool maximised = DecideOpenMaximised();
-  auto* form = new TNewImgForm(MdiArea, maximised, true, ColorCount, NewKind != 0, FileName, std::move(Bitmap));
-  MdiArea->setUpdatesEnabled(true);
-  return WireImageWindow(form);
+  return MakeImageWindow([&](bool maximised) {
+    return new TNewImgForm(MdiArea, maximised, true, ColorCount, NewKind != 0, FileName, std::move(Bitmap));
+  });
 }
 
 TNewImgForm* TMainForm::NewImageWindow(TMyImageLayered&& Layered, const std::string& FileName, int NewKind,
                                        int ColorCount) {
-  MdiArea->setUpdatesEnabled(false);
-  const bool maximised = DecideOpenMaximised();
-  auto* form = new TNewImgForm(MdiArea, maximised, true, ColorCount, NewKind != 0, FileName, std::move(Layered));
-  MdiArea->setUpdatesEnabled(true);
-  return WireImageWindow(form);
+  return MakeImageWindow([&](bool maximised) {
+    return new TNewImgForm(MdiArea, maximised, true, ColorCount, NewKind != 0, FileName, std::move(Layered));
+  });
 }
 
 TNewImgForm* TMainForm::WireImageWindow(TNewImgForm* form) {
