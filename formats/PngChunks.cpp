@@ -562,15 +562,14 @@ bool TChunktRNS::ReadData(TStream& stream, const std::string& name, uint32_t siz
   if (colorType == 0 || colorType == 2) {
     BitTransparency = true;
   } else if (colorType == 3) {
-    // One key colour only when exactly one entry is below opaque and that
-    // entry is fully transparent; a single half-transparent entry is alpha.
-    int below = 0, index = -1;
-    for (size_t i = 0; i < data_.size(); ++i)
-      if (data_[i] < 255) {
-        ++below;
-        index = static_cast<int>(i);
-      }
-    BitTransparency = below == 1 && data_[static_cast<size_t>(index)] == 0;
+    // A key when the entries below opaque, one or several, are all fully
+    // transparent; any level in between (even a single one) is alpha.
+    bool clear = false, between = false;
+    for (uint8_t v : data_) {
+      if (v == 0) clear = true;
+      else if (v < 255) between = true;
+    }
+    BitTransparency = clear && !between;
   }
   return true;
 }
@@ -609,6 +608,18 @@ void TChunktRNS::MarkTransparentColor(TColor color) {
     }
   }
   std::copy(data_.begin(), data_.end(), Values.begin());
+}
+
+bool TChunktRNS::KeysEntry(int index) const {
+  const TChunkIHDR* header = OwnerHeader();
+  if (!header || index < 0) return false;
+  switch (header->ColorType) {
+    case 0:
+      // Grey samples as the picture holds them (as KeyColor reads them).
+      return index == (header->BitDepth == 16 ? Values[0] : header->BitDepth == 2 ? Values[1] * 5 : Values[1]);
+    case 3: return size_t(index) < data_.size() && Values[size_t(index)] == 0;
+  }
+  return false;
 }
 
 TColor TChunktRNS::KeyColor() const {
@@ -1082,6 +1093,29 @@ TPngTransparencyKind TPNGObject::TransparencyKind() const {
 TColor TPNGObject::TransparentColor() const {
   const TChunktRNS* trns = chunks_.FirstOfClass<TChunktRNS>();
   return trns ? trns->KeyColor() : 0;
+}
+
+TColor TPNGObject::KeyedPalette(TPalette& table) const {
+  const TChunktRNS* trns = chunks_.FirstOfClass<TChunktRNS>();
+  std::vector<bool> keyed(static_cast<size_t>(table.Count()), false);
+  int first = -1;
+  for (int i = 0; i < table.Count(); ++i)
+    if (trns && trns->KeysEntry(i)) {
+      keyed[size_t(i)] = true;
+      if (first < 0) first = i;
+    }
+  const auto opaqueEntryHas = [&](TColor c) {
+    for (int i = 0; i < table.Count(); ++i)
+      if (!keyed[size_t(i)] && QuadToColor(table[i]) == c) return true;
+    return false;
+  };
+  // An opaque entry of the key's colour would vanish with the keyed ones:
+  // the key then moves to the next colour that no opaque entry has.
+  TColor key = first >= 0 ? QuadToColor(table[first]) : clBlack;
+  while (opaqueEntryHas(key)) key = (key + 1) & 0xFFFFFF;
+  for (int i = 0; i < table.Count(); ++i)
+    if (keyed[size_t(i)]) table[i] = ColorToQuad(key);
+  return key;
 }
 
 TPalette TPNGObject::Palette() const { return HeaderChunk().ImagePalette(); }

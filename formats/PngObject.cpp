@@ -143,14 +143,25 @@ TPixelFormat TPNGObject::DibPixelFormat() const {
 namespace {
 
 // The picture as the bitmap receives it: the target format, the file's key
-// colour as its transparent colour, no resolution of its own.
+// colour as its transparent colour, no resolution of its own. The key is
+// read from the picture in hand, whose palette a move has taken out of the
+// header, before its format changes.
 void FinishPicture(const TPNGObject& png, TBitmap&& work, TBitmap& bitmap, TPixelFormat pixelFormat) {
+  const bool keyed = png.TransparencyKind() == TPngTransparencyKind::Bit;
+  TColor key = 0;
+  if (keyed && work.BitsPerPixel() <= 8) {
+    TPalette table = work.Palette();
+    key = png.KeyedPalette(table);
+    work.SetPalette(table);
+  } else if (keyed) {
+    key = png.TransparentColor();
+  }
   work.SetPixelFormat(pixelFormat);
   work.SetTransparent(false);
   work.XPelsPerMeter = work.YPelsPerMeter = 0;
   bitmap = std::move(work);
-  if (png.TransparencyKind() == TPngTransparencyKind::Bit) {
-    bitmap.SetTransparentColor(png.TransparentColor());
+  if (keyed) {
+    bitmap.SetTransparentColor(key);
     bitmap.SetTransparent(true);
   }
   bitmap.Changed();
@@ -219,9 +230,9 @@ void TPNGObject::Draw(TCanvas& canvas, const TRect& rect) const {
   if (!IntersectRect(clip, clip, Rect(0, 0, dst.Width(), dst.Height()))) return;
 
   const bool keyed = TransparencyKind() == TPngTransparencyKind::Bit;
-  const TColor key = keyed ? TransparentColor() : clNone;
   const int bits = src.BitsPerPixel();
-  const TPalette& table = src.Palette();
+  TPalette table = src.Palette();
+  const TColor key = !keyed ? clNone : bits <= 8 ? KeyedPalette(table) : TransparentColor();
 
   // Source columns of the destination columns (nearest pixel).
   std::vector<int> column(static_cast<size_t>(clip.Width()));

@@ -248,6 +248,9 @@ class TChunktRNS : public TChunk {
   void MarkTransparentColor(TColor color);
   // The colour that bit transparency keys out.
   TColor KeyColor() const;
+  // Whether bit transparency keys out the colour-table entry Index of a
+  // grey or palette picture.
+  bool KeysEntry(int index) const;
 };
 
 class TChunkgAMA : public TChunk {
@@ -450,6 +453,10 @@ class TPNGObject {
   TPngTransparencyKind TransparencyKind() const;
   // The tRNS key colour; 0 without tRNS.
   TColor TransparentColor() const;
+  // Bit transparency of a grey or palette picture shown through Table (a
+  // copy of the picture's palette): every keyed entry takes one key colour
+  // that no other entry has, which is answered.
+  TColor KeyedPalette(TPalette& table) const;
 
   // The picture's palette (raises without a header; empty for RGB).
   TPalette Palette() const;

@@ -381,7 +381,9 @@ TEST(PngTransparency, KindAndKeyColour) {
       {"palette, one clear entry", 8, 3, Palette(3), {255, 0}, Bit, RGB(10, 21, 254)},
       // A single half-transparent entry is alpha, not a key that blanks black.
       {"palette, one half entry", 8, 3, Palette(3), {255, 128, 255}, Partial, clBlack},
-      {"palette, two clear entries", 8, 3, Palette(3), {0, 0}, Partial, RGB(0, 20, 255)},
+      // Several fully transparent entries are keyed out alike.
+      {"palette, two clear entries", 8, 3, Palette(3), {0, 0}, Bit, RGB(0, 20, 255)},
+      {"palette, a clear and a half entry", 8, 3, Palette(3), {0, 128}, Partial, RGB(0, 20, 255)},
       {"palette, all opaque", 4, 3, Palette(3), {255, 255, 255}, Partial, clBlack},
       {"grey + alpha", 8, 4, {}, {}, Partial, 0},
       {"RGBA", 16, 6, {}, {}, Partial, 0},
