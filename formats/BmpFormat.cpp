@@ -7,7 +7,6 @@
 #include "formats/FileRoutines.h"
 #include "platform/core/Numbers.h"
 #include "platform/core/Stream.h"
-#include "platform/core/Texts.h"
 #include "platform/graphics/BmpRead.h"
 
 namespace {
@@ -23,7 +22,7 @@ bool IsBmpContent(const uint8_t* Head, size_t Size) {
 
 void TBmpGraphic::LoadFromStream(TStream& Stream) {
   Bitmap.LoadFromStream(Stream);
-  if (LastBmpReadIncomplete()) ReportLoadWarning(GetMsgIncompleteFile);
+  if (LastBmpReadIncomplete()) ReportIncompleteFile();
 }
 
 const TGraphicClassInfo TBitmapClass{"TBitmap", &CreateGraphicOf<TBmpGraphic>, IsBmpContent};

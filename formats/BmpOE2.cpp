@@ -13,13 +13,14 @@
 TOptionsOE OptionsOE;
 
 namespace {
-thread_local std::string loadWarning;
+thread_local bool incompleteFile = false;
 }  // namespace
 
-void ReportLoadWarning(const std::string& Text) {
-  if (loadWarning.empty()) loadWarning = Text;
+void ReportIncompleteFile() { incompleteFile = true; }
+const std::string& LoadWarning() {
+  static const std::string none;
+  return incompleteFile ? GetMsgIncompleteFile : none;
 }
-const std::string& LoadWarning() { return loadWarning; }
 TFileHookEvent FileHook;
 thread_local bool PreviewMode = false;
 thread_local bool QuietReading = false;
@@ -271,7 +272,7 @@ const TImageWriter& ImageWriter(TWriterSlot Slot) { return Writers()[static_cast
 int OpenImageFile(std::string& FileName, TBitmap& Bitmap, const std::string& InitialDir) {
   OptionsOE.LoadedWidth = OptionsOE.LoadedHeight = 0;
   OptionsOE.MultiFrame = false;
-  loadWarning.clear();
+  incompleteFile = false;
   if (FileName.empty() && !PreviewMode) {
     std::vector<std::string> files;
     if (RunOpenDialog(InitialDir, false, files)) FileName = files.front();
@@ -306,7 +307,7 @@ struct TThreadFlagScope {
 int ReadImageFileQuietly(const std::string& FileName, TBitmap& Bitmap) {
   if (FileName.empty()) return 0;
   TThreadFlagScope quiet(QuietReading);
-  loadWarning.clear();
+  incompleteFile = false;
   return ReadImage(FileName, Bitmap);
 }
 

@@ -97,10 +97,11 @@ struct TOptionsOE {
 };
 extern TOptionsOE OptionsOE;
 
-// A reader that kept what it could decode of a cut or damaged file says so
-// with the text to show (the first text of a file stands); every open starts
-// without one. Per thread: the open dialog's preview decodes on its own.
-void ReportLoadWarning(const std::string& Text);
+// A reader that kept what it could decode of a cut or damaged file says so;
+// every open starts without it. LoadWarning is then the texts table's one
+// message for an incomplete file, else empty. Per thread: the open dialog's
+// preview decodes on its own.
+void ReportIncompleteFile();
 const std::string& LoadWarning();
 
 // Stages of the file hook.

@@ -109,7 +109,7 @@ void LoadGif(TGraphic& graphic, const std::filesystem::path& fileName) {
   auto& g = dynamic_cast<TGifGraphic&>(graphic);
   // A cut file keeps the rows its data holds; the user is told once.
   g.Gif.OnCodecWarning = [](void*, int, const std::string& Message) {
-    if (Message == GifPrematureEndText) ReportLoadWarning(Message);
+    if (Message == GifPrematureEndText) ReportIncompleteFile();
   };
   struct TUnhook {
     TGIFImage& gif;

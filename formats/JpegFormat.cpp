@@ -3,7 +3,6 @@
 #include "formats/BmpOE2.h"
 #include "formats/ExifUtils.h"
 #include "formats/JpegUtils.h"
-#include "platform/core/Texts.h"
 #include "pixel/Progress.h"
 #include "platform/core/Stream.h"
 
@@ -28,7 +27,7 @@ void LoadJpeg(TGraphic& Graphic, const std::filesystem::path& FileName) {
   jpeg.LoadFromFile(FileName);
   // libjpeg recovers from cut or corrupt data (a cut file's rest is grey):
   // the picture opens, and the user is told.
-  if (!jpeg.LastWarning().empty()) ReportLoadWarning(GetMsgIncompleteFile);
+  if (!jpeg.LastWarning().empty()) ReportIncompleteFile();
   OptionsOE.LoadedWidth = jpeg.FileWidth;
   OptionsOE.LoadedHeight = jpeg.FileHeight;
 }

@@ -215,16 +215,77 @@ TDirectLayout DirectLayout(TIFF* tif, uint16_t samples, uint16_t bits, uint16_t 
   return TDirectLayout::None;
 }
 
-// Reads the rows of a direct layout; false when any row fails (the caller
-// then takes libtiff's RGBA reader, which decides what a damaged file gives).
-bool ReadDirect(TIFF* tif, TDirectLayout layout, uint32_t width, uint32_t height, TBitmap& image) {
+// How much of the picture a file holds, in rows from its first: Whole, the
+// rows of the strips that lie whole in the file (all of them unless the
+// file was cut short; libtiff reads a cut strip as a failure, and the
+// strips past it as copies of the last good one); Held, those and the rows
+// of an uncompressed strip the cut goes through that lie whole in the file.
+struct TRowsInFile {
+  uint32_t Whole, Held;
+};
+
+TRowsInFile RowsInFile(TIFF* tif, uint32_t height) {
+  if (TIFFIsTiled(tif)) return {height, height};
+  const uint64_t size = TIFFGetSizeProc(tif)(TIFFClientdata(tif));
+  uint32_t perStrip = height;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
+  if (perStrip == 0 || perStrip > height) perStrip = height;
+  uint16_t compression = COMPRESSION_NONE, planar = PLANARCONFIG_CONTIG;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  const uint32_t perPlane = (height - 1) / perStrip + 1;  // separate planes repeat the rows
+  TRowsInFile rows{height, height};
+  for (uint32_t s = 0, strips = TIFFNumberOfStrips(tif); s < strips; ++s) {
+    const uint32_t first = (s % perPlane) * perStrip, count = std::min(perStrip, height - first);
+    if (first >= rows.Whole) continue;
+    const uint64_t offset = TIFFGetStrileOffset(tif, s), bytes = TIFFGetStrileByteCount(tif, s);
+    const bool uncompressed = compression == COMPRESSION_NONE;
+    bool whole = offset <= size && bytes <= size - offset;
+    if (whole && uncompressed) whole = int64_t(bytes) >= int64_t(TIFFVStripSize64(tif, count));
+    if (whole) continue;
+    rows = {first, first};
+    const uint64_t line = TIFFScanlineSize64(tif);
+    if (uncompressed && planar == PLANARCONFIG_CONTIG && line > 0 && offset <= size)
+      rows.Held += uint32_t(std::min<uint64_t>(count, (size - offset) / line));
+  }
+  return rows;
+}
+
+// One row of an uncompressed strip that the file ends in, read from the file
+// itself: libtiff refuses such a strip as a whole.
+bool ReadHeldRow(TIFF* tif, uint32_t y, std::vector<uint8_t>& line) {
+  uint32_t perStrip = 0;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
+  if (perStrip == 0) return false;
+  const uint64_t at = TIFFGetStrileOffset(tif, TIFFComputeStrip(tif, y, 0)) + uint64_t(y % perStrip) * line.size();
+  const thandle_t file = TIFFClientdata(tif);
+  return TIFFGetSeekProc(tif)(file, toff_t(at), SEEK_SET) == toff_t(at) &&
+         TIFFGetReadProc(tif)(file, line.data(), tmsize_t(line.size())) == tmsize_t(line.size());
+}
+
+// The rows past a cut file's last whole strip, opaque black.
+void BlackenRows(TBitmap& image, int from, int to) {
+  const size_t bytes = size_t(image.Width()) * size_t(image.BitsPerPixel() / 8);
+  for (int y = from; y < to; ++y) {
+    uint8_t* row = image.ScanLine(y);
+    std::memset(row, 0, bytes);
+    if (image.PixelFormat() == TPixelFormat::pf32bit)
+      for (size_t i = 3; i < bytes; i += 4) row[i] = 255;
+  }
+}
+
+// Reads the rows a direct layout holds, the rest black; false when any of
+// them fails (the caller then takes libtiff's RGBA reader, which decides
+// what a damaged file gives).
+bool ReadDirect(TIFF* tif, TDirectLayout layout, uint32_t width, uint32_t height, TRowsInFile rows, TBitmap& image) {
   const tmsize_t lineSize = TIFFScanlineSize(tif);
   const size_t samples = layout == TDirectLayout::Grey ? 1 : layout == TDirectLayout::Rgb ? 3 : 4;
   if (lineSize < tmsize_t(width * samples)) return false;
   TBitmap out(int(width), int(height), layout == TDirectLayout::Rgba ? TPixelFormat::pf32bit : TPixelFormat::pf24bit);
+  BlackenRows(out, int(rows.Held), int(height));
   std::vector<uint8_t> line(static_cast<size_t>(lineSize));
-  for (uint32_t y = 0; y < height; ++y) {
-    if (TIFFReadScanline(tif, line.data(), y, 0) < 0) return false;
+  for (uint32_t y = 0; y < rows.Held; ++y) {
+    if (y < rows.Whole ? TIFFReadScanline(tif, line.data(), y, 0) < 0 : !ReadHeldRow(tif, y, line)) return false;
     const uint8_t* s = line.data();
     uint8_t* d = out.ScanLine(int(y));
     switch (layout) {
@@ -295,9 +356,12 @@ uint16_t ReadImage(TIFF* tif, TTiffMessages& messages, TBitmap& image) {
   if (!TIFFRGBAImageOK(tif, reason)) throw ETiffError(reason[0] ? reason : "Unsupported TIFF image");
   KeepStraightAlpha(tif);
 
+  // A cut file opens with the rows it holds, and says so.
+  const TRowsInFile held = RowsInFile(tif, height);
   const TDirectLayout layout = DirectLayout(tif, samples, bits, orientation);
   TBitmap direct;
-  if (layout != TDirectLayout::None && ReadDirect(tif, layout, width, height, direct)) {
+  if (layout != TDirectLayout::None && held.Held > 0 && ReadDirect(tif, layout, width, height, held, direct)) {
+    if (held.Held < height) ReportIncompleteFile();
     if (direct.PixelFormat() == TPixelFormat::pf24bit) {
       image = std::move(direct);
       LastTiffColorClass = OpaqueColorClass(samples, bits);
@@ -312,11 +376,26 @@ uint16_t ReadImage(TIFF* tif, TTiffMessages& messages, TBitmap& image) {
   }
   direct = TBitmap();
 
+  const uint32_t rows = held.Whole;
+  if (rows == 0) Fail(messages, "Cannot read the TIFF image");
   TBitmap rgba(int(width), int(height), TPixelFormat::pf32bit);
-  // 32-bit rows have no padding, so the bitmap's memory is libtiff's raster.
-  if (!TIFFReadRGBAImageOriented(tif, width, height, reinterpret_cast<uint32_t*>(rgba.Bits()),
-                                 ORIENTATION_TOPLEFT, 0))
-    Fail(messages, "Cannot read the TIFF image");
+  // The file's first rows are the picture's last ones when libtiff turns
+  // it upside down (it takes the left and right bottom orientations as the
+  // bottom ones): a cut file's rows go there.
+  const bool bottomUp = orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_BOTLEFT ||
+                        orientation == ORIENTATION_RIGHTBOT || orientation == ORIENTATION_LEFTBOT;
+  const int top = bottomUp ? int(height - rows) : 0;
+  BlackenRows(rgba, bottomUp ? 0 : int(rows), bottomUp ? top : int(height));
+  // 32-bit rows have no padding, so the bitmap's memory is libtiff's raster
+  // (of the rows the file holds: the reader of a whole picture would read
+  // them all).
+  TIFFRGBAImage reader;
+  if (!TIFFRGBAImageBegin(&reader, tif, 0, reason)) throw ETiffError(reason[0] ? reason : "Unsupported TIFF image");
+  reader.req_orientation = ORIENTATION_TOPLEFT;
+  const int read = TIFFRGBAImageGet(&reader, reinterpret_cast<uint32_t*>(rgba.ScanLine(top)), width, rows);
+  TIFFRGBAImageEnd(&reader);
+  if (!read) Fail(messages, "Cannot read the TIFF image");
+  if (rows < height) ReportIncompleteFile();
 
   // libtiff always delivers R, G, B, A in memory, whatever the samples.
   if (AllOpaque(rgba)) {

@@ -1,12 +1,14 @@
 // PCX reading. The whole image is unpacked in one call, since runs may go
 // on from one row into the next; the work buffer is as large as the row
-// loop reads, so short or odd files show zeros where data is missing.
+// loop reads, so short or odd files show zeros where data is missing (and
+// the open is told the file is incomplete).
 #include "formats/foreign/PCXGraphic.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "formats/BmpOE2.h"
 #include "formats/foreign/GraphicCompression.h"
 
 namespace {
@@ -99,15 +101,28 @@ void TPCXGraphic::LoadFromStream(TStream& Stream) {
   const int64_t filled = std::min(imageBytes, Info.Packing == ctRLE ? 63 * dataSize : dataSize);
   TPixelBuffer image(static_cast<size_t>(filled + planes * planeNeed));
   std::memset(image.data(), 0, image.size());
+  // What the data gave, and the first byte after it (-1: none).
+  int64_t produced = 0;
+  int rest = -1;
   if (Info.Packing == ctRLE) {
     TPixelBuffer packed(static_cast<size_t>(dataSize));
     Stream.ReadBuffer(packed.data(), dataSize);
     const uint8_t* src = packed.data();
     uint8_t* dst = image.data();
-    TPCXRLEDecoder().Unpack(src, dst, dataSize, filled);
+    const TUnpackResult r = TPCXRLEDecoder().Unpack(src, dst, dataSize, filled);
+    produced = r.Produced;
+    if (r.Consumed < dataSize) rest = packed[size_t(r.Consumed)];
   } else {
     Stream.ReadBuffer(image.data(), filled);
+    produced = filled;
+    uint8_t next = 0;
+    if (dataSize > filled && Stream.Read(&next, 1) == 1) rest = next;
   }
+  // A cut file opens with the rows it holds, and says so: rows are missing,
+  // or the 256-colour palette after them was cut (its marker is there, the
+  // 768 bytes are not).
+  const bool paletteCut = PixelFormat() == TPixelFormat::pf8bit && Info.FileVersion != 3 && !hasTrailer_ && rest == 12;
+  if (produced < imageBytes || paletteCut) ReportIncompleteFile();
   Progress(TProgressStage::psEnding, 0, false, ProgressBand, {});
   Progress(TProgressStage::psStarting, 0, false, ProgressBand, gesTransfering);
 

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <ctime>
 
 #include "formats/BmpOE2.h"
@@ -13,6 +15,7 @@
 #include "formats/RawImage.h"
 #include "formats/TiffTestSupport.h"
 #include "formats/TiffUtils.h"
+#include "platform/core/Texts.h"
 
 using namespace tifftest;
 namespace fs = std::filesystem;
@@ -114,6 +117,69 @@ TEST_F(TiffRawDispatch, BrokenTiffGivesTheOpenMessage) {
   EXPECT_EQ(OpenImageFile(name, back, ""), -1);
   ASSERT_EQ(ui_.Errors.size(), 1u);
   EXPECT_NE(ui_.Errors[0].find("bad.tif"), std::string::npos);
+}
+
+// A file cut short (Pillow writes its directory first, so the cut takes
+// only rows) opens with the rows it holds, in their place, the rest black,
+// and says so. Rows read one by one keep every row the file holds; rows
+// through libtiff's RGBA reader keep its whole strips.
+TEST_F(TiffRawDispatch, ACutFileOpensWithTheRowsItHoldsAndSaysSo) {
+  if (!HavePillow()) GTEST_SKIP() << "Pillow is not installed";
+  const std::string script = (dir_ / "make.py").string();
+  std::ofstream(script) << "import random, sys\nfrom PIL import Image\nrandom.seed(4)\n"
+                           "im = Image.new('RGB', (150, 400))\n"
+                           "im.putdata([tuple(random.randrange(256) for _ in 'rgb') for _ in range(150 * 400)])\n"
+                           "d = sys.argv[1] + '/'\n"
+                           "im.convert('L').save(d + 'grey.tif')\n"
+                           "im.save(d + 'rgb.tif')\n"
+                           "im.quantize(100).save(d + 'pal.tif')\n"
+                           "im.quantize(100).save(d + 'pal-up.tif', tiffinfo={274: 4})\n";
+  ASSERT_EQ(RunQuiet("/usr/bin/python3 " + Quote(script) + " " + Quote(dir_)), 0);
+  struct TCase {
+    const char* name;
+    int rowBytes;    // 0: whole strips only
+    bool bottomUp;
+  } cases[] = {{"grey.tif", 150, false}, {"rgb.tif", 450, false}, {"pal.tif", 0, false}, {"pal-up.tif", 0, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string whole = Path(c.name);
+    TBitmap all;
+    ASSERT_EQ(OpenImageFile(whole, all, ""), 1);
+    EXPECT_TRUE(LoadWarning().empty());
+    const Bytes bytes = ReadFile(whole);
+    uint64_t dataStart = 0;
+    {
+      TIFF* t = TIFFOpen(whole.c_str(), "r");
+      ASSERT_NE(t, nullptr);
+      dataStart = TIFFGetStrileOffset(t, 0);
+      TIFFClose(t);
+    }
+    for (int percent : {30, 70}) {
+      SCOPED_TRACE(percent);
+      const size_t size = bytes.size() * size_t(percent) / 100;
+      std::string cut = Path(std::to_string(percent) + c.name);
+      WriteFile(cut, Bytes(bytes.begin(), bytes.begin() + long(size)));
+      TBitmap part;
+      ASSERT_EQ(OpenImageFile(cut, part, ""), 1);
+      EXPECT_EQ(LoadWarning(), GetMsgIncompleteFile);
+      ASSERT_EQ(part.Width(), all.Width());
+      ASSERT_EQ(part.Height(), all.Height());
+      part.SetPixelFormat(TPixelFormat::pf24bit);
+      all.SetPixelFormat(TPixelFormat::pf24bit);
+      // The file's rows in the picture's order: the first ones at the top,
+      // or at the bottom of a picture stored bottom up.
+      int held = 0;
+      const int h = all.Height();
+      const auto at = [&](int i) { return c.bottomUp ? h - 1 - i : i; };
+      while (held < h && std::memcmp(part.ScanLine(at(held)), all.ScanLine(at(held)), size_t(3 * all.Width())) == 0)
+        ++held;
+      EXPECT_GT(held, 0);
+      if (c.rowBytes) EXPECT_EQ(held, int((size - dataStart) / size_t(c.rowBytes)));
+      for (int i = held; i < h; ++i)
+        for (int x = 0; x < 3 * all.Width(); ++x)
+          ASSERT_EQ(part.ScanLine(at(i))[x], 0) << "row " << at(i) << " is not black";
+    }
+  }
 }
 
 TEST_F(TiffRawDispatch, RawOpensInFullAndAsPreview) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "formats/BmpOE2.h"
 #include "formats/foreign/ForeignFormats.h"
 #include "formats/foreign/ForeignTestSupport.h"
 #include "formats/foreign/PCXGraphic.h"
@@ -173,6 +174,43 @@ TEST(PCX, ShortAndSkimpyDataStaysInBounds) {
   Load(g, cut);
   EXPECT_EQ(g.ScanLine(1)[0], 5);
   EXPECT_EQ(g.ScanLine(3)[3], 0);
+}
+
+// A file whose rows, or whose 256-colour palette after them, were cut off
+// is reported incomplete; runs that overshoot the picture and a whole
+// trailer are not.
+TEST(PCX, CutFilesAreReportedIncomplete) {
+  const fs::path dir = OutputDir("PCX.Cut");
+  Bytes trailer{12};
+  for (int k = 0; k < 256; ++k) Append(trailer, Bytes{uint8_t(k), uint8_t(k), uint8_t(k)});
+  Bytes packed = PcxHeader(8, 1, 2, 2, 2, 1);
+  Append(packed, Bytes{0xC3, 7, 0xC1, 200});
+  Bytes whole = packed;
+  Append(whole, trailer);
+  Bytes plain = PcxHeader(8, 3, 4, 2, 4);
+  Append(plain, Bytes(24, 9));
+  Bytes overshoot = PcxHeader(1, 4, 13, 2, 2, 1);
+  Append(overshoot, Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+  struct TCase {
+    const char* what;
+    Bytes file;
+    bool incomplete;
+  } cases[] = {
+      {"whole, with its palette", whole, false},
+      {"runs cut", Bytes(packed.begin(), packed.end() - 1), true},
+      {"palette cut", Bytes(whole.begin(), whole.end() - 100), true},
+      {"three planes whole", plain, false},
+      {"three planes cut", Bytes(plain.begin(), plain.end() - 5), true},
+      {"runs past the picture", overshoot, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = dir / "f.pcx";
+    WriteFile(file, c.file);
+    TBitmap b;
+    ASSERT_EQ(ReadImageFileQuietly(file.string(), b), 1);
+    EXPECT_EQ(!LoadWarning().empty(), c.incomplete);
+  }
 }
 
 TEST(PCX, ProbeAndRegistration) {
