@@ -128,6 +128,10 @@ void ApplyEnglishRules() {
       {&GetTrFmtMediane, "Médiane : %d", "Median : %d"},
       {&GetTrLblDeltaX, "Delta X", "Offset X"},
       {&GetTrLblDeltaY, "Delta Y", "Offset Y"},
+      // Said by every reader of a cut file; no library has an export for it.
+      {&GetMsgIncompleteFile,
+       "Le fichier est incomplet ou endommagé : seule la partie lisible de l'image a été chargée.",
+       "The file is incomplete or damaged: only the readable part of the image was loaded."},
   };
   for (const TReplace& r : replacements)
     if (*r.Text == r.BuiltIn) *r.Text = r.English;

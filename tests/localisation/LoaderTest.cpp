@@ -90,6 +90,7 @@ TEST_F(LoaderTest, WithoutLibraryNothingChanges) {
   EXPECT_EQ(GetTrFmtFileDate, "");
   EXPECT_EQ(GetTrLblDelay2, "");
   EXPECT_EQ(FormatNamePath, "Brindlewick Tracé vectoriel");
+  EXPECT_EQ(GetMsgIncompleteFile, FindTextKey("GetMsgIncompleteFile")->BuiltIn);
   EXPECT_EQ(LanguagePrintUnit, 0);
 }
 
@@ -176,6 +177,8 @@ TEST_F(LoaderTest, AcceptedLibraryTextsAndTheRulesAfterThem) {
   EXPECT_EQ(LanguagePrintUnit, 1);
   EXPECT_EQ(LayeredReadErrorText, "Invalid data file!");
   EXPECT_EQ(FormatNameLayered, "Brindlewick Image");  // GetTrMnuImage not exported
+  // No library exports the readers' words for a cut file: they are English.
+  EXPECT_EQ(GetMsgIncompleteFile, "The file is incomplete or damaged: only the readable part of the image was loaded.");
 }
 
 TEST_F(LoaderTest, ALibraryWithoutTheSelectionKeyKeepsTheFormatName) {
