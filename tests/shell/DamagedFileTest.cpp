@@ -1,11 +1,13 @@
 // Files written by other programs and then cut short or damaged: a cut JPEG,
-// GIF or RLE bitmap opens with what could be decoded and the user is told
-// once; a PNG whose critical chunk fails its CRC does not open; a damaged
+// GIF, RLE bitmap, PCX or TIFF file opens with what could be decoded and the
+// user is told once, in the one words of every reader, translated with the
+// program; a PNG whose critical chunk fails its CRC does not open; a damaged
 // ancillary chunk is skipped without a word.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,7 +18,6 @@
 #include "ProgramFolder.h"
 #include "controls/MyMsgDlg.h"
 #include "document/model/LayeredDocument.h"
-#include "formats/GifRows.h"
 #include "formats/RleWriter.h"
 #include "platform/core/Texts.h"
 #include "platform/graphics/Bitmap.h"
@@ -96,17 +97,9 @@ TEST_F(DamagedFileTest, CutFilesOpenWithWhatTheyHoldAndSaySo) {
          "im.save('" + File("whole.jpg") + "',quality=90)\n"
          "im.quantize(200).save('" + File("whole.gif") + "')\n");
   WriteRle(File("whole.rle"));
-  struct TCase {
-    const char* name;
-    std::string warning;
-  } cases[] = {
-      {"jpg", GetMsgIncompleteFile},
-      {"gif", GifPrematureEndText},
-      {"rle", GetMsgIncompleteFile},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string whole = File(std::string("whole.") + c.name), cut = File(std::string("cut.") + c.name);
+  for (const char* ext : {"jpg", "gif", "rle"}) {
+    SCOPED_TRACE(ext);
+    const std::string whole = File(std::string("whole.") + ext), cut = File(std::string("cut.") + ext);
     ASSERT_TRUE(fs::exists(whole));
     WriteBytes(cut, Cut(ReadBytes(whole), 60));
     bool opened = false;
@@ -115,7 +108,7 @@ TEST_F(DamagedFileTest, CutFilesOpenWithWhatTheyHoldAndSaySo) {
     const auto messages = Open(cut, opened);
     EXPECT_TRUE(opened) << "a cut file keeps what it holds";
     ASSERT_EQ(1u, messages.size()) << "told once";
-    EXPECT_EQ(c.warning, messages[0].Msg);
+    EXPECT_EQ(GetMsgIncompleteFile, messages[0].Msg);
     EXPECT_EQ(MsgWarning, messages[0].DlgType);
     if (opened) {
       const TBitmap& image = ActiveDocumentForm()->Image->Document().Layers[0].Image;
@@ -123,6 +116,68 @@ TEST_F(DamagedFileTest, CutFilesOpenWithWhatTheyHoldAndSaySo) {
       EXPECT_EQ(48, image.Height());
     }
   }
+}
+
+// The leading rows of A that B has as they are.
+int SameLeadingRows(const TBitmap& A, const TBitmap& B) {
+  int y = 0;
+  while (y < A.Height() && y < B.Height() && std::memcmp(A.ScanLine(y), B.ScanLine(y), 3 * size_t(A.Width())) == 0) ++y;
+  return y;
+}
+
+// Noise, so that every row differs and run-length data grows evenly: PCX
+// files (run-length packed) and single-strip uncompressed TIFF files.
+const char* const kPcxAndTiff =
+    "import random\nfrom PIL import Image\nrandom.seed(8)\n"
+    "rgb=Image.new('RGB',(320,200))\n"
+    "rgb.putdata([(random.randrange(256),random.randrange(256),random.randrange(256)) for _ in range(320*200)])\n"
+    "for name,im in (('rgb',rgb),('pal',rgb.quantize(200)),('grey',rgb.convert('L')),('mono',rgb.convert('1'))):\n"
+    "  im.save(F+name+'.pcx')\n"
+    "  if name!='mono': im.save(F+name+'.tif')\n";
+
+TEST_F(DamagedFileTest, CutPcxAndTiffFilesOpenWithTheRowsTheyHoldAndSaySo) {
+  if (!HavePillow()) GTEST_SKIP() << "Pillow is not installed";
+  Pillow("F='" + program.path + "'\n" + kPcxAndTiff);
+  struct TCase {
+    const char* name;
+    bool colours;  // false: the 256 colours come after the rows, and go with the cut
+  } cases[] = {{"rgb.pcx", true},  {"pal.pcx", false}, {"grey.pcx", false}, {"mono.pcx", true},
+               {"rgb.tif", true},  {"pal.tif", true},  {"grey.tif", true}};
+  for (const auto& [name, colours] : cases) {
+    SCOPED_TRACE(name);
+    bool opened = false;
+    ASSERT_TRUE(Open(File(name), opened).empty());
+    ASSERT_TRUE(opened);
+    const TBitmap whole = CopyOfBitmap(ActiveDocumentForm()->Image->Document().Layers[0].Image);
+    const TBytes bytes = ReadBytes(File(name));
+    for (int percent : {25, 50, 75, 95}) {
+      SCOPED_TRACE(std::to_string(percent) + " %");
+      const std::string cut = File(std::to_string(percent) + name);
+      WriteBytes(cut, Cut(bytes, percent));
+      const auto messages = Open(cut, opened);
+      ASSERT_TRUE(opened) << "a cut file keeps what it holds";
+      ASSERT_EQ(1u, messages.size()) << "told once";
+      EXPECT_EQ(GetMsgIncompleteFile, messages[0].Msg);
+      EXPECT_EQ(MsgWarning, messages[0].DlgType);
+      EXPECT_FALSE(form.ImageHasAlpha(false)) << "the missing rows are not holes";
+      const TBitmap kept = CopyOfBitmap(ActiveDocumentForm()->Image->Document().Layers[0].Image);
+      ASSERT_EQ(whole.Width(), kept.Width());
+      ASSERT_EQ(whole.Height(), kept.Height());
+      if (!colours) continue;
+      const int rows = SameLeadingRows(whole, kept);
+      EXPECT_GE(rows, whole.Height() * percent / 200) << "rows the file holds were lost";
+      EXPECT_LT(rows, whole.Height()) << "rows the file lacks were made up";
+    }
+    CloseDocuments();
+  }
+  // A 256-colour PCX whose palette after the rows was cut.
+  const TBytes pal = ReadBytes(File("pal.pcx"));
+  WriteBytes(File("palette-cut.pcx"), TBytes(pal.begin(), pal.end() - 100));
+  bool opened = false;
+  const auto messages = Open(File("palette-cut.pcx"), opened);
+  EXPECT_TRUE(opened);
+  ASSERT_EQ(1u, messages.size());
+  EXPECT_EQ(GetMsgIncompleteFile, messages[0].Msg);
 }
 
 TEST_F(DamagedFileTest, PngCrcFailsACriticalChunkAndSkipsAnAncillaryOne) {
@@ -153,5 +208,35 @@ TEST_F(DamagedFileTest, PngCrcFailsACriticalChunkAndSkipsAnAncillaryOne) {
     }
   }
 }
+
+#ifdef BRW_ENGLISH_PLG
+// With a language library beside the program every reader of a cut file
+// says the one sentence in that language.
+TEST(DamagedFileTranslation, EveryReaderSaysItInTheProgramsLanguage) {
+  if (!HavePillow()) GTEST_SKIP() << "Pillow is not installed";
+  struct TReset {
+    TReset() { ResetTextsForTesting(); }
+    ~TReset() { ResetTextsForTesting(); }
+  } reset;
+  TProgramFolder program;
+  fs::copy_file(BRW_ENGLISH_PLG, program.path + "KestraEN.plg");
+  TMainForm form({QStringLiteral("-noplugins")});
+  ASSERT_TRUE(TranslationLoaded);
+  const std::string french = FindTextKey("GetMsgIncompleteFile")->BuiltIn;
+  ASSERT_NE(GetMsgIncompleteFile, french);
+  Pillow("from PIL import Image\nim=Image.radial_gradient('L').convert('RGB')\n"
+         "for ext in ('jpg','gif','pcx','tif'): im.save('" + program.path + "whole.'+ext)\n");
+  for (const char* ext : {"jpg", "gif", "pcx", "tif"}) {
+    SCOPED_TRACE(ext);
+    const std::string cut = program.path + "cut." + ext;
+    WriteBytes(cut, Cut(ReadBytes(program.path + "whole." + ext), 60));
+    program.ui.Messages.clear();
+    ASSERT_TRUE(form.OpenFile(cut, true, false));
+    ASSERT_EQ(1u, program.ui.Messages.size());
+    EXPECT_EQ(GetMsgIncompleteFile, program.ui.Messages[0].Msg);
+  }
+  CloseDocuments();
+}
+#endif
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
@@ -55,6 +56,31 @@ TEST_F(MainToolsCommandsTest, RevertReloadsOnlyOnYes) {
     EXPECT_EQ(DocumentList().size(), 1u);
   }
   EXPECT_FALSE(form.Reverting);
+}
+
+// A 16-colour picture saved as PNG by the program says 16 colours, and so
+// it does after "Rétablir"; opening in 16 million colours makes both true
+// colour.
+TEST(RevertColourCount, ASavedSixteenColourPngKeepsItsCountAfterRevert) {
+  for (const bool force16M : {false, true}) {
+    SCOPED_TRACE(force16M ? "opened in 16 million colours" : "opened as they are");
+    TProgramFolder program(std::string("[Params]\nRunMulti=1\nSplashScreen=0\nForce16M=") + (force16M ? "1" : "0") +
+                           "\n");
+    TMainForm form({QStringLiteral("-noplugins")});
+    QImage bands(64, 16, QImage::Format_RGB32);
+    for (int x = 0; x < 64; ++x)
+      for (int y = 0; y < 16; ++y) bands.setPixel(x, y, qRgb(x / 4 * 16, 255 - x / 4 * 16, x / 4 % 2 * 200));
+    ASSERT_TRUE(OpenPicture(program, form, bands, "bands.png"));
+    const std::string count = force16M ? "64x16x16M" : "64x16x16";
+    EXPECT_EQ(form.StatusPanels[1]->text().toStdString(), count);
+    ASSERT_EQ(form.SaveDocument(program.path + "saved.png", std::string(), true, false), 1);
+    EXPECT_EQ(form.StatusPanels[1]->text().toStdString(), count);
+    program.ui.MessageAnswers = {mrYes};
+    form.MenuFichierRetablirClick();
+    ASSERT_EQ(ActiveDocumentForm()->FileName, program.path + "saved.png");
+    EXPECT_EQ(form.StatusPanels[1]->text().toStdString(), count);
+    CloseDocuments();
+  }
 }
 
 TEST_F(MainToolsCommandsTest, FolderStepsInTheSameWindow) {
