@@ -55,6 +55,12 @@ bool FailureIsOutOfMemory(std::exception_ptr Failure) {
   }
 }
 
+std::string FailureReason(std::exception_ptr Failure) {
+  if (const int error = FailureSystemError(Failure)) return SystemErrorText(error);
+  if (FailureIsOutOfMemory(Failure)) return GetMsgOutOfMemory;
+  return std::string();
+}
+
 std::string FailureText(std::exception_ptr Failure) {
   if (const int error = FailureSystemError(Failure)) return SystemErrorText(error);
   if (FailureIsOutOfMemory(Failure)) return GetMsgOutOfMemory;

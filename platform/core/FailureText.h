@@ -17,6 +17,11 @@ int FailureSystemError(std::exception_ptr Failure);
 // A refused allocation (std::bad_alloc, or a size no container can hold).
 bool FailureIsOutOfMemory(std::exception_ptr Failure);
 
+// Why a save failed, for the second line of its message: the reason of its
+// system error, or the out-of-memory text; empty for any other failure (an
+// encoder's refusal says nothing a user could act on).
+std::string FailureReason(std::exception_ptr Failure);
+
 // The message for a failure: the reason of its system error, the
 // out-of-memory text for a refused allocation, an exception's own message,
 // or the unexpected-error text.

@@ -20,6 +20,27 @@
 #include <random>
 #include <stdexcept>
 
+int TFileSystemCalls::Open(const char* path, int flags, unsigned mode) { return ::open(path, flags, mode); }
+long TFileSystemCalls::Write(int fd, const void* buffer, size_t count) { return ::write(fd, buffer, count); }
+int TFileSystemCalls::Sync(int fd) { return ::fsync(fd); }
+int TFileSystemCalls::Rename(const char* from, const char* to) { return ::rename(from, to); }
+int TFileSystemCalls::Access(const char* path, int mode) { return ::access(path, mode); }
+
+namespace {
+TFileSystemCalls* installedCalls = nullptr;
+}  // namespace
+
+TFileSystemCalls& FileSystemCalls() {
+  static TFileSystemCalls system;
+  return installedCalls ? *installedCalls : system;
+}
+
+TFileSystemCalls* SetFileSystemCalls(TFileSystemCalls* calls) {
+  TFileSystemCalls* previous = installedCalls;
+  installedCalls = calls;
+  return previous;
+}
+
 namespace {
 
 // One read()/write() call moves at most this much; Linux caps a call near
@@ -61,16 +82,22 @@ int64_t ReadFromBytes(const uint8_t* data, int64_t size, int64_t& pos, void* buf
   return n;
 }
 
-bool WriteAll(int fd, const void* buffer, int64_t count, int64_t& written) {
+// False with Error the reason when not every byte went out.
+bool WriteAll(int fd, const void* buffer, int64_t count, int64_t& written, int& Error) {
   const auto* p = static_cast<const uint8_t*>(buffer);
   written = 0;
   while (written < count) {
-    const ssize_t n = ::write(fd, p + written, static_cast<size_t>(std::min(count - written, kMaxTransfer)));
+    const ssize_t n = FileSystemCalls().Write(fd, p + written, static_cast<size_t>(std::min(count - written, kMaxTransfer)));
     if (n < 0) {
       if (errno == EINTR) continue;
+      Error = errno;
       return false;
     }
-    if (n == 0) return false;
+    if (n == 0) {
+      // A write that takes nothing has met the end of the medium.
+      Error = ENOSPC;
+      return false;
+    }
     written += n;
   }
   return true;
@@ -95,10 +122,10 @@ std::filesystem::path ResolveFinalLink(const std::filesystem::path& target) {
     if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
     std::error_code ec;
     const std::filesystem::path link = std::filesystem::read_symlink(p, ec);
-    if (ec) throw EFCreateError(CreateMessage(target, ec.value()));
+    if (ec) throw EFCreateError(CreateMessage(target, ec.value()), ec.value());
     p = link.is_absolute() ? link : p.parent_path() / link;
   }
-  throw EFCreateError(CreateMessage(target, ELOOP));
+  throw EFCreateError(CreateMessage(target, ELOOP), ELOOP);
 }
 
 // The temporary name's prefix: the target's name, shortened (on a UTF-8
@@ -120,9 +147,12 @@ TTempFile CreateTempBeside(const std::filesystem::path& target, const std::files
   struct stat st {};
   const bool replacing = ::stat(destination.c_str(), &st) == 0;
   if (replacing) {
-    if (S_ISDIR(st.st_mode)) throw EFCreateError(CreateMessage(target, EISDIR));
+    if (S_ISDIR(st.st_mode)) throw EFCreateError(CreateMessage(target, EISDIR), EISDIR);
     // A plain overwrite would be refused here; a rename would not, so ask.
-    if (::access(destination.c_str(), W_OK) != 0) throw EFCreateError(CreateMessage(target, errno));
+    if (FileSystemCalls().Access(destination.c_str(), W_OK) != 0) {
+      const int err = errno;
+      throw EFCreateError(CreateMessage(target, err), err);
+    }
   }
   const std::filesystem::path folder = destination.parent_path();
   const std::string prefix = TempPrefix(destination.filename().string());
@@ -133,7 +163,7 @@ TTempFile CreateTempBeside(const std::filesystem::path& target, const std::files
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%08x.tmp", hex(device));
     const std::filesystem::path temp = folder / (prefix + suffix);
-    const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = FileSystemCalls().Open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       if (replacing) {
         // Keep the owner and group where we may (only root may give a file
@@ -143,9 +173,12 @@ TTempFile CreateTempBeside(const std::filesystem::path& target, const std::files
       }
       return {fd, temp};
     }
-    if (errno != EEXIST) throw EFCreateError(CreateMessage(target, errno));
+    if (errno != EEXIST) {
+      const int err = errno;
+      throw EFCreateError(CreateMessage(target, err), err);
+    }
   }
-  throw EFCreateError(CreateMessage(target, EEXIST));
+  throw EFCreateError(CreateMessage(target, EEXIST), EEXIST);
 }
 
 }  // namespace
@@ -160,11 +193,13 @@ int64_t TStream::Size() {
 }
 
 void TStream::ReadBuffer(void* buffer, int64_t count) {
-  if (count < 0 || (count > 0 && Read(buffer, count) != count)) throw EReadError("Stream read error");
+  if (count < 0 || (count > 0 && Read(buffer, count) != count))
+    throw EReadError("Stream read error", LastSystemError());
 }
 
 void TStream::WriteBuffer(const void* buffer, int64_t count) {
-  if (count < 0 || (count > 0 && Write(buffer, count) != count)) throw EWriteError("Stream write error");
+  if (count < 0 || (count > 0 && Write(buffer, count) != count))
+    throw EWriteError("Stream write error", LastSystemError());
 }
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count) {
@@ -290,18 +325,18 @@ TFileStream::TFileStream(const std::filesystem::path& path, unsigned mode) : pat
       default: flags |= O_RDONLY; break;
     }
   }
-  fd_ = ::open(path.c_str(), flags, 0666);
+  fd_ = FileSystemCalls().Open(path.c_str(), flags, 0666);
   if (fd_ < 0) {
     const int err = errno;
-    if (create) throw EFCreateError(CreateMessage(path, err));
-    throw EFOpenError(OpenMessage(path, err));
+    if (create) throw EFCreateError(CreateMessage(path, err), err);
+    throw EFOpenError(OpenMessage(path, err), err);
   }
   // A folder opens read-only on Linux but is no file to read.
   struct stat st {};
   if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd_);
     fd_ = -1;
-    throw EFOpenError(OpenMessage(path, EISDIR));
+    throw EFOpenError(OpenMessage(path, EISDIR), EISDIR);
   }
 }
 
@@ -316,6 +351,7 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
     const ssize_t n = ::read(fd_, p + done, static_cast<size_t>(std::min(count - done, kMaxTransfer)));
     if (n < 0) {
       if (errno == EINTR) continue;
+      lastError_ = errno;
       break;  // a failing disk reads as a short read: ReadBuffer reports it
     }
     if (n == 0) break;
@@ -327,7 +363,7 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
   if (count <= 0) return 0;
   int64_t written = 0;
-  WriteAll(fd_, buffer, count, written);
+  WriteAll(fd_, buffer, count, written, lastError_);
   return written;
 }
 
@@ -350,12 +386,19 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
 void TFileStream::SetSize(int64_t newSize) {
   if (newSize < 0) ThrowInvalidPosition();
   const int64_t pos = Position();
-  if (::ftruncate(fd_, newSize) != 0) throw EWriteError("Stream write error");
+  if (::ftruncate(fd_, newSize) != 0) {
+    lastError_ = errno;
+    throw EWriteError("Stream write error", lastError_);
+  }
   if (pos > newSize) SetPosition(newSize);
 }
 
 void TFileStream::Flush() {
-  if (::fsync(fd_) != 0) throw EWriteError("Stream write error");
+  // A full disk may show only here, when the data first meets it.
+  if (FileSystemCalls().Sync(fd_) != 0) {
+    lastError_ = errno;
+    throw EWriteError("Stream write error", lastError_);
+  }
 }
 
 // -------------------------------------------------------- TSafeSaveStream
@@ -374,7 +417,10 @@ TSafeSaveStream::~TSafeSaveStream() {
 void TSafeSaveStream::Commit() {
   if (committed_) return;
   Flush();
-  if (::rename(path_.c_str(), destination_.c_str()) != 0) throw EFCreateError(CreateMessage(target_, errno));
+  if (FileSystemCalls().Rename(path_.c_str(), destination_.c_str()) != 0) {
+    lastError_ = errno;
+    throw EFCreateError(CreateMessage(target_, lastError_), lastError_);
+  }
   committed_ = true;
   SyncFolder(destination_.parent_path());
 }

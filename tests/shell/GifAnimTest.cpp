@@ -431,7 +431,7 @@ TEST_F(GifAnimDialogTest, ExportProposesABaseNameAndReportsAFailedSave) {
   files.SaveAnswers = {blocked};
   EXPECT_FALSE(d.BOkClick());
   ASSERT_FALSE(program.ui.Messages.empty());
-  EXPECT_EQ(program.ui.Messages.back().Msg, FormatText(GetOeMsgErrorSaving, blocked));
+  EXPECT_EQ(program.ui.Messages.back().Msg, FormatText(GetOeMsgErrorSaving, blocked) + "\r" + GetMsgFolderGone);
   EXPECT_FALSE(fs::exists(blocked));
   // The field emptied: a warning and nothing else.
   Open();
