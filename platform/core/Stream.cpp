@@ -8,6 +8,7 @@
 #include "platform/core/Stream.h"
 
 #include <fcntl.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,6 +137,47 @@ std::string TempPrefix(const std::string& name) {
   size_t cut = kMaxPrefix;
   while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
   return name.substr(0, cut);
+}
+
+// When this program started: a temporary file last written before then
+// belongs to no save of ours under way.
+const struct timespec kProgramStart = [] {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}();
+
+// Name is Prefix followed by ".", eight lowercase hex digits and ".tmp",
+// as CreateTempBeside names its files.
+bool IsTempNameOf(const std::string& name, const std::string& prefix) {
+  constexpr size_t kSuffix = 1 + 8 + 4;
+  if (name.size() != prefix.size() + kSuffix || name.compare(0, prefix.size(), prefix) != 0) return false;
+  const char* s = name.c_str() + prefix.size();
+  if (s[0] != '.' || std::strcmp(s + 9, ".tmp") != 0) return false;
+  for (int i = 1; i <= 8; ++i)
+    if (!((s[i] >= '0' && s[i] <= '9') || (s[i] >= 'a' && s[i] <= 'f'))) return false;
+  return true;
+}
+
+void RemoveStaleTempFiles(const std::filesystem::path& destination) noexcept {
+  try {
+    const std::filesystem::path folder = destination.parent_path();
+    const std::string prefix = TempPrefix(destination.filename().string());
+    if (prefix.empty()) return;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder.empty() ? std::filesystem::path(".") : folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+      const std::filesystem::path& p = it->path();
+      if (!IsTempNameOf(p.filename().string(), prefix)) continue;
+      struct stat st {};
+      if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+      const bool older = st.st_mtim.tv_sec < kProgramStart.tv_sec ||
+                         (st.st_mtim.tv_sec == kProgramStart.tv_sec && st.st_mtim.tv_nsec < kProgramStart.tv_nsec);
+      if (older) ::unlink(p.c_str());
+    }
+  } catch (...) {
+    // Tidying up is no part of the save: whatever fails here is left as it is.
+  }
 }
 
 struct TTempFile {
@@ -405,6 +447,7 @@ void TFileStream::Flush() {
 
 TSafeSaveStream::TSafeSaveStream(const std::filesystem::path& target)
     : TFileStream(-1, std::filesystem::path()), target_(target), destination_(ResolveFinalLink(target)) {
+  RemoveStaleTempFiles(destination_);
   TTempFile temp = CreateTempBeside(target_, destination_);
   fd_ = temp.fd;
   path_ = std::move(temp.path);
@@ -423,6 +466,13 @@ void TSafeSaveStream::Commit() {
   }
   committed_ = true;
   SyncFolder(destination_.parent_path());
+}
+
+void RemoveStaleSaveFiles(const std::filesystem::path& target) noexcept {
+  try {
+    RemoveStaleTempFiles(ResolveFinalLink(target));
+  } catch (...) {
+  }
 }
 
 void SaveFileSafely(const std::filesystem::path& path, const std::function<void(TStream&)>& writer) {

@@ -172,5 +172,12 @@ class TSafeSaveStream : public TFileStream {
   bool committed_ = false;
 };
 
+// Removes the temporary files that saves of target cut short (the program
+// killed while writing) left beside it: regular files named after the
+// target as the safe save names its own ("NAME.<8 hex>.tmp"), owned by
+// this user and last written before this program started, so no save
+// under way now is touched. Never raises. A safe save does it first.
+void RemoveStaleSaveFiles(const std::filesystem::path& target) noexcept;
+
 // Runs writer on a safe-save stream for path and commits it.
 void SaveFileSafely(const std::filesystem::path& path, const std::function<void(TStream&)>& writer);

@@ -1,7 +1,8 @@
 // A failed save says why: File > Enregistrer on a real main window over a
 // file system that fails as a full disk, a read-only medium, a refused
 // access or a vanished folder does (a fake of the file streams' system
-// calls, and a real missing folder).
+// calls, and a real missing folder); and the temporary files a killed save
+// left are removed by the next save and the next open, and nothing else.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -81,6 +82,10 @@ std::vector<std::string> Names(const std::string& Folder) {
   return names;
 }
 
+void SetAge(const std::string& File, int Seconds) {
+  fs::last_write_time(File, fs::file_time_type::clock::now() - std::chrono::seconds(Seconds));
+}
+
 class SaveFailureTest : public ::testing::Test {
  protected:
   TProgramFolder program;
@@ -158,4 +163,51 @@ TEST_F(SaveFailureTest, ALayeredFileOnAFullDiskAndAFolderThatIsGone) {
   const std::string gone = program.path + "gone/b.png";
   form.SaveDocument(gone, std::string(), false, false);
   EXPECT_EQ(program.ui.Messages.back().Msg, FormatText(GetOeMsgErrorSaving, gone) + "\rLe dossier n'existe plus.");
+}
+
+TEST_F(SaveFailureTest, AKilledSavesTemporaryFilesGoWithTheNextSaveAndTheNextOpen) {
+  OpenPictureFile("a.bmp");
+  // What saves cut short left: this user's files of the safe save's
+  // pattern, written before this program started.
+  const std::vector<std::string> stale = {"a.bmp.0123abcd.tmp", "a.bmp.ffffffff.tmp"};
+  // What must stay: a temporary file of a save under way now, names of
+  // other patterns, another file's, a folder, a link and another owner's.
+  const std::vector<std::string> kept = {
+      "a.bmp.0123ABCD.tmp", "a.bmp.0123abc.tmp", "a.bmp.0123abcde.tmp", "a.bmp.0123abcg.tmp",
+      "a.bmp.0123abcd.tmp~", "xa.bmp.0123abcd.tmp", "b.bmp.0123abcd.tmp", "a.bmp.tmp", "notes.txt"};
+  const std::string recent = "a.bmp.00000001.tmp", folderLike = "a.bmp.00000002.tmp",
+                    link = "a.bmp.00000003.tmp", foreign = "a.bmp.00000004.tmp";
+  auto leave = [&] {
+    for (const std::string& n : stale) std::ofstream(folder + n) << "cut short";
+    for (const std::string& n : kept) std::ofstream(folder + n) << "keep";
+    for (const std::string& n : stale) SetAge(folder + n, 3600);
+    for (const std::string& n : kept) SetAge(folder + n, 3600);
+    std::ofstream(folder + recent) << "a save under way";
+    fs::create_directories(folder + folderLike);
+    std::ofstream(program.path + "elsewhere") << "the link's target";
+    SetAge(program.path + "elsewhere", 3600);
+    if (!fs::is_symlink(folder + link)) fs::create_symlink(program.path + "elsewhere", folder + link);
+    std::ofstream(folder + foreign) << "another user's";
+    SetAge(folder + foreign, 3600);
+    if (geteuid() == 0) ASSERT_EQ(chown((folder + foreign).c_str(), 65534, 65534), 0);
+  };
+  auto expectTidied = [&](const char* After) {
+    SCOPED_TRACE(After);
+    for (const std::string& n : stale) EXPECT_FALSE(fs::exists(folder + n)) << n;
+    for (const std::string& n : kept) EXPECT_TRUE(fs::exists(folder + n)) << n;
+    EXPECT_TRUE(fs::exists(folder + recent));
+    EXPECT_TRUE(fs::is_directory(folder + folderLike));
+    EXPECT_TRUE(fs::is_symlink(folder + link));
+    EXPECT_TRUE(fs::exists(program.path + "elsewhere"));
+    // Without root no other owner's file can be made: then it is ours and goes.
+    EXPECT_EQ(fs::exists(folder + foreign), geteuid() == 0);
+  };
+  leave();
+  Save();
+  EXPECT_TRUE(program.ui.Messages.empty());
+  expectTidied("the next save");
+  CloseDocuments();
+  leave();
+  ASSERT_TRUE(form.OpenFile(folder + "a.bmp", true, false));
+  expectTidied("the next open");
 }
