@@ -128,9 +128,14 @@ void TPreviewLoader::Run() {
     pending_.reset();
     busy_ = true;
     lock.unlock();
-    TPreviewResult result = LoadPreview(request.FileName, request.Box, request.ShadowBack);
-    result.Generation = request.Generation;
-    if (done_) done_(std::move(result));
+    try {
+      TPreviewResult result = LoadPreview(request.FileName, request.Box, request.ShadowBack);
+      result.Generation = request.Generation;
+      if (done_) done_(std::move(result));
+    } catch (...) {
+      // Nothing may leave the loader's thread: a preview that cannot be
+      // handed over is not shown, as a file that fails to decode.
+    }
     lock.lock();
     busy_ = false;
     idle_.notify_all();

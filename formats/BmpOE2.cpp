@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "formats/FileRoutines.h"
+#include "platform/core/FailureText.h"
 #include "platform/core/FileDates.h"
 #include "platform/core/Stream.h"
 #include "platform/core/Texts.h"
@@ -187,12 +188,22 @@ template <class WriteFn>
 void WriteSafely(const std::string& fileName, WriteFn&& write) {
   TSafeSaveStream stream(fileName);
   TSaveTarget target{stream, stream.FileName(), fileName};
-  write(target);
+  try {
+    write(target);
+  } catch (...) {
+    // A writer whose library reports a failed write its own way still
+    // failed for the reason the file's stream met.
+    if (stream.LastSystemError() && !FailureSystemError(std::current_exception()))
+      throw EWriteError("Stream write error", stream.LastSystemError());
+    throw;
+  }
   ApplyKeptDate(stream.FileName());
   stream.Commit();
 }
 
-int RunWriter(const TImageWriter& writer, const std::string& fileName, TBitmap& image) {
+// Reason: why the save failed, for its message (empty when the failure
+// gives none).
+int RunWriter(const TImageWriter& writer, const std::string& fileName, TBitmap& image, std::string& reason) {
   try {
     if (!writer.Create || !writer.Write) return -1;
     std::unique_ptr<TPersistent> graphic = writer.Create(image);
@@ -201,13 +212,15 @@ int RunWriter(const TImageWriter& writer, const std::string& fileName, TBitmap& 
     CallHook(graphic.get(), fileName, fhAfterWrite);
     return 1;
   } catch (...) {
+    reason = FailureReason(std::current_exception());
     return -1;
   }
 }
 
-void ReportSaveError(const std::string& fileName) {
+// The sentence, and the reason on a second line when there is one.
+void ReportSaveError(const std::string& fileName, const std::string& reason) {
   CallHook(nullptr, fileName, fhError);
-  if (!OptionsOE.Silent) ShowError(FormatMessage(GetOeMsgErrorSaving, fileName));
+  if (!OptionsOE.Silent) ShowError(SaveErrorMessage(fileName, reason));
 }
 
 void TakeSourceAge() {
@@ -328,20 +341,27 @@ std::vector<std::string> AskOpenImageFiles(const std::string& InitialDir) {
 
 // ---------------------------------------------------------------- saving
 
+std::string SaveErrorMessage(const std::string& FileName, const std::string& Reason) {
+  std::string message = FormatMessage(GetOeMsgErrorSaving, FileName);
+  if (!Reason.empty()) message += "\r" + Reason;
+  return message;
+}
+
 int SaveImageFile(std::string& FileName, TBitmap& Graphic, const std::string& ProposedPath) {
   if (FileName.empty()) AskSaveImageFile(ProposedPath, FileName);
   if (FileName.empty()) return 0;
   TakeSourceAge();
 
   int result = -1;  // an extension without a writer
+  std::string reason;
   for (TWriterSlot slot : kWriterOrder) {
     const TImageWriter& writer = ImageWriter(slot);
     if (writer.Accepts && writer.Accepts(FileName)) {
-      result = RunWriter(writer, FileName, Graphic);
+      result = RunWriter(writer, FileName, Graphic, reason);
       break;
     }
   }
-  if (result < 0) ReportSaveError(FileName);
+  if (result < 0) ReportSaveError(FileName, reason);
   OptionsOE.Silent = false;
   return result;
 }
@@ -354,6 +374,7 @@ int SaveDocumentFile(std::string& FileName, TBitmap& Bitmap, TPersistent& Docume
 
   TakeSourceAge();
   int result;
+  std::string reason;
   try {
     const TDocumentWriter writer = DocumentWriter();
     if (!writer) throw EInvalidGraphicOperation("No writer for layered documents");
@@ -365,10 +386,11 @@ int SaveDocumentFile(std::string& FileName, TBitmap& Bitmap, TPersistent& Docume
       result = 1;
     }
   } catch (...) {
+    reason = FailureReason(std::current_exception());
     result = -1;
   }
   // A failed save of the user's own layered file must not pass unnoticed.
-  if (result < 0) ReportSaveError(FileName);
+  if (result < 0) ReportSaveError(FileName, reason);
   OptionsOE.Silent = false;
   return result;
 }

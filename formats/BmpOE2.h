@@ -142,6 +142,9 @@ int ReadImageFileQuietly(const std::string& FileName, TBitmap& Bitmap);
 // The chosen names; empty when cancelled.
 std::vector<std::string> AskOpenImageFiles(const std::string& InitialDir);
 int SaveImageFile(std::string& FileName, TBitmap& Graphic, const std::string& ProposedPath);
+// The failed-save message: the sentence with the name, then Reason (why,
+// in the program's language) on a second line when it is not empty.
+std::string SaveErrorMessage(const std::string& FileName, const std::string& Reason);
 // .zri names go to the layered writer with Document; others to SaveImageFile
 // with Bitmap (the flattened image).
 int SaveDocumentFile(std::string& FileName, TBitmap& Bitmap, TPersistent& Document,

@@ -25,3 +25,10 @@ void InstallImageFormatServices() {
   static TColorReductionServices services;
   SetImageFormatServices(&services);
 }
+
+namespace {
+// Whatever links the formats has their colour reducer from the start, so
+// that no reduction of the pixel core (the animated GIF's diffused frames
+// among them) quietly does nothing for want of a call to install it.
+[[maybe_unused]] const bool installedAtStart = (InstallImageFormatServices(), true);
+}  // namespace

@@ -11,6 +11,7 @@
 
 #include "formats/GifImage.h"
 #include "platform/core/Clock.h"
+#include "platform/core/FailureText.h"
 #include "platform/core/Numbers.h"
 #include "platform/graphics/Canvas.h"
 
@@ -343,9 +344,11 @@ void TGIFPainter::Execute() {
     } while (RestartRequested && !Terminated());
     ActiveFrame = -1;
     Fire(OnAnimationEnd);
-  } catch (const Exception& e) {
+  } catch (...) {
+    // The painter's own thread: nothing may leave it (no memory for a
+    // frame included).
     terminated_ = true;
-    StoredError = e.what();
+    StoredError = FailureText(std::current_exception());
   }
 }
 

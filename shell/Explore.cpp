@@ -390,6 +390,7 @@ TExplorForm::TExplorForm(TMainForm& Main, int Workers) : TDialogFormEx(&Main), m
   scan_ = std::make_unique<TExploreScan>(std::max(1, Workers), [this](const std::string& f) {
     return DecodeThumbnail(f, listColour_.load(), [] { return ExploreScanStopping(); });
   });
+  scan_->OnFailure = [](const std::string& Message) { Ui().MessageBox(Message, MsgError, MsgBtnOk); };
 
   BuildPopup();
   BuildButtons();

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <algorithm>
 
+#include "platform/core/FailureText.h"
 #include "shell/FileSearch.h"
 
 namespace {
@@ -48,6 +49,11 @@ void TExploreScan::Start(QObject* Receiver, const std::string& Folder, const std
     found_ = next_ = 0;
     walkDone_ = false;
   }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failure_ = nullptr;
+  }
+  failed_ = false;
   stop_ = false;
   const uint64_t generation = ++generation_;
   running_ = true;
@@ -55,7 +61,32 @@ void TExploreScan::Start(QObject* Receiver, const std::string& Folder, const std
   for (int i = 0; i < workers_; ++i) pool_.emplace_back([this, generation] { Work(generation); });
 }
 
+void TExploreScan::Fail() noexcept {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!failure_) failure_ = std::current_exception();
+    walkDone_ = true;
+  }
+  failed_ = true;
+  wake_.notify_all();
+  room_.notify_all();
+}
+
 void TExploreScan::Walk(uint64_t Generation, std::string Folder, std::string Masks, bool Recurse) {
+  // Nothing may leave a scan thread: a failure ends the scan with its reason.
+  try {
+    WalkFolder(Folder, Masks, Recurse);
+  } catch (...) {
+    Fail();
+  }
+  try {
+    // The list may be waiting for nothing more than the walk's end.
+    Post(Generation);
+  } catch (...) {
+  }
+}
+
+void TExploreScan::WalkFolder(const std::string& Folder, const std::string& Masks, bool Recurse) {
   SearchFilesUntil(
       Folder, Masks, Recurse,
       [this](const std::string& F, const std::string& Name) {
@@ -72,18 +103,28 @@ void TExploreScan::Walk(uint64_t Generation, std::string Folder, std::string Mas
     walkDone_ = true;
   }
   wake_.notify_all();
-  // The list may be waiting for nothing more than the walk's end.
-  Post(Generation);
 }
 
 void TExploreScan::Work(uint64_t Generation) {
   tStop = &stop_;
+  try {
+    WorkJobs(Generation);
+  } catch (...) {
+    Fail();
+    try {
+      Post(Generation);
+    } catch (...) {
+    }
+  }
+}
+
+void TExploreScan::WorkJobs(uint64_t Generation) {
   for (;;) {
     std::pair<uint64_t, std::string> job;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait(lock, [this] { return stop_ || !jobs_.empty() || walkDone_; });
-      if (stop_ || jobs_.empty()) return;
+      if (stop_ || failed_ || jobs_.empty()) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
@@ -124,6 +165,17 @@ void TExploreScan::PostTurn(QObject* Receiver, uint64_t Generation) {
 
 void TExploreScan::Pump(uint64_t Generation) {
   if (Generation != generation_ || !running_) return;
+  if (failed_) {
+    // What came before the failure stays in the list; the rest never comes.
+    std::exception_ptr failure;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      failure = failure_;
+    }
+    Finish();
+    if (OnFailure) OnFailure(FailureText(failure));
+    return;
+  }
   const auto start = std::chrono::steady_clock::now();
   int handed = 0;
   for (;;) {
@@ -175,7 +227,7 @@ void TExploreScan::EndTurn(uint64_t Generation) {
   bool ready;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    ready = done_results_.count(next_) != 0 || (walkDone_ && next_ == found_);
+    ready = done_results_.count(next_) != 0 || (walkDone_ && next_ == found_) || failed_;
   }
   if (!ready || posted_.exchange(true)) return;
   if (QObject* receiver = receiver_.data()) PostTurn(receiver, Generation);

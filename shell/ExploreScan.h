@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -72,9 +73,18 @@ class TExploreScan {
   std::chrono::microseconds RunBudget{6000};
   int RunLimit = 0;
 
+  // On the interface thread when a scan thread failed (no memory, a folder
+  // that could not be walked): the scan has ended with what it had, and
+  // this gets the reason.
+  std::function<void(const std::string& Message)> OnFailure;
+
  private:
   void Walk(uint64_t Generation, std::string Folder, std::string Masks, bool Recurse);
+  void WalkFolder(const std::string& Folder, const std::string& Masks, bool Recurse);
   void Work(uint64_t Generation);
+  void WorkJobs(uint64_t Generation);
+  // Keeps the exception being handled as the scan's failure.
+  void Fail() noexcept;
   void Post(uint64_t Generation);
   void PostTurn(QObject* Receiver, uint64_t Generation);
   void Pump(uint64_t Generation);
@@ -105,6 +115,10 @@ class TExploreScan {
   // post one, not one per result.
   std::atomic<bool> posted_{false};
   std::atomic<uint64_t> generation_{0};
+  // The first failure of a scan thread, under mutex_; failed_ tells the
+  // interface thread without the lock.
+  std::exception_ptr failure_;
+  std::atomic<bool> failed_{false};
   std::thread walker_;
   std::vector<std::thread> pool_;
   std::shared_ptr<char> alive_ = std::make_shared<char>();

@@ -388,6 +388,8 @@ bool TMainForm::OpenFile(const std::string& FileName, bool NewWindow, bool AddTo
     std::string name = AbsoluteFileName(FileName);
     LoadedColorCount = -1;
     if (OpenImageFile(name, bitmap, OpenFolder) > 0) {
+      // What a save of this file cut short left beside it goes now.
+      RemoveStaleSaveFiles(name);
       // A cut or damaged file opens with what could be decoded of it.
       const std::string damaged = LoadWarning();
       TakeLoadedColorCount(name, bitmap, temp->Document());

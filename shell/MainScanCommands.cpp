@@ -14,6 +14,7 @@
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
 #include "formats/registry.h"
+#include "platform/core/FailureText.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/TextFormat.h"
 #include "platform/core/Texts.h"
@@ -68,8 +69,8 @@ void TMainForm::TwainSelectSource() {
       ini.WriteString("Params", "ScanSource", chosen);
       ini.UpdateFile();
     }
-  } catch (const std::exception& e) {
-    Ui().MessageBox(e.what(), MsgError, MsgBtnOk);
+  } catch (...) {
+    Ui().MessageBox(FailureText(std::current_exception()), MsgError, MsgBtnOk);
   }
   EndProgress();
 }
@@ -81,8 +82,8 @@ void TMainForm::RunAcquisition(bool Batch) {
   try {
     TInternalTwain& t = Twain();
     if (t.Prepare()) t.Acquire(ScanSourceName(), Batch);
-  } catch (const std::exception& e) {
-    Ui().MessageBox(e.what(), MsgError, MsgBtnOk);
+  } catch (...) {
+    Ui().MessageBox(FailureText(std::current_exception()), MsgError, MsgBtnOk);
   }
   EndProgress();
 }

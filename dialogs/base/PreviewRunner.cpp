@@ -11,6 +11,7 @@
 #include "pixel/MainFormServices.h"
 #include "pixel/Pixel24.h"
 #include "pixel/ThreadPool.h"
+#include "platform/core/FailureText.h"
 #include "platform/core/Random.h"
 
 std::function<void()> TPreviewRunner::JobStartHookForTesting;
@@ -213,6 +214,17 @@ void TPreviewRunner::WorkerLoop() {
 }
 
 bool TPreviewRunner::RunJob(const TJob& Job, std::string& Failure) {
+  // Nothing may leave the worker: a failure anywhere in the job (no memory
+  // for the scratch plane included) is the job's message.
+  try {
+    return RunJobSteps(Job);
+  } catch (...) {
+    Failure = FailureText(std::current_exception());
+    return false;
+  }
+}
+
+bool TPreviewRunner::RunJobSteps(const TJob& Job) {
   // The scratch and the copy belong to this thread until the job ends: the
   // interface thread joins before it swaps the scratch or changes the copy.
   const TBitmap& before = *Job.Before;
@@ -235,16 +247,8 @@ bool TPreviewRunner::RunJob(const TJob& Job, std::string& Failure) {
   };
   TFilterProgressThreadScope progressScope(progress, &abort_);
   TRandomThreadScope randomScope(Job.Seed);
-  try {
-    if (JobStartHookForTesting) JobStartHookForTesting();
-    Job.Render(scratch_, before, Job.Rect);
-  } catch (const std::exception& e) {
-    Failure = e.what();
-    return false;
-  } catch (...) {
-    Failure = "Erreur inattendue pendant l'opération !";
-    return false;
-  }
+  if (JobStartHookForTesting) JobStartHookForTesting();
+  Job.Render(scratch_, before, Job.Rect);
   if (abort_) return false;
   if (Job.Mask && !IsEmptyRect(Job.MaskRegion)) {
     const TRect& R = Job.MaskRegion;

@@ -101,6 +101,7 @@ class TPreviewRunner : public QObject {
   // Answers whether the job ran to its end; Failure holds the message of a
   // routine that raised.
   bool RunJob(const TJob& Job, std::string& Failure);
+  bool RunJobSteps(const TJob& Job);
   void Deliver(uint64_t Id);
   void PollProgress();
   void EndProgressDisplay();

@@ -32,6 +32,7 @@
 #include "pixel/GreyMask.h"
 #include "pixel/MainFormServices.h"
 #include "pixel/Pixel24.h"
+#include "platform/core/FailureText.h"
 #include "platform/core/TextFormat.h"
 #include "platform/core/Texts.h"
 
@@ -589,9 +590,9 @@ bool TGifAnimForm::BOkClick() {
     builder.BuildGif(name);
     FirstFrameTransparent = builder.FirstFrameTransparent;
     s->EndProgress();
-  } catch (const std::exception&) {
+  } catch (...) {
     s->EndProgress();
-    s->ShowErrorMessage(FormatText(GetOeMsgErrorSaving, name));
+    s->ShowErrorMessage(SaveErrorMessage(name, FailureReason(std::current_exception())));
     return false;
   }
   return true;

@@ -11,8 +11,14 @@ class Exception : public std::runtime_error {
   std::string Message() const { return what(); }
 };
 
-// Streams and files.
-class EStreamError : public Exception { using Exception::Exception; };
+// Streams and files. SystemError keeps the errno of the system call that
+// failed (0 when the stream itself refused), so that a message can say why.
+class EStreamError : public Exception {
+ public:
+  explicit EStreamError(const std::string& message, int systemError = 0)
+      : Exception(message), SystemError(systemError) {}
+  int SystemError;
+};
 class EReadError : public EStreamError { using EStreamError::EStreamError; };
 class EWriteError : public EStreamError { using EStreamError::EStreamError; };
 class EFOpenError : public EStreamError { using EStreamError::EStreamError; };

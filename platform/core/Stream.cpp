@@ -8,6 +8,7 @@
 #include "platform/core/Stream.h"
 
 #include <fcntl.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,27 @@
 #include <new>
 #include <random>
 #include <stdexcept>
+
+int TFileSystemCalls::Open(const char* path, int flags, unsigned mode) { return ::open(path, flags, mode); }
+long TFileSystemCalls::Write(int fd, const void* buffer, size_t count) { return ::write(fd, buffer, count); }
+int TFileSystemCalls::Sync(int fd) { return ::fsync(fd); }
+int TFileSystemCalls::Rename(const char* from, const char* to) { return ::rename(from, to); }
+int TFileSystemCalls::Access(const char* path, int mode) { return ::access(path, mode); }
+
+namespace {
+TFileSystemCalls* installedCalls = nullptr;
+}  // namespace
+
+TFileSystemCalls& FileSystemCalls() {
+  static TFileSystemCalls system;
+  return installedCalls ? *installedCalls : system;
+}
+
+TFileSystemCalls* SetFileSystemCalls(TFileSystemCalls* calls) {
+  TFileSystemCalls* previous = installedCalls;
+  installedCalls = calls;
+  return previous;
+}
 
 namespace {
 
@@ -61,16 +83,22 @@ int64_t ReadFromBytes(const uint8_t* data, int64_t size, int64_t& pos, void* buf
   return n;
 }
 
-bool WriteAll(int fd, const void* buffer, int64_t count, int64_t& written) {
+// False with Error the reason when not every byte went out.
+bool WriteAll(int fd, const void* buffer, int64_t count, int64_t& written, int& Error) {
   const auto* p = static_cast<const uint8_t*>(buffer);
   written = 0;
   while (written < count) {
-    const ssize_t n = ::write(fd, p + written, static_cast<size_t>(std::min(count - written, kMaxTransfer)));
+    const ssize_t n = FileSystemCalls().Write(fd, p + written, static_cast<size_t>(std::min(count - written, kMaxTransfer)));
     if (n < 0) {
       if (errno == EINTR) continue;
+      Error = errno;
       return false;
     }
-    if (n == 0) return false;
+    if (n == 0) {
+      // A write that takes nothing has met the end of the medium.
+      Error = ENOSPC;
+      return false;
+    }
     written += n;
   }
   return true;
@@ -95,10 +123,10 @@ std::filesystem::path ResolveFinalLink(const std::filesystem::path& target) {
     if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
     std::error_code ec;
     const std::filesystem::path link = std::filesystem::read_symlink(p, ec);
-    if (ec) throw EFCreateError(CreateMessage(target, ec.value()));
+    if (ec) throw EFCreateError(CreateMessage(target, ec.value()), ec.value());
     p = link.is_absolute() ? link : p.parent_path() / link;
   }
-  throw EFCreateError(CreateMessage(target, ELOOP));
+  throw EFCreateError(CreateMessage(target, ELOOP), ELOOP);
 }
 
 // The temporary name's prefix: the target's name, shortened (on a UTF-8
@@ -111,6 +139,47 @@ std::string TempPrefix(const std::string& name) {
   return name.substr(0, cut);
 }
 
+// When this program started: a temporary file last written before then
+// belongs to no save of ours under way.
+const struct timespec kProgramStart = [] {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}();
+
+// Name is Prefix followed by ".", eight lowercase hex digits and ".tmp",
+// as CreateTempBeside names its files.
+bool IsTempNameOf(const std::string& name, const std::string& prefix) {
+  constexpr size_t kSuffix = 1 + 8 + 4;
+  if (name.size() != prefix.size() + kSuffix || name.compare(0, prefix.size(), prefix) != 0) return false;
+  const char* s = name.c_str() + prefix.size();
+  if (s[0] != '.' || std::strcmp(s + 9, ".tmp") != 0) return false;
+  for (int i = 1; i <= 8; ++i)
+    if (!((s[i] >= '0' && s[i] <= '9') || (s[i] >= 'a' && s[i] <= 'f'))) return false;
+  return true;
+}
+
+void RemoveStaleTempFiles(const std::filesystem::path& destination) noexcept {
+  try {
+    const std::filesystem::path folder = destination.parent_path();
+    const std::string prefix = TempPrefix(destination.filename().string());
+    if (prefix.empty()) return;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder.empty() ? std::filesystem::path(".") : folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+      const std::filesystem::path& p = it->path();
+      if (!IsTempNameOf(p.filename().string(), prefix)) continue;
+      struct stat st {};
+      if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+      const bool older = st.st_mtim.tv_sec < kProgramStart.tv_sec ||
+                         (st.st_mtim.tv_sec == kProgramStart.tv_sec && st.st_mtim.tv_nsec < kProgramStart.tv_nsec);
+      if (older) ::unlink(p.c_str());
+    }
+  } catch (...) {
+    // Tidying up is no part of the save: whatever fails here is left as it is.
+  }
+}
+
 struct TTempFile {
   int fd;
   std::filesystem::path path;
@@ -120,9 +189,12 @@ TTempFile CreateTempBeside(const std::filesystem::path& target, const std::files
   struct stat st {};
   const bool replacing = ::stat(destination.c_str(), &st) == 0;
   if (replacing) {
-    if (S_ISDIR(st.st_mode)) throw EFCreateError(CreateMessage(target, EISDIR));
+    if (S_ISDIR(st.st_mode)) throw EFCreateError(CreateMessage(target, EISDIR), EISDIR);
     // A plain overwrite would be refused here; a rename would not, so ask.
-    if (::access(destination.c_str(), W_OK) != 0) throw EFCreateError(CreateMessage(target, errno));
+    if (FileSystemCalls().Access(destination.c_str(), W_OK) != 0) {
+      const int err = errno;
+      throw EFCreateError(CreateMessage(target, err), err);
+    }
   }
   const std::filesystem::path folder = destination.parent_path();
   const std::string prefix = TempPrefix(destination.filename().string());
@@ -133,7 +205,7 @@ TTempFile CreateTempBeside(const std::filesystem::path& target, const std::files
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%08x.tmp", hex(device));
     const std::filesystem::path temp = folder / (prefix + suffix);
-    const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = FileSystemCalls().Open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       if (replacing) {
         // Keep the owner and group where we may (only root may give a file
@@ -143,9 +215,12 @@ TTempFile CreateTempBeside(const std::filesystem::path& target, const std::files
       }
       return {fd, temp};
     }
-    if (errno != EEXIST) throw EFCreateError(CreateMessage(target, errno));
+    if (errno != EEXIST) {
+      const int err = errno;
+      throw EFCreateError(CreateMessage(target, err), err);
+    }
   }
-  throw EFCreateError(CreateMessage(target, EEXIST));
+  throw EFCreateError(CreateMessage(target, EEXIST), EEXIST);
 }
 
 }  // namespace
@@ -160,11 +235,13 @@ int64_t TStream::Size() {
 }
 
 void TStream::ReadBuffer(void* buffer, int64_t count) {
-  if (count < 0 || (count > 0 && Read(buffer, count) != count)) throw EReadError("Stream read error");
+  if (count < 0 || (count > 0 && Read(buffer, count) != count))
+    throw EReadError("Stream read error", LastSystemError());
 }
 
 void TStream::WriteBuffer(const void* buffer, int64_t count) {
-  if (count < 0 || (count > 0 && Write(buffer, count) != count)) throw EWriteError("Stream write error");
+  if (count < 0 || (count > 0 && Write(buffer, count) != count))
+    throw EWriteError("Stream write error", LastSystemError());
 }
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count) {
@@ -290,18 +367,18 @@ TFileStream::TFileStream(const std::filesystem::path& path, unsigned mode) : pat
       default: flags |= O_RDONLY; break;
     }
   }
-  fd_ = ::open(path.c_str(), flags, 0666);
+  fd_ = FileSystemCalls().Open(path.c_str(), flags, 0666);
   if (fd_ < 0) {
     const int err = errno;
-    if (create) throw EFCreateError(CreateMessage(path, err));
-    throw EFOpenError(OpenMessage(path, err));
+    if (create) throw EFCreateError(CreateMessage(path, err), err);
+    throw EFOpenError(OpenMessage(path, err), err);
   }
   // A folder opens read-only on Linux but is no file to read.
   struct stat st {};
   if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd_);
     fd_ = -1;
-    throw EFOpenError(OpenMessage(path, EISDIR));
+    throw EFOpenError(OpenMessage(path, EISDIR), EISDIR);
   }
 }
 
@@ -316,6 +393,7 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
     const ssize_t n = ::read(fd_, p + done, static_cast<size_t>(std::min(count - done, kMaxTransfer)));
     if (n < 0) {
       if (errno == EINTR) continue;
+      lastError_ = errno;
       break;  // a failing disk reads as a short read: ReadBuffer reports it
     }
     if (n == 0) break;
@@ -327,7 +405,7 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
   if (count <= 0) return 0;
   int64_t written = 0;
-  WriteAll(fd_, buffer, count, written);
+  WriteAll(fd_, buffer, count, written, lastError_);
   return written;
 }
 
@@ -350,18 +428,26 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
 void TFileStream::SetSize(int64_t newSize) {
   if (newSize < 0) ThrowInvalidPosition();
   const int64_t pos = Position();
-  if (::ftruncate(fd_, newSize) != 0) throw EWriteError("Stream write error");
+  if (::ftruncate(fd_, newSize) != 0) {
+    lastError_ = errno;
+    throw EWriteError("Stream write error", lastError_);
+  }
   if (pos > newSize) SetPosition(newSize);
 }
 
 void TFileStream::Flush() {
-  if (::fsync(fd_) != 0) throw EWriteError("Stream write error");
+  // A full disk may show only here, when the data first meets it.
+  if (FileSystemCalls().Sync(fd_) != 0) {
+    lastError_ = errno;
+    throw EWriteError("Stream write error", lastError_);
+  }
 }
 
 // -------------------------------------------------------- TSafeSaveStream
 
 TSafeSaveStream::TSafeSaveStream(const std::filesystem::path& target)
     : TFileStream(-1, std::filesystem::path()), target_(target), destination_(ResolveFinalLink(target)) {
+  RemoveStaleTempFiles(destination_);
   TTempFile temp = CreateTempBeside(target_, destination_);
   fd_ = temp.fd;
   path_ = std::move(temp.path);
@@ -374,9 +460,19 @@ TSafeSaveStream::~TSafeSaveStream() {
 void TSafeSaveStream::Commit() {
   if (committed_) return;
   Flush();
-  if (::rename(path_.c_str(), destination_.c_str()) != 0) throw EFCreateError(CreateMessage(target_, errno));
+  if (FileSystemCalls().Rename(path_.c_str(), destination_.c_str()) != 0) {
+    lastError_ = errno;
+    throw EFCreateError(CreateMessage(target_, lastError_), lastError_);
+  }
   committed_ = true;
   SyncFolder(destination_.parent_path());
+}
+
+void RemoveStaleSaveFiles(const std::filesystem::path& target) noexcept {
+  try {
+    RemoveStaleTempFiles(ResolveFinalLink(target));
+  } catch (...) {
+  }
 }
 
 void SaveFileSafely(const std::filesystem::path& path, const std::function<void(TStream&)>& writer) {

@@ -14,6 +14,26 @@
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
+// The system calls by which the file streams open, write and publish
+// files, behind one small interface: the program uses the system's, tests
+// install a fake that plays a full disk or a read-only medium. A failing
+// call answers -1 with errno set, as the system's do.
+class TFileSystemCalls {
+ public:
+  virtual ~TFileSystemCalls() = default;
+  virtual int Open(const char* path, int flags, unsigned mode);
+  virtual long Write(int fd, const void* buffer, size_t count);
+  virtual int Sync(int fd);
+  virtual int Rename(const char* from, const char* to);
+  virtual int Access(const char* path, int mode);
+};
+
+// The calls in use: the installed ones, else the system's.
+TFileSystemCalls& FileSystemCalls();
+// Installs calls (not owned; nullptr: the system's again); answers the
+// previous ones.
+TFileSystemCalls* SetFileSystemCalls(TFileSystemCalls* calls);
+
 class TStream {
  public:
   virtual ~TStream() = default;
@@ -36,6 +56,9 @@ class TStream {
   void ReadBuffer(void* buffer, int64_t count);
   // Exactly count bytes or EWriteError "Stream write error".
   void WriteBuffer(const void* buffer, int64_t count);
+  // The errno of the last system call of this stream that failed (0 for
+  // none); the errors raised above carry it.
+  virtual int LastSystemError() const { return 0; }
   // Copies count bytes from source's position; count 0 copies the whole
   // source from its start. Answers the bytes copied.
   int64_t CopyFrom(TStream& source, int64_t count);
@@ -120,6 +143,7 @@ class TFileStream : public TStream {
   const std::filesystem::path& FileName() const { return path_; }
   // Flushes written data to the disk (fsync).
   void Flush();
+  int LastSystemError() const override { return lastError_; }
 
  protected:
   // Takes over a descriptor that is already open (the safe-save stream opens
@@ -128,6 +152,7 @@ class TFileStream : public TStream {
 
   int fd_ = -1;
   std::filesystem::path path_;
+  int lastError_ = 0;
 };
 
 // Writes a user's file safely: the data goes to a temporary file in the
@@ -146,6 +171,13 @@ class TSafeSaveStream : public TFileStream {
   std::filesystem::path destination_;  // target_ with a final symlink resolved
   bool committed_ = false;
 };
+
+// Removes the temporary files that saves of target cut short (the program
+// killed while writing) left beside it: regular files named after the
+// target as the safe save names its own ("NAME.<8 hex>.tmp"), owned by
+// this user and last written before this program started, so no save
+// under way now is touched. Never raises. A safe save does it first.
+void RemoveStaleSaveFiles(const std::filesystem::path& target) noexcept;
 
 // Runs writer on a safe-save stream for path and commits it.
 void SaveFileSafely(const std::filesystem::path& path, const std::function<void(TStream&)>& writer);

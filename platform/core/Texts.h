@@ -955,7 +955,14 @@
   /* the layered-file reader's error, replaced by GetShpMsgStreamError on load */ \
   KEY(LayeredReadErrorText, Keyless, None, "Fichier de données invalide !", "") \
   /* added for damaged files */ \
-  KEY(GetMsgIncompleteFile, Keyless, None, "Le fichier est incomplet ou endommagé : seule la partie lisible de l'image a été chargée.", "")
+  KEY(GetMsgIncompleteFile, Keyless, None, "Le fichier est incomplet ou endommagé : seule la partie lisible de l'image a été chargée.", "") \
+  /* why a save or a worker failed: the system's reasons and the program's own */ \
+  KEY(GetMsgDiskFull, Keyless, None, "Le disque est plein.", "") \
+  KEY(GetMsgReadOnlyMedium, Keyless, None, "Le support est en lecture seule.", "") \
+  KEY(GetMsgAccessDenied, Keyless, None, "Accès refusé.", "") \
+  KEY(GetMsgFolderGone, Keyless, None, "Le dossier n'existe plus.", "") \
+  KEY(GetMsgOutOfMemory, Keyless, None, "Mémoire insuffisante pour terminer l'opération !", "") \
+  KEY(GetMsgUnexpectedError, Keyless, None, "Erreur inattendue pendant l'opération !", "")
 
 // Which uses have a text variable.
 #define BRW_TEXT_IF_VARIABLE_Text(...) __VA_ARGS__

@@ -16,18 +16,22 @@ TScanSource* installed = nullptr;
 
 constexpr const char* kFrameRefused = "Les données reçues du scanner ne sont pas valides.";
 
-// One frame's bytes: a known length read exactly, an unknown one grown up
-// to what the bitmap cap allows.
+// Scanners may pad a line beyond its pixels (to a word, or to what their
+// hardware sends); more than this is no padding but a frame that lies.
+constexpr int64_t kMaxLinePadding = 256;
+
+// One frame's bytes, up to the frame's stated length (an unknown one up to
+// what the bitmap cap allows). The buffer grows with the bytes that come,
+// so a frame that claims more than it sends costs only what it sent.
 int ReadFrame(TScanDevice& D, const TScanParameters& P, std::vector<uint8_t>& Bytes, int& Lines,
               std::string& Error, int64_t MaxPixels) {
   const int64_t bpl = P.BytesPerLine;
   const int64_t maxLines = std::max<int64_t>(1, MaxPixels / std::max(1, P.PixelsPerLine));
-  const int64_t cap = P.Lines >= 0 ? bpl * P.Lines : bpl * maxLines;
+  const int64_t cap = std::min(P.Lines >= 0 ? bpl * P.Lines : bpl * maxLines, TBitmap::MaxBytes);
   Bytes.clear();
-  // Known sizes are read straight into place; unknown ones grow by halves.
   size_t used = 0;
   int idle = 0;  // answers of no bytes at the cap
-  Bytes.resize(size_t(P.Lines >= 0 ? cap : std::min<int64_t>(cap, int64_t(1) << 20)));
+  Bytes.resize(size_t(std::min<int64_t>(cap, int64_t(1) << 20)));
   for (;;) {
     if (used == Bytes.size()) {
       if (int64_t(used) >= cap) {
@@ -102,8 +106,12 @@ bool ReadScanImage(TScanDevice& Device, TBitmap& Out, int& Status, std::string& 
     const bool depthOk = p.Depth == 1 || p.Depth == 8 || p.Depth == 16;
     const bool formatOk = p.Format >= sfGray && p.Format <= sfBlue && !(p.Depth == 1 && p.Format == sfRgb);
     const int64_t need = (int64_t(p.PixelsPerLine) * channels * p.Depth + 7) / 8;
-    if (!depthOk || !formatOk || p.PixelsPerLine <= 0 || p.BytesPerLine < need || p.Lines < -1 ||
-        int64_t(p.PixelsPerLine) * std::max(1, p.Lines) > MaxPixels ||
+    // The frame's bytes are held whole before they become the bitmap: no
+    // more than a bitmap may hold.
+    const int64_t frameBytes = int64_t(p.BytesPerLine) * std::max(1, p.Lines);
+    if (!depthOk || !formatOk || p.PixelsPerLine <= 0 || p.BytesPerLine < need ||
+        p.BytesPerLine > need + kMaxLinePadding || p.Lines < -1 ||
+        int64_t(p.PixelsPerLine) * std::max(1, p.Lines) > MaxPixels || frameBytes > TBitmap::MaxBytes ||
         (!first && p.PixelsPerLine != width)) {
       Error = kFrameRefused;
       Status = ssInval;

@@ -107,6 +107,19 @@ TBatchPipeline::~TBatchPipeline() {
 }
 
 void TBatchPipeline::ReadLoop() {
+  // Nothing may leave the reader: when it fails (no memory to keep a
+  // source), it stops reading ahead and the interface thread reads each
+  // remaining file at its turn, where a failure counts as the file's.
+  try {
+    ReadAhead();
+  } catch (...) {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+    changed_.notify_all();
+  }
+}
+
+void TBatchPipeline::ReadAhead() {
   TQuietProgress quiet;
   const int total = static_cast<int>(sources_.size());
   for (int next = 0; next < total; ++next) {
@@ -163,8 +176,12 @@ void TBatchPipeline::Submit(TBatchSaveJob Job) {
   if (saver_.joinable()) saver_.join();
   job_ = std::move(Job);
   saver_ = std::thread([this] {
-    TQuietProgress quiet;
-    SaveBatchJob(job_, saveLock_);
+    try {
+      TQuietProgress quiet;
+      SaveBatchJob(job_, saveLock_);
+    } catch (...) {
+      job_.Saved = false;  // the run reports the file as not saved
+    }
   });
   saving_ = true;  // not before: a thread that could not start saves nothing
 }

@@ -91,6 +91,7 @@ class TBatchPipeline {
 
  private:
   void ReadLoop();
+  void ReadAhead();
 
   const std::vector<std::string> sources_;
   const std::vector<int> waitFor_;

@@ -20,6 +20,7 @@
 #include "controls/FormTexts.h"
 #include "controls/MyMsgDlg.h"
 #include "formats/registry.h"
+#include "platform/core/FailureText.h"
 #include "platform/core/Texts.h"
 #include "shell/UiServices.h"
 
@@ -60,11 +61,20 @@ void RunScanPages(TScanDevice& Device, bool Feeder, const std::function<bool(TBi
   bool answer = false, stop = false;
   std::thread worker([&] {
     for (int page = 1;; ++page) {
-      int status = Device.Start();
-      if (status == ssNoDocs && page > 1) break;  // the feeder is empty
+      int status = ssGood;
       TBitmap bitmap;
       std::string text;
-      if (status == ssGood && !ReadScanImage(Device, bitmap, status, text) && status == ssGood) status = ssInval;
+      try {
+        status = Device.Start();
+        if (status == ssNoDocs && page > 1) break;  // the feeder is empty
+        if (status == ssGood && !ReadScanImage(Device, bitmap, status, text) && status == ssGood) status = ssInval;
+      } catch (...) {
+        // Nothing may leave this thread: the failure is the page's error.
+        const std::exception_ptr failure = std::current_exception();
+        status = FailureIsOutOfMemory(failure) ? ssNoMem : ssIoError;
+        text = FailureText(failure);
+        bitmap = TBitmap();
+      }
       const bool failed = status != ssGood;
       {
         std::unique_lock lock(m);
@@ -76,10 +86,18 @@ void RunScanPages(TScanDevice& Device, bool Feeder, const std::function<bool(TBi
           &loop,
           [&, failed, status, page, text, bmp = std::make_shared<TBitmap>(std::move(bitmap))] {
             bool s = true;
-            if (failed)
-              Error(status, page, text);
-            else
-              s = Image(*bmp);
+            try {
+              if (failed)
+                Error(status, page, text);
+              else
+                s = Image(*bmp);
+            } catch (...) {
+              // A page the window could not take (no memory for its
+              // document) ends the acquisition with the reason.
+              const std::exception_ptr failure = std::current_exception();
+              s = true;
+              if (!failed) Error(FailureIsOutOfMemory(failure) ? ssNoMem : ssIoError, page, FailureText(failure));
+            }
             {
               std::lock_guard lock(m);
               stop = s;
@@ -92,7 +110,11 @@ void RunScanPages(TScanDevice& Device, bool Feeder, const std::function<bool(TBi
       answered.wait(lock, [&] { return answer; });
       if (failed || stop || !Feeder) break;
     }
-    Device.Cancel();
+    try {
+      Device.Cancel();
+    } catch (...) {
+      // The pages are handled; a device that fails to stop has nothing more to say.
+    }
     QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
   });
   loop.exec();

@@ -2,6 +2,7 @@
 #include "shell/scan/Twain.h"
 
 #include <QEventLoop>
+#include <exception>
 #include <thread>
 
 #include "controls/DlgEx.h"
@@ -27,15 +28,22 @@ bool TInternalTwain::SelectSource(const std::string& Current, std::string& Chose
   // Listing the devices can take seconds (network scanners): on a worker,
   // with the window alive.
   std::vector<std::string> devices;
+  std::exception_ptr failure;
   {
     QEventLoop loop;
     std::thread worker([&] {
-      devices = ScanSource().Devices();
+      // A failure is carried over to this thread rather than ending the program.
+      try {
+        devices = ScanSource().Devices();
+      } catch (...) {
+        failure = std::current_exception();
+      }
       QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     loop.exec();
     worker.join();
   }
+  if (failure) std::rethrow_exception(failure);
   if (devices.empty()) return false;
   if (!sourceForm_) sourceForm_ = new TScanSourceForm();
   sourceForm_->Fill(devices, Current);

@@ -427,6 +427,9 @@ TEST(Texts, BuiltInValuesAreTheFrenchTextsAndEveryOtherTextStartsEmpty) {
       EXPECT_EQ(*info.Variable, "Bruit : %d");
     } else if (std::string(info.Name) == "GetMsgIncompleteFile") {
       EXPECT_FALSE(info.Variable->empty());  // a program text without a library key
+    } else if (info.Use == TTextUse::Keyless && info.Table == TTextTable::None &&
+               std::string(info.Name).starts_with("GetMsg")) {
+      EXPECT_FALSE(info.Variable->empty()) << info.Name;  // the program's own messages
     } else if (std::string(info.Name) == "LayeredReadErrorText") {
       EXPECT_EQ(*info.Variable, GetShpMsgStreamError);
     } else {

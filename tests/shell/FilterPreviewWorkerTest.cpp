@@ -10,7 +10,9 @@
 #include <QSlider>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "document/undo/Undo.h"
 #include "pixel/Pixel24.h"
 #include "pixel/Progress.h"
+#include "platform/core/Texts.h"
 #include "pixel/TestBitmaps.h"
 #include "platform/core/Random.h"
 #include "shell/MainForm.h"
@@ -201,6 +204,38 @@ TEST_F(FilterPreviewWorkerTest, UndoClosingOrSwitchingDuringAJobLeavesTheLayersC
     EXPECT_TRUE(SamePixels(doc.Layer(), original));
     doc.List.Clear();
   }
+}
+
+// A job that fails on the worker (no memory for its planes) ends with the
+// program's message for it, and the window goes on.
+TEST_F(FilterPreviewWorkerTest, AFailureOnTheWorkerReachesTheUserAsItsMessage) {
+  const TBitmap original = Copy(doc.Layer());
+  TGaussBlurForm gauss;
+  struct TCase {
+    std::function<void()> Fail;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {[] { throw std::bad_alloc(); }, GetMsgOutOfMemory},
+      {[] { throw 42; }, GetMsgUnexpectedError},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Message);
+    program.ui.Messages.clear();
+    TPreviewRunner::JobStartHookForTesting = c.Fail;
+    ASSERT_TRUE(form.PushUndo(7, "Flou gaussien"));
+    gauss.show();
+    gauss.BApercu->click();
+    ASSERT_TRUE(RunUntil([&] { return !gauss.PreviewPending(); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(program.ui.Messages.size(), 1u);
+    EXPECT_EQ(program.ui.Messages[0].Msg, c.Message);
+    gauss.close();
+    doc.List.Clear();
+  }
+  TPreviewRunner::JobStartHookForTesting = nullptr;
+  // The failed jobs never reached the layer.
+  EXPECT_TRUE(SamePixels(doc.Layer(), original));
 }
 
 }  // namespace

@@ -165,6 +165,66 @@ TEST_F(GifBuilderTest, CroppedFramesCoverTheirLayersAtTheirOffsets) {
   }
 }
 
+TEST_F(GifBuilderTest, DiffusionSpreadsTheErrorAndComesCloserToThePictureSeenFromAfar) {
+  // Smooth ramps that no palette holds: nearest colours band, diffused
+  // ones mix into the right tone.
+  TBitmap ramp(96, 64, TPixelFormat::pf24bit);
+  QImage source(96, 64, QImage::Format_RGB32);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 96; ++x) {
+      const int r = 40 + x * 2, g = 30 + y * 3, b = 150 - x;
+      ramp.SetPixelColor(x, y, RGB(r, g, b));
+      source.setPixel(x, y, qRgb(r, g, b));
+    }
+  const std::string sourcePng = dir.path().toStdString() + "/source.png";
+  ASSERT_TRUE(source.save(QString::fromStdString(sourcePng)));
+  doc.NewFromBitmap(&ramp, nullptr, "Fond");
+  // A layer that covers nothing of the picture: the frame is the ramp.
+  const TBitmap clear = Plain(96, 64, RGB(255, 255, 255));
+  const TBitmap transparentMask = Plain(96, 64, RGB(255, 255, 255));
+  doc.AddBitmapLayer(&clear, &transparentMask, "Vide", 100, TPoint{0, 0});
+  doc.FlattenToPicture(false);
+  // The mean difference to the source of frame 0 once both are blurred, as
+  // an eye sees a diffused picture from afar; one line per file.
+  const char* const blurred =
+      "import sys\n"
+      "import numpy as np\n"
+      "from PIL import Image, ImageFilter\n"
+      "def soft(im): return np.asarray(im.convert('RGB').filter(ImageFilter.BoxBlur(2)), float)\n"
+      "src=soft(Image.open(sys.argv[1]))\n"
+      "for f in sys.argv[2:]:\n"
+      "  im=Image.open(f); im.seek(0)\n"
+      "  print(np.abs(soft(im)-src).mean())\n";
+  bool missingTools = false;
+  for (const bool web : {true, false}) {
+    SCOPED_TRACE(web ? "web palette" : "optimised palette");
+    options.Delays = {100, 100};
+    options.WebPalette = web;
+    const std::string plain = dir.path().toStdString() + "/plain.gif", diffused = dir.path().toStdString() + "/diffused.gif";
+    options.Dither = false;
+    BuildAnimatedGif(doc, options, plain);
+    options.Dither = true;
+    BuildAnimatedGif(doc, options, diffused);
+    std::ifstream a(plain, std::ios::binary), b(diffused, std::ios::binary);
+    const std::string bytesA((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+    const std::string bytesB((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytesA.empty());
+    EXPECT_TRUE(bytesA != bytesB) << "the same file with diffusion on and off";
+    const auto errors = RunTool(QStringLiteral("/usr/bin/python3"),
+                                {QStringLiteral("-c"), QString::fromLatin1(blurred), QString::fromStdString(sourcePng),
+                                 QString::fromStdString(plain), QString::fromStdString(diffused)});
+    if (!errors) {
+      missingTools = true;
+      continue;
+    }
+    std::istringstream lines(*errors);
+    double nearest = 0, diffusedError = 0;
+    lines >> nearest >> diffusedError;
+    EXPECT_LT(diffusedError, nearest * 0.8) << *errors;
+  }
+  if (missingTools) GTEST_SKIP() << "Pillow and numpy are not installed: the frames were not compared";
+}
+
 TEST_F(GifBuilderTest, TransparentFirstFrameGivesFullFramesRestoredToTheBackground) {
   // A first layer smaller than the picture, with a soft mask; web colours
   // with the fixed transparent entry.
@@ -371,7 +431,7 @@ TEST_F(GifAnimDialogTest, ExportProposesABaseNameAndReportsAFailedSave) {
   files.SaveAnswers = {blocked};
   EXPECT_FALSE(d.BOkClick());
   ASSERT_FALSE(program.ui.Messages.empty());
-  EXPECT_EQ(program.ui.Messages.back().Msg, FormatText(GetOeMsgErrorSaving, blocked));
+  EXPECT_EQ(program.ui.Messages.back().Msg, FormatText(GetOeMsgErrorSaving, blocked) + "\r" + GetMsgFolderGone);
   EXPECT_FALSE(fs::exists(blocked));
   // The field emptied: a warning and nothing else.
   Open();

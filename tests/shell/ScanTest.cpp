@@ -52,6 +52,9 @@ struct TScript {
     int Format = sfRgb;
     int BytesPerLineDelta = 0;  // added to the true line length
     int FailAfterBytes = -1;    // an I/O error after that many bytes
+    int StatedBytesPerLine = 0;  // when set, the line length the frame states
+    int StatedLines = 0;         // when set, the lines the frame states
+    bool ThrowWhenFailing = false;  // the driver throws std::bad_alloc instead
   };
   std::vector<TPage> Pages;
   std::string Mode = "Color";
@@ -111,14 +114,18 @@ class TScriptedDevice : public TScanDevice {
     P.Format = page_.Format;
     P.LastFrame = true;
     P.PixelsPerLine = page_.W;
-    P.BytesPerLine = page_.W * ch * page_.Depth / 8 + page_.BytesPerLineDelta;
-    P.Lines = page_.H;
+    P.BytesPerLine = page_.StatedBytesPerLine ? page_.StatedBytesPerLine
+                                              : page_.W * ch * page_.Depth / 8 + page_.BytesPerLineDelta;
+    P.Lines = page_.StatedLines ? page_.StatedLines : page_.H;
     P.Depth = page_.Depth;
     return ssGood;
   }
   int Read(uint8_t* Buffer, int Max, int& Length) override {
     Length = 0;
-    if (page_.FailAfterBytes >= 0 && pos_ >= size_t(page_.FailAfterBytes)) return ssIoError;
+    if (page_.FailAfterBytes >= 0 && pos_ >= size_t(page_.FailAfterBytes)) {
+      if (page_.ThrowWhenFailing) throw std::bad_alloc();
+      return ssIoError;
+    }
     if (pos_ >= bytes_.size()) return ssEof;
     Length = int(std::min<size_t>(size_t(Max), bytes_.size() - pos_));
     if (page_.FailAfterBytes >= 0) Length = std::min(Length, page_.FailAfterBytes - int(pos_));
@@ -202,6 +209,41 @@ TEST(ScanFrames, TheFrameReaderChecksWhatTheScannerSays) {
     EXPECT_FALSE(ReadScanImage(d, b, status, error)) << i;
     EXPECT_EQ(status, ssInval);
     EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(ScanFrames, ALineLengthBeyondPixelsAndPaddingIsRefusedBeforeAnyBufferIsMade) {
+  struct TCase {
+    int W, Lines, BytesPerLine;
+    bool Accepted;
+  };
+  const TCase cases[] = {
+      {8, 6, 0x20000001, false},      // 3 GB for 8 x 6 pixels
+      {8, 100000, 0x7FFFFFFF, false},  // 200 TB
+      {8, 6, 24 + 4, true},           // a line padded to a word
+      {8, 6, 24 + 256, true},         // the most padding a scanner may add
+      {8, 6, 24 + 257, false},
+  };
+  for (const TCase& c : cases) {
+    TScript s;
+    s.Pages.resize(1);
+    s.Pages[0].W = c.W;
+    s.Pages[0].StatedBytesPerLine = c.BytesPerLine;
+    s.Pages[0].StatedLines = c.Lines;
+    TScriptedDevice d(s);
+    TBitmap b;
+    int status = 0;
+    std::string error;
+    ASSERT_EQ(d.Start(), ssGood);
+    EXPECT_EQ(ReadScanImage(d, b, status, error), c.Accepted) << c.BytesPerLine;
+    if (c.Accepted) {
+      // Padded lines: the pixels of each line start where the frame says.
+      ASSERT_EQ(b.Width(), 8);
+      ASSERT_EQ(b.Height(), 6);
+    } else {
+      EXPECT_EQ(status, ssInval) << c.BytesPerLine;
+      EXPECT_FALSE(error.empty());
+    }
   }
 }
 
@@ -402,6 +444,40 @@ TEST_F(MainScanTest, AnErrorHalfWayKeepsTheImagesAlreadyMade) {
   EXPECT_TRUE(DocumentList().empty());
   ASSERT_EQ(program.ui.Messages.size(), 1u);
   EXPECT_EQ(program.ui.Messages[0].Msg.rfind("Erreur: 4/1", 0), 0u);
+}
+
+TEST_F(MainScanTest, AbsurdFramesAndAFailingDriverGiveTheirMessageAndTheProgramGoesOn) {
+  struct TCase {
+    const char* Name;
+    int StatedBytesPerLine, StatedLines, FailAfterBytes;
+    bool Throws;
+    std::string Message;  // how the message starts
+    std::string Reason;   // its second line
+  };
+  const TCase cases[] = {
+      {"3 GB for 8 x 6", 0x20000001, 0, -1, false, "Erreur: 4/1", "Les données reçues du scanner ne sont pas valides."},
+      {"2 GB lines", 0x7FFFFFFF, 100000, -1, false, "Erreur: 4/1", "Les données reçues du scanner ne sont pas valides."},
+      {"a driver out of memory half-way", 0, 0, 72, true, "Erreur: 10/1", GetMsgOutOfMemory},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    program.ui.Messages.clear();
+    Script().Pages = Pages(1);
+    Script().Pages[0].StatedBytesPerLine = c.StatedBytesPerLine;
+    Script().Pages[0].StatedLines = c.StatedLines;
+    Script().Pages[0].FailAfterBytes = c.FailAfterBytes;
+    Script().Pages[0].ThrowWhenFailing = c.Throws;
+    Scan("MenuTwainNumeriser");
+    EXPECT_TRUE(DocumentList().empty());
+    ASSERT_EQ(program.ui.Messages.size(), 1u);
+    EXPECT_EQ(program.ui.Messages[0].Msg, c.Message + "\r" + c.Reason);
+  }
+  // The program is alive and the next page comes in.
+  program.ui.Messages.clear();
+  Script().Pages = Pages(1);
+  Scan("MenuTwainNumeriser");
+  EXPECT_EQ(DocumentList().size(), 1u);
+  EXPECT_TRUE(program.ui.Messages.empty());
 }
 
 TEST_F(MainScanTest, TheChosenSourceIsRemembered) {
