@@ -166,6 +166,7 @@ void TMainForm::FormCreate() {
 
   UpdateCommands();
   UpdateStatusBar();
+  if (!LanguageRefusals.empty()) StatusPanels[0]->setText(QString::fromStdString(LanguageRefusals));
   InstallProgramHooks();
   InstallApplicationHooks();
   InstallImageFileUi();
