@@ -137,7 +137,7 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   bool RunMulti = false;
   bool SecondInstance = false;
   // The language libraries refused at start-up, said once in the status bar.
-  std::string LanguageRefusals;
+  std::vector<std::string> LanguageRefusals;
   // The command line without the program name.
   QStringList Arguments;
 

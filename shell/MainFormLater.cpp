@@ -45,7 +45,7 @@ void TMainForm::LoadTranslationLibrary() {
           },
           [this](const std::string& Message) {
             if (Splash && Splash->isVisible()) Splash->ShowStartupMessage(Message);
-            LanguageRefusals += (LanguageRefusals.empty() ? "" : " ; ") + Message;
+            LanguageRefusals.push_back(Message);
           }))
     TranslationLoaded = true;
   if (TranslationLoaded) MatchQtTranslationToLanguage(GetTrCode);
