@@ -1,15 +1,19 @@
 // The translation of the main window: the pass that puts the texts on its
 // ~500 menu items, popups and tool-bar hints (goal: under 5 ms), and the
 // start-up from exec to the first paint with a complete language library
-// beside the program and without one (goal: under 20 ms more).
+// beside the program and without one (goal: under 20 ms more); and the
+// reading of one library, out of process as the loader does it, beside the
+// same exports called in this process.
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "bench/BenchMainWindow.h"
+#include "localisation/LoadDLLTranslation.h"
 #include "platform/core/Texts.h"
 #include "shell/MainTranslation.h"
 
@@ -123,5 +128,66 @@ BENCHMARK(BM_StartupWithLanguageLibrary)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(8);
+
+#ifdef BRW_BENCH_PLG
+// The library at a path of a folder only its owner can write, as the loader asks.
+std::string BenchLibraryCopy() {
+  static const std::string path = [] {
+    const fs::path dir = fs::temp_directory_path() / "brw-bench-language-read";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::permissions(dir, fs::perms::owner_all);
+    fs::copy_file(BRW_BENCH_PLG, dir / "KestraEN.plg");
+    fs::permissions(dir / "KestraEN.plg", fs::perms::owner_read | fs::perms::owner_write);
+    return (dir / "KestraEN.plg").string();
+  }();
+  return path;
+}
+#endif
+
+// The loader's whole reading of the English library: the file check, the
+// child process, the checks on its answers and the texts written.
+void BM_LanguageLibraryRead(benchmark::State& state) {
+#ifndef BRW_BENCH_PLG
+  state.SkipWithError("no language library was built");
+#else
+  const std::string file = BenchLibraryCopy();
+  for (auto _ : state) {
+    ResetTextsForTesting();
+    if (ReadTranslationLibrary(file) != TLibraryVerdict::Accepted) {
+      state.SkipWithError("the library was refused");
+      break;
+    }
+  }
+  ResetTextsForTesting();
+#endif
+}
+BENCHMARK(BM_LanguageLibraryRead)->Unit(benchmark::kMillisecond);
+
+// The same exports loaded and called in this process, as the loader once did.
+void BM_LanguageLibraryInProcess(benchmark::State& state) {
+#ifndef BRW_BENCH_PLG
+  state.SkipWithError("no language library was built");
+#else
+  using TExport = char* (*)(char*, int);
+  const std::string file = BenchLibraryCopy();
+  char buffer[1001];
+  for (auto _ : state) {
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      state.SkipWithError("the library does not load");
+      break;
+    }
+    size_t total = 0;
+    for (const TTextKeyInfo& info : TextKeyTable()) {
+      if (!info.ReadByProgram()) continue;
+      if (auto fn = reinterpret_cast<TExport>(dlsym(handle, info.Name))) total += std::strlen(fn(buffer, 1000));
+    }
+    benchmark::DoNotOptimize(total);
+    dlclose(handle);
+  }
+#endif
+}
+BENCHMARK(BM_LanguageLibraryInProcess)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 
 #include "controls/DlgMain.h"
+#include "controls/FoncUtils.h"
 #include "platform/core/Texts.h"
 #include "platform/ui/ControlUtils.h"
 
@@ -24,7 +25,12 @@ void SetCaption(QObject* control, const QString& text) {
   if (auto* label = qobject_cast<QLabel*>(control)) {
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
-  } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+    return;
+  }
+  // A button, box, menu, tab or window without a caption cannot be found or
+  // reached: an empty text leaves the French design caption.
+  if (CaptionToPlainText(text.toStdString()).empty()) return;
+  if (auto* button = qobject_cast<QAbstractButton*>(control)) {
     button->setText(text);
   } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
     group->setTitle(text);
@@ -92,4 +98,11 @@ bool ApplyFormTexts(const std::vector<TFormText>& Pairs) {
   if (!TranslationLoaded) return false;
   for (const TFormText& pair : Pairs) SetFormText(pair);
   return true;
+}
+
+std::string CaptionText(const std::string& Text) {
+  if (!CaptionToPlainText(Text).empty()) return Text;
+  for (const TTextKeyInfo& info : TextKeyTable())
+    if (info.Variable == &Text) return info.BuiltIn;
+  return Text;
 }

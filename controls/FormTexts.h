@@ -1,7 +1,8 @@
 // The rule by which a form takes its translated texts: its creation handler
 // lists (control, text) pairs, and they are put on the controls only when a
 // language library was loaded; otherwise the form keeps its French design
-// texts. Each assignment is unconditional: an empty text empties the control.
+// texts. An empty text empties a label; a button, group box, menu, action,
+// tab or window keeps its French caption rather than show none.
 #pragma once
 
 #include <initializer_list>
@@ -44,3 +45,7 @@ void SetFormText(const TFormText& Pair);
 // The form rule: applies every pair when TranslationLoaded is set, nothing
 // otherwise. Answers whether it applied them.
 bool ApplyFormTexts(const std::vector<TFormText>& Pairs);
+
+// The caption a text gives a button, box, menu item, tab or window: the text
+// itself, or its French built-in one where it holds no caption.
+std::string CaptionText(const std::string& Text);

@@ -10,6 +10,7 @@
 #include <QStyle>
 
 #include "controls/DlgEx.h"
+#include "controls/FormTexts.h"
 #include "controls/MyBevel.h"
 #include "controls/XPParams.h"
 #include "platform/core/Texts.h"
@@ -156,10 +157,10 @@ TMsgDlgForm::TMsgDlgForm(QWidget* Owner) : QDialog(BoxOwner(Owner)) {
   ButtonGap = BtnNo->x() - BtnYes->x() - BtnYes->width();
   ButtonWidth = BtnYes->width();
 
-  BtnYes->setText(Q(GetDlgYes));
-  BtnNo->setText(Q(GetDlgNo));
-  BtnOk->setText(Q(GetDlgOk));
-  BtnCancel->setText(Q(GetDlgCancel));
+  BtnYes->setText(Q(CaptionText(GetDlgYes)));
+  BtnNo->setText(Q(CaptionText(GetDlgNo)));
+  BtnOk->setText(Q(CaptionText(GetDlgOk)));
+  BtnCancel->setText(Q(CaptionText(GetDlgCancel)));
   const int results[4] = {mrYes, mrNo, mrOk, mrCancel};
   for (int i = 0; i < 4; ++i) {
     QPushButton* b = *buttons[i];

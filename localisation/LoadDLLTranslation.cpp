@@ -1,6 +1,5 @@
 #include "localisation/LoadDLLTranslation.h"
 
-#include <dlfcn.h>
 #include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,49 +10,18 @@
 #include <filesystem>
 
 #include "formats/registry.h"
+#include "localisation/LibraryFileCheck.h"
 #include "platform/core/DateFormat.h"
 #include "platform/core/Placeholders.h"
+#include "platform/core/TextFormat.h"
 #include "platform/core/Texts.h"
 
 namespace {
 
-using TTextExport = char* (*)(char* Dest, std::int32_t MaxLen);
-
-constexpr std::int32_t MaxTextLength = 1000;
+constexpr std::int32_t MaxTextLength = LibraryTextMaxLen;
 
 bool systemPatternSet = false;
 std::string systemPattern;
-
-// The library stays loaded only within one call.
-class TLibrary {
- public:
-  explicit TLibrary(const std::string& FileName) { Handle = dlopen(FileName.c_str(), RTLD_NOW | RTLD_LOCAL); }
-  ~TLibrary() {
-    if (Handle) dlclose(Handle);
-  }
-  TLibrary(const TLibrary&) = delete;
-  TLibrary& operator=(const TLibrary&) = delete;
-  bool Loaded() const { return Handle != nullptr; }
-  TTextExport Find(const char* Name) const {
-    return reinterpret_cast<TTextExport>(dlsym(Handle, Name));
-  }
-
-  // The export's text read from our own buffer, whatever pointer it returns;
-  // false when the export is missing or answers null.
-  bool Read(const char* Name, std::string& Text) {
-    const TTextExport fn = Find(Name);
-    if (!fn) return false;
-    std::memset(Buffer, 0, sizeof Buffer);
-    if (!fn(Buffer, MaxTextLength)) return false;
-    Buffer[MaxTextLength] = 0;
-    Text.assign(Buffer);
-    return true;
-  }
-
- private:
-  void* Handle = nullptr;
-  char Buffer[MaxTextLength + 1] = {};
-};
 
 // Cuts a UTF-8 text cut short at the buffer's end back to a character boundary.
 void TrimPartialUtf8(std::string& Text) {
@@ -77,6 +45,15 @@ class TConverter {
   }
   TConverter(const TConverter&) = delete;
   TConverter& operator=(const TConverter&) = delete;
+
+  // The library contract carries zero-terminated single-byte texts: a code
+  // page that does not keep ASCII as it is (UTF-16, UTF-32, EBCDIC ...)
+  // cannot be one a library's texts are written in.
+  bool KeepsAscii() {
+    const std::string ascii = "0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz";
+    std::string out;
+    return Convert(ascii, out) && out == ascii;
+  }
 
   bool Convert(const std::string& In, std::string& Out) {
     if (Cd == reinterpret_cast<iconv_t>(-1)) return false;
@@ -218,41 +195,69 @@ bool IsTrustedLibraryFile(const std::string& FileName) {
   return stat(dir.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) && OwnedSafely(folder);
 }
 
-bool LoadTranslationLibrary(const std::string& FileName) {
-  if (!IsTrustedLibraryFile(FileName)) return false;
-  TLibrary library(FileName);
-  if (!library.Loaded()) {
-    dlerror();  // the reason goes nowhere: a bad candidate is simply skipped
-    return false;
+TLibraryVerdict AcceptLibraryAnswers(const TLibraryAnswers& Answers) {
+  switch (Answers.Outcome) {
+    case TReaderOutcome::Answered: break;
+    case TReaderOutcome::NotLoadable: return TLibraryVerdict::Damaged;
+    case TReaderOutcome::Crashed: return TLibraryVerdict::Crashed;
+    case TReaderOutcome::ExitedWithoutAnswer: return TLibraryVerdict::NoAnswer;
+    case TReaderOutcome::Overrun: return TLibraryVerdict::Overrun;
+    case TReaderOutcome::TimedOut: return TLibraryVerdict::TimedOut;
   }
-  std::string version;
-  if (!library.Read("GetCompatibility", version)) return false;
-  if (version != "1.7") {
-    if (!library.Read("GetCompatibility", version) || version != "1.8") return false;
+  // Each key's first answer; the version's first two, in order.
+  const auto table = TextKeyTable();
+  std::vector<const TExportAnswer*> answer(table.size(), nullptr);
+  const TExportAnswer* versions[2] = {nullptr, nullptr};
+  for (const TExportAnswer& a : Answers.Answers) {
+    if (a.Key >= table.size()) continue;
+    if (table[a.Key].Use == TTextUse::Version) {
+      if (!versions[0]) versions[0] = &a;
+      else if (!versions[1]) versions[1] = &a;
+    } else if (!answer[a.Key]) {
+      answer[a.Key] = &a;
+    }
   }
+  if (!versions[0] || !IsAcceptedLibraryVersion(*versions[0], versions[1])) return TLibraryVerdict::Skipped;
+
+  // An export's text counts only when it answered its own buffer with a
+  // terminated text; anything else is refused and the program's text stays.
+  const auto usable = [&](const TTextKeyInfo* Info) -> const std::string* {
+    if (!Info) return nullptr;
+    const TExportAnswer* a = answer[size_t(Info - table.data())];
+    return a && a->ReturnedDest && a->Terminated ? &a->Text : nullptr;
+  };
 
   // The code page first: every other text is converted from it.
-  std::string charset, code;
-  library.Read("GetTrCharset", charset);
-  if (!library.Read("GetTrCode", code)) code = GetTrCode;
-  const std::string codePage = LibraryCodePage(charset, code);
+  const std::string* charset = usable(FindTextKey("GetTrCharset"));
+  const std::string* code = usable(FindTextKey("GetTrCode"));
+  const std::string codePage = LibraryCodePage(charset ? *charset : std::string(), code ? *code : GetTrCode);
   const bool utf8 = codePage == "UTF-8" || codePage == "utf-8" || codePage == "UTF8";
   TConverter converter(codePage);
+  if (!converter.KeepsAscii()) return TLibraryVerdict::NoTexts;
 
-  for (const TTextKeyInfo& info : TextKeyTable()) {
+  std::vector<std::pair<std::string*, std::string>> accepted;
+  bool hasPrintUnit = false;
+  std::int32_t printUnit = 0;
+  for (const TTextKeyInfo& info : table) {
     if (!info.ReadByProgram()) continue;
-    std::string raw;
-    if (!library.Read(info.Name, raw)) continue;
+    const std::string* raw = usable(&info);
+    if (!raw) continue;
     if (info.Use == TTextUse::Number) {
-      LanguagePrintUnit = DecimalOrZero(raw);
+      hasPrintUnit = true;
+      printUnit = DecimalOrZero(*raw);
       continue;
     }
-    if (utf8) TrimPartialUtf8(raw);
+    std::string cut = *raw;
+    if (utf8) TrimPartialUtf8(cut);
     std::string text;
-    if (!converter.Convert(raw, text)) continue;
+    if (!converter.Convert(cut, text)) continue;
     if (!PlaceholdersFit(text, info.Signature)) continue;
-    *info.Variable = std::move(text);
+    accepted.emplace_back(info.Variable, std::move(text));
   }
+  // Not one text of its own: the next candidate may do better.
+  if (accepted.empty()) return TLibraryVerdict::NoTexts;
+  for (auto& [variable, text] : accepted) *variable = std::move(text);
+  if (hasPrintUnit) LanguagePrintUnit = printUnit;
 
   if (!GetTrMnuSelection.empty()) FormatNameSelection = "Brindlewick " + GetTrMnuSelection;
   if (!GetTrMnuImage.empty()) FormatNameLayered = "Brindlewick " + GetTrMnuImage;
@@ -267,14 +272,51 @@ bool LoadTranslationLibrary(const std::string& FileName) {
   ApplyEnglishRules();
   FormatNamePath = "Brindlewick " + GetTrMnuPath;
   RegisterTranslatedFormatNames();
-  return true;
+  return TLibraryVerdict::Accepted;
+}
+
+TLibraryVerdict ReadTranslationLibrary(const std::string& FileName) {
+  if (!IsTrustedLibraryFile(FileName)) return TLibraryVerdict::Skipped;
+  switch (CheckLibraryFile(FileName)) {
+    case TLibraryFileCheck::Sound: break;
+    case TLibraryFileCheck::Damaged: return TLibraryVerdict::Damaged;
+    case TLibraryFileCheck::OtherKind: return TLibraryVerdict::OtherKind;
+    case TLibraryFileCheck::DataExports: return TLibraryVerdict::DataExports;
+  }
+  return AcceptLibraryAnswers(ReadLibraryOutOfProcess(FileName));
+}
+
+bool LoadTranslationLibrary(const std::string& FileName) {
+  return ReadTranslationLibrary(FileName) == TLibraryVerdict::Accepted;
+}
+
+std::string LibraryRefusalText(TLibraryVerdict Verdict, const std::string& Name) {
+  const std::string* format = nullptr;
+  switch (Verdict) {
+    case TLibraryVerdict::Accepted:
+    case TLibraryVerdict::Skipped: return std::string();
+    case TLibraryVerdict::Damaged: format = &MsgLanguageLibraryDamaged; break;
+    case TLibraryVerdict::OtherKind: format = &MsgLanguageLibraryOtherKind; break;
+    case TLibraryVerdict::DataExports: format = &MsgLanguageLibraryDataExports; break;
+    case TLibraryVerdict::Crashed: format = &MsgLanguageLibraryCrashed; break;
+    case TLibraryVerdict::NoAnswer: format = &MsgLanguageLibraryNoAnswer; break;
+    case TLibraryVerdict::Overrun: format = &MsgLanguageLibraryOverrun; break;
+    case TLibraryVerdict::TimedOut: format = &MsgLanguageLibraryTimedOut; break;
+    case TLibraryVerdict::NoTexts: format = &MsgLanguageLibraryNoTexts; break;
+  }
+  return FormatText(*format, Name);
 }
 
 bool FindTranslationLibrary(const std::vector<std::string>& Candidates,
-                            const std::function<void(const std::string& Name)>& ShowStep) {
+                            const std::function<void(const std::string& Name)>& ShowStep,
+                            const std::function<void(const std::string& Message)>& ShowRefusal) {
   for (const std::string& candidate : Candidates) {
-    if (ShowStep) ShowStep(std::filesystem::path(candidate).filename().string());
-    if (LoadTranslationLibrary(candidate)) return true;
+    const std::string name = std::filesystem::path(candidate).filename().string();
+    if (ShowStep) ShowStep(name);
+    const TLibraryVerdict verdict = ReadTranslationLibrary(candidate);
+    if (verdict == TLibraryVerdict::Accepted) return true;
+    const std::string message = LibraryRefusalText(verdict, name);
+    if (ShowRefusal && !message.empty()) ShowRefusal(message);
   }
   return false;
 }

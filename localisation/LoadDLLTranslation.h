@@ -1,9 +1,9 @@
 // The language library loader: at start-up the first accepted library beside
-// the program replaces the built-in texts, then it is unloaded again. No
-// library handle survives the call; no message is ever shown.
-//
-// A library's export runs in this process: a fault inside one cannot be caught
-// here, and the calls are not guarded.
+// the program replaces the built-in texts. Each candidate is first looked at
+// as a file, then read by a short-lived child process (LibraryReader.h): no
+// code of a library ever runs in the program's own process, so a damaged or
+// hostile one is refused, named on the splash and the status bar, and the
+// next candidate is tried.
 #pragma once
 
 #include <functional>
@@ -11,15 +11,45 @@
 #include <string_view>
 #include <vector>
 
+#include "localisation/LibraryReader.h"
+
+// What became of one candidate.
+enum class TLibraryVerdict {
+  Accepted,
+  Skipped,      // untrusted, without a version export, or of another version: passed over silently
+  Damaged,      // not a whole ELF shared object, or the dynamic loader refused it
+  OtherKind,    // made for another processor or system
+  DataExports,  // a text export that is not a function
+  Crashed,      // it faulted while it was read
+  NoAnswer,     // it ended the reading process, or answered nothing whole
+  Overrun,      // an export wrote past its buffer
+  TimedOut,     // it took longer than LibraryReadLimit
+  NoTexts,      // not one of its texts passed the checks
+};
+
 // Tries Candidates (full paths, in the order given) and stops at the first
 // library accepted; ShowStep, when set, is told each candidate's file name
-// first. True when a library was accepted.
+// first, and ShowRefusal the message for each candidate refused as damaged.
+// True when a library was accepted.
 bool FindTranslationLibrary(const std::vector<std::string>& Candidates,
-                            const std::function<void(const std::string& Name)>& ShowStep);
+                            const std::function<void(const std::string& Name)>& ShowStep,
+                            const std::function<void(const std::string& Message)>& ShowRefusal = nullptr);
 
-// Loads the library at FileName (an absolute path), checks its version,
-// copies its texts when it is accepted and unloads it. True when accepted.
+// Checks the library at FileName (an absolute path), reads it out of process
+// and copies its texts when it is accepted.
+TLibraryVerdict ReadTranslationLibrary(const std::string& FileName);
+// The same; true when accepted.
 bool LoadTranslationLibrary(const std::string& FileName);
+
+// The checks on what a library's exports answered, given as data: the
+// version, each text's pointer, terminator, code page and placeholders. The
+// texts are written only when the library is accepted; a refused text keeps
+// the program's own.
+TLibraryVerdict AcceptLibraryAnswers(const TLibraryAnswers& Answers);
+
+// The message naming a refused library (Name without its folder); empty for
+// an accepted or silently skipped one.
+std::string LibraryRefusalText(TLibraryVerdict Verdict, const std::string& Name);
 
 // The file-date pattern a library gets when it leaves its own empty: the
 // system's short date, a blank and its short time. Until set, the ones of the

@@ -123,6 +123,11 @@ void TAProposForm::ShowStartupStep(const std::string& Text) {
   LblCaption->repaint();
 }
 
+void TAProposForm::ShowStartupMessage(const std::string& Text) {
+  LblCaption->setText(QString::fromStdString(Text));
+  LblCaption->repaint();
+}
+
 void TAProposForm::showEvent(QShowEvent* event) {
   TDialogFormEx::showEvent(event);
   if (mode_ <= 0) return;

@@ -33,6 +33,8 @@ class TAProposForm : public TDialogFormEx {
   int Mode() const { return mode_; }
   // The start-up step on the splash's caption line, painted at once.
   void ShowStartupStep(const std::string& Text);
+  // A whole sentence on that line, as written.
+  void ShowStartupMessage(const std::string& Text);
 
   void LblSiteClick();
 

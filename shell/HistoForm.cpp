@@ -84,7 +84,7 @@ void THistoForm::PaintRows() {
 
 void THistoForm::ListClick() {
   const int row = List->currentRow();
-  BUndoRedo->setText(QString::fromStdString(row > CurrentRow ? GetTrMnuRedo : GetTrMnuUndo));
+  BUndoRedo->setText(QString::fromStdString(CaptionText(row > CurrentRow ? GetTrMnuRedo : GetTrMnuUndo)));
   BUndoRedo->setEnabled(row >= 0 && row != CurrentRow);
 }
 

@@ -136,6 +136,8 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   bool NoPluginsSwitch = false;
   bool RunMulti = false;
   bool SecondInstance = false;
+  // The language libraries refused at start-up, said once in the status bar.
+  std::vector<std::string> LanguageRefusals;
   // The command line without the program name.
   QStringList Arguments;
 

@@ -37,10 +37,16 @@ void TMainForm::LoadTranslationLibrary() {
   SetSystemFileDatePattern(DatePatternFromQt(system.dateFormat(QLocale::ShortFormat).toStdString()) + " " +
                            DatePatternFromQt(system.timeFormat(QLocale::ShortFormat).toStdString()));
   // Set once per run, never cleared: it starts false.
-  if (FindTranslationLibrary(candidates ? *candidates : std::vector<std::string>{},
-                             [this](const std::string& Name) {
-                               if (Splash && Splash->isVisible()) Splash->ShowStartupStep(Name);
-                             }))
+  LanguageRefusals.clear();
+  if (FindTranslationLibrary(
+          candidates ? *candidates : std::vector<std::string>{},
+          [this](const std::string& Name) {
+            if (Splash && Splash->isVisible()) Splash->ShowStartupStep(Name);
+          },
+          [this](const std::string& Message) {
+            if (Splash && Splash->isVisible()) Splash->ShowStartupMessage(Message);
+            LanguageRefusals.push_back(Message);
+          }))
     TranslationLoaded = true;
   if (TranslationLoaded) MatchQtTranslationToLanguage(GetTrCode);
   {

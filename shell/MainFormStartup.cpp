@@ -166,6 +166,13 @@ void TMainForm::FormCreate() {
 
   UpdateCommands();
   UpdateStatusBar();
+  if (!LanguageRefusals.empty()) {
+    // The panel shows what fits; its hint every refusal, one a line.
+    QStringList refusals;
+    for (const std::string& r : LanguageRefusals) refusals << QString::fromStdString(r);
+    StatusPanels[0]->setText(refusals.join(QStringLiteral(" ; ")));
+    StatusPanels[0]->setToolTip(refusals.join(QLatin1Char('\n')));
+  }
   InstallProgramHooks();
   InstallApplicationHooks();
   InstallImageFileUi();

@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "controls/MyMsgDlg.h"
+#include "controls/FormTexts.h"
 #include "dialogs/edit/CRPath.h"
 #include "dialogs/edit/RotPath.h"
 #include "document/layerops/LayerOps.h"
@@ -136,7 +137,7 @@ void TMainForm::MenuOutilsPathClick() {
   if (!m) return;
   TMyImageLayered* view = ActiveImage();
   if (QAction* a = Named(m, "MenuOutilsPathNew"))
-    a->setText(QString::fromStdString(view && CanRestoreRememberedPath(*view) ? GetTrMnuRevert : GetTrMnuNew));
+    a->setText(QString::fromStdString(CaptionText(view && CanRestoreRememberedPath(*view) ? GetTrMnuRevert : GetTrMnuNew)));
   if (QAction* a = Named(m, "MenuOutilsPathConvertSel")) {
     const TSelectionControl* sel = ActiveSelection();
     a->setEnabled(sel && sel->Visible() && sel->Shape() != ssBitmap);

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "document/model/LayeredDocument.h"
+#include "controls/FormTexts.h"
 #include "document/selection/SelectionControl.h"
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
@@ -291,7 +292,7 @@ void TMainForm::PopSelPopup() {
   // "Recadrer" names what it crops: the image on the background, else the layer.
   if (QAction* crop = PopSel->findChild<QAction*>(QStringLiteral("PopSelRecadrer"))) {
     const bool background = !doc || doc->CurrentLayerIndex == 0;
-    crop->setText(QString::fromStdString(background ? GetTrMnuCropImage : GetTrMnuCropLayer));
+    crop->setText(QString::fromStdString(CaptionText(background ? GetTrMnuCropImage : GetTrMnuCropLayer)));
     const bool indexedShape = !T && f.SelShape != 0;  // an indexed image crops to rectangles only
     crop->setEnabled(background ? !L && !f.INV && !indexedShape : !L && B && !f.INV);
   }

@@ -111,6 +111,8 @@ void TMainForm::SetStatusText(const std::string& Text) {
 }
 
 void TMainForm::UpdateStatusBar() {
+  // The start-up's word on refused language libraries goes with its text.
+  StatusPanels[0]->setToolTip(QString());
   if (!HasActiveImage()) {
     StatusPanels[0]->setText(QString::fromStdString(ReadyText));
     for (size_t i = 1; i < StatusPanels.size(); ++i) StatusPanels[i]->clear();

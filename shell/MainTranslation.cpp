@@ -847,6 +847,9 @@ QObject* TObjectNames::Object(std::string_view Name) const {
 }
 
 bool SetItemCaption(const TObjectNames& Objects, std::string_view Name, const std::string& Text) {
+  // An item without a caption cannot be reached: an empty text leaves the
+  // French one.
+  if (CaptionToPlainText(Text).empty()) return Objects.Action(Name) != nullptr;
   if (QMenu* m = Objects.Menu(Name)) {
     m->setTitle(Q(Text));
     m->menuAction()->setText(Q(Text));
@@ -863,7 +866,10 @@ std::vector<std::string> ApplyTranslationTable(const TObjectNames& Objects, cons
   std::vector<std::string> missing;
   for (size_t i = 0; i < Table.Count; ++i) {
     const TTranslationRow& row = Table.Rows[i];
-    if (!SetItemCaption(Objects, row.Name, TranslationRowText(row))) missing.emplace_back(row.Name);
+    // A caption built of two texts is not built of one of them alone.
+    const bool whole = !CaptionToPlainText(*row.Key).empty() && (!row.Key2 || !CaptionToPlainText(*row.Key2).empty());
+    if (!SetItemCaption(Objects, row.Name, whole ? TranslationRowText(row) : std::string()))
+      missing.emplace_back(row.Name);
   }
   return missing;
 }

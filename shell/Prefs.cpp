@@ -556,10 +556,10 @@ TPrefForm::TPrefForm(QWidget* Owner) : TDialogFormEx(Owner) {
   });
   if (TranslationLoaded) {
     // Group captions padded, field labels ending in " :".
-    RGPosOutils->setTitle(U(FormatCaptionText(GetTrLblToolsAlign, 0)));
-    GBGrille->setTitle(U(FormatCaptionText(GetTrMnuGrid, 0)));
-    GBUnites->setTitle(U(FormatCaptionText(GetTrLblUnits, 0)));
-    GBDialogues->setTitle(U(FormatCaptionText(GetTrLblDialogBox, 0)));
+    SetFormText(FormCaption(RGPosOutils, FormatCaptionText(GetTrLblToolsAlign, 0)));
+    SetFormText(FormCaption(GBGrille, FormatCaptionText(GetTrMnuGrid, 0)));
+    SetFormText(FormCaption(GBUnites, FormatCaptionText(GetTrLblUnits, 0)));
+    SetFormText(FormCaption(GBDialogues, FormatCaptionText(GetTrLblDialogBox, 0)));
     LblMemoire->setText(U(MemoryLabelText(GetTrLblRequiredMemory)));
     // The pages without an entry of the list above, the field labels and
     // the 8BF page's modes.

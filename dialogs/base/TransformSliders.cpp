@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "controls/FoncUtils.h"
+#include "controls/FormTexts.h"
 #include "platform/core/TextFormat.h"
 #include "platform/core/Texts.h"
 
@@ -37,8 +38,9 @@ TTransformSliders::TTransformSliders(QWidget* Parent) : QWidget(Parent) {
   TBIY = MakeSlider(GB3, "TBIY", 78, -50, 50, 0, 10, 5);
 
   if (TranslationLoaded) {
-    GB1->setTitle(Q(FormatCaptionText(GetTrMnuRotate + " / " + GetTrLblScale, 0)));
-    GB3->setTitle(Q(FormatCaptionText(GetTrMnuSkew, 0)));
+    if (!CaptionToPlainText(GetTrMnuRotate).empty() && !CaptionToPlainText(GetTrLblScale).empty())
+      SetFormText(FormCaption(GB1, FormatCaptionText(GetTrMnuRotate + " / " + GetTrLblScale, 0)));
+    SetFormText(FormCaption(GB3, FormatCaptionText(GetTrMnuSkew, 0)));
     // The translated words are not formats: a "%" in them stays a "%".
     AngleFormat = EscapePercent(GetTrLblAngle) + " %.2f\xC2\xB0";
     HorzAxisFormat = EscapePercent(FormatCaptionText(GetTrLblHorzAxis, 2)) + " %d%%";

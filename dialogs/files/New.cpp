@@ -217,9 +217,9 @@ TNewForm::TNewForm(QWidget* Owner) : TMainDialogForm(Owner) {
       const std::string caption = m->MenuItemCaption("MenuFichierNouveau");
       if (!caption.empty()) setWindowTitle(QString::fromStdString(caption));
     }
-    size->setTitle(QString::fromStdString(FormatCaptionText(GetTrLblNewSize, 0)));
-    old->setTitle(QString::fromStdString(FormatCaptionText(GetTrLblSizeMemory, 0)));
-    sizeList->setText(QString::fromStdString(FormatCaptionText(GetTrLblSizeList, 2)));
+    SetFormText(FormCaption(size, FormatCaptionText(GetTrLblNewSize, 0)));
+    SetFormText(FormCaption(old, FormatCaptionText(GetTrLblSizeMemory, 0)));
+    SetFormText(FormCaption(sizeList, FormatCaptionText(GetTrLblSizeList, 2)));
     const QSignalBlocker blockUnit(CmbUnit), blockRes(CmbRes), blockList(LstTaille);
     const auto q = [](const std::string& t) { return QString::fromStdString(t); };
     CmbUnit->setItemText(0, q(GetTrLblPixels));

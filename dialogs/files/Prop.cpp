@@ -263,8 +263,8 @@ TPropForm::TPropForm(QWidget* Owner) : TMainDialogForm(Owner) {
                   FormCaption(BSave, GetTrMnuValidate), FormCaption(PgControl->widget(3), GetTrLblComment)});
   // Tab captions are the tab widget's, not the pages' window titles.
   if (TranslationLoaded) {
-    PgControl->setTabText(0, U(GetTrMnuImage));
-    PgControl->setTabText(3, U(GetTrLblComment));
+    PgControl->setTabText(0, U(CaptionText(GetTrMnuImage)));
+    PgControl->setTabText(3, U(CaptionText(GetTrLblComment)));
   }
 
   connect(BOk, &QPushButton::clicked, this, [this] { close(); });

@@ -194,7 +194,7 @@ void TSaveOpForm::ApplyTranslatedTexts() {
   if (!applied) return;
   // The filter group: its framed caption and its six items, the first
   // checked without running the click handler.
-  RBFiltres->setTitle(QString::fromStdString(FormatCaptionText(GetTrLblFilterType, 0)));
+  SetFormText(FormCaption(RBFiltres, FormatCaptionText(GetTrLblFilterType, 0)));
   const QSignalBlocker block(RBFiltres);
   QStringList items;
   for (const std::string* t : {&GetTrLblNone, &GetTrLblSub, &GetTrLblUp, &GetTrLblAverage, &GetTrLblPaeth, &GetTrLblAuto})

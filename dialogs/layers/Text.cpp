@@ -391,8 +391,8 @@ TTextForm::TTextForm(QWidget* Owner) : TPipetteForm(Owner) {
       FormCaption(LblSpacingX, GetTrCharSpacingX), FormCaption(LblSpacingY, GetTrCharSpacingY)};
   if (!caption.empty()) texts.push_back(FormCaption(this, caption));
   if (ApplyFormTexts(texts)) {
-    PageControl->setTabText(0, Q(GetTrMnuText));
-    PageControl->setTabText(1, Q(GetTrLblEffects));
+    PageControl->setTabText(0, Q(CaptionText(GetTrMnuText)));
+    PageControl->setTabText(1, Q(CaptionText(GetTrLblEffects)));
     CmbStyle->setCurrentIndex(1);
   }
 

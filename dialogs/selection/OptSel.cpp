@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "controls/FoncUtils.h"
+#include "controls/FormTexts.h"
 #include "document/selection/SelectionControl.h"
 #include "pixel/MainFormServices.h"
 #include "platform/core/TextFormat.h"
@@ -66,8 +67,8 @@ TOptionSelForm::TOptionSelForm(QWidget* Owner) : TMainDialogForm(Owner) {
   BAnnuler->setObjectName(QStringLiteral("BAnnuler"));
   BAnnuler->setGeometry(172, 114, 75, 25);
   if (TranslationLoaded) {
-    BOk->setText(QString::fromStdString(GetTrBtnOk));
-    BAnnuler->setText(QString::fromStdString(GetTrBtnCancel));
+    SetFormText(FormCaption(BOk, GetTrBtnOk));
+    SetFormText(FormCaption(BAnnuler, GetTrBtnCancel));
     Label1->setText(QString::fromStdString(GetTrLblNewPos));
   }
   OkButton = BOk;

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "document/selection/SelMask.h"
+#include "controls/FormTexts.h"
 #include "pixel/MainFormServices.h"
 #include "platform/core/TextFormat.h"
 #include "platform/core/Texts.h"
@@ -40,8 +41,8 @@ TFrangeForm::TFrangeForm(QWidget* Owner) : TMainDialogForm(Owner) {
       const std::string caption = s->MenuItemCaption("MenuSelFrange");
       if (!caption.empty()) setWindowTitle(QString::fromStdString(caption));
     }
-    BOk->setText(QString::fromStdString(GetTrBtnOk));
-    BAnnuler->setText(QString::fromStdString(GetTrBtnCancel));
+    SetFormText(FormCaption(BOk, GetTrBtnOk));
+    SetFormText(FormCaption(BAnnuler, GetTrBtnCancel));
   }
   OkButton = BOk;
   CancelButton = BAnnuler;

@@ -962,7 +962,16 @@
   KEY(GetMsgAccessDenied, Keyless, None, "Accès refusé.", "") \
   KEY(GetMsgFolderGone, Keyless, None, "Le dossier n'existe plus.", "") \
   KEY(GetMsgOutOfMemory, Keyless, None, "Mémoire insuffisante pour terminer l'opération !", "") \
-  KEY(GetMsgUnexpectedError, Keyless, None, "Erreur inattendue pendant l'opération !", "")
+  KEY(GetMsgUnexpectedError, Keyless, None, "Erreur inattendue pendant l'opération !", "") \
+  /* language libraries refused at start-up, shown on the splash and the status bar */ \
+  KEY(MsgLanguageLibraryDamaged, Keyless, None, "Bibliothèque de langue ignorée : %s (endommagée)", "s") \
+  KEY(MsgLanguageLibraryOtherKind, Keyless, None, "Bibliothèque de langue ignorée : %s (faite pour un autre système)", "s") \
+  KEY(MsgLanguageLibraryDataExports, Keyless, None, "Bibliothèque de langue ignorée : %s (textes qui ne sont pas des fonctions)", "s") \
+  KEY(MsgLanguageLibraryCrashed, Keyless, None, "Bibliothèque de langue ignorée : %s (arrêt brutal pendant la lecture)", "s") \
+  KEY(MsgLanguageLibraryNoAnswer, Keyless, None, "Bibliothèque de langue ignorée : %s (arrêtée sans répondre)", "s") \
+  KEY(MsgLanguageLibraryOverrun, Keyless, None, "Bibliothèque de langue ignorée : %s (dépassement de tampon)", "s") \
+  KEY(MsgLanguageLibraryTimedOut, Keyless, None, "Bibliothèque de langue ignorée : %s (trop lente à répondre)", "s") \
+  KEY(MsgLanguageLibraryNoTexts, Keyless, None, "Bibliothèque de langue ignorée : %s (aucun texte utilisable)", "s")
 
 // Which uses have a text variable.
 #define BRW_TEXT_IF_VARIABLE_Text(...) __VA_ARGS__

@@ -86,13 +86,34 @@ TEST(FormTexts, TheFormRuleAppliesEveryPairOnlyWithATranslation) {
   std::vector<QString> got = f.Texts();
   const QString tip = got.back();
   got.pop_back();
-  const std::vector<QString> want = {"Title", "Radius", "Cancel", "Smooth", "",     "Colour",
-                                     "Two",   "One",    "Size",   "Sheet",  "Reset", "Rounded"};
+  const std::vector<QString> want = {"Title", "Radius", "Cancel", "Smooth", "Précis", "Colour",
+                                     "Two",   "One",    "Size",   "Sheet",  "Reset",  "Rounded"};
   EXPECT_EQ(got, want);
-  EXPECT_EQ(f.Radio->text(), QString());  // an empty text empties the control
+  EXPECT_EQ(f.Radio->text(), QStringLiteral("Précis"));  // an empty text leaves a button's caption
   EXPECT_EQ(f.Label->textFormat(), Qt::PlainText);
   EXPECT_TRUE(tip.contains(QStringLiteral("Hint")));  // a hint is plain text too
   EXPECT_NE(tip, QStringLiteral("<b>Hint</b>"));
+}
+
+TEST(FormTexts, NoTextLeavesAReachableControlWithoutACaption) {
+  TSampleForm f;
+  const std::vector<QString> design = f.Texts();
+  for (const std::string empty : {"", "&", "...", ":", " "}) {
+    SCOPED_TRACE(empty);
+    for (QObject* control : std::initializer_list<QObject*>{&f.Form, f.Button, f.Check, f.Radio, f.Group, f.Page,
+                                                             f.Action, f.Menu})
+      SetFormText(FormCaption(control, empty));
+    EXPECT_EQ(f.Texts(), design);
+  }
+  // A label is no item to reach: it shows what it is given.
+  SetFormText(FormCaption(f.Label, std::string()));
+  EXPECT_EQ(f.Label->text(), QString());
+  // The captions made from a text fall back on its French one.
+  GetTrMnuUndo = "";
+  EXPECT_EQ(CaptionText(GetTrMnuUndo), "Défaire");
+  GetTrMnuUndo = "Undo";
+  EXPECT_EQ(CaptionText(GetTrMnuUndo), "Undo");
+  ResetTextsForTesting();
 }
 
 TEST(FormTexts, MarkupInATextShowsAsWritten) {

@@ -290,6 +290,7 @@ TEST(MenuTranslationWithLibrary, ThePaletteAndTheBrowserTranslateThemselves) {
   GetTrMnuExplore = "Browse";
   GetTrMnuExpDir = "a folder";
   GetTrMnuOptions = "Settings";
+  GetTrMnuImage = "Picture";  // an empty one would leave the French caption
   form.show();
   form.ShowToolPalette();
   ASSERT_TRUE(OutilsForm);
