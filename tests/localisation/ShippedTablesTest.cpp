@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QFrame>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -18,19 +20,24 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "controls/DlgEx.h"
 #include "platform/core/Placeholders.h"
 #include "platform/core/Texts.h"
 #include "document/tools/Outils.h"
@@ -475,24 +482,29 @@ void FindClippedOnShow(QWidget* Top, const std::string& Item, std::map<std::stri
   }
 }
 
-// The same over every page of the window's page controls (tab pages too).
-void FindClipped(QWidget* Top, const std::string& Item, std::map<std::string, TClipped>& Out) {
-  FindClippedOnShow(Top, Item, Out);
+// Calls Visit on the window as it shows now and once more for every page of
+// its page controls (tab pages too).
+void ForEveryPage(QWidget* Top, const std::function<void()>& Visit) {
+  Visit();
   for (QStackedWidget* pages : Top->findChildren<QStackedWidget*>()) {
     const int shown = pages->currentIndex();
     for (int i = 0; i < pages->count(); ++i) {
       pages->setCurrentIndex(i);
-      FindClippedOnShow(Top, Item, Out);
+      Visit();
     }
     pages->setCurrentIndex(shown);
   }
 }
 
+void FindClipped(QWidget* Top, const std::string& Item, std::map<std::string, TClipped>& Out) {
+  ForEveryPage(Top, [&] { FindClippedOnShow(Top, Item, Out); });
+}
+
 // Opens every dialog the main window's menus lead to ("..." items enabled
 // with a picture open and wholly selected) with the texts in place now, and
-// gives the captions cut short in them and in the tool palette.
-std::map<std::string, TClipped> OpenEveryMenuDialog() {
-  std::map<std::string, TClipped> clipped;
+// calls Visit on each while it shows, then on the tool palette.
+using TVisit = std::function<void(QWidget* Top, const std::string& Item)>;
+void OpenEveryMenuDialog(const TVisit& Visit) {
   TProgramFolder program;
   TMainForm form{{QStringLiteral("-noplugins")}};
   QImage picture(200, 150, QImage::Format_RGB32);
@@ -500,7 +512,7 @@ std::map<std::string, TClipped> OpenEveryMenuDialog() {
   const std::string file = program.path + "white.png";
   if (!picture.save(QString::fromStdString(file), "PNG") || !form.OpenFile(file, true, false)) {
     ADD_FAILURE() << "cannot open a picture";
-    return clipped;
+    return;
   }
   form.show();
   form.ShowToolPalette();
@@ -513,7 +525,7 @@ std::map<std::string, TClipped> OpenEveryMenuDialog() {
     for (int n = 0; n < 5; ++n) {
       QWidget* modal = QApplication::activeModalWidget();
       if (!modal) break;
-      FindClipped(modal, item, clipped);
+      Visit(modal, item);
       if (auto* dialog = qobject_cast<QDialog*>(modal))
         dialog->done(0);
       else
@@ -536,39 +548,139 @@ std::map<std::string, TClipped> OpenEveryMenuDialog() {
     QApplication::processEvents();
     for (QWidget* top : QApplication::topLevelWidgets())
       if (top->isVisible() && qobject_cast<QDialog*>(top)) {
-        FindClipped(top, item, clipped);
+        Visit(top, item);
         top->close();
       }
     QApplication::processEvents();
   }
   closer.stop();
-  if (OutilsForm) FindClipped(OutilsForm, "tool palette", clipped);  // each tool's page of options
-  return clipped;  // the window closes its documents as it goes
+  if (OutilsForm) Visit(OutilsForm, "tool palette");  // each tool's page of options
+}  // the window closes its documents as it goes
+
+// The cut captions of every dialog of the menus and of the tool palette.
+std::map<std::string, TClipped> OpenEveryMenuDialog() {
+  std::map<std::string, TClipped> clipped;
+  OpenEveryMenuDialog([&](QWidget* Top, const std::string& Item) { FindClipped(Top, Item, clipped); });
+  return clipped;
+}
+
+// Puts a table's texts in place of the program's, as a library loaded at
+// start-up would.
+void LoadTableTexts(const std::map<std::string, std::string>& Texts) {
+  ResetTextsForTesting();
+  for (const auto& [key, text] : Texts) {
+    const TTextKeyInfo* info = FindTextKey(key);
+    if (info && info->Variable && info->Use == TTextUse::Text) *info->Variable = text;
+  }
+  TranslationLoaded = true;
+}
+
+std::unique_ptr<QApplication> EnsureApplication() {
+  static int argc = 1;
+  static char name[] = "test_localisation";
+  static char* argv[] = {name, nullptr};
+  if (QApplication::instance()) return nullptr;
+  return std::make_unique<QApplication>(argc, argv);
+}
+
+// The pages the user can turn to: a tab widget's, or a stack beside a list
+// naming its pages (the preferences' combo box, which leaves out a page the
+// desktop does not offer). A dialog that shows one page of its stack for the
+// task at hand sizes the stack for that page alone.
+void ForEveryPageShown(QWidget* Top, const std::function<void()>& Visit) {
+  Visit();
+  for (QStackedWidget* pages : Top->findChildren<QStackedWidget*>()) {
+    bool turned = qobject_cast<QTabWidget*>(pages->parentWidget()) != nullptr;
+    for (QComboBox* list : pages->parentWidget()->findChildren<QComboBox*>(Qt::FindDirectChildrenOnly))
+      turned = turned || (list->count() > 1 && list->count() <= pages->count() && list->count() + 1 >= pages->count());
+    if (!turned) continue;
+    const int shown = pages->currentIndex();
+    for (int i = 0; i < pages->count(); ++i) {
+      pages->setCurrentIndex(i);
+      Visit();
+    }
+    pages->setCurrentIndex(shown);
+  }
+}
+
+// Whether W is one of the dialog's own controls, placed by the dialog in a
+// window, a page, a group or a panel (not a part of a compound control,
+// which places its parts itself).
+bool PlacedByTheDialog(QWidget* W, QWidget* Top) {
+  QWidget* p = W->parentWidget();
+  if (!p || W->isWindow() || W->objectName().startsWith(QLatin1String("qt_"))) return false;
+  const QMetaObject* kind = p->metaObject();
+  return p == Top || qobject_cast<QGroupBox*>(p) || kind == &QWidget::staticMetaObject ||
+         kind == &QFrame::staticMetaObject;
+}
+
+// What a window shows wrongly whatever its texts say: a control that lies
+// partly outside its parent (the user sees it cut by the parent's edge), a
+// title wider than the window's title bar, and a picture button showing a
+// character no font of the button has (an empty box) for its picture.
+void FindMisplaced(QWidget* Top, const std::string& Item, std::set<std::string>& Out) {
+  const std::string where = Item + " > ";
+  if (Top->isWindow() && Top->width() < DialogTitleWidth(Top, Top->windowTitle()))
+    Out.insert(where + "title \"" + Top->windowTitle().toStdString() + "\" wider than " +
+               std::to_string(Top->width()) + " pixels");
+  ForEveryPageShown(Top, [&] {
+    for (QWidget* w : Top->findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(Top) || !PlacedByTheDialog(w, Top)) continue;
+      QWidget* parent = w->parentWidget();
+      const std::string name = w->objectName().isEmpty() ? std::string(w->metaObject()->className())
+                                                          : w->objectName().toStdString();
+      if (!parent->rect().contains(w->geometry())) {
+        const QRect g = w->geometry();
+        Out.insert(where + name + " (" + std::to_string(g.left()) + "," + std::to_string(g.top()) + " " +
+                   std::to_string(g.width()) + "x" + std::to_string(g.height()) + ") outside its parent of " +
+                   std::to_string(parent->width()) + "x" + std::to_string(parent->height()));
+      }
+      if (auto* b = qobject_cast<QToolButton*>(w); b && b->icon().isNull()) {
+        const QString text = b->text();
+        const QFontMetrics fm(b->font());
+        for (const uint c : text.toUcs4())
+          if (!QChar::isSpace(c) && !fm.inFontUcs4(c))
+            Out.insert(where + name + " shows \"" + text.toStdString() + "\", a character without a glyph");
+      }
+    }
+  });
 }
 
 // The dialogs are laid out for the French captions; a translation that does
 // not fit is cut off on screen. Captions the French texts already overflow
 // are the dialogs' business, not the tables'.
 TEST(ShippedTables, NoCaptionOfTheMenusDialogsIsCutShort) {
-  std::unique_ptr<QApplication> app;
-  static int argc = 1;
-  static char name[] = "test_localisation";
-  static char* argv[] = {name, nullptr};
-  if (!QApplication::instance()) app = std::make_unique<QApplication>(argc, argv);
-
+  const std::unique_ptr<QApplication> app = EnsureApplication();
   ResetTextsForTesting();
   const std::map<std::string, TClipped> french = OpenEveryMenuDialog();
   for (const auto& [table, texts] : ShippedTexts()) {
     SCOPED_TRACE(table);
-    ResetTextsForTesting();
-    for (const auto& [key, text] : texts) {
-      const TTextKeyInfo* info = FindTextKey(key);
-      if (info && info->Variable && info->Use == TTextUse::Text) *info->Variable = text;
-    }
-    TranslationLoaded = true;
+    LoadTableTexts(texts);
     for (const auto& [where, cut] : OpenEveryMenuDialog())
       if (!french.count(where))
         ADD_FAILURE() << where << ": \"" << cut.Text << "\" needs " << cut.Need << " pixels, has " << cut.Have;
+  }
+  ResetTextsForTesting();
+}
+
+// In French and with every table: each dialog of the menus at its designed
+// size keeps its controls inside their parents, shows its title whole and
+// gives its picture buttons their pictures.
+TEST(ShippedTables, EveryMenuDialogKeepsItsControlsInsideAndItsTitleWhole) {
+  const std::unique_ptr<QApplication> app = EnsureApplication();
+  std::vector<std::pair<std::string, std::map<std::string, std::string>>> languages = ShippedTexts();
+  languages.insert(languages.begin(), {"French", {}});
+  for (const auto& [table, texts] : languages) {
+    SCOPED_TRACE(table);
+    if (texts.empty())
+      ResetTextsForTesting();
+    else
+      LoadTableTexts(texts);
+    std::set<std::string> wrong;
+    OpenEveryMenuDialog([&](QWidget* Top, const std::string& Item) {
+      if (Top != OutilsForm) FindMisplaced(Top, Item, wrong);  // the palette is not a dialog of the menus
+    });
+    for (const std::string& w : wrong) ADD_FAILURE() << w;
   }
   ResetTextsForTesting();
 }
