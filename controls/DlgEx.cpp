@@ -1,7 +1,9 @@
 #include "controls/DlgEx.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QPointer>
 #include <vector>
 
@@ -125,6 +127,37 @@ void TDialogFormEx::AfterConstruction() {
     alphaBlendValue_ = DialogAlphaBlendValue;
     setWindowOpacity(DialogAlphaBlendValue / 255.0);
   }
+}
+
+int DialogTitleWidth(const QWidget* Dialog, const QString& Title) {
+  // The window icon, three buttons and the borders of common title bars.
+  constexpr int kTitleBarRoom = 96;
+  if (Title.isEmpty()) return 0;
+  QFont bold = Dialog->font();
+  bold.setBold(true);
+  return QFontMetrics(bold).horizontalAdvance(Title) + kTitleBarRoom;
+}
+
+void TDialogFormEx::showEvent(QShowEvent* event) {
+  FitTitle();
+  QDialog::showEvent(event);
+}
+
+void TDialogFormEx::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::WindowTitleChange && isVisible()) FitTitle();
+}
+
+void TDialogFormEx::FitTitle() {
+  // Only a window of its own has a title bar.
+  if (!isWindow() || (windowFlags() & Qt::FramelessWindowHint)) return;
+  const int need = DialogTitleWidth(this, windowTitle());
+  if (need <= width()) return;
+  // A dialog of fixed size keeps its height and takes the new width as fixed.
+  if (minimumWidth() == maximumWidth())
+    setFixedWidth(need);
+  else
+    resize(need, height());
 }
 
 void RegisterApplicationForm(QWidget* Form) {

@@ -66,12 +66,26 @@ class TDialogFormEx : public QDialog {
   bool AlphaBlend() const { return alphaBlend_; }
   int AlphaBlendValue() const { return alphaBlendValue_; }
 
+ protected:
+  // A dialog narrower than its title needs (DialogTitleWidth) is widened
+  // when it is shown and whenever its title changes, so the window
+  // manager's title bar does not cut the title short.
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
  private:
+  void FitTitle();
+
   void AfterConstruction();
 
   bool alphaBlend_ = false;
   int alphaBlendValue_ = 255;
 };
+
+// The width a dialog needs to show Title whole in a title bar: the title in
+// the dialog font made bold (a little wider than the usual title fonts) and
+// the room of the window icon, three buttons and the borders.
+int DialogTitleWidth(const QWidget* Dialog, const QString& Title);
 
 // The window a dialog without an explicit owner is kept above: the main
 // window when set, else none.

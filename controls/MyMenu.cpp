@@ -439,6 +439,9 @@ void MeasureMenuItem(const QAction* Item, const QFontMetrics& Metrics, int& Widt
     const QString shortcut = ShortcutColumn(Item);
     if (!shortcut.isEmpty()) text += shortcut + QStringLiteral("XXX");
     Width = Metrics.horizontalAdvance(text);
+    // The sub-menu arrow takes the last pixels of its item (the system
+    // added them to owner-drawn items that open a sub-menu).
+    if (Item->menu()) Width += MenuSubMenuArrowRoom;
   }
   Width += MenuTextIndent(Item);
 }
@@ -596,7 +599,8 @@ void TInternalObject::drawControl(ControlElement element, const QStyleOption* op
         if (action->menu()) {
           // The sub-menu arrow, which the system drew over owner-drawn items.
           QStyleOptionMenuItem arrow = *item;
-          arrow.rect = QRect(option->rect.right() - 13, option->rect.top(), 10, option->rect.height());
+          arrow.rect = QRect(option->rect.right() - (MenuSubMenuArrowRoom - 3), option->rect.top(), 10,
+                             option->rect.height());
           arrow.palette.setColor(QPalette::ButtonText, ToQColor(option->state & State_Enabled ? clMenuText : clGrayText));
           QProxyStyle::drawPrimitive(PE_IndicatorArrowRight, &arrow, painter, widget);
         }

@@ -140,9 +140,14 @@ enum TOwnerDrawFlag : unsigned {
 };
 using TOwnerDrawState = unsigned;
 
+// The room at the right end of a popup item that opens a sub-menu, where
+// its arrow is drawn.
+constexpr int MenuSubMenuArrowRoom = 16;
+
 // An item's size: a non-separator at least MenuItemHeight high; a popup
 // item as wide as its caption + "X", followed by its shortcut text + "XXX"
-// when it has one; every item widened by MenuTextIndent.
+// when it has one, and MenuSubMenuArrowRoom more when it opens a sub-menu;
+// every item widened by MenuTextIndent.
 void MeasureMenuItem(const QAction* Item, const QFontMetrics& Metrics, int& Width, int& Height);
 // Draws an item into Rect (see the .cpp for the look).
 void DrawMenuItem(const QAction* Item, QPainter& Painter, const QRect& Rect, TOwnerDrawState State);

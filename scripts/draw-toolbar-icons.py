@@ -415,6 +415,49 @@ def i_close(p):
     p.line([(4, 4), (12, 12)], RED, 2.2)
     p.line([(12, 4), (4, 12)], RED, 2.2)
 
+# The image browser's folder buttons: the folder with what it holds.
+def small_folder(p):
+    p.poly([(1, 2.5), (5, 2.5), (6.3, 3.8), (12, 3.8), (12, 11), (1, 11)], YELLOW, INK, 1.0)
+    p.line([(1, 5.5), (12, 5.5)], INK, 0.8)
+
+def i_folder_choose(p):
+    small_folder(p)
+    p.line([(11.5, 11.5), (14.8, 14.8)], INK, 2.0)
+    p.ellipse(6.5, 6.5, 12.5, 12.5, WHITE, INK, 1.1)
+
+def i_folder_image(p):
+    small_folder(p)
+    picture(p, 7, 8, 15, 14.5)
+
+def i_folder_open(p):
+    small_folder(p)
+    p.rect(7, 8, 15, 15, WHITE, INK, 0.9)
+    arrow(p, [(11, 14), (11, 9.5)], GREEN, 2.0, 3.4)
+
+def i_folder_save(p):
+    small_folder(p)
+    p.rect(7.5, 7.5, 15, 15, BLUE, INK, 0.9)
+    p.rect(9, 7.5, 13.5, 10, WHITE, INK, 0.7)
+    p.rect(9, 12, 13.5, 15, PAPER, INK, 0.7)
+
+def i_folder_selection(p):
+    small_folder(p)
+    p.rect(7, 8, 15, 14.5, WHITE, None)
+    p.dashed_rect(7.5, 8.5, 14.5, 14, INK, 1.0, 1.4)
+
+def i_folder_mask(p):
+    small_folder(p)
+    p.rect(7, 8, 15, 14.5, INK, INK, 0.9)
+    p.ellipse(8.8, 9.3, 13.2, 13.2, WHITE, None)
+
+def i_folder_pattern(p):
+    small_folder(p)
+    for j in range(2):
+        for i in range(2):
+            c = BLUE if (i + j) % 2 == 0 else YELLOW
+            p.rect(7 + i * 4, 7 + j * 4, 11 + i * 4, 11 + j * 4, c, None)
+    p.rect(7, 7, 15, 15, None, INK, 0.9)
+
 def i_anchor_chosen(p):
     p.rect(2, 2, 14, 14, BLUE, INK, 1.1)
     p.ellipse(5.5, 5.5, 10.5, 10.5, WHITE, None)
@@ -455,6 +498,9 @@ PICTURES = {
     56: ('FlipVertical', i_flip_vertical), 57: ('RotateAnticlockwise', i_rotate_anticlockwise),
     58: ('Filter', i_filter), 59: ('Pattern', i_pattern), 60: ('RotateClockwise', i_rotate_clockwise),
     61: ('Close', i_close),
+    62: ('FolderChoose', i_folder_choose), 63: ('FolderImage', i_folder_image), 64: ('FolderOpen', i_folder_open),
+    65: ('FolderSave', i_folder_save), 66: ('FolderSelection', i_folder_selection), 67: ('FolderMask', i_folder_mask),
+    68: ('FolderPattern', i_folder_pattern),
     97: ('AlignLeft', align('left')), 98: ('AlignCentre', align('centre')), 99: ('AlignRight', align('right')),
 }
 

@@ -24,6 +24,7 @@
 #include <filesystem>
 
 #include "controls/FoncUtils.h"
+#include "controls/MainImages.h"
 #include "controls/MyMsgDlg.h"
 #include "dialogs/PreviewLoader.h"
 #include "document/model/LayeredDocument.h"
@@ -511,19 +512,28 @@ void TExplorForm::BuildButtons() {
   grid->setObjectName(QStringLiteral("TbrExplore"));
   col->addWidget(grid);
   col->addStretch();
-  const std::tuple<const char*, const char*, const char*> buttons[] = {
-      {"BtnDir", "MenuExploreDir", "D"},     {"BtnImg", "MenuExploreImage", "I"},
-      {"BtnOuvrir", "MenuExploreOuvrir", "O"}, {"BtnSauve", "MenuExploreSave", "E"},
-      {"BtnSel", "MenuExploreSel", "S"},     {"BtnMask", "MenuExploreMasque", "M"},
-      {"BtnMotif", "MenuExploreMotif", "P"}, {"BtnMenu", nullptr, "\u25BE"}};
+  // Each folder button shows its picture of the main image list; the menu
+  // button its arrow.
+  const std::tuple<const char*, const char*, int> buttons[] = {
+      {"BtnDir", "MenuExploreDir", MainImage::FolderChoose},
+      {"BtnImg", "MenuExploreImage", MainImage::FolderImage},
+      {"BtnOuvrir", "MenuExploreOuvrir", MainImage::FolderOpen},
+      {"BtnSauve", "MenuExploreSave", MainImage::FolderSave},
+      {"BtnSel", "MenuExploreSel", MainImage::FolderSelection},
+      {"BtnMask", "MenuExploreMasque", MainImage::FolderMask},
+      {"BtnMotif", "MenuExploreMotif", MainImage::FolderPattern},
+      {"BtnMenu", nullptr, -1}};
   auto* layout = new QGridLayout(grid);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(1);
   int i = 0;
-  for (const auto& [name, item, glyph] : buttons) {
+  for (const auto& [name, item, picture] : buttons) {
     auto* b = new QToolButton(grid);
     b->setObjectName(QString::fromLatin1(name));
-    b->setText(QString::fromUtf8(glyph));
+    if (picture >= 0)
+      SetButtonGlyph(picture, b);
+    else
+      b->setText(QStringLiteral("\u25BE"));
     b->setAutoRaise(true);
     if (item) {
       QAction* a = Item(item);

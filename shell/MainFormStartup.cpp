@@ -100,6 +100,11 @@ void TMainForm::FormCreate() {
   ReadStartupSettings();
   if (Settings.SplashScreen) {
     Splash = new TAProposForm(nullptr);
+    // The splash belongs to the application, not to this window: shown as
+    // this window's child it would make this window's native window before
+    // the frame is placed, and the window manager would then take the
+    // frame's position as the client area's.
+    Splash->setParent(nullptr, Splash->windowFlags());
     Splash->SetMode(0);
     Splash->show();
     Splash->repaint();

@@ -28,15 +28,14 @@ namespace {
 // unless the user or the window manager has resized the window meanwhile.
 class TFrameSizeKeeper : public QObject {
  public:
-  TFrameSizeKeeper(TMainForm& Form, QWindow& Window, QSize Outer)
-      : QObject(&Form), form_(Form), window_(Window), outer_(Outer), applied_(Form.size()) {
-    Window.installEventFilter(this);
+  TFrameSizeKeeper(TMainForm& Form, QSize Outer) : QObject(&Form), form_(Form), outer_(Outer), applied_(Form.size()) {
+    Form.installEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override {
     const QEvent::Type t = Event->type();
-    if (Watched == &window_ && (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Expose)) {
+    if (Watched == &form_ && (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Paint)) {
       if (form_.size() != applied_ || form_.isMaximized() || form_.isFullScreen()) {
         deleteLater();
       } else if (const QSize border = form_.FrameBorder(); !border.isNull()) {
@@ -49,7 +48,6 @@ class TFrameSizeKeeper : public QObject {
 
  private:
   TMainForm& form_;
-  QWindow& window_;
   QSize outer_;
   QSize applied_;
 };
@@ -58,28 +56,25 @@ class TFrameSizeKeeper : public QObject {
 
 QSize TMainForm::FrameBorder() const {
   const QWindow* window = windowHandle();
-  if (!window) return QSize();
+  if (!window) return QSize(0, 0);
   const QMargins m = window->frameMargins();
   return QSize(std::max(0, m.left() + m.right()), std::max(0, m.top() + m.bottom()));
 }
 
 void TMainForm::PlaceFrame(const TRect& R) {
-  // setGeometry and move place the client area until the window manager
-  // has framed the window, so the title bar would go above it, off the top
-  // of the screen. The native window takes the position as its frame's
-  // (north-west gravity for the window manager). The stored size is the
-  // frame's too: the border comes off here and is added back when the
-  // settings are saved, with the same measure.
-  if (!testAttribute(Qt::WA_WState_Created)) create();
+  // Qt's move places a window's frame. Given before the native window
+  // exists, the position goes to the window manager as the frame's
+  // (north-west gravity) and Qt applies the border once it is known; a
+  // native window made first would take it as its client area's (static
+  // gravity), and the title bar would go above it, off the top of the
+  // screen. So the native window is left to the first show. The stored
+  // size is the frame's too: the border comes off here and is added back
+  // when the settings are saved, with the same measure.
   const QSize outer(std::max(1, R.Width()), std::max(1, R.Height()));
   const QSize border = FrameBorder();
   resize((outer - border).expandedTo(QSize(1, 1)));
-  QWindow* window = windowHandle();
-  if (window && border.isNull() && !isVisible()) new TFrameSizeKeeper(*this, *window, outer);
-  if (window)
-    window->setFramePosition(QPoint(R.Left, R.Top));
-  else
-    move(R.Left, R.Top);
+  if (border.isNull() && !isVisible()) new TFrameSizeKeeper(*this, outer);
+  move(R.Left, R.Top);
 }
 
 std::string StartFolder() {

@@ -360,9 +360,10 @@ TPrefForm::TPrefForm(QWidget* Owner) : TDialogFormEx(Owner) {
   TBHisto->setRange(1, 24);
   TBHisto->setGeometry(12, 32, 320, 26);
   {
+    // The marks spread under the slider, the last one ending with it.
     static const char* const scale[] = {"512", "1024", "2048", "3072"};
     for (int i = 0; i < 4; ++i) {
-      auto* l = Label(p, scale[i], QRect(12 + i * 96, 62, 60, 18));
+      auto* l = Label(p, scale[i], QRect(12 + i * (320 - 60) / 3, 62, 60, 18));
       l->setFrameShape(QFrame::Panel);
       l->setAlignment(Qt::AlignCenter);
     }
@@ -407,6 +408,7 @@ TPrefForm::TPrefForm(QWidget* Owner) : TDialogFormEx(Owner) {
   GBDialogues = Named(new QGroupBox(U(" Boites de dialogue "), p), "GBDialogues");
   GBDialogues->setGeometry(12, 104, 320, 80);
   CBMemDialogParams = Check(GBDialogues, "CBMemDialogParams", "Mémoriser les paramètres", 22);
+  CBMemDialogParams->resize(GBDialogues->width() - 24, 20);  // inside its group, with its margin
   BResetDialog = Named(new QPushButton(U("Réinitialiser"), GBDialogues), "BResetDialog");
   BResetDialog->setGeometry(12, 46, 110, 25);
 

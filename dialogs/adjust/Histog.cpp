@@ -16,6 +16,7 @@
 #include <exception>
 
 #include "controls/FormTexts.h"
+#include "controls/MainImages.h"
 #include "controls/MyBevel.h"
 #include "controls/MySlider.h"
 #include "pixel/MainFormServices.h"
@@ -105,7 +106,7 @@ THistogForm::THistogForm(QWidget* Owner) : TPipetteForm(Owner) {
     b->setAutoRaise(true);
     b->setCheckable(true);
     b->setChecked(Down);
-    b->setText(QStringLiteral("⌖"));
+    SetPipetteGlyph(b);
     b->setGeometry(X, 214, 23, 22);
     return b;
   };

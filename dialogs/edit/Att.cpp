@@ -56,6 +56,15 @@ TAttenuerForm::TAttenuerForm(QWidget* Owner) : TMainDialogForm(Owner) {
   TBNChange();
 }
 
+void TAttenuerForm::resizeEvent(QResizeEvent* Event) {
+  TMainDialogForm::resizeEvent(Event);
+  const int w = width();
+  LblN->setGeometry(12, 10, w - 28, 16);
+  TBN->setGeometry(8, 30, w - 16, 30);
+  BOk->move(w - 174, 84);
+  BAnnuler->move(w - 88, 84);
+}
+
 bool TAttenuerForm::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == TBN && Event->type() == QEvent::KeyRelease && Changed && !TBN->isSliderDown()) BApercuClick();
   return TMainDialogForm::eventFilter(Watched, Event);

@@ -38,6 +38,9 @@ class TAttenuerForm : public TMainDialogForm {
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  // The slider spans the dialog and the buttons keep to its right edge
+  // when a long title widens it.
+  void resizeEvent(QResizeEvent* Event) override;
 
  private:
   void FormShow();

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <filesystem>
 
+#include "controls/FoncUtils.h"
 #include "controls/FormTexts.h"
 #include "controls/MyMsgDlg.h"
 #include "document/model/LayeredDocument.h"
@@ -88,8 +89,10 @@ TIconForm::TIconForm(QWidget* Owner) : TMainDialogForm(Owner) {
   CancelButton = BAnnuler;
   connect(BSauver, &QPushButton::clicked, this, [this] { BSauverClick(); });
   connect(BAnnuler, &QPushButton::clicked, this, [this] { close(); });
+  // A group box's caption: plain (no trailing colon) and framed by blanks.
+  const std::string group = FormatCaptionText(GetTrLblOutputFormat, 0);
   ApplyFormTexts({FormCaption(BSauver, GetTrBtnExport), FormCaption(BAnnuler, GetTrBtnCancel),
-                  FormCaption(RGFormat, GetTrLblOutputFormat), FormCaption(Formats[0], GetTrLbl4bits),
+                  FormCaption(RGFormat, group), FormCaption(Formats[0], GetTrLbl4bits),
                   FormCaption(Formats[1], GetTrLbl8bits), FormCaption(Formats[2], GetTrLbl24bits)});
 }
 

@@ -12,6 +12,7 @@
 #include "controls/ColorEditor.h"
 #include "controls/FoncUtils.h"
 #include "controls/FormTexts.h"
+#include "controls/MainImages.h"
 #include "controls/MyMsgDlg.h"
 #include "controls/Spin2.h"
 #include "dialogs/image/ImageUnits.h"
@@ -237,7 +238,7 @@ TOmbreExtForm::TOmbreExtForm(QWidget* Owner) : TPipetteForm(Owner) {
     b->setObjectName(QString::fromLatin1(name));
     b->setCheckable(true);
     b->setAutoExclusive(true);
-    b->setText(U("⌖"));
+    SetPipetteGlyph(b);
     b->setGeometry(x, y, 23, 22);
     return b;
   };

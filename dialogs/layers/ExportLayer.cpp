@@ -7,6 +7,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "controls/FoncUtils.h"
 #include "controls/FormTexts.h"
 #include "controls/MyMsgDlg.h"
 #include "document/layerops/LayerOps.h"
@@ -181,8 +182,8 @@ TExportLayerForm::TExportLayerForm(QWidget* Owner) : TMainDialogForm(Owner) {
   BAnnuler->setGeometry(140, 140, 75, 25);
   TMainFormServices* s = MainFormServices();
   const std::string caption = s ? s->MenuItemCaption("MenuCalqueExporter") : std::string();
-  // A group box's caption framed by blanks.
-  const std::string group = " " + GetTrLblOutputFormat + " ";
+  // A group box's caption: plain (no trailing colon) and framed by blanks.
+  const std::string group = FormatCaptionText(GetTrLblOutputFormat, 0);
   std::vector<TFormText> texts{FormCaption(BOk, GetTrBtnExport), FormCaption(BAnnuler, GetTrBtnCancel),
                                FormCaption(RGFormat, group)};
   if (!caption.empty()) texts.push_back(FormCaption(this, caption));

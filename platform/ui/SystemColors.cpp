@@ -69,6 +69,10 @@ QPalette PaletteFromSysColors() {
   }
   for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
     p.setColor(QPalette::Disabled, role, Sys(COLOR_GRAYTEXT));
+  // A disabled control shows no selection colour: a slider's groove, a
+  // progress bar or a selected item greys as its label does.
+  p.setColor(QPalette::Disabled, QPalette::Highlight, shadow);
+  p.setColor(QPalette::Disabled, QPalette::HighlightedText, face);
   return p;
 }
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QSlider>
 #include <QStyle>
 #include <QStyleFactory>
 #include <memory>
+#include <utility>
 
 #include "platform/ui/SystemMetrics.h"
 
@@ -56,4 +59,36 @@ TEST(SystemMetrics, FixedDefaultsUntilTheDesktopIsApplied) {
   EXPECT_EQ(GetSystemMetrics(SM_CXEDGE), 2);
   ResetSystemMetrics();
   EXPECT_EQ(GetSystemMetrics(SM_CXHSCROLL), 17);
+}
+
+// A disabled control is drawn as disabled: a slider whose group is greyed
+// shows neither the selection colour on its groove nor the look of the same
+// slider enabled, as its greyed label does.
+TEST(SystemColors, ADisabledSliderIsDrawnGreyed) {
+  const QPalette palette = PaletteFromSysColors();
+  EXPECT_NE(palette.color(QPalette::Disabled, QPalette::Highlight),
+            palette.color(QPalette::Active, QPalette::Highlight));
+  QWidget group;
+  group.setPalette(palette);
+  auto* slider = new QSlider(Qt::Horizontal, &group);
+  slider->setRange(10, 100);
+  slider->setValue(80);
+  slider->setTickPosition(QSlider::TicksBelow);
+  slider->setGeometry(0, 0, 280, 28);
+  group.resize(280, 28);
+  // Pixels of the selection colour's hue (a strong blue), shaded or not.
+  const auto highlightPixels = [&] {
+    const QImage shot = slider->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) n += qBlue(shot.pixel(x, y)) - qRed(shot.pixel(x, y)) > 80;
+    return std::make_pair(n, shot);
+  };
+  const auto [enabledHighlight, enabled] = highlightPixels();
+  group.setEnabled(false);
+  ASSERT_FALSE(slider->isEnabled());
+  const auto [disabledHighlight, disabled] = highlightPixels();
+  EXPECT_GT(enabledHighlight, 0) << "the enabled groove shows the selection colour";
+  EXPECT_EQ(disabledHighlight, 0) << "the disabled groove still shows the selection colour";
+  EXPECT_NE(enabled, disabled);
 }

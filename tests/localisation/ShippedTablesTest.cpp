@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QFrame>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -18,24 +20,31 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "controls/DlgEx.h"
 #include "platform/core/Placeholders.h"
 #include "platform/core/Texts.h"
 #include "document/tools/Outils.h"
 #include "document/window/ImgForm.h"
 #include "shell/MainForm.h"
+#include "shell/MainTranslation.h"
 #include "shell/ProgramFolder.h"
 
 namespace {
@@ -475,24 +484,29 @@ void FindClippedOnShow(QWidget* Top, const std::string& Item, std::map<std::stri
   }
 }
 
-// The same over every page of the window's page controls (tab pages too).
-void FindClipped(QWidget* Top, const std::string& Item, std::map<std::string, TClipped>& Out) {
-  FindClippedOnShow(Top, Item, Out);
+// Calls Visit on the window as it shows now and once more for every page of
+// its page controls (tab pages too).
+void ForEveryPage(QWidget* Top, const std::function<void()>& Visit) {
+  Visit();
   for (QStackedWidget* pages : Top->findChildren<QStackedWidget*>()) {
     const int shown = pages->currentIndex();
     for (int i = 0; i < pages->count(); ++i) {
       pages->setCurrentIndex(i);
-      FindClippedOnShow(Top, Item, Out);
+      Visit();
     }
     pages->setCurrentIndex(shown);
   }
 }
 
+void FindClipped(QWidget* Top, const std::string& Item, std::map<std::string, TClipped>& Out) {
+  ForEveryPage(Top, [&] { FindClippedOnShow(Top, Item, Out); });
+}
+
 // Opens every dialog the main window's menus lead to ("..." items enabled
 // with a picture open and wholly selected) with the texts in place now, and
-// gives the captions cut short in them and in the tool palette.
-std::map<std::string, TClipped> OpenEveryMenuDialog() {
-  std::map<std::string, TClipped> clipped;
+// calls Visit on each while it shows, then on the tool palette.
+using TVisit = std::function<void(QWidget* Top, const std::string& Item)>;
+void OpenEveryMenuDialog(const TVisit& Visit) {
   TProgramFolder program;
   TMainForm form{{QStringLiteral("-noplugins")}};
   QImage picture(200, 150, QImage::Format_RGB32);
@@ -500,7 +514,7 @@ std::map<std::string, TClipped> OpenEveryMenuDialog() {
   const std::string file = program.path + "white.png";
   if (!picture.save(QString::fromStdString(file), "PNG") || !form.OpenFile(file, true, false)) {
     ADD_FAILURE() << "cannot open a picture";
-    return clipped;
+    return;
   }
   form.show();
   form.ShowToolPalette();
@@ -513,7 +527,7 @@ std::map<std::string, TClipped> OpenEveryMenuDialog() {
     for (int n = 0; n < 5; ++n) {
       QWidget* modal = QApplication::activeModalWidget();
       if (!modal) break;
-      FindClipped(modal, item, clipped);
+      Visit(modal, item);
       if (auto* dialog = qobject_cast<QDialog*>(modal))
         dialog->done(0);
       else
@@ -536,41 +550,330 @@ std::map<std::string, TClipped> OpenEveryMenuDialog() {
     QApplication::processEvents();
     for (QWidget* top : QApplication::topLevelWidgets())
       if (top->isVisible() && qobject_cast<QDialog*>(top)) {
-        FindClipped(top, item, clipped);
+        Visit(top, item);
         top->close();
       }
     QApplication::processEvents();
   }
   closer.stop();
-  if (OutilsForm) FindClipped(OutilsForm, "tool palette", clipped);  // each tool's page of options
-  return clipped;  // the window closes its documents as it goes
+  if (OutilsForm) Visit(OutilsForm, "tool palette");  // each tool's page of options
+}  // the window closes its documents as it goes
+
+// Puts a table's texts in place of the program's, as a library loaded at
+// start-up would.
+void LoadTableTexts(const std::map<std::string, std::string>& Texts) {
+  ResetTextsForTesting();
+  for (const auto& [key, text] : Texts) {
+    const TTextKeyInfo* info = FindTextKey(key);
+    if (info && info->Variable && info->Use == TTextUse::Text) *info->Variable = text;
+  }
+  TranslationLoaded = true;
+}
+
+// One application for the whole run: the sweeps of every table share it.
+void EnsureApplication() {
+  static int argc = 1;
+  static char name[] = "test_localisation";
+  static char* argv[] = {name, nullptr};
+  if (!QApplication::instance()) new QApplication(argc, argv);  // lives until the process ends
+}
+
+// The pages the user can turn to: a tab widget's, or a stack beside a list
+// naming its pages (the preferences' combo box, which leaves out a page the
+// desktop does not offer). A dialog that shows one page of its stack for the
+// task at hand sizes the stack for that page alone.
+void ForEveryPageShown(QWidget* Top, const std::function<void()>& Visit) {
+  Visit();
+  for (QStackedWidget* pages : Top->findChildren<QStackedWidget*>()) {
+    bool turned = qobject_cast<QTabWidget*>(pages->parentWidget()) != nullptr;
+    for (QComboBox* list : pages->parentWidget()->findChildren<QComboBox*>(Qt::FindDirectChildrenOnly))
+      turned = turned || (list->count() > 1 && list->count() <= pages->count() && list->count() + 1 >= pages->count());
+    if (!turned) continue;
+    const int shown = pages->currentIndex();
+    for (int i = 0; i < pages->count(); ++i) {
+      pages->setCurrentIndex(i);
+      Visit();
+    }
+    pages->setCurrentIndex(shown);
+  }
+}
+
+// Whether W is one of the dialog's own controls, placed by the dialog in a
+// window, a page, a group or a panel (not a part of a compound control,
+// which places its parts itself).
+bool PlacedByTheDialog(QWidget* W, QWidget* Top) {
+  QWidget* p = W->parentWidget();
+  if (!p || W->isWindow() || W->objectName().startsWith(QLatin1String("qt_"))) return false;
+  const QMetaObject* kind = p->metaObject();
+  return p == Top || qobject_cast<QGroupBox*>(p) || kind == &QWidget::staticMetaObject ||
+         kind == &QFrame::staticMetaObject;
+}
+
+// What a window shows wrongly whatever its texts say: a control that lies
+// partly outside its parent (the user sees it cut by the parent's edge), a
+// title wider than the window's title bar, and a picture button showing a
+// character no font of the button has (an empty box) for its picture.
+void FindMisplaced(QWidget* Top, const std::string& Item, std::set<std::string>& Out) {
+  const std::string where = Item + " > ";
+  if (Top->isWindow() && Top->width() < DialogTitleWidth(Top, Top->windowTitle()))
+    Out.insert(where + "title \"" + Top->windowTitle().toStdString() + "\" wider than " +
+               std::to_string(Top->width()) + " pixels");
+  ForEveryPageShown(Top, [&] {
+    for (QWidget* w : Top->findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(Top) || !PlacedByTheDialog(w, Top)) continue;
+      QWidget* parent = w->parentWidget();
+      const std::string name = w->objectName().isEmpty() ? std::string(w->metaObject()->className())
+                                                          : w->objectName().toStdString();
+      if (!parent->rect().contains(w->geometry())) {
+        const QRect g = w->geometry();
+        Out.insert(where + name + " (" + std::to_string(g.left()) + "," + std::to_string(g.top()) + " " +
+                   std::to_string(g.width()) + "x" + std::to_string(g.height()) + ") outside its parent of " +
+                   std::to_string(parent->width()) + "x" + std::to_string(parent->height()));
+      }
+      if (auto* b = qobject_cast<QToolButton*>(w); b && b->icon().isNull()) {
+        const QString text = b->text();
+        const QFontMetrics fm(b->font());
+        for (const uint c : text.toUcs4())
+          if (!QChar::isSpace(c) && !fm.inFontUcs4(c))
+            Out.insert(where + name + " shows \"" + text.toStdString() + "\", a character without a glyph");
+      }
+    }
+  });
+}
+
+// The labels of a window as it shows now, by menu item and control.
+void CollectLabels(QWidget* Top, const std::string& Item, std::map<std::string, std::string>& Out) {
+  ForEveryPageShown(Top, [&] {
+    int index = 0;
+    for (QWidget* w : Top->findChildren<QWidget*>()) {
+      ++index;
+      auto* label = qobject_cast<QLabel*>(w);
+      if (!label || !label->isVisibleTo(Top) || label->text().isEmpty()) continue;
+      const std::string control = w->objectName().isEmpty() ? "QLabel #" + std::to_string(index)
+                                                             : w->objectName().toStdString();
+      Out[Item + " > " + control] = label->text().toStdString();
+    }
+  });
+}
+
+// What opening every dialog of the menus found, in French (an empty table
+// name) or with a table's texts; each sweep runs once for all the tests.
+struct TDialogSweep {
+  std::map<std::string, TClipped> Clipped;
+  std::set<std::string> Misplaced;
+  std::map<std::string, std::string> Labels;
+};
+
+const TDialogSweep& SweepWith(const std::string& Table) {
+  static std::map<std::string, TDialogSweep> sweeps;
+  const auto known = sweeps.find(Table);
+  if (known != sweeps.end()) return known->second;
+  EnsureApplication();
+  if (Table.empty()) {
+    ResetTextsForTesting();
+  } else {
+    for (const auto& [name, texts] : ShippedTexts())
+      if (name == Table) LoadTableTexts(texts);
+  }
+  TDialogSweep& sweep = sweeps[Table];
+  OpenEveryMenuDialog([&](QWidget* Top, const std::string& Item) {
+    FindClipped(Top, Item, sweep.Clipped);
+    if (Top == OutilsForm) return;  // the palette is not a dialog of the menus
+    FindMisplaced(Top, Item, sweep.Misplaced);
+    CollectLabels(Top, Item, sweep.Labels);
+  });
+  ResetTextsForTesting();
+  return sweep;
 }
 
 // The dialogs are laid out for the French captions; a translation that does
 // not fit is cut off on screen. Captions the French texts already overflow
 // are the dialogs' business, not the tables'.
 TEST(ShippedTables, NoCaptionOfTheMenusDialogsIsCutShort) {
-  std::unique_ptr<QApplication> app;
-  static int argc = 1;
-  static char name[] = "test_localisation";
-  static char* argv[] = {name, nullptr};
-  if (!QApplication::instance()) app = std::make_unique<QApplication>(argc, argv);
-
-  ResetTextsForTesting();
-  const std::map<std::string, TClipped> french = OpenEveryMenuDialog();
+  const std::map<std::string, TClipped>& french = SweepWith("").Clipped;
   for (const auto& [table, texts] : ShippedTexts()) {
     SCOPED_TRACE(table);
-    ResetTextsForTesting();
-    for (const auto& [key, text] : texts) {
-      const TTextKeyInfo* info = FindTextKey(key);
-      if (info && info->Variable && info->Use == TTextUse::Text) *info->Variable = text;
-    }
-    TranslationLoaded = true;
-    for (const auto& [where, cut] : OpenEveryMenuDialog())
+    for (const auto& [where, cut] : SweepWith(table).Clipped)
       if (!french.count(where))
         ADD_FAILURE() << where << ": \"" << cut.Text << "\" needs " << cut.Need << " pixels, has " << cut.Have;
   }
+}
+
+// In French and with every table: each dialog of the menus at its designed
+// size keeps its controls inside their parents, shows its title whole and
+// gives its picture buttons their pictures.
+TEST(ShippedTables, EveryMenuDialogKeepsItsControlsInsideAndItsTitleWhole) {
+  for (const std::string& table : {std::string()}) {
+    for (const std::string& w : SweepWith(table).Misplaced) ADD_FAILURE() << "French: " << w;
+  }
+  for (const auto& [table, texts] : ShippedTexts()) {
+    SCOPED_TRACE(table);
+    for (const std::string& w : SweepWith(table).Misplaced) ADD_FAILURE() << w;
+  }
+}
+
+// A label that names the control beside it ends with a colon in French; the
+// same label in another language ends with one too, as its neighbours do.
+// A few keys are words the program also uses bare (it adds the colon itself
+// where it formats them as a label, or puts them on a group or a list): the
+// dialogs that copy them onto a label show them as the tables give them.
+TEST(ShippedTables, LabelsOfTheMenusDialogsKeepTheFrenchColon) {
+  const std::vector<std::string> bareWords = {"GetTrLblBkg", "GetTrLblPosition", "GetTrCharSpacingX",
+                                              "GetTrCharSpacingY"};
+  const auto endsWithColon = [](const std::string& Text) { return EndsWith(Trim(Text), ":"); };
+  const std::map<std::string, std::string>& french = SweepWith("").Labels;
+  for (const auto& [table, texts] : ShippedTexts()) {
+    SCOPED_TRACE(table);
+    std::set<std::string> bare;
+    for (const std::string& key : bareWords)
+      if (texts.count(key)) bare.insert(texts.at(key));
+    for (const auto& [where, text] : SweepWith(table).Labels) {
+      const auto f = french.find(where);
+      if (f != french.end() && endsWithColon(f->second) && !endsWithColon(text) && !bare.count(text))
+        ADD_FAILURE() << where << ": \"" << text << "\" for \"" << f->second << "\"";
+    }
+  }
+}
+
+// What a caption says, in French and in each shipped table: the caption of
+// every sub-menu (a sub-menu captioned with the text of one of its items
+// reads like a command) and the labels that come in pairs, where swapping
+// or inverting one gives the other's meaning. Reviewed against the French;
+// a change to one of these texts is reviewed here too.
+struct TMeaning {
+  const char* Object;  // the French program's item showing the text, when it is one
+  const char* Key;
+  const char* French;
+  // en, hu, it, nl, no, tr; nullptr past the table's coverage
+  std::array<const char*, 6> Texts;
+};
+
+const std::vector<TMeaning>& Meanings() {
+  static const std::vector<TMeaning> rows = {
+      // Every sub-menu of the main window's menus and popups, by its caption's key.
+      {"MenuSelLissage", "GetTrLblAntialiasing", "Lissage", {"Antialiasing", "Élsimítás", "Smussatura", "Anti-aliasing", "Kantutjevning", "Düzgünleştirme"}},
+      {"MenuAffichageMiniature", "GetTrLblLayerThumb0", "Miniature des calques", {"Layer thumbnails", "Rétegbélyegképek", "Miniature dei livelli", "Laagminiaturen", "Miniatyrbilder av lag", "Katman önizlemeleri"}},
+      {"MenuCalqueTransp", "GetTrLblModeTransparent", "Transparence", {"Transparency", "Átlátszóság", "Trasparenza", "Transparantie", "Gjennomsiktighet", "Saydamlık"}},
+      {"MenuPluginAPropos", "GetTrMnuAboutPlugins", "A propos du module", {"About the plug-in", "A modul névjegye", "Informazioni sul modulo", "Over de plug-in", "Om tillegget", "Eklenti hakkında"}},
+      {"MenuReglage", "GetTrMnuAdjust", "&Réglage", {"&Adjust", "K&orrekció", "&Regolazioni", "Aan&passen", "&Juster", "&Ayarlar"}},
+      {"MenuFiltreVieillir", "GetTrMnuAged", "Vieillir", {"Aging", "Öregítés", "Invecchia", "Verouderen", "Aldring", "Eskitme"}},
+      {"MenuDessin", "GetTrMnuArtistic", "Artistique", {"Artistic", "Művészi", "Artistico", "Artistiek", "Kunstnerisk", "Sanatsal"}},
+      {"MenuImageTransAuto", "GetTrMnuAutoTransparency", "Transparence automatique", {"Automatic transparency", "Automatikus átlátszóság", "Trasparenza automatica", "Automatische transparantie", "Automatisk gjennomsiktighet", "Otomatik saydamlık"}},
+      {"MenuCalqueEffetBord", "GetTrMnuBorderEffect", "Effet de bord", {"Edge effect", "Szegélyhatás", "Effetto bordo", "Randeffect", "Kanteffekt", "Kenar efekti"}},
+      {"MenuCouleur", "GetTrMnuColor", "Couleur", {"Color", "Szín", "Colore", "Kleur", "Farge", "Renk"}},
+      {"MenuColoriser", "GetTrMnuColorize", "Coloriser", {"Colorize", "Színezés", "Colora", "Inkleuren", "Fargelegg", "Renklendir"}},
+      {"MenuDeformation", "GetTrMnuDeform", "Déformation", {"Deform", "Torzítás", "Deformazione", "Vervorming", "Forvrengning", "Bozulma"}},
+      {"MenuTrace", "GetTrMnuEdges", "Contours", {"Edges", "Körvonalak", "Contorni", "Randen", "Kanter", "Kenarlar"}},
+      {"MenuEdition", "GetTrMnuEdit", "&Edition", {"&Edit", "&Szerkesztés", "&Modifica", "Be&werken", "&Rediger", "Dü&zen"}},
+      {"MenuPluginExport", "GetTrMnuExport", "Exportation", {"Export", "Exportálás", "Esporta", "Exporteren", "Eksporter", "Dışa aktar"}},
+      {"MenuFichier", "GetTrMnuFile", "&Fichier", {"&File", "&Fájl", "&File", "&Bestand", "&Fil", "&Dosya"}},
+      {"MenuFiltre", "GetTrMnuFilter", "F&iltre", {"Filte&r", "S&zűrő", "Filtr&o", "&Filter", "Fil&ter", "&Filtre"}},
+      {"MenuAplatir", "GetTrMnuFlatten", "Aplatir", {"Flatten", "Lapítás", "Appiattisci", "Afvlakken", "Gjør flat", "Düzleştir"}},
+      {"MenuFiltreBrume", "GetTrMnuFog", "Brume", {"Fog", "Köd", "Nebbia", "Mist", "Tåke", "Sis"}},
+      {"MenuEncadrement", "GetTrMnuFrame", "Encadrement", {"Frame", "Keret", "Cornice", "Lijst", "Ramme", "Çerçeve"}},
+      {"MenuCalqueDegrade", "GetTrMnuGradientTransp", "Dégradé transparent", {"Transparent gradient", "Átlátszó színátmenet", "Sfumatura trasparente", "Transparant verloop", "Gjennomsiktig fargeovergang", "Saydam degrade"}},
+      {"MenuAide", "GetTrMnuHelp", "&?", {"&Help", "&?", "&?", "&Help", "&Hjelp", "&Yardım"}},
+      {"MenuImage", "GetTrMnuImage", "&Image", {"&Image", "&Kép", "&Immagine", "&Afbeelding", "&Bilde", "&Resim"}},
+      {"MenuGestionImage", "GetTrMnuImageManager", "Gestionnaire d'images", {"Image management", "Képkezelő", "Gestione immagini", "Afbeeldingsbeheer", "Bildebehandling", "Resim yöneticisi"}},
+      {"MenuPluginImage", "GetTrMnuImagePlugin", "Module externe", {"Plug-in", "Külső modul", "Modulo esterno", "Plug-in", "Tillegg", "Eklenti"}},
+      {"MenuPluginImport", "GetTrMnuImport", "Importation", {"Import", "Importálás", "Importa", "Importeren", "Importer", "İçe aktar"}},
+      {"MenuCalqueFond", "GetTrMnuInsertBkg", "Insérer un nouveau fond", {"Insert a new background", "Új háttér beszúrása", "Inserisci un nuovo sfondo", "Een nieuwe achtergrond invoegen", "Sett inn en ny bakgrunn", "Yeni arka plan ekle"}},
+      {"MenuCalque", "GetTrMnuLayer", "&Calque", {"&Layer", "&Réteg", "&Livello", "&Laag", "&Lag", "&Katman"}},
+      {"MenuCalqueCentre", "GetTrMnuLayerCenter", "Centrer le calque", {"Center the layer", "Réteg középre igazítása", "Centra il livello", "De laag centreren", "Midtstill laget", "Katmanı ortala"}},
+      {"MenuImageMode", "GetTrMnuMode", "Mode", {"Mode", "Mód", "Modalità", "Modus", "Modus", "Mod"}},
+      {"MenuNaviguer", "GetTrMnuNavigate", "Naviguer dans le dossier", {"Navigate in the folder", "Tallózás a mappában", "Naviga nella cartella", "Door de map bladeren", "Bla gjennom mappen", "Klasörde gezin"}},
+      {"MenuCalqueNouveau", "GetTrMnuNew", "Nouveau", {"New", "Új", "Nuovo", "Nieuw", "Ny", "Yeni"}},
+      {"MenuBruit", "GetTrMnuNoise", "Bruit", {"Noise", "Zaj", "Disturbo", "Ruis", "Støy", "Gürültü"}},
+      {"MenuCalqueOrdre", "GetTrMnuOrder", "Ordre", {"Order", "Sorrend", "Ordine", nullptr, "Rekkefølge", "Sıra"}},
+      {"MenuAutre", "GetTrMnuOther", "Autre", {"Other", "Egyéb", "Altro", "Overige", "Annet", "Diğer"}},
+      {"MenuEditionCollageSpecial", "GetTrMnuPastSpecial", "Collage spécial", {"Paste special", "Irányított beillesztés", "Incolla speciale", "Plakken speciaal", "Lim inn spesielt", "Özel yapıştır"}},
+      {"MenuEditionCollerIn", "GetTrMnuPasteInto", "Coller dedans", {"Paste into", "Beillesztés a kijelölésbe", "Incolla dentro", "Plakken in", "Lim inn i", "İçine yapıştır"}},
+      {"MenuOutilsPath", "GetTrMnuPath", "Tracé vectoriel", {"Vectorial path", "Vektoros útvonal", "Tracciato vettoriale", nullptr, "Vektorbane", "Vektör yolu"}},
+      {"MenuEditionPurger", "GetTrMnuPurge", "Purger", {"Purge", "Ürítés", "Svuota", "Leegmaken", "Tøm", "Boşalt"}},
+      {"MenuFichierRecents", "GetTrMnuRecentFiles", "Fichiers récents", {"Recent files", "Legutóbbi fájlok", "File recenti", "Recente bestanden", "Nylige filer", "Son kullanılan dosyalar"}},
+      {"MenuRelief", "GetTrMnuRelief", "Relief", {"Relief", "Dombornyomás", "Rilievo", "Reliëf", "Relieff", "Kabartma"}},
+      {"MenuImageRot180", "GetTrMnuRotate180", "Rotation 180°", {"Rotate 180°", "Forgatás 180°-kal", "Rotazione 180°", "180° draaien", "Roter 180°", "180° döndür"}},
+      {"MenuImageRot270", "GetTrMnuRotate90ccw", "Rotation 90° antihoraire", {"Rotate 90° counter-clockwise", "Forgatás 90°-kal balra", "Rotazione 90° antiorario", "90° linksom draaien", "Roter 90° mot klokken", "Saatin tersine 90° döndür"}},
+      {"MenuImageRot90", "GetTrMnuRotate90cw", "Rotation 90° horaire", {"Rotate 90° clockwise", "Forgatás 90°-kal jobbra", "Rotazione 90° orario", "90° rechtsom draaien", "Roter 90° med klokken", "Saat yönünde 90° döndür"}},
+      {"MenuFichierEnregistrerDans", "GetTrMnuSaveIn", "Enregistrer &dans", {"Save &in", "Mentés &ide", "Salva &in", "Opslaan &in", "Lagre &i", "Şu&raya kaydet"}},
+      {"MenuFiltreLignes", "GetTrMnuScanlines", "Lignes de balayage", {"Scan lines", "Pásztázó vonalak", "Linee di scansione", "Scanlijnen", "Skannelinjer", "Tarama çizgileri"}},
+      {"MenuSelCentre", "GetTrMnuSelCenter", "Centrer la sélection", {"Center selection", "Kijelölés középre igazítása", "Centra la selezione", "Selectie centreren", "Sentrer utvalget", "Seçimi ortala"}},
+      {"MenuSelAdapter", "GetTrMnuSelRatio", "Adapter le rapport", {"Fit to ratio", "Méretarány igazítása", "Adatta le proporzioni", "Aan verhouding aanpassen", "Tilpass til forhold", "Orana uydur"}},
+      {"MenuSelRoundRectDivisor", "GetTrMnuSelRoundRect", "Coins arrondis", {"Rounded corners", "Lekerekített sarkok", "Angoli arrotondati", "Afgeronde hoeken", "Avrundede hjørner", "Yuvarlatılmış köşeler"}},
+      {"MenuSelForme", "GetTrMnuSelShape", "Changer la forme", {"Change shape", "Alakzat módosítása", "Cambia la forma", "Vorm wijzigen", "Endre form", "Şekli değiştir"}},
+      {"PopImgForme", "GetTrMnuSelShape2", "Forme de la sélection", {"Selection shape", "Kijelölés alakja", "Forma della selezione", "Selectievorm", "Utvalgsform", "Seçim şekli"}},
+      {"MenuSelection", "GetTrMnuSelection", "&Sélection", {"&Selection", "Ki&jelölés", "&Selezione", "&Selectie", "&Utvalg", "&Seçim"}},
+      {"MenuRenforcement", "GetTrMnuSharpen", "Netteté", {"Sharpen", "Élesítés", "Nitidezza", "Verscherpen", "Gjør skarpere", "Keskinleştir"}},
+      {"MenuAttenuation", "GetTrMnuSoften", "Atténuation", {"Soften", "Lágyítás", "Ammorbidisci", "Verzachten", "Myk opp", "Yumuşat"}},
+      {"MenuEsthetique", "GetTrMnuStylize", "Esthétique", {"Stylize", "Stilizálás", "Stilizzazione", "Stileren", "Stiliser", "Stilize et"}},
+      {"MenuImageSymVerti", "GetTrMnuSymHorz", "Symétrie horizontale", {"Flip horizontally", "Vízszintes tükrözés", "Rifletti orizzontalmente", "Horizontaal spiegelen", "Vend vannrett", "Yatay çevir"}},
+      {"MenuImageSymHoriz", "GetTrMnuSymVert", "Symétrie verticale", {"Flip vertically", "Függőleges tükrözés", "Rifletti verticalmente", "Verticaal spiegelen", "Vend loddrett", "Dikey çevir"}},
+      {"MenuTexture", "GetTrMnuTexture", "Texture", {"Texture", "Textúra", "Texture", "Textuur", "Tekstur", "Doku"}},
+      {"MenuOutils", "GetTrMnuTools", "&Outils", {"&Tools", "&Eszközök", "S&trumenti", "E&xtra", "Ver&ktøy", "Araç&lar"}},
+      {"MenuPluginOutil", "GetTrMnuToolsPlugin", "Module externe", {"Plug-in", "Külső modul", "Modulo esterno", "Plug-in", "Tillegg", "Eklenti"}},
+      {"MenuCalqueTransform", "GetTrMnuTransform", "Transformation", {"Transform", "Átalakítás", "Trasformazione", "Transformeren", "Transformer", "Dönüştür"}},
+      {"MenuTwain", "GetTrMnuTwain", "Importation Twain", {"Twain import", "Twain importálás", "Importazione Twain", "Twain-import", "Twain-import", "Twain ile al"}},
+      {"MenuAffichage", "GetTrMnuView", "&Affichage", {"&View", "&Nézet", "&Visualizza", "Beel&d", "&Vis", "&Görünüm"}},
+      {"MenuOptique", "GetTrMnuVisualEffect", "Effet d'optique", {"Optical effect", "Optikai effektus", "Effetto ottico", "Optische effecten", "Optiske effekter", "Optik efektler"}},
+      {"MenuPapierPeint", "GetTrMnuWallpaper", "Définir comme papier peint", {"Set as desktop wallpaper", "Beállítás háttérképként", "Imposta come sfondo del desktop", "Als bureaubladachtergrond instellen", "Bruk som skrivebordsbakgrunn", "Duvar kâğıdı yap"}},
+      {"MenuFenetre", "GetTrMnuWindow", "Fe&nêtre", {"&Window", "&Ablak", "Fi&nestra", "&Venster", "Vi&ndu", "&Pencere"}},
+      // The items of the layer-thumbnail sub-menu.
+      {"MenuAffichageMiniature1", "GetTrLblLayerThumb1", "Masquer", {"Hide", "Elrejtés", "Nascondi", "Verbergen", "Skjul", "Gizle"}},
+      {"MenuAffichageMiniature2", "GetTrLblLayerThumb2", "Taille standard", {"Standard size", "Normál méret", "Dimensione standard", "Standaardformaat", "Standard størrelse", "Standart boyut"}},
+      {"MenuAffichageMiniature3", "GetTrLblLayerThumb3", "Taille large", {"Large size", "Nagy méret", "Dimensione grande", "Groot formaat", "Stor størrelse", "Büyük boyut"}},
+      // The labels at the two ends of the JPEG quality slider (the batch and
+      // save-options dialogs): the left end is the lower quality.
+      {nullptr, "GetTrlLblCompressLow", "Qualité inférieure", {"Lower quality", "Gyengébb minőség", "Qualità inferiore", "Lagere kwaliteit", "Lavere kvalitet", "Düşük kalite"}},
+      {nullptr, "GetTrlLblCompressHigh", "Qualité supérieure", {"Higher quality", "Jobb minőség", "Qualità superiore", "Hogere kwaliteit", "Høyere kvalitet", "Yüksek kalite"}},
+  };
+  return rows;
+}
+
+TEST(ShippedTables, SubMenuCaptionsAndPairedLabelsSayWhatTheFrenchSays) {
+  EnsureApplication();
   ResetTextsForTesting();
+  TProgramFolder program;
+  TMainForm form{{QStringLiteral("-noplugins")}};
+  const TObjectNames objects(&form);
+  std::map<std::string, const TMeaning*> byKey;
+  for (const TMeaning& m : Meanings()) {
+    EXPECT_TRUE(byKey.emplace(m.Key, &m).second) << m.Key << " twice";
+    if (!m.Object) continue;
+    const QAction* item = objects.Action(m.Object);
+    ASSERT_TRUE(item) << m.Object;
+    EXPECT_EQ(item->text().toStdString(), m.French) << m.Object;
+  }
+  // Every sub-menu the translation captions is in the list.
+  std::vector<const TTranslationTable*> tables;
+  for (const TTranslationTable& t : MainMenuTables()) tables.push_back(&t);
+  tables.push_back(&PopupMenuTable());
+  for (const TTranslationTable* t : tables)
+    for (size_t i = 0; i < t->Count; ++i) {
+      const TTranslationRow& row = t->Rows[i];
+      if (!objects.Menu(row.Name)) continue;
+      std::string key;
+      for (const TTextKeyInfo& k : TextKeyTable())
+        if (k.Variable == row.Key) key = k.Name;
+      EXPECT_TRUE(byKey.count(key)) << "the sub-menu " << row.Name << " (" << key << ") is not reviewed here";
+    }
+
+  const std::vector<std::string> codes = {"en.txt", "hu.txt", "it.txt", "nl.txt", "no.txt", "tr.txt"};
+  for (const auto& [table, texts] : ShippedTexts()) {
+    SCOPED_TRACE(table);
+    const auto code = std::find(codes.begin(), codes.end(), table);
+    ASSERT_NE(code, codes.end()) << "a table this list does not know";
+    const size_t column = size_t(code - codes.begin());
+    for (const TMeaning& m : Meanings()) {
+      const auto found = texts.find(m.Key);
+      const char* wanted = m.Texts[column];
+      if (!wanted) {
+        EXPECT_EQ(found, texts.end()) << m.Key;
+        continue;
+      }
+      ASSERT_NE(found, texts.end()) << m.Key;
+      EXPECT_EQ(found->second, wanted) << m.Key << " (\"" << m.French << "\")";
+    }
+  }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <fstream>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "MainWindowDriving.h"
@@ -366,6 +367,27 @@ TEST_F(ExploreWindowTest, StripSitsBelowTheDocumentAreaAndCountsInTheStatusBar) 
   EXPECT_EQ(B().Model()->Row(0).Thumbnail.size(), QSize(64, 64));
   EXPECT_EQ(B().ExploredFolder(), pics);
   EXPECT_EQ(form.StatusPanels[0]->text().toStdString(), GetTrStaReady);
+}
+
+// The folder buttons show pictures of the main image list, each its own,
+// not letters.
+TEST_F(ExploreWindowTest, EachFolderButtonShowsItsOwnPicture) {
+  std::set<QRgb> seen;
+  for (const char* name : {"BtnDir", "BtnImg", "BtnOuvrir", "BtnSauve", "BtnSel", "BtnMask", "BtnMotif"}) {
+    SCOPED_TRACE(name);
+    auto* b = B().findChild<QToolButton*>(QString::fromLatin1(name));
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(b->text().isEmpty()) << b->text().toStdString();
+    ASSERT_FALSE(b->icon().isNull());
+    const QImage picture = b->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    int opaque = 0;
+    QRgb sum = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        if (qAlpha(picture.pixel(x, y)) > 128) ++opaque, sum = sum * 31 + picture.pixel(x, y);
+    EXPECT_GT(opaque, 40) << "an empty picture";
+    EXPECT_TRUE(seen.insert(sum).second) << "the same picture as another button";
+  }
 }
 
 TEST_F(ExploreWindowTest, AThousandAndOneThumbnailsAtMost) {

@@ -20,6 +20,7 @@
 #include "controls/DlgMain.h"
 #include "controls/Spin2.h"
 #include "dialogs/edit/Assembl.h"
+#include "controls/DlgEx.h"
 #include "dialogs/edit/Att.h"
 #include "dialogs/edit/CR.h"
 #include "dialogs/edit/Detour.h"
@@ -495,6 +496,28 @@ TEST(EditFade, TheBlendFollowsTheOpacityBetweenBeforeAndResult) {
   // Undo takes the fade away: the full result shows.
   b.w.form.Undo();
   EXPECT_TRUE(SamePixels(b.Layer(), b.result));
+}
+
+// The title names the operation, so it can be longer than the dialog is
+// wide: the dialog widens to show it whole (a window manager cuts a title
+// that does not fit), and its slider and buttons follow the new width.
+TEST(EditFade, ALongOperationNameWidensTheDialogToShowItsTitle) {
+  TBlurred b;
+  ASSERT_NE(b.w.doc, nullptr);
+  TAttenuerForm* f = b.Open();
+  ASSERT_NE(f, nullptr);
+  const int designed = f->width();
+  EXPECT_EQ(designed, 298);
+  for (const char* title : {"Atténuer Contour et remplissage", "Atténuer Contour et remplissage des calques visibles"}) {
+    SCOPED_TRACE(title);
+    f->setWindowTitle(QString::fromUtf8(title));
+    EXPECT_GE(f->width(), DialogTitleWidth(f, f->windowTitle()));
+    EXPECT_EQ(f->height(), 121);
+    EXPECT_EQ(f->TBN->geometry().right(), f->width() - 9);
+    EXPECT_EQ(f->BAnnuler->geometry().right(), f->width() - 14);
+    EXPECT_EQ(f->BAnnuler->x() - f->BOk->x(), 86);
+  }
+  EXPECT_GT(f->width(), designed);
 }
 
 TEST(EditFade, FadingAgainEditsTheSameStepWithItsStoredOpacity) {

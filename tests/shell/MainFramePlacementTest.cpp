@@ -77,6 +77,29 @@ TEST(MainFramePlacement, TheFrameStaysInsideAFakeScreen) {
   TMainForm::MainScreenOverride.reset();
 }
 
+// On X11 a position given to a native window that exists already is taken
+// as its client area's (static gravity): the title bar of a window placed
+// at the top of the screen goes above it. The frame's position can only
+// reach the window manager as the frame's when the native window is made
+// at the first show, so nothing before it, the splash included, may make
+// it. Then the frame lands on the rectangle, title bar included.
+TEST(MainFramePlacement, TheNativeWindowWaitsForTheFirstShowSplashIncluded) {
+  const TRect screen{60, 40, 1300, 900};
+  TMainForm::MainScreenOverride = screen;
+  for (const char* splash : {"1", "0"}) {
+    SCOPED_TRACE(std::string("splash ") + splash);
+    TProgramFolder program(std::string("[Params]\nRunMulti=1\nSplashScreen=") + splash + "\n");
+    TMainForm form{{QStringLiteral("-noplugins")}};
+    EXPECT_EQ(form.Splash != nullptr, splash[0] == '1');
+    EXPECT_FALSE(form.testAttribute(Qt::WA_WState_Created)) << "the native window is made before the frame is placed";
+    form.ShowMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::processEvents();
+    EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(70, 50));
+  }
+  TMainForm::MainScreenOverride.reset();
+}
+
 // The stored size is the frame's too: the window's border comes off the
 // client when the size is applied and goes back on when it is saved, so a
 // start, a save and a second start give one frame size, the stored one.
