@@ -245,8 +245,13 @@ TRowsInFile RowsInFile(TIFF* tif, uint32_t height) {
     if (whole) continue;
     rows = {first, first};
     const uint64_t line = TIFFScanlineSize64(tif);
-    if (uncompressed && planar == PLANARCONFIG_CONTIG && line > 0 && offset <= size)
+    if (planar != PLANARCONFIG_CONTIG) {
+      s = (s / perPlane + 1) * perPlane - 1;  // the next plane's strips
+      continue;
+    }
+    if (uncompressed && line > 0 && offset <= size)
       rows.Held += uint32_t(std::min<uint64_t>(count, (size - offset) / line));
+    break;  // the strips after it hold later rows
   }
   return rows;
 }
