@@ -189,7 +189,9 @@ TEST_F(SaveFailureTest, AKilledSavesTemporaryFilesGoWithTheNextSaveAndTheNextOpe
     if (!fs::is_symlink(folder + link)) fs::create_symlink(program.path + "elsewhere", folder + link);
     std::ofstream(folder + foreign) << "another user's";
     SetAge(folder + foreign, 3600);
-    if (geteuid() == 0) ASSERT_EQ(chown((folder + foreign).c_str(), 65534, 65534), 0);
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown((folder + foreign).c_str(), 65534, 65534), 0);
+    }
   };
   auto expectTidied = [&](const char* After) {
     SCOPED_TRACE(After);
