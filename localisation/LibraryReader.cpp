@@ -37,6 +37,7 @@ class TGuardedBuffer {
     base_ = static_cast<char*>(p);
     mprotect(base_ + page_ * 2, page_, PROT_NONE);
     std::memset(base_ + BufferSize, GuardByte, GuardSize());
+    pattern_.assign(GuardSize(), char(GuardByte));
   }
   ~TGuardedBuffer() {
     if (base_) munmap(base_, page_ * 3);
@@ -47,12 +48,8 @@ class TGuardedBuffer {
   bool Usable() const { return base_ != nullptr; }
   char* Data() { return base_; }
   void Clear() { std::memset(base_, 0, BufferSize); }
-  bool GuardWhole() const {
-    const unsigned char* g = reinterpret_cast<const unsigned char*>(base_ + BufferSize);
-    for (size_t i = 0; i < GuardSize(); ++i)
-      if (g[i] != GuardByte) return false;
-    return true;
-  }
+  // After every call: a compare of a few kilobytes, so it stays cheap.
+  bool GuardWhole() const { return std::memcmp(base_ + BufferSize, pattern_.data(), GuardSize()) == 0; }
 
   static constexpr size_t BufferSize = size_t(LibraryTextMaxLen) + 1;
 
@@ -60,6 +57,7 @@ class TGuardedBuffer {
   size_t GuardSize() const { return page_ * 2 - BufferSize; }
   size_t page_ = 0;
   char* base_ = nullptr;
+  std::string pattern_;
 };
 
 // Calls one export; false when it wrote past its buffer.
@@ -151,8 +149,8 @@ std::int64_t NowMs() {
   return std::int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-void Pause(long Ms) {
-  timespec t{0, Ms * 1000000L};
+void PauseBriefly() {
+  timespec t{0, 200000L};
   nanosleep(&t, nullptr);
 }
 
@@ -272,7 +270,7 @@ TLibraryAnswers ReadLibraryOutOfProcess(const std::string& FileName, std::chrono
         }
       }
     } else {
-      Pause(1);
+      PauseBriefly();
     }
     if (!exited) {
       const pid_t w = waitpid(pid, &status, WNOHANG);
