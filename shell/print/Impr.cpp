@@ -24,6 +24,7 @@
 #include "platform/core/TextFormat.h"
 #include "platform/core/Texts.h"
 #include "platform/ui/BitmapImage.h"
+#include "platform/ui/Printers.h"
 #include "shell/AppRoutines.h"
 #include "shell/UiServices.h"
 
@@ -59,11 +60,6 @@ TFloatSpinEdit* Field(QWidget* Parent, const char* Name, QRect R) {
   e->setMaxLength(5);
   e->setGeometry(R);
   return e;
-}
-
-QColor Q(TColor C) {
-  const TColor c = ColorToRGB(C);
-  return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
 }  // namespace
@@ -229,6 +225,7 @@ void TImprForm::FormShow(const QImage& Picture, double Resolution, const std::st
   GBTaille->setTitle(property("sizeCaption").toString() + U("(" + unitWord + ") "));
   GBMarges->setTitle(property("placeCaption").toString() + U("(" + unitWord + ") "));
   picture_ = Picture;
+  OutputFile.clear();
   resolution_ = Resolution;
   fileName_ = FileName;
   printer_ = &Printer;
@@ -489,6 +486,7 @@ void TImprForm::BConfigurerClick() {
 
 void TImprForm::BImprimerClick() {
   if (!CheckFieldsFilled() || !CheckFieldRanges()) return;
+  if (!AskOutputFile()) return;
   if (SizeEdited) BOkTailleClick();
   if (PositionEdited) BOkMargesClick();
   if (printer_) {
@@ -496,6 +494,30 @@ void TImprForm::BImprimerClick() {
     printer_->setCopyCount(SECopies->Value());
   }
   accept();
+}
+
+bool TImprForm::AskOutputFile() {
+  OutputFile.clear();
+  if (!printer_ || !PrintsToFile(*printer_)) return true;
+  namespace fs = std::filesystem;
+  // The name the printer set-up chose, else the picture's own name as a PDF
+  // beside it.
+  fs::path proposal = printer_->outputFileName().toStdString();
+  if (proposal.empty()) {
+    proposal = fileName_.empty() ? fs::path("Brindlewick") : fs::path(fileName_);
+    proposal.replace_extension(".pdf");
+  }
+  TFileDialogRequest request;
+  request.Title = windowTitle().toStdString();
+  request.Options = ofOverwritePrompt | ofHideReadOnly | ofPathMustExist;
+  request.Filter = TextPdfFileType + "|*.pdf";
+  request.DefaultExt = "pdf";
+  request.InitialDir = proposal.parent_path().string();
+  request.FileName = proposal.filename().string();
+  std::string chosen;
+  if (!Ui().SaveFileDialog(request, chosen) || chosen.empty()) return false;
+  OutputFile = chosen;
+  return true;
 }
 
 bool TImprForm::eventFilter(QObject* Watched, QEvent* Event) {
