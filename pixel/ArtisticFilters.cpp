@@ -114,7 +114,7 @@ struct TSourceStroke {
 };
 
 // The rows of strokes decided together before they are painted.
-constexpr int kStrokeChunkRows = 256;
+constexpr int kStrokeChunkRows = 1024;
 
 // Paints Strokes in their order, in bands of rows on the pool: each band
 // takes every stroke that can reach it and draws only its own rows of it,
@@ -131,7 +131,7 @@ void PaintStrokesInBands(TBitmap& Dst, const std::vector<TSourceStroke>& Strokes
   top = std::max(top, Rect.Top);
   bottom = std::min(bottom, Rect.Bottom);
   if (top >= bottom) return;
-  ParallelRows(top, bottom, 32, [&](int yBegin, int yEnd) {
+  ParallelRows(top, bottom, 128, [&](int yBegin, int yEnd) {
     for (const TSourceStroke& s : Strokes) {
       if (std::max(s.Y1, s.Y2) + 2 < yBegin || std::min(s.Y1, s.Y2) - 2 >= yEnd) continue;
       DrawThinLineRows(Dst, s.Color, true, s.X1, s.Y1, s.X2, s.Y2, 100, Rect, yBegin, yEnd);
@@ -155,6 +155,10 @@ void PaintSourceStrokes(const TBitmap& Src, TBitmap& Dst, int Length, int Jitter
   // bands; strokes painted into their own source change what later pixels
   // read, so those are drawn one by one as they are decided.
   const bool ownSource = &Src == &Dst;
+  // The brightness class and the chance of a stroke depend only on the sum
+  // of the three channels.
+  int chance[3 * 255 + 1];
+  for (int sum = 0; sum <= 3 * 255; ++sum) chance[sum] = Step * (sum / 3 / Step + 1) * D / 3;
   std::vector<TSourceStroke> strokes;
   bool stopped = false;
   for (int chunk = Rect.Top; chunk < Rect.Bottom && !stopped; chunk += kStrokeChunkRows) {
@@ -165,13 +169,13 @@ void PaintSourceStrokes(const TBitmap& Src, TBitmap& Dst, int Length, int Jitter
         stopped = true;
         break;
       }
+      // Src may be Dst itself, so the pixel is read as it stands now.
+      const uint8_t* row = Src.ScanLine(y);
       for (int x = Rect.Left; x < Rect.Right; ++x) {
-        // Src may be Dst itself, so the pixel is read as it stands now.
-        const uint8_t* p = Src.ScanLine(y) + 3 * x;
+        const uint8_t* p = row + 3 * x;
         const int b = p[0], g = p[1], r = p[2];
+        if (Random(chance[r + g + b]) != 0) continue;
         const int e = (r + g + b) / 3 / Step;
-        const int n = Step * (e + 1) * D / 3;
-        if (Random(n) != 0) continue;
         TColor color;
         if (ColourMode)
           color = RGBColor(std::min(Step * (r / Step), 255), std::min(Step * (g / Step), 255),
