@@ -183,7 +183,9 @@ TEST_F(MainToolsCommandsTest, TheBuiltHelpPageHasASectionPerMenu) {
       "  def handle_endtag(s,t):\n"
       "    assert s.stack.pop()==t, t\n"
       "p=P(); p.feed(open(sys.argv[1],encoding='utf-8').read()); assert not p.stack\" '" + page.string() + "'";
-  if (std::system("/usr/bin/python3 -c ''") == 0) EXPECT_EQ(std::system(check.c_str()), 0);
+  if (std::system("/usr/bin/python3 -c ''") == 0) {
+    EXPECT_EQ(std::system(check.c_str()), 0);
+  }
 }
 
 }  // namespace
