@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "pixel/Blurs.h"
 #include "pixel/Convolution.h"
@@ -15,6 +16,7 @@
 #include "pixel/Polygon24.h"
 #include "pixel/Progress.h"
 #include "pixel/RectUtils.h"
+#include "pixel/ThreadPool.h"
 #include "platform/core/Random.h"
 #include "platform/graphics/Bitmap.h"
 
@@ -104,6 +106,41 @@ void PaintRandomStrokes(TBitmap& Graphic, int Length, int Chance, int Jitter, in
   }
 }
 
+namespace {
+
+struct TSourceStroke {
+  int X1, Y1, X2, Y2;
+  TColor Color;
+};
+
+// The rows of strokes decided together before they are painted.
+constexpr int kStrokeChunkRows = 1024;
+
+// Paints Strokes in their order, in bands of rows on the pool: each band
+// takes every stroke that can reach it and draws only its own rows of it,
+// so every pixel gets the blends of one pass on one thread, in the same
+// order. A point of a thin line touches rows floor(y) and floor(y) + 1 and
+// may lie up to half a pixel past the line's end.
+void PaintStrokesInBands(TBitmap& Dst, const std::vector<TSourceStroke>& Strokes, TRect Rect) {
+  if (Strokes.empty()) return;
+  int top = Rect.Bottom, bottom = Rect.Top;
+  for (const TSourceStroke& s : Strokes) {
+    top = std::min(top, std::min(s.Y1, s.Y2) - 2);
+    bottom = std::max(bottom, std::max(s.Y1, s.Y2) + 3);
+  }
+  top = std::max(top, Rect.Top);
+  bottom = std::min(bottom, Rect.Bottom);
+  if (top >= bottom) return;
+  ParallelRows(top, bottom, 128, [&](int yBegin, int yEnd) {
+    for (const TSourceStroke& s : Strokes) {
+      if (std::max(s.Y1, s.Y2) + 2 < yBegin || std::min(s.Y1, s.Y2) - 2 >= yEnd) continue;
+      DrawThinLineRows(Dst, s.Color, true, s.X1, s.Y1, s.X2, s.Y2, 100, Rect, yBegin, yEnd);
+    }
+  });
+}
+
+}  // namespace
+
 void PaintSourceStrokes(const TBitmap& Src, TBitmap& Dst, int Length, int Jitter, int Step,
                         int Density, bool ColourMode, int Direction, TRect Rect,
                         bool ReseedFromClock) {
@@ -113,40 +150,58 @@ void PaintSourceStrokes(const TBitmap& Src, TBitmap& Dst, int Length, int Jitter
   if (!progress) return;
   const int D = 10 - std::clamp(Density, 0, 9);
   if (ReseedFromClock) Randomize();
-  for (int y = Rect.Top; y < Rect.Bottom; ++y) {
-    if (!progress.Step(y - Rect.Top)) break;
-    for (int x = Rect.Left; x < Rect.Right; ++x) {
-      // Src may be Dst itself, so the pixel is read as it stands now.
-      const uint8_t* p = Src.ScanLine(y) + 3 * x;
-      const int b = p[0], g = p[1], r = p[2];
-      const int e = (r + g + b) / 3 / Step;
-      const int n = Step * (e + 1) * D / 3;
-      if (Random(n) != 0) continue;
-      TColor color;
-      if (ColourMode)
-        color = RGBColor(std::min(Step * (r / Step), 255), std::min(Step * (g / Step), 255),
-                         std::min(Step * (b / Step), 255));
-      else {
-        const int v = std::min(255, Step * e);
-        color = RGBColor(v, v, v);
+  // From a picture of its own, the strokes are decided row by row on this
+  // thread (every draw from the generator in pixel order) and painted in
+  // bands; strokes painted into their own source change what later pixels
+  // read, so those are drawn one by one as they are decided.
+  const bool ownSource = &Src == &Dst;
+  // The brightness class and the chance of a stroke depend only on the sum
+  // of the three channels.
+  int chance[3 * 255 + 1];
+  for (int sum = 0; sum <= 3 * 255; ++sum) chance[sum] = Step * (sum / 3 / Step + 1) * D / 3;
+  std::vector<TSourceStroke> strokes;
+  bool stopped = false;
+  for (int chunk = Rect.Top; chunk < Rect.Bottom && !stopped; chunk += kStrokeChunkRows) {
+    const int chunkEnd = std::min(Rect.Bottom, chunk + kStrokeChunkRows);
+    strokes.clear();
+    for (int y = chunk; y < chunkEnd; ++y) {
+      if (!progress.Step(y - Rect.Top)) {
+        stopped = true;
+        break;
       }
-      const int L = Length - Random(Length / 2);
-      const int r1 = Random(Jitter);
-      const int r2 = Random(Jitter);
-      const int r3 = Random(Jitter);
-      const int r4 = Random(Jitter);
-      switch (Direction) {
-        case 0:
-          DrawThinLine(Dst, color, true, x - L - r1, y + L + r2, x + L + r3, y - L - r4, 100, Rect);
-          break;
-        case 1:
-          DrawThinLine(Dst, color, true, x - L - r1, y - L + r2, x + L + r3, y + L - r4, 100, Rect);
-          break;
-        default:
-          DrawThinLine(Dst, color, true, x - L - r1, y - r2, x + L + r3, y + r4, 100, Rect);
-          break;
+      // Src may be Dst itself, so the pixel is read as it stands now.
+      const uint8_t* row = Src.ScanLine(y);
+      for (int x = Rect.Left; x < Rect.Right; ++x) {
+        const uint8_t* p = row + 3 * x;
+        const int b = p[0], g = p[1], r = p[2];
+        if (Random(chance[r + g + b]) != 0) continue;
+        const int e = (r + g + b) / 3 / Step;
+        TColor color;
+        if (ColourMode)
+          color = RGBColor(std::min(Step * (r / Step), 255), std::min(Step * (g / Step), 255),
+                           std::min(Step * (b / Step), 255));
+        else {
+          const int v = std::min(255, Step * e);
+          color = RGBColor(v, v, v);
+        }
+        const int L = Length - Random(Length / 2);
+        const int r1 = Random(Jitter);
+        const int r2 = Random(Jitter);
+        const int r3 = Random(Jitter);
+        const int r4 = Random(Jitter);
+        TSourceStroke s;
+        switch (Direction) {
+          case 0: s = {x - L - r1, y + L + r2, x + L + r3, y - L - r4, color}; break;
+          case 1: s = {x - L - r1, y - L + r2, x + L + r3, y + L - r4, color}; break;
+          default: s = {x - L - r1, y - r2, x + L + r3, y + r4, color}; break;
+        }
+        if (ownSource)
+          DrawThinLine(Dst, s.Color, true, s.X1, s.Y1, s.X2, s.Y2, 100, Rect);
+        else
+          strokes.push_back(s);
       }
     }
+    PaintStrokesInBands(Dst, strokes, Rect);
   }
 }
 

@@ -464,28 +464,53 @@ void FillFinite(TBitmap& Bitmap, const TContourList& Contours, TColor Color, boo
 // ---------------------------------------------------------------------------
 // Lines
 
+// std::floor and std::nearbyint (halves to even in the default rounding
+// mode, which the program never changes) for the values a splat meets,
+// computed without a call into the maths library: the baseline x86-64 set
+// has no rounding instruction, and the calls were most of the time of the
+// painted strokes. Values these forms do not cover take the library's way.
+double SplatFloor(double V) {
+  if (!(std::fabs(V) < 4503599627370496.0)) return std::floor(V);  // 2^52 and up are whole (or NaN)
+  const double t = double(int64_t(V));
+  return t > V ? t - 1 : t;
+}
+
+int SplatRound(double V) {
+  if (!(std::fabs(V) < 1073741824.0)) return RoundToInt(V);  // 2^30
+  // The sum with 1.5 x 2^52 has no fraction bits left: it is V rounded to
+  // an integer by the current mode (nearest, ties to even; 1.5 x 2^52 is
+  // even), and the difference is exact. Without fast-math (never used
+  // here) the compiler keeps both operations.
+  constexpr double kShift = 6755399441055744.0;
+  return int((V + kShift) - kShift);
+}
+
 // Splats the points i = First .. Last of the thin line from (X1, Y1) along
 // (DX, DY) / L; Gate(i) says whether point i is drawn.
 template <class G>
 void SplatPoints(TBitmap& Bitmap, const TRect& Clip, TPixel24 C, int Opacity, double X1, double Y1,
                  double DX, double DY, double L, int64_t First, int64_t Last, G&& Gate,
                  TPoint Origin = {}) {
-  auto blend = [&](int64_t x, int64_t y, int pct) {
+  auto blend = [&](TPixel24* row, int64_t x, int64_t y, int pct) {
     if (pct <= 0 || x < Clip.Left || x >= Clip.Right || y < Clip.Top || y >= Clip.Bottom) return;
-    BlendPixelPercent(Row(Bitmap, y - Origin.Y)[x - Origin.X], pct, C);
+    BlendPixelPercent(row[x - Origin.X], pct, C);
   };
+  // A row's address only for a row inside the clip.
+  auto row = [&](int64_t y) { return y >= Clip.Top && y < Clip.Bottom ? Row(Bitmap, y - Origin.Y) : nullptr; };
   for (int64_t i = First; i <= Last; ++i) {
     if (!Gate(i)) continue;
     const double x = X1 + double(i) * DX / L, y = Y1 + double(i) * DY / L;
-    const double fx0 = std::floor(x), fy0 = std::floor(y);
+    const double fx0 = SplatFloor(x), fy0 = SplatFloor(y);
     // Fractions from the floor, so that points left of or above 0 keep
     // their coverage of column and row 0.
     const double fx = x - fx0, fy = y - fy0;
     const int64_t ix = int64_t(fx0), iy = int64_t(fy0);
-    blend(ix, iy, RoundToInt(Opacity * (1 - fx) * (1 - fy)));
-    blend(ix + 1, iy, RoundToInt(Opacity * fx * (1 - fy)));
-    blend(ix, iy + 1, RoundToInt(Opacity * (1 - fx) * fy));
-    blend(ix + 1, iy + 1, RoundToInt(Opacity * fx * fy));
+    TPixel24* const upper = row(iy);
+    TPixel24* const lower = row(iy + 1);
+    blend(upper, ix, iy, SplatRound(Opacity * (1 - fx) * (1 - fy)));
+    blend(upper, ix + 1, iy, SplatRound(Opacity * fx * (1 - fy)));
+    blend(lower, ix, iy + 1, SplatRound(Opacity * (1 - fx) * fy));
+    blend(lower, ix + 1, iy + 1, SplatRound(Opacity * fx * fy));
   }
 }
 
@@ -667,6 +692,30 @@ void DrawThinLine(TBitmap& Bitmap, TColor Color, bool IncludeEnd, double X1, dou
   int64_t first, last;
   if (!TouchingRange(clip, X1, Y1, X2 - X1, Y2 - Y1, L, n, first, last)) return;
   SplatPoints(Bitmap, clip, ColorToPixel24(Color), Opacity, X1, Y1, X2 - X1, Y2 - Y1, L, first,
+              last, [](int64_t) { return true; });
+}
+
+void DrawThinLineRows(TBitmap& Bitmap, TColor Color, bool IncludeEnd, double X1, double Y1,
+                      double X2, double Y2, int Opacity, const TRect& ClipRect, int RowTop,
+                      int RowBottom) {
+  TRect clip;
+  double L;
+  if (!PrepareThinLine(Bitmap, Opacity, ClipRect, X1, Y1, X2, Y2, clip, L)) return;
+  const int64_t n = Round(L) - (IncludeEnd ? 0 : 1);
+  if (n <= 0) return;
+  int64_t first, last;
+  if (!TouchingRange(clip, X1, Y1, X2 - X1, Y2 - Y1, L, n, first, last)) return;
+  // Of those points, the ones that can reach the rows.
+  TRect rows = clip;
+  rows.Top = std::max(rows.Top, RowTop);
+  rows.Bottom = std::min(rows.Bottom, RowBottom);
+  if (rows.Top >= rows.Bottom) return;
+  int64_t rowsFirst, rowsLast;
+  if (!TouchingRange(rows, X1, Y1, X2 - X1, Y2 - Y1, L, n, rowsFirst, rowsLast)) return;
+  first = std::max(first, rowsFirst);
+  last = std::min(last, rowsLast);
+  if (first > last) return;
+  SplatPoints(Bitmap, rows, ColorToPixel24(Color), Opacity, X1, Y1, X2 - X1, Y2 - Y1, L, first,
               last, [](int64_t) { return true; });
 }
 

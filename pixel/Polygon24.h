@@ -204,6 +204,13 @@ void DrawPixelLine(TBitmap& Bitmap, int X1, int Y1, int X2, int Y2, TColor Color
 // fewer without IncludeEnd), each splatted bilinearly on its four pixels.
 void DrawThinLine(TBitmap& Bitmap, TColor Color, bool IncludeEnd, double X1, double Y1, double X2,
                   double Y2, int Opacity, const TRect& ClipRect);
+// DrawThinLine that leaves every row outside RowTop .. RowBottom - 1 alone:
+// the line is measured against the whole ClipRect, so each pixel of those
+// rows gets exactly what DrawThinLine gives it, and bands of rows can draw
+// the same lines apart, each its own rows, in the same order.
+void DrawThinLineRows(TBitmap& Bitmap, TColor Color, bool IncludeEnd, double X1, double Y1,
+                      double X2, double Y2, int Opacity, const TRect& ClipRect, int RowTop,
+                      int RowBottom);
 // DrawThinLine with the end point, each point gated by the running dash
 // phase: psDash draws while the phase is below 4, psDot while it is even,
 // psClear never, the other styles always; every point advances the phase.

@@ -9,7 +9,6 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMdiSubWindow>
-#include <QPrinterInfo>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
@@ -39,6 +38,7 @@
 #include "shell/MainForm.h"
 #include "shell/Explore.h"
 #include "shell/OneInstance.h"
+#include "platform/ui/Printers.h"
 #include "shell/StartupRules.h"
 #include "shell/UiServices.h"
 
@@ -218,7 +218,8 @@ void TMainForm::ResolveDataFolders() {
 }
 
 void TMainForm::DetectDevices() {
-  PrinterAvailable = !QPrinterInfo::availablePrinterNames().isEmpty();
+  // The PDF file printer is always among them.
+  PrinterAvailable = !PrinterNames().isEmpty();
   // The scanner library loads (scanners are looked for when a scan is asked for).
   TwainAvailable = ScanSource().Available();
 }

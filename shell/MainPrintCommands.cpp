@@ -5,10 +5,13 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QToolBar>
+#include <memory>
 
 #include "document/model/LayeredDocument.h"
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
+#include "controls/MyMsgDlg.h"
+#include "platform/core/Stream.h"
 #include "platform/ui/BitmapImage.h"
 #include "shell/MainForm.h"
 #include "shell/UiServices.h"
@@ -39,14 +42,36 @@ void TMainForm::MenuFichierImprimerClick() {
     ImprForm->ReleasePicture();
     return;
   }
+  // A PDF file is written beside its target and takes its place only once
+  // the job is complete; the printer keeps the name its set-up chose.
+  const QString setupFile = printer.outputFileName();
+  std::unique_ptr<TSafeSaveStream> file;
+  if (!ImprForm->OutputFile.empty()) {
+    try {
+      file = std::make_unique<TSafeSaveStream>(ImprForm->OutputFile);
+    } catch (const std::exception& e) {
+      ImprForm->ReleasePicture();
+      Ui().MessageBox(e.what(), MsgError, MsgBtnOk);
+      return;
+    }
+    printer.setOutputFileName(QString::fromStdString(file->FileName().string()));
+  }
   AnnulerForm->StartWaiting(printer);
   QPainter painter;
-  if (!painter.begin(&printer)) {
+  bool done = false;
+  if (painter.begin(&printer)) {
+    ImprForm->PrintImage(painter, AnnulerForm);
+    done = AnnulerForm->FinishPrintJob(painter);
+  } else {
     AnnulerForm->FinishPrintJob(painter);
-    ImprForm->ReleasePicture();
-    return;
   }
-  ImprForm->PrintImage(painter, AnnulerForm);
-  AnnulerForm->FinishPrintJob(painter);
   ImprForm->ReleasePicture();
+  if (file) {
+    printer.setOutputFileName(setupFile);
+    try {
+      if (done) file->Commit();
+    } catch (const std::exception& e) {
+      Ui().MessageBox(e.what(), MsgError, MsgBtnOk);
+    }
+  }
 }

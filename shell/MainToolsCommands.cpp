@@ -4,9 +4,9 @@
 // Help menu's help file and web pages.
 #include <QAction>
 #include <QMenu>
-#include <QUrl>
 #include <filesystem>
 
+#include "platform/core/TextFormat.h"
 #include "platform/core/Texts.h"
 #include "controls/FoncUtils.h"
 #include "controls/MyMsgDlg.h"
@@ -29,6 +29,16 @@ namespace {
 // placeholder until they are given).
 std::string WebSite() { return *BRW_WEB_SITE ? BRW_WEB_SITE : MakerWebSite; }
 std::string Forum() { return *BRW_FORUM ? BRW_FORUM : std::string(MakerWebSite) + "forum/"; }
+
+// Without a browser to start, the user learns where the page is instead of
+// seeing nothing happen.
+void SayNoBrowser(const std::string& Where) {
+  Ui().MessageBox(FormatText(TextNoBrowser, Where), MsgInformation, MsgBtnOk);
+}
+
+void OpenWebPage(const std::string& Url) {
+  if (!Ui().OpenUrl(Url)) SayNoBrowser(Url);
+}
 
 
 }  // namespace
@@ -53,8 +63,8 @@ void TMainForm::BuildToolsCommands() {
   for (const char* n : {"MenuGestionImage", "MenuNaviguer"})
     if (auto* m = findChild<QMenu*>(QString::fromLatin1(n))) m->menuAction()->setProperty(CommandPendingProperty, false);
   WireCommand("MenuAideInfos", [this](QAction*) { MenuAideInfosClick(); });
-  WireCommand("MenuAideWeb", [](QAction*) { Ui().OpenUrl(WebSite()); });
-  WireCommand("MenuAideForum", [](QAction*) { Ui().OpenUrl(Forum()); });
+  WireCommand("MenuAideWeb", [](QAction*) { OpenWebPage(WebSite()); });
+  WireCommand("MenuAideForum", [](QAction*) { OpenWebPage(Forum()); });
 }
 
 void TMainForm::MenuFichierRetablirClick() {
@@ -113,7 +123,8 @@ void TMainForm::MenuAideInfosClick() {
   for (const char* name : {"Brindlewick7.chm", "Brindlewick7.htm"}) {
     const fs::path help = ::ProgramFolder() / name;
     if (fs::is_regular_file(help, ec)) {
-      Ui().OpenUrl(QUrl::fromLocalFile(QString::fromStdString(help.string())).toString().toStdString());
+      // The page goes to the desktop's program for it: the browser.
+      if (!Ui().OpenWithAssociatedProgram(help.string())) SayNoBrowser(help.string());
       return;
     }
   }

@@ -1,6 +1,7 @@
 // The single-instance socket and its message.
 #include "shell/OneInstance.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -55,6 +56,16 @@ QString PrivateRuntimeFolder() {
   const QString own = QDir::tempPath() + QStringLiteral("/brindlewick-%1").arg(getuid());
   mkdir(QFile::encodeName(own).constData(), 0700);
   return PrivateFolder(own) ? own : QString();
+}
+
+QString InstanceDesktopKey() {
+  QString display = qEnvironmentVariable("DISPLAY");
+  // host:display.screen: every screen of a display is the same desktop.
+  const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
+  const qsizetype dot = display.indexOf(QLatin1Char('.'), colon + 1);
+  if (colon >= 0 && dot > colon) display.truncate(dot);
+  return QStringLiteral("x11=%1\nwayland=%2\nruntime=%3")
+      .arg(display, qEnvironmentVariable("WAYLAND_DISPLAY"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
 }
 
 QStringList MakeInstanceParams(const QStringList& Arguments, const QString& CurrentFolder) {
@@ -125,8 +136,16 @@ bool DecodeInstanceMessage(const QByteArray& Message, QStringList& Params, bool&
 
 TOneInstance::TOneInstance(QObject* Parent, const QString& Name) : QObject(Parent) {
   const QString folder = PrivateRuntimeFolder();
-  if (!folder.isEmpty())
-    path_ = folder + QLatin1Char('/') + (Name.isEmpty() ? QStringLiteral("brindlewick-%1").arg(getuid()) : Name);
+  if (folder.isEmpty()) return;
+  QString name = Name;
+  if (name.isEmpty()) {
+    // A digest keeps any display name short and safe as a file name (a
+    // socket path has about 100 bytes).
+    const QByteArray key =
+        QCryptographicHash::hash(InstanceDesktopKey().toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    name = QStringLiteral("brindlewick-%1-%2").arg(getuid()).arg(QString::fromLatin1(key));
+  }
+  path_ = folder + QLatin1Char('/') + name;
 }
 
 TOneInstance::~TOneInstance() = default;

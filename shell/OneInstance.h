@@ -1,7 +1,10 @@
-// Single instance: the first start listens on a per-user local socket; a
-// second start hands it its file names and quits. The socket lives in
-// $XDG_RUNTIME_DIR (a folder only the user may enter), carries the user id
-// in its name and admits only connections of the same user. A message holds
+// Single instance: the first start listens on a local socket of the user's
+// desktop; a second start on the same desktop hands it its file names and
+// quits. The socket lives in $XDG_RUNTIME_DIR (a folder only the user may
+// enter), or in a private folder of the user under the temporary folder;
+// its name carries the user id and the display, so the same user logged in
+// twice (or on a remote desktop) gets one instance per desktop, and it
+// admits only connections of the same user. A message holds
 // at most 20 file names, each made absolute by the sender and bounded in
 // length, as is the whole message.
 #pragma once
@@ -20,7 +23,8 @@ inline constexpr int MaxInstanceMessageBytes = 96 * 1024;
 class TOneInstance : public QObject {
   Q_OBJECT
  public:
-  // Name: the socket's file name; empty gives "brindlewick-<uid>".
+  // Name: the socket's file name; empty gives "brindlewick-<uid>-<key>",
+  // the key made from InstanceDesktopKey().
   explicit TOneInstance(QObject* Parent = nullptr, const QString& Name = QString());
   ~TOneInstance() override;
 
@@ -57,5 +61,11 @@ QByteArray EncodeInstanceMessage(const QStringList& Params);
 bool DecodeInstanceMessage(const QByteArray& Message, QStringList& Params, bool& Complete);
 
 // The private runtime folder: $XDG_RUNTIME_DIR when it is a folder owned by
-// the user with mode 0700; empty otherwise.
+// the user with mode 0700; else the user's own private folder under the
+// temporary folder; empty when neither can be trusted.
 QString PrivateRuntimeFolder();
+
+// What tells one desktop of the user from another: the X display without
+// its screen number ($DISPLAY ":1.0" and ":1" are one display), the Wayland
+// display and $XDG_RUNTIME_DIR, as the session set them.
+QString InstanceDesktopKey();

@@ -10,6 +10,10 @@
 #include <QTranslator>
 
 #include "controls/FoncUtils.h"
+#include "platform/core/Folders.h"
+
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 namespace fs = std::filesystem;
@@ -54,23 +58,45 @@ std::string SettingsFileName(const TCommandLine& CommandLine, const std::string&
   return GetAppDataFolder("Brindlewick 7") + "Brindlewick.ini";
 }
 
-TDataFolders ResolveDataFolders(const std::string& ProgramFolder) {
+bool FolderWritable(const std::string& Folder) {
+  if (Folder.empty()) return false;
+  std::string probe = AddTrailingBackslash(Folder) + ".brindlewick-XXXXXX";
+  const int fd = mkstemp(probe.data());
+  if (fd < 0) return false;
+  close(fd);
+  unlink(probe.c_str());
+  return true;
+}
+
+TDataFolders ResolveDataFolders(const std::string& ProgramFolder, const std::string& UserFolder) {
   const std::string base = AddTrailingBackslash(ProgramFolder);
-  auto folder = [&](const char* name, const std::string& fallback) {
+  // Asked once, and only when a folder is missing.
+  int writable = -1;
+  auto fallback = [&](const char* name) {
+    if (writable < 0) writable = FolderWritable(base) ? 1 : 0;
+    if (writable) return base;
+    const fs::path user = UserFolder.empty() ? UserDataFolder() / "brindlewick" : fs::path(UserFolder);
+    const std::string f = AddTrailingBackslash((user / name).string());
+    std::error_code ec;
+    fs::create_directories(f, ec);
+    return IsFolder(f) ? f : base;
+  };
+  auto folder = [&](const char* name) {
     const std::string f = base + name;
-    return IsFolder(f) ? f + "/" : fallback;
+    return IsFolder(f) ? f + "/" : fallback(name);
   };
   TDataFolders d;
-  d.Selections = folder("Selections", base);
-  d.Masks = folder("Masks", base);
-  d.Plugins = folder("Plugins", std::string());
-  d.Patterns = folder("Patterns", base);
-  d.Brushes = folder("Brushes", base);
-  d.Filters8bf = folder("8BF", d.Plugins);
-  d.Nozzles = folder("Nozzles", base);
-  d.Textures = folder("Textures", base);
-  d.PngData = folder("PngData", base);
-  d.Paths = folder("Paths", base);
+  d.Selections = folder("Selections");
+  d.Masks = folder("Masks");
+  const std::string plugins = base + "Plugins";
+  d.Plugins = IsFolder(plugins) ? plugins + "/" : std::string();
+  d.Patterns = folder("Patterns");
+  d.Brushes = folder("Brushes");
+  d.Filters8bf = IsFolder(base + "8BF") ? base + "8BF/" : d.Plugins;
+  d.Nozzles = folder("Nozzles");
+  d.Textures = folder("Textures");
+  d.PngData = folder("PngData");
+  d.Paths = folder("Paths");
   d.PluginsAllowed = !d.Plugins.empty();
   return d;
 }

@@ -33,8 +33,14 @@ struct TDataFolders {
 };
 // Each folder is ProgramFolder + its name + "/" when it exists; a missing
 // one is ProgramFolder, except Plugins (empty, plug-ins off) and 8BF
-// (the Plugins folder, which may be empty).
-TDataFolders ResolveDataFolders(const std::string& ProgramFolder);
+// (the Plugins folder, which may be empty). An installed program's folder
+// is not the user's to write: where it is not writable, a missing folder is
+// UserFolder + its name + "/" instead, made when missing (empty UserFolder:
+// $XDG_DATA_HOME/brindlewick).
+TDataFolders ResolveDataFolders(const std::string& ProgramFolder, const std::string& UserFolder = std::string());
+// True when a file can be made in Folder: tried, since the mode bits do not
+// tell (root, access lists, read-only file systems).
+bool FolderWritable(const std::string& Folder);
 
 // The program speaks French: Qt's own dialogs (the file dialogs' buttons
 // and labels) follow when Qt's French translation is installed. False when

@@ -952,6 +952,10 @@
   KEY(DerivedNoiseFormat, Derived, None, "Bruit : %d", "d") \
   KEY(DerivedWebPaletteLabel, Derived, None, "", "") \
   KEY(DerivedDateLabel, Derived, None, "", "") \
+  /* printing to a PDF file, and help or web pages when no browser starts */ \
+  KEY(TextPdfFilePrinter, Keyless, None, "Imprimer dans un fichier (PDF)", "") \
+  KEY(TextPdfFileType, Keyless, None, "Document PDF", "") \
+  KEY(TextNoBrowser, Keyless, None, "Aucun navigateur n'a pu être lancé pour afficher :\r%s", "s") \
   /* the layered-file reader's error, replaced by GetShpMsgStreamError on load */ \
   KEY(LayeredReadErrorText, Keyless, None, "Fichier de données invalide !", "") \
   /* added for damaged files */ \

@@ -24,6 +24,7 @@
 #include "platform/core/TextFormat.h"
 #include "platform/core/Texts.h"
 #include "platform/ui/BitmapImage.h"
+#include "platform/ui/Printers.h"
 #include "shell/AppRoutines.h"
 #include "shell/UiServices.h"
 
@@ -59,11 +60,6 @@ TFloatSpinEdit* Field(QWidget* Parent, const char* Name, QRect R) {
   e->setMaxLength(5);
   e->setGeometry(R);
   return e;
-}
-
-QColor Q(TColor C) {
-  const TColor c = ColorToRGB(C);
-  return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
 }  // namespace
@@ -131,31 +127,33 @@ TImprForm::TImprForm(QWidget* Owner) : TDialogFormEx(Owner) {
   LblResolution = Named(Label(this, "Résolution", QRect(330, 122, 215, 18)), "LblResolution");
   GBTaille = Named(new QGroupBox(this), "GBTaille");
   GBTaille->setGeometry(330, 144, 215, 80);
+  // The Ok buttons and the copies label leave room for the translations'
+  // longer captions.
   Label(GBTaille, "Largeur :", QRect(8, 22, 80, 20));
-  SEL = Field(GBTaille, "SEL", QRect(90, 20, 70, 22));
+  SEL = Field(GBTaille, "SEL", QRect(90, 20, 62, 22));
   Label(GBTaille, "Hauteur :", QRect(8, 50, 80, 20));
-  SEH = Field(GBTaille, "SEH", QRect(90, 48, 70, 22));
+  SEH = Field(GBTaille, "SEH", QRect(90, 48, 62, 22));
   BOkTaille = Named(new QPushButton(U("Ok"), GBTaille), "BOkTaille");
-  BOkTaille->setGeometry(166, 34, 40, 25);
+  BOkTaille->setGeometry(157, 34, 50, 25);
   GBMarges = Named(new QGroupBox(this), "GBMarges");
   GBMarges->setGeometry(330, 228, 215, 80);
   Label(GBMarges, "Gauche :", QRect(8, 22, 80, 20));
-  SEX = Field(GBMarges, "SEX", QRect(90, 20, 70, 22));
+  SEX = Field(GBMarges, "SEX", QRect(90, 20, 62, 22));
   Label(GBMarges, "Haut :", QRect(8, 50, 80, 20));
-  SEY = Field(GBMarges, "SEY", QRect(90, 48, 70, 22));
+  SEY = Field(GBMarges, "SEY", QRect(90, 48, 62, 22));
   BOkMarges = Named(new QPushButton(U("Ok"), GBMarges), "BOkMarges");
-  BOkMarges->setGeometry(166, 34, 40, 25);
+  BOkMarges->setGeometry(157, 34, 50, 25);
   CBContours = Named(new QCheckBox(U("Imprimer uniquement le contour"), this), "CBContours");
   CBContours->setGeometry(330, 312, 215, 20);
   CBTraits = Named(new QCheckBox(U("Imprimer les traits de coupe"), this), "CBTraits");
   CBTraits->setGeometry(330, 334, 215, 20);
-  LCopies = Named(Label(this, "Copies :", QRect(330, 358, 80, 20)), "LCopies");
+  LCopies = Named(Label(this, "Copies :", QRect(330, 358, 92, 20)), "LCopies");
   SECopies = Named(new TSpinEdit2(this), "SECopies");
   SECopies->SetMinValue(1);
   SECopies->SetMaxValue(99);
   SECopies->setMaxLength(2);
   SECopies->SetValue(1);
-  SECopies->setGeometry(412, 356, 50, 22);
+  SECopies->setGeometry(424, 356, 50, 22);
   LblProp = Named(Label(this, "", QRect(8, 320, 300, 20)), "LblProp");
   LblProp->setAlignment(Qt::AlignCenter);
   BImprimer = Named(new QPushButton(U("Imprimer"), this), "BImprimer");
@@ -229,6 +227,7 @@ void TImprForm::FormShow(const QImage& Picture, double Resolution, const std::st
   GBTaille->setTitle(property("sizeCaption").toString() + U("(" + unitWord + ") "));
   GBMarges->setTitle(property("placeCaption").toString() + U("(" + unitWord + ") "));
   picture_ = Picture;
+  OutputFile.clear();
   resolution_ = Resolution;
   fileName_ = FileName;
   printer_ = &Printer;
@@ -489,6 +488,7 @@ void TImprForm::BConfigurerClick() {
 
 void TImprForm::BImprimerClick() {
   if (!CheckFieldsFilled() || !CheckFieldRanges()) return;
+  if (!AskOutputFile()) return;
   if (SizeEdited) BOkTailleClick();
   if (PositionEdited) BOkMargesClick();
   if (printer_) {
@@ -496,6 +496,30 @@ void TImprForm::BImprimerClick() {
     printer_->setCopyCount(SECopies->Value());
   }
   accept();
+}
+
+bool TImprForm::AskOutputFile() {
+  OutputFile.clear();
+  if (!printer_ || !PrintsToFile(*printer_)) return true;
+  namespace fs = std::filesystem;
+  // The name the printer set-up chose, else the picture's own name as a PDF
+  // beside it.
+  fs::path proposal = printer_->outputFileName().toStdString();
+  if (proposal.empty()) {
+    proposal = fileName_.empty() ? fs::path("Brindlewick") : fs::path(fileName_);
+    proposal.replace_extension(".pdf");
+  }
+  TFileDialogRequest request;
+  request.Title = windowTitle().toStdString();
+  request.Options = ofOverwritePrompt | ofHideReadOnly | ofPathMustExist;
+  request.Filter = TextPdfFileType + "|*.pdf";
+  request.DefaultExt = "pdf";
+  request.InitialDir = proposal.parent_path().string();
+  request.FileName = proposal.filename().string();
+  std::string chosen;
+  if (!Ui().SaveFileDialog(request, chosen) || chosen.empty()) return false;
+  OutputFile = chosen;
+  return true;
 }
 
 bool TImprForm::eventFilter(QObject* Watched, QEvent* Event) {

@@ -57,6 +57,10 @@ class TImprForm : public TDialogFormEx {
   bool PrintImage(QPainter& Painter, const TAnnulerForm* Cancel);
   // Releases the picture after a print or a cancel.
   void ReleasePicture();
+  // The PDF file "Imprimer" chose when the printer writes a file (asked
+  // with the other checks, so a cancelled file dialog keeps this dialog
+  // open); empty for a print queue.
+  std::string OutputFile;
 
   void ReadPageMetrics();
   void LayoutPreview();
@@ -118,6 +122,7 @@ class TImprForm : public TDialogFormEx {
   void ShowPosition();
   void SetBoxChecked(QCheckBox* Box, bool On);
   void Warn(const std::string& Text);
+  bool AskOutputFile();
   QImage picture_, preview_;
   double resolution_ = 72;
   std::string fileName_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -10,10 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "pixel/Convolution.h"
+#include "pixel/GreyMask.h"
+#include "pixel/NoiseTextures.h"
+#include "pixel/PatternOverlays.h"
 #include "pixel/Pixel24.h"
+#include "pixel/PixelFilters.h"
+#include "pixel/Polygon24.h"
 #include "pixel/Progress.h"
 #include "pixel/RectUtils.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Numbers.h"
 #include "platform/core/Random.h"
 #include "platform/graphics/Bitmap.h"
 #include "tests/pixel/TestBitmaps.h"
@@ -416,3 +424,182 @@ TEST_F(ArtisticFiltersTest, EveryRecipeRunsOnSmallEdgeTouchingAndLargeFixtures) 
 }
 
 }  // namespace
+
+// ---- The strokes against the routines they replaced ----
+//
+// The source strokes are painted in bands of rows, and a splat rounds
+// without the maths library; the bytes must be those of the line-by-line
+// routines on one thread, kept here as they were.
+namespace reference {
+
+// The thin line: every point splatted with std::floor and std::nearbyint.
+void ThinLine(TBitmap& Bitmap, TColor Color, bool IncludeEnd, double X1, double Y1, double X2, double Y2,
+              int Opacity, TRect Clip) {
+  if (Opacity <= 0 || Bitmap.PixelFormat() != TPixelFormat::pf24bit || Bitmap.Empty() ||
+      !ClipRectToGraphic(Clip, Bitmap))
+    return;
+  if ((X1 < Clip.Left && X2 < Clip.Left) || (X1 >= Clip.Right && X2 >= Clip.Right) ||
+      (Y1 < Clip.Top && Y2 < Clip.Top) || (Y1 >= Clip.Bottom && Y2 >= Clip.Bottom))
+    return;
+  const double L = std::hypot(X2 - X1, Y2 - Y1);
+  if (!std::isfinite(L)) return;
+  const int64_t n = Round(L) - (IncludeEnd ? 0 : 1);
+  if (n <= 0) return;
+  const double DX = X2 - X1, DY = Y2 - Y1;
+  double lo = 0, hi = double(n);
+  auto limit = [&](double start, double d, double vLo, double vHi) {
+    const double u = d / L;
+    if (u == 0) {
+      if (start < vLo || start >= vHi) hi = -1;
+      return;
+    }
+    double a = (vLo - start) / u, b = (vHi - start) / u;
+    if (a > b) std::swap(a, b);
+    lo = std::max(lo, a - 3);
+    hi = std::min(hi, b + 3);
+  };
+  limit(X1, DX, Clip.Left - 1.0, double(Clip.Right));
+  limit(Y1, DY, Clip.Top - 1.0, double(Clip.Bottom));
+  if (!(lo <= hi)) return;
+  const int64_t first = std::max<int64_t>(0, Trunc(std::floor(lo)));
+  const int64_t last = std::min<int64_t>(n, Trunc(std::ceil(hi)));
+  const TPixel24 c = ColorToPixel24(Color);
+  auto blend = [&](int64_t x, int64_t y, int pct) {
+    if (pct <= 0 || x < Clip.Left || x >= Clip.Right || y < Clip.Top || y >= Clip.Bottom) return;
+    BlendPixelPercent(reinterpret_cast<TPixel24*>(Bitmap.ScanLine(int(y)))[x], pct, c);
+  };
+  for (int64_t i = first; i <= last; ++i) {
+    const double x = X1 + double(i) * DX / L, y = Y1 + double(i) * DY / L;
+    const double fx0 = std::floor(x), fy0 = std::floor(y);
+    const double fx = x - fx0, fy = y - fy0;
+    const int64_t ix = int64_t(fx0), iy = int64_t(fy0);
+    blend(ix, iy, RoundToInt(Opacity * (1 - fx) * (1 - fy)));
+    blend(ix + 1, iy, RoundToInt(Opacity * fx * (1 - fy)));
+    blend(ix, iy + 1, RoundToInt(Opacity * (1 - fx) * fy));
+    blend(ix + 1, iy + 1, RoundToInt(Opacity * fx * fy));
+  }
+}
+
+// The source strokes, each drawn as soon as it is decided.
+void SourceStrokes(const TBitmap& Src, TBitmap& Dst, int Length, int Jitter, int Step, int Density, bool ColourMode,
+                   int Direction, TRect Rect) {
+  if (Step <= 0 || !ClipRectToGraphic(Rect, Src)) return;
+  const int D = 10 - std::clamp(Density, 0, 9);
+  for (int y = Rect.Top; y < Rect.Bottom; ++y)
+    for (int x = Rect.Left; x < Rect.Right; ++x) {
+      const uint8_t* p = Src.ScanLine(y) + 3 * x;
+      const int b = p[0], g = p[1], r = p[2];
+      const int e = (r + g + b) / 3 / Step;
+      if (Random(Step * (e + 1) * D / 3) != 0) continue;
+      TColor color;
+      if (ColourMode)
+        color = TColor(std::min(Step * (r / Step), 255) | (std::min(Step * (g / Step), 255) << 8) |
+                       (std::min(Step * (b / Step), 255) << 16));
+      else {
+        const int v = std::min(255, Step * e);
+        color = TColor(v | (v << 8) | (v << 16));
+      }
+      const int L = Length - Random(Length / 2);
+      const int r1 = Random(Jitter), r2 = Random(Jitter), r3 = Random(Jitter), r4 = Random(Jitter);
+      switch (Direction) {
+        case 0: ThinLine(Dst, color, true, x - L - r1, y + L + r2, x + L + r3, y - L - r4, 100, Rect); break;
+        case 1: ThinLine(Dst, color, true, x - L - r1, y - L + r2, x + L + r3, y + L - r4, 100, Rect); break;
+        default: ThinLine(Dst, color, true, x - L - r1, y - r2, x + L + r3, y + r4, 100, Rect); break;
+      }
+    }
+}
+
+}  // namespace reference
+
+TEST_F(ArtisticFiltersTest, ThinLinesAndTheirRowBandsGiveTheOldBytes) {
+  std::mt19937 rng(71);
+  auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  auto whole = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  TBitmap base = Picture(97, 83, 5);
+  TBitmap ours = base, theirs = base, banded = base;
+  for (int i = 0; i < 4000; ++i) {
+    // Fractional, whole and half-pixel ends (halves make ties in the
+    // weights), some far outside, odd opacities among them.
+    double c[4];
+    for (double& v : c) {
+      switch (whole(0, 3)) {
+        case 0: v = real(-30, 130); break;
+        case 1: v = whole(-30, 130); break;
+        case 2: v = whole(-30, 130) + 0.5; break;
+        default: v = real(-1e6, 1e6); break;
+      }
+    }
+    const TColor colour = TColor(rng() & 0xFFFFFF);
+    const int opacity = whole(1, 100);
+    const bool includeEnd = whole(0, 1);
+    const TRect clip = whole(0, 2) ? WholeImageRect : TRect{whole(-5, 50), whole(-5, 40), whole(40, 110), whole(30, 90)};
+    DrawThinLine(ours, colour, includeEnd, c[0], c[1], c[2], c[3], opacity, clip);
+    reference::ThinLine(theirs, colour, includeEnd, c[0], c[1], c[2], c[3], opacity, clip);
+    // The same line in bands of rows, cut anywhere.
+    for (int top = -3; top < 90;) {
+      const int bottom = top + whole(1, 12);
+      DrawThinLineRows(banded, colour, includeEnd, c[0], c[1], c[2], c[3], opacity, clip, top, bottom);
+      top = bottom;
+    }
+    ASSERT_TRUE(Equal(ours, theirs)) << "line " << i;
+    ASSERT_TRUE(Equal(banded, theirs)) << "line " << i << " in bands";
+  }
+}
+
+TEST_F(ArtisticFiltersTest, SourceStrokesInBandsGiveTheOldBytesAndDraws) {
+  std::mt19937 rng(12);
+  auto whole = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int run = 0; run < 24; ++run) {
+    SCOPED_TRACE(run);
+    // Tall enough for several chunks of rows and several bands.
+    const TBitmap src = Picture(whole(40, 160), whole(300, 700), uint32_t(run));
+    TBitmap ours = Picture(src.Width(), src.Height(), uint32_t(run + 100)), theirs = ours;
+    const int length = whole(3, 40), jitter = whole(0, 6), step = whole(1, 40), density = whole(-1, 10);
+    const bool colour = whole(0, 1);
+    const int direction = whole(0, 3);
+    const TRect rect = run % 3 ? Whole(src) : TRect{whole(-10, 30), whole(-10, 90), whole(20, 170), whole(150, 720)};
+    SetRandSeed(uint32_t(run) * 7919u);
+    PaintSourceStrokes(src, ours, length, jitter, step, density, colour, direction, rect, false);
+    const uint32_t after = RandSeed();
+    SetRandSeed(uint32_t(run) * 7919u);
+    reference::SourceStrokes(src, theirs, length, jitter, step, density, colour, direction, rect);
+    EXPECT_EQ(after, RandSeed());
+    ASSERT_TRUE(Equal(ours, theirs));
+  }
+  // Strokes into their own source read what they painted: drawn one by one.
+  TBitmap ours = Picture(120, 400, 9), theirs = ours;
+  SetRandSeed(5);
+  PaintSourceStrokes(ours, ours, 12, 4, 12, 7, true, 1, Whole(ours), false);
+  SetRandSeed(5);
+  reference::SourceStrokes(theirs, theirs, 12, 4, 12, 7, true, 1, Whole(theirs));
+  EXPECT_TRUE(Equal(ours, theirs));
+}
+
+// The whole colour-pencil recipe against its steps with the old strokes.
+TEST_F(ArtisticFiltersTest, ColorPencilGivesTheOldBytes) {
+  for (int amount : {1, 7, 20}) {
+    SCOPED_TRACE(amount);
+    const TBitmap work = Picture(310, 620, uint32_t(amount));
+    const TRect rect = amount == 7 ? TRect{13, 40, 290, 600} : Whole(work);
+    TBitmap ours = work, theirs = work;
+    SetRandSeed(31);
+    FilterColorPencil(ours, work, amount, rect, false);
+
+    SetRandSeed(31);
+    const int length = std::max(3, theirs.Height() / 100);
+    TBitmap E;
+    MakeEdgeImage(theirs, E, 7, true, rect);
+    AntialiasMaskStairs(E, rect, 33);
+    BlendRectWithColor24(theirs, clWhite, 33, rect);
+    FilterGrid(theirs, 5, clWhite, 1, false, true, true, false, rect);
+    ScatterPixels24(theirs, 1, 4, rect, false);
+    ApplyKernel3x3(&theirs, KernelSoften, 100, rect);
+    reference::SourceStrokes(work, theirs, length, 4, 12, 7, true, 0, rect);
+    reference::SourceStrokes(work, theirs, length, 4, 12, 7, true, 1, rect);
+    reference::SourceStrokes(work, theirs, length, 4, 12, 3, true, 2, rect);
+    PaintColorThroughMask(E, WholeImageRect, theirs, 0, 0, rect, TColor(0x330000), 37);
+    SaturationRect24(theirs, 77, rect);
+    MergeBitmap24(work, WholeImageRect, theirs, 0, 0, rect, 60 - 3 * amount);
+    EXPECT_TRUE(Equal(ours, theirs));
+  }
+}

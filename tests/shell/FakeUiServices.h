@@ -41,6 +41,8 @@ class TFakeUiServices : public TUiServices {
   int64_t Now = 1000000;
   QDateTime Date = QDateTime(QDate(2012, 8, 1), QTime(12, 0, 0));
   bool TrashSucceeds = true;
+  // False: no program (no browser) could be started for a file or a page.
+  bool OpenSucceeds = true;
 
   int MessageBox(const std::string& Msg, int DlgType, unsigned Buttons, const std::string& Heading) override {
     Messages.push_back({Msg, DlgType, Buttons, Heading});
@@ -79,11 +81,11 @@ class TFakeUiServices : public TUiServices {
   void SetClipboardText(const std::string& Text) override { ClipboardString = Text; }
   bool OpenWithAssociatedProgram(const std::string& FileName) override {
     OpenedFiles.push_back(FileName);
-    return true;
+    return OpenSucceeds;
   }
   bool OpenUrl(const std::string& Url) override {
     OpenedUrls.push_back(Url);
-    return true;
+    return OpenSucceeds;
   }
   bool MoveToTrash(const std::string& FileName) override {
     TrashedFiles.push_back(FileName);

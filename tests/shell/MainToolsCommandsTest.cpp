@@ -6,16 +6,24 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
+#include <algorithm>
+#include <cstdlib>
 
 #include "MainWindowDriving.h"
+#include "controls/FoncUtils.h"
 #include "controls/MyMsgDlg.h"
 #include "document/model/LayeredDocument.h"
 #include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
+#include "platform/core/TextFormat.h"
+#include "platform/core/Texts.h"
 #include "shell/MainForm.h"
 
 namespace {
@@ -138,16 +146,72 @@ TEST_F(MainToolsCommandsTest, HelpFileAndWebPages) {
   form.MenuAideInfosClick();
   ASSERT_EQ(program.ui.Messages.size(), 1u);
   EXPECT_EQ(program.ui.Messages[0].Msg, "Le fichier est introuvable !");
-  EXPECT_TRUE(program.ui.OpenedUrls.empty());
+  EXPECT_TRUE(program.ui.OpenedFiles.empty());
+  // The page goes to the desktop's program for it (the browser), as a file.
   std::ofstream(File("Brindlewick7.htm")) << "<html></html>";
   Action("MenuAideInfos")->trigger();
-  ASSERT_EQ(program.ui.OpenedUrls.size(), 1u);
-  EXPECT_EQ(program.ui.OpenedUrls[0], "file://" + File("Brindlewick7.htm"));
+  ASSERT_EQ(program.ui.OpenedFiles.size(), 1u);
+  EXPECT_EQ(program.ui.OpenedFiles[0], File("Brindlewick7.htm"));
   Action("MenuAideWeb")->trigger();
   Action("MenuAideForum")->trigger();
-  ASSERT_EQ(program.ui.OpenedUrls.size(), 3u);
-  EXPECT_EQ(program.ui.OpenedUrls[1].rfind("https://", 0), 0u);
-  EXPECT_NE(program.ui.OpenedUrls[1], program.ui.OpenedUrls[2]);
+  ASSERT_EQ(program.ui.OpenedUrls.size(), 2u);
+  EXPECT_EQ(program.ui.OpenedUrls[0].rfind("https://", 0), 0u);
+  EXPECT_NE(program.ui.OpenedUrls[0], program.ui.OpenedUrls[1]);
+  EXPECT_EQ(program.ui.Messages.size(), 1u);
+}
+
+// No browser can be started: each of the three says where its page is.
+TEST_F(MainToolsCommandsTest, WithoutABrowserAMessageNamesThePage) {
+  std::ofstream(File("Brindlewick7.htm")) << "<html></html>";
+  program.ui.OpenSucceeds = false;
+  for (const char* item : {"MenuAideInfos", "MenuAideWeb", "MenuAideForum"}) Action(item)->trigger();
+  ASSERT_EQ(program.ui.Messages.size(), 3u);
+  ASSERT_EQ(program.ui.OpenedUrls.size(), 2u);
+  const std::string pages[] = {File("Brindlewick7.htm"), program.ui.OpenedUrls[0], program.ui.OpenedUrls[1]};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(program.ui.Messages[i].Msg, FormatText(TextNoBrowser, pages[i]));
+    EXPECT_EQ(program.ui.Messages[i].DlgType, MsgInformation);
+  }
+}
+
+// The build puts the help page beside the program: the README's user guide
+// in French, a section for each menu of the menu bar.
+TEST_F(MainToolsCommandsTest, TheBuiltHelpPageHasASectionPerMenu) {
+  const fs::path page = fs::path(BRW_PROGRAM).parent_path() / "Brindlewick7.htm";
+  ASSERT_TRUE(fs::is_regular_file(page)) << page;
+  std::ifstream in(page);
+  const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(html.find("<html lang=\"fr\">"), std::string::npos);
+  EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
+  std::vector<std::string> headings;
+  for (size_t at = html.find("<h2"); at != std::string::npos; at = html.find("<h2", at + 1)) {
+    const size_t open = html.find('>', at) + 1;
+    headings.push_back(html.substr(open, html.find("</h2>", open) - open));
+  }
+  int menus = 0;
+  for (QAction* menu : form.menuBar()->actions()) {
+    const std::string caption = CaptionToPlainText(menu->text().toStdString());
+    if (caption.empty()) continue;
+    ++menus;
+    EXPECT_TRUE(std::any_of(headings.begin(), headings.end(),
+                            [&](const std::string& h) { return h.rfind(caption, 0) == 0; }))
+        << "no section for " << caption;
+  }
+  EXPECT_GE(menus, 11);
+  // The texts of the page are the README's, in French.
+  EXPECT_NE(html.find("Imprimer dans un fichier (PDF)"), std::string::npos);
+  // Well formed as far as an HTML parser sees: every opened element closed.
+  const std::string check = "/usr/bin/python3 -c \"import sys,html.parser\n"
+      "class P(html.parser.HTMLParser):\n"
+      "  def __init__(s): super().__init__(); s.stack=[]\n"
+      "  def handle_starttag(s,t,a):\n"
+      "    if t not in ('meta','br'): s.stack.append(t)\n"
+      "  def handle_endtag(s,t):\n"
+      "    assert s.stack.pop()==t, t\n"
+      "p=P(); p.feed(open(sys.argv[1],encoding='utf-8').read()); assert not p.stack\" '" + page.string() + "'";
+  if (std::system("/usr/bin/python3 -c ''") == 0) {
+    EXPECT_EQ(std::system(check.c_str()), 0);
+  }
 }
 
 }  // namespace

@@ -7,7 +7,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <optional>
+
+#include <unistd.h>
 
 #include "ProgramFolder.h"
 #include "shell/MainForm.h"
@@ -30,6 +35,35 @@ struct TRuntimeDir {
       qputenv("XDG_RUNTIME_DIR", previous);
   }
 };
+
+// Environment variables set for the lifetime of the object (an empty value
+// unsets), put back afterwards.
+struct TEnvironment {
+  std::vector<std::pair<const char*, std::optional<QByteArray>>> saved;
+  void Set(const char* Name, const QString& Value) {
+    if (std::none_of(saved.begin(), saved.end(), [&](const auto& s) { return !std::strcmp(s.first, Name); }))
+      saved.emplace_back(Name, qEnvironmentVariableIsSet(Name) ? std::optional(qgetenv(Name)) : std::nullopt);
+    if (Value.isEmpty())
+      qunsetenv(Name);
+    else
+      qputenv(Name, Value.toUtf8());
+  }
+  ~TEnvironment() {
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+      if (it->second)
+        qputenv(it->first, *it->second);
+      else
+        qunsetenv(it->first);
+    }
+  }
+};
+
+// The socket a start on that desktop would use.
+QString SocketFor(TEnvironment& Env, const QString& Display, const QString& Wayland = QString()) {
+  Env.Set("DISPLAY", Display);
+  Env.Set("WAYLAND_DISPLAY", Wayland);
+  return TOneInstance().ServerPath();
+}
 
 }  // namespace
 
@@ -152,4 +186,87 @@ TEST(OneInstance, RunningWindowOpensTheHandedOverFiles) {
   form.SetToolDialog(nullptr);
   form.InstanceStarted({QStringLiteral("/c.png")});
   EXPECT_EQ(form.PendingOpenFiles.back(), "/c.png");
+}
+
+// Each desktop has its own instance: the socket's name follows the X display
+// (not its screen) and the Wayland display, with a runtime folder and
+// without one (then in the user's private folder under the temporary
+// folder, no longer one socket for every display of the user).
+TEST(OneInstance, EachDesktopHasItsOwnSocket) {
+  for (const bool withRuntime : {true, false}) {
+    SCOPED_TRACE(withRuntime ? "XDG_RUNTIME_DIR" : "no XDG_RUNTIME_DIR");
+    QTemporaryDir temp;
+    TEnvironment env;
+    env.Set("TMPDIR", temp.path());
+    std::optional<TRuntimeDir> runtime;
+    if (withRuntime)
+      runtime.emplace();
+    else
+      env.Set("XDG_RUNTIME_DIR", QString());
+    const QString folder = withRuntime ? runtime->dir.path() : temp.path() + QStringLiteral("/brindlewick-%1").arg(getuid());
+
+    const QString first = SocketFor(env, QStringLiteral(":91"));
+    EXPECT_EQ(QFileInfo(first).path(), folder);
+    EXPECT_TRUE(QFileInfo(first).fileName().startsWith(QStringLiteral("brindlewick-%1-").arg(getuid())));
+    EXPECT_NE(SocketFor(env, QStringLiteral(":92")), first);
+    EXPECT_NE(SocketFor(env, QStringLiteral("remote:91")), first);
+    EXPECT_NE(SocketFor(env, QStringLiteral(":91"), QStringLiteral("wayland-1")), first);
+    EXPECT_NE(SocketFor(env, QString()), first);
+    // Another screen of the same display is the same desktop.
+    EXPECT_EQ(SocketFor(env, QStringLiteral(":91.1")), first);
+    EXPECT_EQ(SocketFor(env, QStringLiteral(":91")), first);
+    // A display name of any length still makes a short socket name.
+    EXPECT_LE(QFileInfo(SocketFor(env, QString(500, QLatin1Char('d')))).fileName().size(), 40);
+  }
+}
+
+// Two fake displays of one user without a runtime folder: a start on the
+// second display runs on its own; a start on another screen of the first
+// hands its files over.
+TEST(OneInstance, SecondDisplayRunsItsOwnInstance) {
+  QTemporaryDir temp, work;
+  TEnvironment env;
+  env.Set("TMPDIR", temp.path());
+  env.Set("XDG_RUNTIME_DIR", QString());
+  const QString otherSocket = SocketFor(env, QStringLiteral(":92"));
+  SocketFor(env, QStringLiteral(":91"));
+  TOneInstance first;
+  ASSERT_TRUE(first.FirstInstance({}));
+  QSignalSpy received(&first, &TOneInstance::OnInstanceStarted);
+
+  auto start = [&](QProcess& P, const QString& Display, const QString& File) {
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    e.insert(QStringLiteral("DISPLAY"), Display);
+    e.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    e.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    e.insert(QStringLiteral("TMPDIR"), temp.path());
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), work.path() + QStringLiteral("/config"));
+    P.setProcessEnvironment(e);
+    P.setWorkingDirectory(work.path());
+    P.start(QStringLiteral(BRW_PROGRAM), {File});
+    return P.waitForStarted();
+  };
+
+  QProcess other;
+  ASSERT_TRUE(start(other, QStringLiteral(":92"), QStringLiteral("other.png")));
+  // It listens on its own desktop's socket, and hands nothing to this one.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(otherSocket).exists() || other.state() == QProcess::NotRunning; },
+                              60000));
+  EXPECT_EQ(other.state(), QProcess::Running);
+  EXPECT_TRUE(QFileInfo(otherSocket).exists());
+  QTest::qWait(200);
+  EXPECT_TRUE(received.isEmpty());
+  other.kill();
+  other.waitForFinished();
+
+  QProcess same;
+  ASSERT_TRUE(start(same, QStringLiteral(":91.0"), QStringLiteral("same.png")));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty() && same.state() == QProcess::NotRunning; }, 60000));
+  ASSERT_EQ(received.size(), 1);
+  EXPECT_EQ(received[0][0].toStringList(), QStringList{work.path() + QStringLiteral("/same.png")});
+  if (same.state() != QProcess::NotRunning) {
+    same.kill();
+    same.waitForFinished();
+  }
 }

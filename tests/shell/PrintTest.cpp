@@ -25,6 +25,7 @@
 #include "document/window/ImgForm.h"
 #include "platform/core/TextFormat.h"
 #include "platform/core/Texts.h"
+#include "platform/ui/Printers.h"
 #include "shell/MainForm.h"
 #include "shell/print/Impr.h"
 #include "shell/print/PrintLayout.h"
@@ -320,6 +321,8 @@ TEST(MainPrint, PrintsTheDocumentAtHalfScaleAndAnnulerLeavesNoJob) {
   TMainForm form{{QStringLiteral("-noplugins")}};
   TPdfPrinter pdf;
   program.ui.PrinterOverride = &pdf.printer;
+  // A file printer: "Imprimer" asks for the file, the set-up's name proposed.
+  program.ui.SaveAnswers = {pdf.file, pdf.file};
   form.PrinterAvailable = true;
   TNewImgForm* doc = OpenPicture(program, form, Red(1200, 800), "p.png");
   ASSERT_TRUE(doc);
@@ -359,5 +362,73 @@ TEST(MainPrint, PrintsTheDocumentAtHalfScaleAndAnnulerLeavesNoJob) {
   EXPECT_EQ(form.AnnulerForm->Cancelled, -1);
   EXPECT_FALSE(form.AnnulerForm->isVisible());
   EXPECT_FALSE(std::filesystem::exists(pdf.file));
+  CloseDocuments();
+}
+
+// Without any print queue the platform still offers the PDF file printer:
+// Imprimer, Ctrl+P and the bar's button are enabled with a picture, and
+// "Imprimer" asks for the PDF file and writes the picture at the size
+// chosen, through a temporary file beside it.
+TEST(MainPrint, WithoutAPrinterThePdfFilePrinterWritesThePicture) {
+  if (!HavePoppler()) GTEST_SKIP() << "poppler-utils (pdfinfo, pdftoppm) missing";
+  EXPECT_EQ(PrinterNames().back(), PdfFilePrinterName());
+  EXPECT_EQ(PdfFilePrinterName().toStdString(), TextPdfFilePrinter);
+  TProgramFolder program;
+  TMainForm form{{QStringLiteral("-noplugins")}};
+  // What Qt's printer is when the system has no queue: a PDF writer without a file.
+  QPrinter filePrinter(QPrinter::HighResolution);
+  filePrinter.setOutputFormat(QPrinter::PdfFormat);
+  filePrinter.setOutputFileName(QString());
+  filePrinter.setPageSize(QPageSize(QPageSize::A4));
+  filePrinter.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+  filePrinter.setResolution(300);
+  ASSERT_TRUE(PrintsToFile(filePrinter));
+  program.ui.PrinterOverride = &filePrinter;
+  form.DetectDevices();
+  ASSERT_TRUE(OpenPicture(program, form, Red(900, 600), "photo.png"));
+  form.UpdateCommands();
+  QAction* item = form.findChild<QAction*>(QStringLiteral("MenuFichierImprimer"));
+  QAction* button = form.findChild<QAction*>(QStringLiteral("BtnImprimer"));
+  ASSERT_TRUE(item && button);
+  EXPECT_TRUE(item->isEnabled());
+  EXPECT_TRUE(button->isEnabled());
+  EXPECT_EQ(item->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+
+  QTemporaryDir out;
+  const std::string target = out.path().toStdString() + "/photo.pdf";
+  // A cancelled file dialog keeps the print dialog open; the next Imprimer writes.
+  program.ui.SaveAnswers = {};
+  bool stayedOpen = false;
+  QTimer::singleShot(0, &form, [&] {
+    TImprForm& f = *form.ImprForm;
+    f.ScrollBarZoom->setValue(50);
+    f.BImprimer->click();
+    stayedOpen = f.isVisible();
+    program.ui.SaveAnswers = {target};
+    f.BImprimer->click();
+  });
+  item->trigger();
+  EXPECT_TRUE(stayedOpen);
+  ASSERT_EQ(program.ui.FileRequests.size(), 2u);
+  const TFileDialogRequest& asked = program.ui.FileRequests.back();
+  EXPECT_EQ(asked.FileName, "photo.pdf");
+  EXPECT_EQ(asked.InitialDir, program.dir.path().toStdString());
+  EXPECT_EQ(asked.Filter, TextPdfFileType + "|*.pdf");
+  EXPECT_NE(asked.Options & ofOverwritePrompt, 0u);
+
+  ASSERT_TRUE(std::filesystem::exists(target));
+  EXPECT_NE(ShellOutput("pdfinfo '" + target + "'").find("842 x 595 pts"), std::string::npos);
+  const TPageScan s = ScanPdf(target);
+  const double fit = form.ImprForm->Layout.FitZoom;
+  // Half of the fitting scale, at 150 dpi against the printer's 300, centred.
+  EXPECT_NEAR(s.R - s.L + 1, 900 * fit * 0.5 / 2, 2);
+  EXPECT_NEAR(s.B - s.T + 1, 600 * fit * 0.5 / 2, 2);
+  EXPECT_NEAR(s.L + s.R + 1, s.Width, 2);
+  EXPECT_NEAR(s.T + s.B + 1, s.Height, 2);
+  // Only the PDF (and what the scan left) is in the folder: no temporary file;
+  // the printer asks again next time.
+  for (const auto& e : std::filesystem::directory_iterator(out.path().toStdString()))
+    EXPECT_TRUE(e.path().filename().string().rfind("photo.pdf", 0) == 0) << e.path();
+  EXPECT_TRUE(filePrinter.outputFileName().isEmpty());
   CloseDocuments();
 }
