@@ -221,16 +221,21 @@ bool LoadTranslationLibrary(const std::string& FileName) {
     dlerror();  // the reason goes nowhere: a bad candidate is simply skipped
     return false;
   }
+  return AcceptTranslationTexts(
+      [&library](const char* Name, std::string& Text) { return library.Read(Name, Text); });
+}
+
+bool AcceptTranslationTexts(const TTranslationTextReader& Read) {
   std::string version;
-  if (!library.Read("GetCompatibility", version)) return false;
+  if (!Read("GetCompatibility", version)) return false;
   if (version != "1.7") {
-    if (!library.Read("GetCompatibility", version) || version != "1.8") return false;
+    if (!Read("GetCompatibility", version) || version != "1.8") return false;
   }
 
   // The code page first: every other text is converted from it.
   std::string charset, code;
-  library.Read("GetTrCharset", charset);
-  if (!library.Read("GetTrCode", code)) code = GetTrCode;
+  Read("GetTrCharset", charset);
+  if (!Read("GetTrCode", code)) code = GetTrCode;
   const std::string codePage = LibraryCodePage(charset, code);
   const bool utf8 = codePage == "UTF-8" || codePage == "utf-8" || codePage == "UTF8";
   TConverter converter(codePage);
@@ -238,7 +243,7 @@ bool LoadTranslationLibrary(const std::string& FileName) {
   for (const TTextKeyInfo& info : TextKeyTable()) {
     if (!info.ReadByProgram()) continue;
     std::string raw;
-    if (!library.Read(info.Name, raw)) continue;
+    if (!Read(info.Name, raw)) continue;
     if (info.Use == TTextUse::Number) {
       LanguagePrintUnit = DecimalOrZero(raw);
       continue;

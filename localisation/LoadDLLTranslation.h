@@ -21,6 +21,14 @@ bool FindTranslationLibrary(const std::vector<std::string>& Candidates,
 // copies its texts when it is accepted and unloads it. True when accepted.
 bool LoadTranslationLibrary(const std::string& FileName);
 
+// The export named Name's text, as a library answers it (at most 1000
+// bytes); false when the export is missing or answers null.
+using TTranslationTextReader = std::function<bool(const char* Name, std::string& Text)>;
+// The checks of a library's texts, read through Read: its version, then
+// each text converted from its code page and kept when its placeholders
+// fit. True when the library is accepted (its texts are then in place).
+bool AcceptTranslationTexts(const TTranslationTextReader& Read);
+
 // The file-date pattern a library gets when it leaves its own empty: the
 // system's short date, a blank and its short time. Until set, the ones of the
 // installed date locale.
