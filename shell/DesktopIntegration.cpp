@@ -303,8 +303,9 @@ int WriteThumbnail(int Size, const std::string& Input, const std::string& Output
   if (!LoadWarning().empty()) return 1;
   // Never larger than the picture itself: a preview stored larger than its
   // picture (a small .zri) is reduced to the picture's own size.
-  int w = OptionsOE.LoadedWidth > 0 ? int(OptionsOE.LoadedWidth) : picture.Width();
-  int h = OptionsOE.LoadedHeight > 0 ? int(OptionsOE.LoadedHeight) : picture.Height();
+  const bool ownSize = OptionsOE.LoadedWidth > 0 && OptionsOE.LoadedHeight > 0;
+  int w = ownSize ? int(OptionsOE.LoadedWidth) : picture.Width();
+  int h = ownSize ? int(OptionsOE.LoadedHeight) : picture.Height();
   if (w > Size || h > Size) FitSizeInBox(w, h, Size, Size);
   if (w > picture.Width() || h > picture.Height()) FitSizeInBox(w, h, picture.Width(), picture.Height());
   TBitmap thumb;
