@@ -109,8 +109,9 @@ void TextChecks(TInput& In) {
   if (max >= 0) {
     const size_t n = std::strlen(dest.data());
     if (n > size_t(max) || source.compare(0, n, dest.data(), n) != 0) std::abort();
-    // Never a character cut in two.
-    if (n < source.size() && (uint8_t(source[n]) & 0xC0) == 0x80) std::abort();
+    // Never a character cut in two (a text may start with a stray
+    // continuation byte: then nothing is copied).
+    if (n > 0 && n < source.size() && (uint8_t(source[n]) & 0xC0) == 0x80) std::abort();
   }
 }
 
