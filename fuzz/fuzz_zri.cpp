@@ -13,6 +13,7 @@
 #include "document/model/LayeredDocument.h"
 #include "document/model/LayeredFile.h"
 #include "document/model/TxtData.h"
+#include "fuzz/FuzzSupport.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Stream.h"
 
@@ -39,6 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static char name[] = "fuzz_zri";
   static char* argv[] = {name, nullptr};
   static QApplication app(argc, argv);
+  WarmUpFonts();  // text layers draw text
   // A partly readable file shows the invalid-data box; here it closes at
   // once. One box now, so Qt's lazy set-up is not counted as a leak later.
   SetMessageBoxRunner([](TMsgDlgForm&) { return mrOk; });

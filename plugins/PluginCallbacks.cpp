@@ -755,11 +755,12 @@ void CopyImageToBitmap(const QImage& Source, TBitmap& Target, int X, int Y) {
 extern "C" int32_t HostCreateBitmapBuffer(TPluginBitmapBuffer* B) {
   if (!B) return 0;
   try {
-    if (B->Width <= 0 || B->Height <= 0) return 0;
+    // The pixel count first: with it bounded, the byte count cannot overflow.
+    if (B->Width <= 0 || B->Height <= 0 || int64_t(B->Width) * B->Height > TBitmap::MaxPixels) return 0;
     const int64_t rowBytes = int64_t(B->Width) * 3;
     const int64_t stride = (rowBytes + 3) / 4 * 4;
     const int64_t size = stride * B->Height;
-    if (int64_t(B->Width) * B->Height > TBitmap::MaxPixels || size > TBitmap::MaxBytes || size > INT32_MAX) return 0;
+    if (size > TBitmap::MaxBytes || size > INT32_MAX) return 0;
     auto buffer = std::make_unique<THostBuffer>();
     buffer->Width = B->Width;
     buffer->Height = B->Height;

@@ -4,11 +4,13 @@
 #include <QProcess>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include "formats/BmpOE2.h"
+#include "pixel/Bitmap32.h"
 #include "pixel/StretchEx.h"
 #include "platform/core/Folders.h"
 #include "platform/core/FoncUtils.h"
@@ -246,6 +248,49 @@ bool TDesktopIntegration::Unregister() {
 
 // ---- the thumbnail mode ------------------------------------------------------
 
+namespace {
+
+// Picture resized to W x H with its transparency as alpha: a 32-bit result
+// when it has a key colour or an alpha plane, else 24 bits. The colours
+// are resized weighted by their alpha, so that the hidden colour under a
+// transparent pixel never bleeds into the edge of what shows.
+TBitmap ResizedThumbnail(const TBitmap& Picture, int W, int H) {
+  TBitmap colour, mask;
+  if (SplitBitmapTransparency(Picture, colour, mask) == 0) {
+    TBitmap thumb;
+    if (W != colour.Width() || H != colour.Height()) ResizeBitmap(W, H, 3, colour, thumb);
+    else thumb = std::move(colour);
+    return thumb;
+  }
+  const int w = colour.Width();
+  for (int y = 0; y < colour.Height(); ++y) {
+    uint8_t* c = colour.ScanLine(y);
+    const uint8_t* m = mask.ScanLine(y);
+    for (int x = 0; x < 3 * w; ++x) c[x] = uint8_t((c[x] * (255 - m[x]) + 127) / 255);
+  }
+  TBitmap smallColour, smallMask;
+  if (W != colour.Width() || H != colour.Height()) {
+    ResizeBitmap(W, H, 3, colour, smallColour);
+    ResizeBitmap(W, H, 3, mask, smallMask);
+  } else {
+    smallColour = std::move(colour);
+    smallMask = std::move(mask);
+  }
+  for (int y = 0; y < H; ++y) {
+    uint8_t* c = smallColour.ScanLine(y);
+    const uint8_t* m = smallMask.ScanLine(y);
+    for (int x = 0; x < 3 * W; ++x) {
+      const int alpha = 255 - m[x - x % 3];
+      c[x] = alpha == 0 ? 0 : uint8_t(std::min(255, (c[x] * 255 + alpha / 2) / alpha));
+    }
+  }
+  TBitmap thumb;
+  MergeColorAndMaskToBitmap32(smallColour, smallMask, thumb);
+  return thumb;
+}
+
+}  // namespace
+
 int WriteThumbnail(int Size, const std::string& Input, const std::string& Output) {
   if (Size < 1 || Size > 4096 || Input.empty() || Output.empty()) return 2;
   std::error_code ec;
@@ -256,15 +301,16 @@ int WriteThumbnail(int Size, const std::string& Input, const std::string& Output
   if (OpenImagePreview(name, picture) != 1 || picture.Empty()) return 1;
   // A cut or damaged file gives no thumbnail, not the part that could be read.
   if (!LoadWarning().empty()) return 1;
-  int w = picture.Width(), h = picture.Height();
+  // Never larger than the picture itself: a preview stored larger than its
+  // picture (a small .zri) is reduced to the picture's own size.
+  const bool ownSize = OptionsOE.LoadedWidth > 0 && OptionsOE.LoadedHeight > 0;
+  int w = ownSize ? int(OptionsOE.LoadedWidth) : picture.Width();
+  int h = ownSize ? int(OptionsOE.LoadedHeight) : picture.Height();
   if (w > Size || h > Size) FitSizeInBox(w, h, Size, Size);
+  if (w > picture.Width() || h > picture.Height()) FitSizeInBox(w, h, picture.Width(), picture.Height());
   TBitmap thumb;
   try {
-    if (picture.PixelFormat() != TPixelFormat::pf24bit) picture.SetPixelFormat(TPixelFormat::pf24bit);
-    if (w != picture.Width() || h != picture.Height())
-      ResizeBitmap(w, h, 3, picture, thumb);
-    else
-      thumb = std::move(picture);
+    thumb = ResizedThumbnail(picture, w, h);
   } catch (const std::exception&) {
     return 1;
   }

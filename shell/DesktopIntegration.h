@@ -9,8 +9,10 @@
 // The thumbnail mode, `brindlewick -thumbnail SIZE INPUT OUTPUT`, runs
 // before any window, setting or single-instance hand-over: it reads INPUT
 // as the program reads any picture (the .zri through its flattened
-// preview), fits it into SIZE x SIZE (never enlarged) and writes a PNG
-// through the safe save. An unreadable file gives exit code 1 and no file.
+// preview), fits it into SIZE x SIZE (never above the picture's own size)
+// and writes a PNG through the safe save, a key colour or alpha plane kept
+// as alpha. An unreadable or cut file gives exit code 1 and no file. It runs
+// on an offscreen GUI application: a metafile's text needs the fonts.
 #pragma once
 
 #include <QStringList>

@@ -1,5 +1,6 @@
 // Program entry: the application object, the main window, the event loop.
 #include <QApplication>
+#include <QGuiApplication>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -13,9 +14,11 @@
 
 int main(int argc, char** argv) {
   // The file managers' thumbnail mode: no window, no settings, no hand-over
-  // to a running program.
+  // to a running program. Drawing a metafile's text needs the fonts of a
+  // GUI application, which the offscreen platform gives without a display.
   if (argc >= 2 && std::strcmp(argv[1], "-thumbnail") == 0) {
-    QCoreApplication core(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication gui(argc, argv);
     InstallImageFormatServices();
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();

@@ -3,7 +3,8 @@
 //
 // Reading: lines end in "\n" or "\r\n"; spaces and tabs around section names,
 // keys and values are trimmed; a line whose first non-blank character is ';'
-// is a comment. Comments, lines that are neither "[Section]" nor
+// is a comment. A carriage return inside a section name or key reads as a
+// space, as the writer and every lookup turn it. Comments, lines that are neither "[Section]" nor
 // "key=value", and keys before the first section are dropped: the settings
 // are the program's own, so a rewrite keeps every value and no more. A
 // section named twice is merged into the first; of duplicate keys the first
@@ -338,16 +339,18 @@ void TIniFile::FromText(std::string_view raw) {
       std::string_view name = line.substr(1);
       const size_t close = name.rfind(']');
       if (close != std::string_view::npos) name = name.substr(0, close);
-      name = Trim(name);
-      current = FindSection(name);
-      if (!current) current = &sections_.emplace_back(Section{std::string(name), {}});
+      // Cleaned as every lookup cleans the name it is given, so that each
+      // name read can be asked for.
+      const std::string cleaned = Clean(name);
+      current = FindSection(cleaned);
+      if (!current) current = &sections_.emplace_back(Section{cleaned, {}});
       continue;
     }
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos || !current) continue;
-    const std::string_view key = Trim(line.substr(0, eq));
+    std::string key = Clean(line.substr(0, eq));
     if (FindEntryIn(*current, key)) continue;
-    current->entries.push_back(Entry{std::string(key), std::string(Trim(line.substr(eq + 1)))});
+    current->entries.push_back(Entry{std::move(key), std::string(Trim(line.substr(eq + 1)))});
   }
 }
 

@@ -146,6 +146,21 @@ QImage DecodeDib(const TRecord& r, size_t infoAt, size_t infoSize, size_t bitsAt
   }
 }
 
+// Whether the font engine can render glyphs of PixelSize under Device: a
+// transform taken from a file may squash them to a sliver, stretch them
+// hugely or pull them far out of shape, and the engine then fails (or
+// crashes) rendering them. The rest is drawn as outlines.
+bool GlyphTransformFits(const QTransform& Device, int PixelSize) {
+  if (!Device.isAffine()) return false;
+  const double a = Device.m11(), b = Device.m12(), c = Device.m21(), d = Device.m22();
+  // The largest and smallest stretch of the linear part (its singular values).
+  const double squares = a * a + b * b + c * c + d * d, det = std::fabs(a * d - b * c);
+  const double largest = std::sqrt((squares + std::sqrt(std::max(0.0, squares * squares - 4 * det * det))) / 2);
+  if (!std::isfinite(largest) || largest <= 0 || det <= 0) return false;
+  const double smallest = det / largest;
+  return largest <= 8 * smallest && PixelSize * smallest >= 1 && PixelSize * largest <= 4096;
+}
+
 class TPlayer {
  public:
   TPlayer(QPainter& painter, const QTransform& toTarget, int objects)
@@ -310,8 +325,17 @@ class TPlayer {
     if (t.m11() < 0) p_.scale(-1, 1);
     if (state_.escapement != 0) p_.rotate(-state_.escapement);
     if (state_.opaqueBk) p_.fillRect(QRectF(dx, dy - m.ascent(), width, m.height()), state_.bkColor);
-    p_.setPen(state_.textColor);
-    p_.drawText(QPointF(dx, dy), text);
+    if (GlyphTransformFits(p_.transform(), font.pixelSize())) {
+      p_.setPen(state_.textColor);
+      p_.drawText(QPointF(dx, dy), text);
+    } else {
+      // The glyphs laid out at the font's own size, their outlines then
+      // taken through the file's transform like any other figure.
+      QPainterPath outline;
+      outline.addText(QPointF(dx, dy), font, text);
+      p_.setRenderHint(QPainter::Antialiasing, true);  // smoothed as drawn text is
+      p_.fillPath(outline, state_.textColor);
+    }
     p_.restore();
     if (align & 1) state_.position.setX(state_.position.x() + width);
   }

@@ -2,6 +2,7 @@
 // drawn and checked pixel by pixel, and hostile files.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <random>
 
@@ -32,16 +33,17 @@ void WmfRecord(Bytes& b, int fn, const std::vector<int>& words) {
   for (int w : words) P16(b, w);
 }
 
-// A placeable WMF of 100 x 50 logical units at 96 units per inch.
-Bytes MakeWmf(const std::function<void(Bytes&)>& records) {
+// A placeable WMF, by default of 100 x 50 logical units at 96 units per
+// inch; Frame is left, top, right, bottom and units per inch (0: 1440).
+Bytes MakeWmf(const std::function<void(Bytes&)>& records, std::array<int, 5> Frame = {0, 0, 100, 50, 96}) {
   Bytes body;
   records(body);
   WmfRecord(body, 0, {});
   Bytes b;
   P32(b, 0x9AC6CDD7);
   P16(b, 0);
-  P16(b, 0), P16(b, 0), P16(b, 100), P16(b, 50);
-  P16(b, 96);
+  P16(b, Frame[0]), P16(b, Frame[1]), P16(b, Frame[2]), P16(b, Frame[3]);
+  P16(b, Frame[4]);
   P32(b, 0);
   P16(b, 0);  // checksum (not checked)
   P16(b, 1), P16(b, 9), P16(b, 0x0300);
@@ -203,6 +205,70 @@ TEST(Metafile, HostileFiles) {
       g.AssignToBitmap(out);
     } catch (const Exception&) {
     }
+  }
+}
+
+// The darkest grey level of a region (255: nothing drawn).
+int Darkest(const TBitmap& b, int x0, int y0, int x1, int y1) {
+  int dark = 255;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) dark = std::min(dark, int(GetGValue(b.GetPixelColor(x, y))));
+  return dark;
+}
+
+// EXTTEXTOUT of Text at (x, y) with no options.
+void WmfText(Bytes& b, int x, int y, const std::string& Text) {
+  std::vector<int> words = {y, x, int(Text.size()), 0};
+  for (size_t i = 0; i < Text.size(); i += 2)
+    words.push_back(uint8_t(Text[i]) | (i + 1 < Text.size() ? uint8_t(Text[i + 1]) << 8 : 0));
+  WmfRecord(b, 0x0A32, words);
+}
+
+TEST(Metafile, TextUnderAnUnevenWindowIsDrawnWithoutCrashing) {
+  // A frame from (3328, 1) to (100, 50), no font, and a window far narrower
+  // than it is high: the glyphs would reach the font engine squashed to a
+  // sliver and stretched a hundredfold. Drawn, never a crash.
+  for (int width : {8, 16, 24, 32, 100})
+    for (int height : {-2560, -1280, -640, 50, 640, 1280, 2560}) {
+      const Bytes wmf = MakeWmf(
+          [&](Bytes& b) {
+            WmfRecord(b, 0x020C, {height, width});
+            WmfText(b, 0, 0, "Text");
+          },
+          {3328, 1, 100, 50, 96});
+      const TBitmap b = Render(wmf);
+      EXPECT_EQ(b.Width(), 3228) << width << " x " << height;
+      EXPECT_EQ(b.Height(), 49) << width << " x " << height;
+    }
+}
+
+TEST(Metafile, TextKeepsItsPlaceUnderOrdinaryAndStretchedWindows) {
+  // Black top-left aligned text on white in a 100 x 50 picture: under the
+  // plain window, stretched twice across, four times and twelve times
+  // down (the last drawn as outlines); each time the ink lies where the
+  // text is and nowhere above or left of it.
+  struct {
+    int Width, Height;  // the window
+    int TextX, TextY;   // logical
+    int X0, Y0, X1, Y1;  // where ink must be, in pixels
+  } cases[] = {
+      {100, 50, 10, 10, 10, 10, 60, 25},
+      {50, 50, 10, 10, 20, 10, 100, 25},
+      {100, 12, 10, 2, 10, 9, 60, 50},
+      {100, 4, 10, 1, 10, 13, 60, 50},
+  };
+  for (const auto& c : cases) {
+    const Bytes wmf = MakeWmf([&](Bytes& b) {
+      WmfRecord(b, 0x020C, {c.Height, c.Width});
+      WmfRecord(b, 0x0102, {1});  // transparent background
+      WmfText(b, c.TextX, c.TextY, "HHHH");
+    });
+    const TBitmap b = Render(wmf);
+    ASSERT_EQ(b.Width(), 100);
+    const std::string where = std::to_string(c.Width) + " x " + std::to_string(c.Height);
+    EXPECT_LT(Darkest(b, c.X0, c.Y0, c.X1, c.Y1), 100) << where;
+    EXPECT_EQ(Darkest(b, 0, 0, 100, c.Y0 - 2), 255) << where;
+    EXPECT_EQ(Darkest(b, 0, 0, c.X0 - 2, 50), 255) << where;
   }
 }
 

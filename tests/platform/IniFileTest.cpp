@@ -175,6 +175,21 @@ TEST(IniFile, WrittenValuesRoundTripByteExact) {
   EXPECT_EQ(back.ReadSections(), (std::vector<std::string>{"Colours", "Numbers", "Files"}));
 }
 
+TEST(IniFile, ACarriageReturnInsideANameReadsAsTheLookupsSpellIt) {
+  // A lone CR inside a section name or key (an old Mac line end): every name
+  // read can be asked for, and the text written reads back the same.
+  TIniFile ini;
+  ini.FromText("[A\rB]\r\nk\rey=v\rw\r\n");
+  EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"A B"}));
+  EXPECT_EQ(ini.ReadSection("A\rB"), (std::vector<std::string>{"k ey"}));
+  EXPECT_TRUE(ini.SectionExists("A B"));
+  EXPECT_EQ(ini.ReadString("A\rB", "k\rey", ""), "v\rw");
+  TIniFile again;
+  again.FromText(ini.ToText());
+  EXPECT_EQ(again.ToText(), ini.ToText());
+  EXPECT_EQ(again.ReadString("A B", "k ey", ""), "v\rw");
+}
+
 TEST(IniFile, BytesThatAreNotUtf8AreReadAsWindows1252) {
   TIniFile legacy;
   legacy.FromText("[Caf\xE9]\r\nNom=\xE9t\xE9 \x80\r\n");

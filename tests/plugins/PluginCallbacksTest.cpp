@@ -137,6 +137,8 @@ TEST(PluginBuffers, LayoutRowsAndRefusals) {
   huge.Width = INT32_MAX;
   huge.Height = 1;
   EXPECT_EQ(HostCreateBitmapBuffer(&huge), 0);
+  huge.Height = INT32_MAX;  // the byte count would overflow 64 bits
+  EXPECT_EQ(HostCreateBitmapBuffer(&huge), 0);
   huge.Width = 0;
   EXPECT_EQ(HostCreateBitmapBuffer(&huge), 0);
   huge.Width = -4;

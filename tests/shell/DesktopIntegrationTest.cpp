@@ -77,15 +77,15 @@ std::string ReadText(const fs::path& File) {
 
 // A layered file written by the program's own writer, and its flattened
 // picture.
-TBitmap WriteZri(const std::string& File) {
+TBitmap WriteZri(const std::string& File, int Width = 300, int Height = 200) {
   TBitmap bg, top;
-  NewBitmap24(bg, 300, 200, RGB(30, 60, 200));
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 300; ++x) bg.SetPixelColor(x, y, RGB(x * 255 / 299, y * 255 / 199, 120));
-  NewBitmap24(top, 100, 80, RGB(250, 250, 20));
+  NewBitmap24(bg, Width, Height, RGB(30, 60, 200));
+  for (int y = 0; y < Height; ++y)
+    for (int x = 0; x < Width; ++x) bg.SetPixelColor(x, y, RGB(x * 255 / (Width - 1), y * 255 / (Height - 1), 120));
+  NewBitmap24(top, Width / 3, Height * 2 / 5, RGB(250, 250, 20));
   TLayeredDocument doc;
   doc.NewFromBitmap(&bg, nullptr, "Fond");
-  doc.AddLayerFromBitmap(top, TPoint{150, 60}, "Calque 1", 100);
+  doc.AddLayerFromBitmap(top, TPoint{Width / 2, Height * 3 / 10}, "Calque 1", 100);
   doc.FlattenToPicture(false);
   doc.SaveToFile(File);
   return doc.Picture;
@@ -244,6 +244,129 @@ TEST_F(DesktopIntegrationTest, ThumbnailModeRefusesBrokenInput) {
   // Also straight in this process: a truncated file is no thumbnail.
   EXPECT_EQ(WriteThumbnail(64, zri, out), 1);
   EXPECT_FALSE(fs::exists(out));
+}
+
+// Debian's Python with Pillow, on a script and its arguments.
+TRun Pillow(const char* Script, const QStringList& Args) {
+  return RunProgram(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), QString::fromUtf8(Script)} + Args);
+}
+
+// The thumbnail mode run as the thumbnailer runs it: its exit code.
+int Thumbnail(int Size, const std::string& In, const std::string& Out) {
+  return RunProgram(QStringLiteral(BRW_PROGRAM), {QStringLiteral("-thumbnail"), QString::number(Size),
+                                                  QString::fromStdString(In), QString::fromStdString(Out)})
+      .Code;
+}
+
+// Little-endian words of a metafile.
+void Put(std::string& b, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b += char((v >> (8 * i)) & 0xFF);
+}
+
+// A placeable WMF of 100 x 50 logical units that writes "Texte" in black.
+std::string WmfWithText() {
+  std::string records;
+  auto record = [&](int fn, std::initializer_list<int> words) {
+    Put(records, uint32_t(3 + words.size()), 4);
+    Put(records, uint32_t(fn), 2);
+    for (int w : words) Put(records, uint32_t(w), 2);
+  };
+  record(0x020C, {50, 100});                                     // window extent
+  record(0x0521, {5, 'T' | 'e' << 8, 'x' | 't' << 8, 'e', 10, 10});  // TEXTOUT "Texte" at (10, 10)
+  record(0, {});
+  std::string b;
+  Put(b, 0x9AC6CDD7, 4), Put(b, 0, 2);
+  Put(b, 0, 2), Put(b, 0, 2), Put(b, 100, 2), Put(b, 50, 2), Put(b, 96, 2);
+  Put(b, 0, 4), Put(b, 0, 2);
+  Put(b, 1, 2), Put(b, 9, 2), Put(b, 0x0300, 2), Put(b, uint32_t(9 + records.size() / 2), 4);
+  Put(b, 1, 2), Put(b, 0, 4), Put(b, 0, 2);
+  return b + records;
+}
+
+// An EMF of 100 x 50 reference pixels that writes "Texte" in black.
+std::string EmfWithText() {
+  std::string b;
+  auto record = [&](uint32_t type, std::initializer_list<uint32_t> dwords) {
+    Put(b, type, 4);
+    Put(b, uint32_t(8 + 4 * dwords.size()), 4);
+    for (uint32_t d : dwords) Put(b, d, 4);
+  };
+  record(1, {0, 0, 99, 49, 0, 0, 10000, 5000, 0x464D4520, 0x10000, 0, 0, 1, 0, 0, 0, 1000, 1000, 1000, 1000});
+  // EXTTEXTOUTW: bounds, mode, scales, reference (10, 10), 5 characters at
+  // offset 76, options, rectangle, no spacing array.
+  record(84, {0, 0, 0, 0, 1, 0, 0, 10, 10, 5, 76, 0, 0, 0, 0, 0, 0, 'T' | 'e' << 16, 'x' | 't' << 16, 'e'});
+  record(14, {0, 0, 20});
+  return b;
+}
+
+TEST_F(DesktopIntegrationTest, ThumbnailsKeepTransparencyAsAlpha) {
+  // Left half opaque red, right half transparent: a GIF whose key colour is
+  // pale green and a PNG with an alpha plane, by Pillow. The thumbnail's
+  // right half must be transparent, its left half opaque red.
+  const std::string gif = dir.path().toStdString() + "/half.gif";
+  const std::string png = dir.path().toStdString() + "/half.png";
+  const TRun made = Pillow(
+      "import sys\nfrom PIL import Image\n"
+      "p=Image.new('P',(64,32),1)\np.putpalette([255,0,0, 200,255,200]+[0]*762)\n"
+      "p.paste(0,(0,0,32,32))\np.save(sys.argv[1],transparency=1)\n"
+      "a=Image.new('RGBA',(64,32),(200,255,200,0))\na.paste((255,0,0,255),(0,0,32,32))\na.save(sys.argv[2])\n",
+      {QString::fromStdString(gif), QString::fromStdString(png)});
+  ASSERT_EQ(made.Code, 0) << made.Out;
+  for (const std::string& in : {gif, png}) {
+    const std::string out = in + ".thumb.png";
+    ASSERT_EQ(Thumbnail(16, in, out), 0) << in;
+    const TRun seen = Pillow(
+        "import sys\nfrom PIL import Image\nt=Image.open(sys.argv[1])\n"
+        "print(t.size[0],t.size[1],t.mode,*t.convert('RGBA').getpixel((2,4)),*t.convert('RGBA').getpixel((13,4)))",
+        {QString::fromStdString(out)});
+    ASSERT_EQ(seen.Code, 0) << seen.Out;
+    EXPECT_EQ(seen.Out, "16 8 RGBA 255 0 0 255 0 0 0 0\n") << in;
+  }
+}
+
+TEST_F(DesktopIntegrationTest, SmallLayeredFileIsNotEnlarged) {
+  // A 61 x 43 document stores a larger preview; its thumbnail keeps the
+  // document's own size, as every other format's does.
+  const std::string zri = dir.path().toStdString() + "/small.zri";
+  WriteZri(zri, 61, 43);
+  const std::string out = dir.path().toStdString() + "/small.png";
+  ASSERT_EQ(Thumbnail(128, zri, out), 0);
+  const TRun seen = Pillow("import sys\nfrom PIL import Image\nprint(*Image.open(sys.argv[1]).size)",
+                           {QString::fromStdString(out)});
+  EXPECT_EQ(seen.Out, "61 43\n");
+}
+
+TEST_F(DesktopIntegrationTest, MetafilesWithTextGiveThumbnails) {
+  for (const auto& [name, bytes] : {std::pair{"text.wmf", WmfWithText()}, std::pair{"text.emf", EmfWithText()}}) {
+    const std::string in = dir.path().toStdString() + "/" + name;
+    std::ofstream(in, std::ios::binary) << bytes;
+    const std::string out = in + ".png";
+    ASSERT_EQ(Thumbnail(128, in, out), 0) << name;
+    // The text shows: dark pixels on the white page.
+    const TRun seen = Pillow("import sys\nfrom PIL import Image\nt=Image.open(sys.argv[1]).convert('L')\n"
+                             "print(*t.size, min(t.getdata()) < 100)",
+                             {QString::fromStdString(out)});
+    EXPECT_EQ(seen.Out, "100 50 True\n") << name;
+  }
+}
+
+TEST_F(DesktopIntegrationTest, CutFilesGiveNoThumbnail) {
+  // A JPEG and a GIF cut halfway open with the incomplete-file warning:
+  // no thumbnail of the part that was read.
+  const std::string jpeg = dir.path().toStdString() + "/cut.jpg";
+  const std::string gif = dir.path().toStdString() + "/cut.gif";
+  const TRun made = Pillow(
+      "import sys, os\nfrom PIL import Image\n"
+      "i=Image.effect_noise((200,150),60).convert('RGB')\ni.save(sys.argv[1],quality=90)\n"
+      "i.convert('P').save(sys.argv[2])\n"
+      "for f in sys.argv[1:]:\n  os.truncate(f, os.path.getsize(f)//2)\n",
+      {QString::fromStdString(jpeg), QString::fromStdString(gif)});
+  ASSERT_EQ(made.Code, 0) << made.Out;
+  for (const std::string& in : {jpeg, gif}) {
+    const std::string out = in + ".png";
+    EXPECT_EQ(Thumbnail(128, in, out), 1) << in;
+    EXPECT_FALSE(fs::exists(out)) << in;
+  }
 }
 
 // ---------------------------------------------------------------- the menu item
