@@ -149,8 +149,9 @@ void TDialogFormEx::changeEvent(QEvent* event) {
 }
 
 void TDialogFormEx::FitTitle() {
-  // Only a window of its own has a title bar.
-  if (!isWindow() || (windowFlags() & Qt::FramelessWindowHint)) return;
+  // Only a window of its own has a title bar; a tool window's (the floating
+  // palette's) is a small one its narrow design keeps.
+  if (!isWindow() || windowType() == Qt::Tool || (windowFlags() & Qt::FramelessWindowHint)) return;
   const int need = DialogTitleWidth(this, windowTitle());
   if (need <= width()) return;
   // A dialog of fixed size keeps its height and takes the new width as fixed.

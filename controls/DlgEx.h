@@ -69,7 +69,8 @@ class TDialogFormEx : public QDialog {
  protected:
   // A dialog narrower than its title needs (DialogTitleWidth) is widened
   // when it is shown and whenever its title changes, so the window
-  // manager's title bar does not cut the title short.
+  // manager's title bar does not cut the title short (tool windows keep
+  // their width).
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
 

@@ -58,6 +58,7 @@ TAttenuerForm::TAttenuerForm(QWidget* Owner) : TMainDialogForm(Owner) {
 
 void TAttenuerForm::resizeEvent(QResizeEvent* Event) {
   TMainDialogForm::resizeEvent(Event);
+  if (!BAnnuler) return;  // still being built
   const int w = width();
   LblN->setGeometry(12, 10, w - 28, 16);
   TBN->setGeometry(8, 30, w - 16, 30);
