@@ -280,8 +280,9 @@ void BoxBlurRun(TBitmap& Bitmap, const TRect& Rect, int64_t rx, int64_t ry, cons
 // Every form runs the same IEEE operations in the same order per output
 // value (the build forbids fused multiply-adds), only more at a time, so
 // the bytes are the same on every processor. The form is picked once, by
-// ActiveInstructionSet. On AVX2 and the baseline the exact kernels take
-// the integer loops further down instead, which give the same doubles.
+// ActiveInstructionSet. On every set the exact kernels take the integer
+// loops further down instead, which give the same doubles (see the table
+// of forms for the figures).
 template <int L>
 struct TLanes;
 template <>
@@ -306,6 +307,7 @@ struct TLanes<8> {
 #define BRW_AVX2_LAMBDA __attribute__((always_inline, target("avx2")))
 #define BRW_AVX512 __attribute__((target("avx512f")))
 #define BRW_AVX2 __attribute__((target("avx2")))
+#define BRW_AVX512BW __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq")))
 
 // Out[i] = sum over t of W[t] x Taps[t][i], t ascending from 0, for i < N.
 template <int L, int A>
@@ -565,7 +567,7 @@ void BytesToDoublesBaseline(const uint8_t* S, int Step, size_t N, double* D) {
 }
 
 // ---------------------------------------------------------------------------
-// The paired sums in integers, for the AVX2 and baseline forms.
+// The paired sums in integers, on every set.
 //
 // For an exact kernel every weight is a whole multiple W[j] of the quantum
 // q (the finest bit of any weight), and the exact sum is q times the
@@ -856,14 +858,29 @@ BRW_AVX2 BRW_ALWAYS_INLINE void PairedSumI16Avx2x32(const TIntTaps& K, const int
 }
 
 template <int C>
-BRW_AVX2 void PairedSumI16Avx2(const TIntTaps& K, const int16_t* Centre, const int16_t* const* Lo,
-                               const int16_t* const* Hi, size_t Offset, size_t N, double Slack, uint8_t* Dst) {
+BRW_AVX2 BRW_ALWAYS_INLINE void PairedSumI16Avx2Forms(const TIntTaps& K, const int16_t* Centre,
+                                                      const int16_t* const* Lo, const int16_t* const* Hi,
+                                                      size_t Offset, size_t N, double Slack, uint8_t* Dst) {
   if (K.Groups == 2)
     PairedSumI16Avx2x32<C, 2>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
   else if (K.Parts == 2)
     PairedSumI16Avx2x32<C, 1>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
   else
     PairedSumI16Avx2Body<C, 1, 3>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
+}
+
+template <int C>
+BRW_AVX2 void PairedSumI16Avx2(const TIntTaps& K, const int16_t* Centre, const int16_t* const* Lo,
+                               const int16_t* const* Hi, size_t Offset, size_t N, double Slack, uint8_t* Dst) {
+  PairedSumI16Avx2Forms<C>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
+}
+// The same loops with the AVX-512 encodings (32 registers, so the 32-value
+// blocks keep their accumulators and pairs without spilling).
+template <int C>
+BRW_AVX512BW void PairedSumI16Avx512(const TIntTaps& K, const int16_t* Centre, const int16_t* const* Lo,
+                                     const int16_t* const* Hi, size_t Offset, size_t N, double Slack,
+                                     uint8_t* Dst) {
+  PairedSumI16Avx2Forms<C>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
 }
 
 inline __m128i LoadI16(const int16_t* P) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(P)); }
@@ -1032,7 +1049,7 @@ void PairedSumI16Baseline(const TIntTaps& K, const int16_t* Centre, const int16_
 }
 
 // Bytes to 16-bit values, as BytesToDoubles.
-BRW_AVX2 void BytesToI16Avx2(const uint8_t* S, int Step, size_t N, int16_t* D) {
+BRW_AVX2 BRW_ALWAYS_INLINE void BytesToI16Avx2Body(const uint8_t* S, int Step, size_t N, int16_t* D) {
   size_t i = 0;
   if (Step == 1) {
     for (; i + 16 <= N; i += 16)
@@ -1050,6 +1067,10 @@ BRW_AVX2 void BytesToI16Avx2(const uint8_t* S, int Step, size_t N, int16_t* D) {
     }
   }
   for (; i < N; ++i) D[i] = S[size_t(Step) * i];
+}
+BRW_AVX2 void BytesToI16Avx2(const uint8_t* S, int Step, size_t N, int16_t* D) { BytesToI16Avx2Body(S, Step, N, D); }
+BRW_AVX512BW void BytesToI16Avx512(const uint8_t* S, int Step, size_t N, int16_t* D) {
+  BytesToI16Avx2Body(S, Step, N, D);
 }
 
 void BytesToI16Baseline(const uint8_t* S, int Step, size_t N, int16_t* D) {
@@ -1072,7 +1093,7 @@ struct TGaussLoops {
   decltype(&BytesToDoublesBaseline) BytesToDoubles;
   decltype(&StoreSums3Baseline) StoreSums3;
   decltype(&StoreSums1Baseline) StoreSums1;
-  // The integer forms (none for AVX-512, whose double loops are as fast).
+  // The integer forms, which every exact kernel takes.
   decltype(&PairedSumI16Baseline<3>) PairedSumI16Colour, PairedSumI16Mask;
   decltype(&BytesToI16Baseline) BytesToI16;
 };
@@ -1084,7 +1105,7 @@ const TGaussLoops& GaussLoops() noexcept {
       TGaussLoops{WeightedSumAvx2, PairedSumAvx2, BytesToDoublesAvx2, StoreSums3Avx2, StoreSums1Avx2,
                   PairedSumI16Avx2<3>, PairedSumI16Avx2<1>, BytesToI16Avx2},
       TGaussLoops{WeightedSumAvx512, PairedSumAvx512, BytesToDoublesAvx512, StoreSums3Avx512,
-                  StoreSums1Avx512, nullptr, nullptr, nullptr});
+                  StoreSums1Avx512, PairedSumI16Avx512<3>, PairedSumI16Avx512<1>, BytesToI16Avx512});
   return loops;
 }
 

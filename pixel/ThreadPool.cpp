@@ -4,6 +4,8 @@
 #include <atomic>
 #include <exception>
 
+#include <sched.h>
+
 namespace {
 // Set on pool workers for their lifetime and on a calling thread while it
 // runs bands, so that a ParallelRows inside a band runs inline instead of
@@ -71,8 +73,18 @@ TThreadPool::~TThreadPool() {
   for (std::thread& t : workers_) t.join();
 }
 
+int TThreadPool::UsableCores() noexcept {
+  const int hardware = static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
+  // The cores this thread may run on (taskset, a container's share); more
+  // threads than that would only take turns on them.
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  if (sched_getaffinity(0, sizeof mask, &mask) != 0) return hardware;
+  return std::clamp(CPU_COUNT(&mask), 1, hardware);
+}
+
 TThreadPool& TThreadPool::Shared() {
-  static TThreadPool pool(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)));
+  static TThreadPool pool(UsableCores());
   return pool;
 }
 
