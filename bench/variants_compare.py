@@ -10,7 +10,7 @@
 #
 # The thread counts come from the affinity mask (taskset), which the pool
 # follows. Example:
-#   bench/variants_compare.py isa build/bench/brindlewick_bench 'BM_GaussianBlur/(2|10|30)$' 5
+#   bench/variants_compare.py isa build/bench/brindlewick_bench 'BM_GaussianBlur/(2|10|30)/' 5
 import csv, io, os, statistics, subprocess, sys
 
 mode, bench, pattern = sys.argv[1], sys.argv[2], sys.argv[3]

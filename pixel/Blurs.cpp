@@ -1086,7 +1086,20 @@ void BytesToI16Baseline(const uint8_t* S, int Step, size_t N, int16_t* D) {
   for (; i < N; ++i) D[i] = S[size_t(Step) * i];
 }
 
-// The table of the active forms.
+// The table of the active forms, one entry per set, each the fastest form
+// measured on it. 6000 x 4000, BM_GaussianBlur at radii 2 / 10 / 30 and
+// BM_GaussianBlurMask5 on one core of a 16-core AMD EPYC with AVX-512
+// (processor time of the one thread, medians of 3, load 31 to 41):
+//   integer loops, AVX-512 encodings   211 / 530 / 1352 / 156 ms
+//   integer loops, AVX2 encodings      218 / 552 / 1349 / 158 ms
+//   double loops, AVX-512              675 / 1572 / 4525 / 379 ms
+//   integer loops, baseline            341 / 1019 / 2271 / 319 ms
+// The double rings and accumulators take four times the memory of the
+// 16-bit ones and are 2.4 to 3.3 times slower, so AVX-512 takes the
+// integer loops, written for AVX2 and compiled with the AVX-512 encodings
+// (32 registers: 2 to 4 % faster at radii 2 and 10). No 512-bit form of
+// them: this processor runs 512-bit integer work as two 256-bit halves.
+// The double forms serve only kernels that are not exact.
 struct TGaussLoops {
   decltype(&WeightedSumBaseline) WeightedSum;
   decltype(&PairedSumBaseline) PairedSum;

@@ -486,10 +486,10 @@ BRW_HT_INLINE __m128i ColumnProducts(const TSpanTaps& P, const int16_t* Plane, s
 
 // The planes through the taps: four columns at a time, each channel's four
 // sums rounded together.
-BRW_HT_INLINE void HalftoneRowFromPlanes(const TSpanTaps& P, const int16_t* const* Planes, size_t W,
-                                         uint16_t* Out) {
+BRW_HT_INLINE void HalftoneRowFromPlanesFrom(const TSpanTaps& P, const int16_t* const* Planes, size_t I, size_t W,
+                                             uint16_t* Out) {
   const __m128i half = _mm_set1_epi32(1 << (kMidShift - 1));
-  size_t i = 0;
+  size_t i = I;
   for (; i + 4 <= W; i += 4) {
     alignas(16) int32_t v[3][4];
     for (int c = 0; c < 3; ++c) {
@@ -509,56 +509,154 @@ BRW_HT_INLINE void HalftoneRowFromPlanes(const TSpanTaps& P, const int16_t* cons
     }
 }
 
-// Acc[i] += Wt x In[i], and the sums rounded to bytes.
-BRW_HT_INLINE void AccumulateRowBody(int32_t* Acc, const uint16_t* In, int32_t Wt, size_t N) {
-  for (size_t i = 0; i < N; ++i) Acc[i] += Wt * In[i];
+// Where the 16-bit value of column k (0..7) of a channel sits after the
+// eight-column sums below: the even columns first.
+constexpr int SlotOfColumn(int K) { return K % 2 == 0 ? K / 2 : 4 + K / 2; }
+
+// Byte shuffles that interleave three channels of eight 16-bit values into
+// 24 values B, G, R, B, ...: Mask[o][c] takes channel c's share of the o-th
+// 16 bytes (-1: none).
+struct TInterleaveMasks {
+  alignas(16) int8_t Mask[3][3][16] = {};
+  constexpr TInterleaveMasks() {
+    for (int o = 0; o < 3; ++o)
+      for (int c = 0; c < 3; ++c)
+        for (int j = 0; j < 16; ++j) {
+          const int e = 8 * o + j / 2;
+          Mask[o][c][j] = int8_t(e % 3 == c ? 2 * SlotOfColumn(e / 3) + j % 2 : -1);
+        }
+  }
+};
+constexpr TInterleaveMasks kInterleave;
+
+BRW_HT_AVX2 BRW_HT_INLINE __m256i LoadTwo(const int16_t* Lo, const int16_t* Hi) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Lo))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(Hi)), 1);
 }
-BRW_HT_INLINE void StoreRowBody(const int32_t* Acc, size_t N, uint8_t* D) {
+
+// Columns I and I + 1's products with one plane, in the low and high
+// halves.
+BRW_HT_AVX2 BRW_HT_INLINE __m256i PairProducts(const TSpanTaps& P, const int16_t* Plane, size_t I) {
+  const int16_t* v0 = Plane + P.First[I];
+  const int16_t* v1 = Plane + P.First[I + 1];
+  const int16_t* w0 = P.Weight.data() + I * size_t(P.Span);
+  const int16_t* w1 = w0 + P.Span;
+  __m256i a = _mm256_madd_epi16(LoadTwo(v0, v1), LoadTwo(w0, w1));
+  for (int q = 8; q < P.Span; q += 8)
+    a = _mm256_add_epi32(a, _mm256_madd_epi16(LoadTwo(v0 + q, v1 + q), LoadTwo(w0 + q, w1 + q)));
+  return a;
+}
+
+// Eight columns at a time: per channel four pairs of columns summed within
+// their halves (the even columns' sums in the low half), rounded and packed
+// to 16 bits, then the three channels interleaved by shuffles. The rest as
+// HalftoneRowFromPlanes.
+BRW_HT_AVX2 BRW_HT_INLINE void HalftoneRowFromPlanes8(const TSpanTaps& P, const int16_t* const* Planes, size_t W,
+                                                      uint16_t* Out) {
+  const __m256i half = _mm256_set1_epi32(1 << (kMidShift - 1));
+  size_t i = 0;
+  for (; i + 8 <= W; i += 8) {
+    __m128i ch[3];
+    for (int c = 0; c < 3; ++c) {
+      const __m256i r0 = PairProducts(P, Planes[c], i), r1 = PairProducts(P, Planes[c], i + 2);
+      const __m256i r2 = PairProducts(P, Planes[c], i + 4), r3 = PairProducts(P, Planes[c], i + 6);
+      const __m256i ab = _mm256_add_epi32(_mm256_unpacklo_epi32(r0, r1), _mm256_unpackhi_epi32(r0, r1));
+      const __m256i cd = _mm256_add_epi32(_mm256_unpacklo_epi32(r2, r3), _mm256_unpackhi_epi32(r2, r3));
+      const __m256i sums = _mm256_add_epi32(_mm256_unpacklo_epi64(ab, cd), _mm256_unpackhi_epi64(ab, cd));
+      const __m256i v = _mm256_srai_epi32(_mm256_add_epi32(sums, half), kMidShift);
+      ch[c] = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    }
+    __m128i* d = reinterpret_cast<__m128i*>(Out + 3 * i);
+    for (int o = 0; o < 3; ++o) {
+      const auto* m = reinterpret_cast<const __m128i*>(kInterleave.Mask[o]);
+      _mm_storeu_si128(d + o, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(ch[0], _mm_load_si128(m)),
+                                                        _mm_shuffle_epi8(ch[1], _mm_load_si128(m + 1))),
+                                           _mm_shuffle_epi8(ch[2], _mm_load_si128(m + 2))));
+    }
+  }
+  const int16_t* const rest[3] = {Planes[0], Planes[1], Planes[2]};
+  if (i < W) {
+    // The columns from i on, as their own table would give them.
+    HalftoneRowFromPlanesFrom(P, rest, i, W, Out);
+  }
+}
+
+// Out[i] for the output rows' taps (In, weights W), rounded to bytes: the
+// sums stay in registers across the taps, sixteen values at a time.
+BRW_HT_INLINE void ColumnPassBody(const uint16_t* const* In, const int32_t* Wt, int Taps, size_t N, uint8_t* D) {
   constexpr int shift = kWeightBits + 8;
   constexpr int32_t half = 1 << (shift - 1);
-  for (size_t i = 0; i < N; ++i) {
-    const int32_t v = (Acc[i] + half) >> shift;
+  size_t i = 0;
+  for (; i + 16 <= N; i += 16) {
+    int32_t a[16] = {};
+    for (int t = 0; t < Taps; ++t) {
+      const uint16_t* p = In[t] + i;
+      const int32_t w = Wt[t];
+      #pragma GCC unroll 16
+      for (int k = 0; k < 16; ++k) a[k] += w * p[k];
+    }
+    #pragma GCC unroll 16
+    for (int k = 0; k < 16; ++k) {
+      const int32_t v = (a[k] + half) >> shift;
+      D[i + size_t(k)] = uint8_t(v > 255 ? 255 : v < 0 ? 0 : v);
+    }
+  }
+  for (; i < N; ++i) {
+    int32_t a = 0;
+    for (int t = 0; t < Taps; ++t) a += Wt[t] * In[t][i];
+    const int32_t v = (a + half) >> shift;
     D[i] = uint8_t(v > 255 ? 255 : v < 0 ? 0 : v);
   }
 }
 
-// The forms of the two passes. Planes: three buffers of PlaneValues()
-// values whose tails the caller zeroed (the plain form uses none).
+// The forms of the two passes, one entry per set, each the fastest form
+// measured on it. BM_StretchCopyHalftoneReduce (6000 x 4000 to 1500 x
+// 1000) on one core of a 16-core AMD EPYC with AVX-512, processor time of
+// the one thread, medians of 5 at load 26 to 33:
+//   AVX-512: planes, eight columns a time, AVX-512 encodings   35 ms
+//            the same rows with the AVX2 column pass            48 ms
+//   AVX2:    planes, eight columns a time                       50 ms
+//            planes, four columns a time                        56 ms
+//            plain rows, accumulator per tap (the old loops)    75 ms
+//   baseline: plain rows, column sums in registers              67 ms
+//            planes split one value at a time                   81 ms
+//            plain rows, accumulator per tap (the old loops)    76 ms
+// The baseline has no byte shuffle to split the planes with, so its rows
+// stay plain. Planes: three buffers of PlaneValues() values whose tails
+// the caller zeroed (the plain form uses none).
 struct THalftoneLoops {
   void (*Row)(const TPixel24* S, const TAxisTaps& Cols, const TSpanTaps& P, size_t W, int16_t* const* Planes,
               uint16_t* Out);
-  void (*Accumulate)(int32_t* Acc, const uint16_t* In, int32_t Wt, size_t N);
-  void (*Store)(const int32_t* Acc, size_t N, uint8_t* D);
+  void (*Columns)(const uint16_t* const* In, const int32_t* Wt, int Taps, size_t N, uint8_t* D);
 };
 
 void HalftoneRowBaseline(const TPixel24* S, const TAxisTaps& Cols, const TSpanTaps&, size_t W, int16_t* const*,
                          uint16_t* Out) {
   HalftoneRowPlain(S, Cols, W, Out);
 }
-#define BRW_HT_PLANES_FORM(NAME, TARGET)                                                                   \
+#define BRW_HT_PLANES_FORM(NAME, TARGET, LOOP)                                                            \
   TARGET void NAME(const TPixel24* S, const TAxisTaps&, const TSpanTaps& P, size_t W, int16_t* const* Planes, \
                    uint16_t* Out) {                                                                         \
     SplitPlanesShuffled(reinterpret_cast<const uint8_t*>(S + P.Base), size_t(P.Length), Planes[0], Planes[1], \
                         Planes[2]);                                                                         \
-    HalftoneRowFromPlanes(P, Planes, W, Out);                                                               \
+    LOOP;                                                                                                   \
   }
-BRW_HT_PLANES_FORM(HalftoneRowAvx2, BRW_HT_AVX2)
-BRW_HT_PLANES_FORM(HalftoneRowAvx512, BRW_HT_AVX512)
+BRW_HT_PLANES_FORM(HalftoneRowAvx2, BRW_HT_AVX2, HalftoneRowFromPlanes8(P, Planes, W, Out))
+BRW_HT_PLANES_FORM(HalftoneRowAvx512, BRW_HT_AVX512, HalftoneRowFromPlanes8(P, Planes, W, Out))
 
-#define BRW_HT_PASS_FORMS(SUFFIX, TARGET)                                                        \
-  TARGET void AccumulateRow##SUFFIX(int32_t* Acc, const uint16_t* In, int32_t Wt, size_t N) { \
-    AccumulateRowBody(Acc, In, Wt, N);                                                        \
-  }                                                                                           \
-  TARGET void StoreRow##SUFFIX(const int32_t* Acc, size_t N, uint8_t* D) { StoreRowBody(Acc, N, D); }
-BRW_HT_PASS_FORMS(Baseline, )
-BRW_HT_PASS_FORMS(Avx2, BRW_HT_AVX2)
-BRW_HT_PASS_FORMS(Avx512, BRW_HT_AVX512)
+#define BRW_HT_COLUMN_FORM(SUFFIX, TARGET)                                                                  \
+  TARGET void ColumnPass##SUFFIX(const uint16_t* const* In, const int32_t* Wt, int Taps, size_t N, uint8_t* D) { \
+    ColumnPassBody(In, Wt, Taps, N, D);                                                                      \
+  }
+BRW_HT_COLUMN_FORM(Baseline, )
+BRW_HT_COLUMN_FORM(Avx2, BRW_HT_AVX2)
+BRW_HT_COLUMN_FORM(Avx512, BRW_HT_AVX512)
 
 const THalftoneLoops& HalftoneLoops() noexcept {
-  static const THalftoneLoops loops = PickForInstructionSet(
-      THalftoneLoops{HalftoneRowBaseline, AccumulateRowBaseline, StoreRowBaseline},
-      THalftoneLoops{HalftoneRowAvx2, AccumulateRowAvx2, StoreRowAvx2},
-      THalftoneLoops{HalftoneRowAvx512, AccumulateRowAvx512, StoreRowAvx512});
+  static const THalftoneLoops loops =
+      PickForInstructionSet(THalftoneLoops{HalftoneRowBaseline, ColumnPassBaseline},
+                            THalftoneLoops{HalftoneRowAvx2, ColumnPassAvx2},
+                            THalftoneLoops{HalftoneRowAvx512, ColumnPassAvx512});
   return loops;
 }
 
@@ -602,14 +700,14 @@ void StretchCopyHalftone(const TBitmap& SrcIn, TRect SrcRect, TBitmap& Dst, TRec
     for (int y = ry0; y < ry1; ++y)
       loops.Row(reinterpret_cast<const TPixel24*>(Src.ScanLine(y)), cols, span, w, plane,
                 &mid[size_t(y - ry0) * w * 3]);
-    std::vector<int32_t> acc(w * 3);
+    std::vector<const uint16_t*> in;
     for (int y = y0; y < y1; ++y) {
       const size_t k = size_t(y - c.Top);
-      std::fill(acc.begin(), acc.end(), 0);
+      in.clear();
       for (int32_t t = rows.Start[k]; t < rows.Start[k + 1]; ++t)
-        loops.Accumulate(acc.data(), &mid[size_t(rows.Index[size_t(t)] - ry0) * w * 3], rows.Weight[size_t(t)],
-                         w * 3);
-      loops.Store(acc.data(), w * 3, Dst.ScanLine(y) + 3 * size_t(c.Left));
+        in.push_back(&mid[size_t(rows.Index[size_t(t)] - ry0) * w * 3]);
+      loops.Columns(in.data(), rows.Weight.data() + rows.Start[k], int(in.size()), w * 3,
+                    Dst.ScanLine(y) + 3 * size_t(c.Left));
     }
   });
 }

@@ -7,6 +7,7 @@
 //   brw_filter gaussmask SIGMA IN.pgm OUT.pgm  GaussianBlurMask (the grey
 //                                              is a 24-bit mask in memory)
 //   brw_filter box RADIUS IN.ppm OUT.ppm       BoxBlur
+//   brw_filter halftone W H IN.ppm OUT.ppm     StretchCopyHalftone to W x H
 //   brw_filter png LEVEL IN.ppm OUT.png        PNG save (filter Sub)
 //   brw_filter pngseq LEVEL IN.ppm OUT.png     the same on one thread
 //   brw_filter tifflzw IN.ppm OUT.tif          TIFF save, LZW and predictor
@@ -25,6 +26,7 @@
 #include "formats/pngimage.h"
 #include "pixel/Blurs.h"
 #include "pixel/RectUtils.h"
+#include "pixel/StretchCopy.h"
 #include "pixel/ThreadPool.h"
 #include "platform/core/Stream.h"
 #include "platform/graphics/Bitmap.h"
@@ -162,6 +164,13 @@ int main(int argc, char** argv) {
       if (op == "gauss") GaussianBlur(&b, WholeImageRect, arg);
       if (op == "box") BoxBlur(&b, int(arg), int(arg), WholeImageRect);
       WritePpm(argv[4], b);
+    } else if (op == "halftone" && argc == 6) {
+      const TBitmap b = ReadPpm(argv[4]);
+      const int w = std::atoi(argv[2]), h = std::atoi(argv[3]);
+      if (w < 1 || h < 1 || w > 100000 || h > 100000) Fail("bad size");
+      TBitmap out(w, h, TPixelFormat::pf24bit);
+      StretchCopyHalftone(b, GraphicRect(b), out, {0, 0, w, h}, WholeImageRect);
+      WritePpm(argv[5], out);
     } else if ((op == "png" || op == "pngseq") && argc == 5) {
       const TBitmap b = ReadPpm(argv[3]);
       TPNGObject png;
