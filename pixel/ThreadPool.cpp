@@ -103,14 +103,18 @@ void TThreadPool::WorkerLoop() {
   for (;;) {
     wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     if (queue_.empty()) return;  // stopping with nothing left
-    std::shared_ptr<TJob> job = queue_.front();
+    // The newest job first, chosen again after every band: a short job
+    // started while a long one runs (the view's repaint while a preview
+    // computes) gets every thread within a band's time instead of waiting
+    // for all of the long one's bands to be handed out. Each caller runs
+    // its own job's bands too, so none is left without a thread.
+    std::shared_ptr<TJob> job = queue_.back();
     if (job->next.load() >= job->bandCount) {
-      queue_.pop_front();
+      queue_.pop_back();
       continue;
     }
     lock.unlock();
-    while (job->RunOne()) {
-    }
+    job->RunOne();
     lock.lock();
   }
 }

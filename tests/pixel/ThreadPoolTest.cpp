@@ -266,6 +266,34 @@ TEST(ThreadPool, SharedPool) {
   EXPECT_EQ(rows, 4000);
 }
 
+// A job started while a long one is running gets the workers as soon as
+// their current bands end, not once all the long job's bands are handed
+// out: its bands run on more threads than its caller alone.
+TEST(ThreadPool, ANewJobGetsTheWorkersBeforeALongOneEnds) {
+  TThreadPool pool(3);
+  std::atomic<bool> longStarted{false};
+  std::thread longCaller([&] {
+    pool.ParallelRows(0, 24, 1, [&](int, int) {
+      longStarted = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    });
+  });
+  while (!longStarted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::mutex mutex;
+  std::vector<std::thread::id> ranOn;
+  pool.ParallelRows(0, 4, 1, [&](int, int) {
+    {
+      std::lock_guard lock(mutex);
+      ranOn.push_back(std::this_thread::get_id());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  });
+  longCaller.join();
+  std::sort(ranOn.begin(), ranOn.end());
+  ASSERT_EQ(ranOn.size(), size_t(4));
+  EXPECT_GT(std::unique(ranOn.begin(), ranOn.end()) - ranOn.begin(), 1);
+}
+
 // A thread confined to 1, 2 or 3 of the cores sees that many, and a pool
 // sized by it starts that many threads in all (the caller counted in).
 TEST(ThreadPool, UsableCoresFollowTheAffinityMask) {
