@@ -11,7 +11,7 @@
 # The thread counts come from the affinity mask (taskset), which the pool
 # follows. Example:
 #   bench/variants_compare.py isa build/bench/brindlewick_bench 'BM_GaussianBlur/(2|10|30)/' 5
-import csv, io, os, statistics, subprocess, sys
+import json, os, statistics, subprocess, sys
 
 mode, bench, pattern = sys.argv[1], sys.argv[2], sys.argv[3]
 reps = int(sys.argv[4]) if len(sys.argv) > 4 else 3
@@ -36,13 +36,11 @@ times = {}  # (benchmark, variant) -> [ms]
 names = []
 for rep in range(reps):
     for label, env, prefix in variants:
-        out = subprocess.run(prefix + [bench, "--benchmark_filter=" + pattern, "--benchmark_format=csv"],
+        # JSON: the CSV reporter refuses benchmarks with different counters.
+        out = subprocess.run(prefix + [bench, "--benchmark_filter=" + pattern, "--benchmark_format=json"],
                              check=True, capture_output=True, text=True, env=dict(os.environ, **env)).stdout
-        rows = csv.reader(io.StringIO(out[out.index("name,"):]))
-        header = next(rows)
-        for row in rows:
-            r = dict(zip(header, row))
-            if r.get("error_occurred") == "true":
+        for r in json.loads(out[out.index("{"):])["benchmarks"]:
+            if r.get("error_occurred"):
                 continue
             scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[r["time_unit"]]
             if r["name"] not in names:
