@@ -35,7 +35,10 @@ print("processor: %s, %d cores usable; load before: %s" % (model, len(cores), op
 times = {}  # (benchmark, variant) -> [ms]
 names = []
 for rep in range(reps):
-    for label, env, prefix in variants:
+    # Each round starts one variant further on, so that none always runs
+    # first or right after the same other.
+    for k in range(len(variants)):
+        label, env, prefix = variants[(rep + k) % len(variants)]
         # JSON: the CSV reporter refuses benchmarks with different counters.
         out = subprocess.run(prefix + [bench, "--benchmark_filter=" + pattern, "--benchmark_format=json"],
                              check=True, capture_output=True, text=True, env=dict(os.environ, **env)).stdout

@@ -307,7 +307,6 @@ struct TLanes<8> {
 #define BRW_AVX2_LAMBDA __attribute__((always_inline, target("avx2")))
 #define BRW_AVX512 __attribute__((target("avx512f")))
 #define BRW_AVX2 __attribute__((target("avx2")))
-#define BRW_AVX512BW __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq")))
 
 // Out[i] = sum over t of W[t] x Taps[t][i], t ascending from 0, for i < N.
 template <int L, int A>
@@ -858,29 +857,14 @@ BRW_AVX2 BRW_ALWAYS_INLINE void PairedSumI16Avx2x32(const TIntTaps& K, const int
 }
 
 template <int C>
-BRW_AVX2 BRW_ALWAYS_INLINE void PairedSumI16Avx2Forms(const TIntTaps& K, const int16_t* Centre,
-                                                      const int16_t* const* Lo, const int16_t* const* Hi,
-                                                      size_t Offset, size_t N, double Slack, uint8_t* Dst) {
+BRW_AVX2 void PairedSumI16Avx2(const TIntTaps& K, const int16_t* Centre, const int16_t* const* Lo,
+                               const int16_t* const* Hi, size_t Offset, size_t N, double Slack, uint8_t* Dst) {
   if (K.Groups == 2)
     PairedSumI16Avx2x32<C, 2>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
   else if (K.Parts == 2)
     PairedSumI16Avx2x32<C, 1>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
   else
     PairedSumI16Avx2Body<C, 1, 3>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
-}
-
-template <int C>
-BRW_AVX2 void PairedSumI16Avx2(const TIntTaps& K, const int16_t* Centre, const int16_t* const* Lo,
-                               const int16_t* const* Hi, size_t Offset, size_t N, double Slack, uint8_t* Dst) {
-  PairedSumI16Avx2Forms<C>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
-}
-// The same loops with the AVX-512 encodings (32 registers, so the 32-value
-// blocks keep their accumulators and pairs without spilling).
-template <int C>
-BRW_AVX512BW void PairedSumI16Avx512(const TIntTaps& K, const int16_t* Centre, const int16_t* const* Lo,
-                                     const int16_t* const* Hi, size_t Offset, size_t N, double Slack,
-                                     uint8_t* Dst) {
-  PairedSumI16Avx2Forms<C>(K, Centre, Lo, Hi, Offset, N, Slack, Dst);
 }
 
 inline __m128i LoadI16(const int16_t* P) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(P)); }
@@ -1049,7 +1033,7 @@ void PairedSumI16Baseline(const TIntTaps& K, const int16_t* Centre, const int16_
 }
 
 // Bytes to 16-bit values, as BytesToDoubles.
-BRW_AVX2 BRW_ALWAYS_INLINE void BytesToI16Avx2Body(const uint8_t* S, int Step, size_t N, int16_t* D) {
+BRW_AVX2 void BytesToI16Avx2(const uint8_t* S, int Step, size_t N, int16_t* D) {
   size_t i = 0;
   if (Step == 1) {
     for (; i + 16 <= N; i += 16)
@@ -1067,10 +1051,6 @@ BRW_AVX2 BRW_ALWAYS_INLINE void BytesToI16Avx2Body(const uint8_t* S, int Step, s
     }
   }
   for (; i < N; ++i) D[i] = S[size_t(Step) * i];
-}
-BRW_AVX2 void BytesToI16Avx2(const uint8_t* S, int Step, size_t N, int16_t* D) { BytesToI16Avx2Body(S, Step, N, D); }
-BRW_AVX512BW void BytesToI16Avx512(const uint8_t* S, int Step, size_t N, int16_t* D) {
-  BytesToI16Avx2Body(S, Step, N, D);
 }
 
 void BytesToI16Baseline(const uint8_t* S, int Step, size_t N, int16_t* D) {
@@ -1090,16 +1070,17 @@ void BytesToI16Baseline(const uint8_t* S, int Step, size_t N, int16_t* D) {
 // measured on it. 6000 x 4000, BM_GaussianBlur at radii 2 / 10 / 30 and
 // BM_GaussianBlurMask5 on one core of a 16-core AMD EPYC with AVX-512
 // (processor time of the one thread, medians of 3, load 31 to 41):
-//   integer loops, AVX-512 encodings   211 / 530 / 1352 / 156 ms
-//   integer loops, AVX2 encodings      218 / 552 / 1349 / 158 ms
-//   double loops, AVX-512              675 / 1572 / 4525 / 379 ms
-//   integer loops, baseline            341 / 1019 / 2271 / 319 ms
+//   integer loops, AVX2 form                   218 / 552 / 1349 / 158 ms
+//   the same compiled with AVX-512 encodings   211 / 530 / 1352 / 156 ms
+//   double loops, AVX-512 form                 675 / 1572 / 4525 / 379 ms
+//   integer loops, baseline form               341 / 1019 / 2271 / 319 ms
 // The double rings and accumulators take four times the memory of the
 // 16-bit ones and are 2.4 to 3.3 times slower, so AVX-512 takes the
-// integer loops, written for AVX2 and compiled with the AVX-512 encodings
-// (32 registers: 2 to 4 % faster at radii 2 and 10). No 512-bit form of
-// them: this processor runs 512-bit integer work as two 256-bit halves.
-// The double forms serve only kernels that are not exact.
+// integer loops too: their AVX2 form itself, since the AVX-512 encodings
+// of it were within the noise of it (on all 16 cores at load 20, 77-95 /
+// 186-200 / 395-402 / 80-88 ms against 84-90 / 183-193 / 392-411 / 76-85
+// ms). No 512-bit form: this processor runs 512-bit integer work as two
+// 256-bit halves. The double forms serve only kernels that are not exact.
 struct TGaussLoops {
   decltype(&WeightedSumBaseline) WeightedSum;
   decltype(&PairedSumBaseline) PairedSum;
@@ -1118,7 +1099,7 @@ const TGaussLoops& GaussLoops() noexcept {
       TGaussLoops{WeightedSumAvx2, PairedSumAvx2, BytesToDoublesAvx2, StoreSums3Avx2, StoreSums1Avx2,
                   PairedSumI16Avx2<3>, PairedSumI16Avx2<1>, BytesToI16Avx2},
       TGaussLoops{WeightedSumAvx512, PairedSumAvx512, BytesToDoublesAvx512, StoreSums3Avx512,
-                  StoreSums1Avx512, PairedSumI16Avx512<3>, PairedSumI16Avx512<1>, BytesToI16Avx512});
+                  StoreSums1Avx512, PairedSumI16Avx2<3>, PairedSumI16Avx2<1>, BytesToI16Avx2});
   return loops;
 }
 
