@@ -280,8 +280,9 @@ void BoxBlurRun(TBitmap& Bitmap, const TRect& Rect, int64_t rx, int64_t ry, cons
 // Every form runs the same IEEE operations in the same order per output
 // value (the build forbids fused multiply-adds), only more at a time, so
 // the bytes are the same on every processor. The form is picked once, by
-// ActiveInstructionSet. On AVX2 and the baseline the exact kernels take
-// the integer loops further down instead, which give the same doubles.
+// ActiveInstructionSet. On every set the exact kernels take the integer
+// loops further down instead, which give the same doubles (see the table
+// of forms for the figures).
 template <int L>
 struct TLanes;
 template <>
@@ -565,7 +566,7 @@ void BytesToDoublesBaseline(const uint8_t* S, int Step, size_t N, double* D) {
 }
 
 // ---------------------------------------------------------------------------
-// The paired sums in integers, for the AVX2 and baseline forms.
+// The paired sums in integers, on every set.
 //
 // For an exact kernel every weight is a whole multiple W[j] of the quantum
 // q (the finest bit of any weight), and the exact sum is q times the
@@ -1065,14 +1066,28 @@ void BytesToI16Baseline(const uint8_t* S, int Step, size_t N, int16_t* D) {
   for (; i < N; ++i) D[i] = S[size_t(Step) * i];
 }
 
-// The table of the active forms.
+// The table of the active forms, one entry per set, each the fastest form
+// measured on it. 6000 x 4000, BM_GaussianBlur at radii 2 / 10 / 30 and
+// BM_GaussianBlurMask5 on one core of a 16-core AMD EPYC with AVX-512
+// (processor time of the one thread, medians of 3, load 31 to 41):
+//   integer loops, AVX2 form                   218 / 552 / 1349 / 158 ms
+//   the same compiled with AVX-512 encodings   211 / 530 / 1352 / 156 ms
+//   double loops, AVX-512 form                 675 / 1572 / 4525 / 379 ms
+//   integer loops, baseline form               341 / 1019 / 2271 / 319 ms
+// The double rings and accumulators take four times the memory of the
+// 16-bit ones and are 2.4 to 3.3 times slower, so AVX-512 takes the
+// integer loops too: their AVX2 form itself, since the AVX-512 encodings
+// of it were within the noise of it (on all 16 cores at load 20, 77-95 /
+// 186-200 / 395-402 / 80-88 ms against 84-90 / 183-193 / 392-411 / 76-85
+// ms). No 512-bit form: this processor runs 512-bit integer work as two
+// 256-bit halves. The double forms serve only kernels that are not exact.
 struct TGaussLoops {
   decltype(&WeightedSumBaseline) WeightedSum;
   decltype(&PairedSumBaseline) PairedSum;
   decltype(&BytesToDoublesBaseline) BytesToDoubles;
   decltype(&StoreSums3Baseline) StoreSums3;
   decltype(&StoreSums1Baseline) StoreSums1;
-  // The integer forms (none for AVX-512, whose double loops are as fast).
+  // The integer forms, which every exact kernel takes.
   decltype(&PairedSumI16Baseline<3>) PairedSumI16Colour, PairedSumI16Mask;
   decltype(&BytesToI16Baseline) BytesToI16;
 };
@@ -1084,7 +1099,7 @@ const TGaussLoops& GaussLoops() noexcept {
       TGaussLoops{WeightedSumAvx2, PairedSumAvx2, BytesToDoublesAvx2, StoreSums3Avx2, StoreSums1Avx2,
                   PairedSumI16Avx2<3>, PairedSumI16Avx2<1>, BytesToI16Avx2},
       TGaussLoops{WeightedSumAvx512, PairedSumAvx512, BytesToDoublesAvx512, StoreSums3Avx512,
-                  StoreSums1Avx512, nullptr, nullptr, nullptr});
+                  StoreSums1Avx512, PairedSumI16Avx2<3>, PairedSumI16Avx2<1>, BytesToI16Avx2});
   return loops;
 }
 

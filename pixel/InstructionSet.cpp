@@ -6,7 +6,12 @@
 
 TInstructionSet isa_detail::ProcessorInstructionSet() noexcept {
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return TInstructionSet::Avx512;
+  // The AVX-512 loops work on bytes and 16-bit values in 256-bit registers
+  // too (BW, VL); every processor with AVX-512 since the first Xeons has
+  // them beside the foundation.
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq"))
+    return TInstructionSet::Avx512;
   if (__builtin_cpu_supports("avx2")) return TInstructionSet::Avx2;
   return TInstructionSet::Baseline;
 }

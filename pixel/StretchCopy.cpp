@@ -6,6 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include <immintrin.h>
+
+#include "pixel/InstructionSet.h"
 #include "pixel/Pixel24.h"
 #include "pixel/Progress.h"
 #include "pixel/RectUtils.h"
@@ -364,6 +367,299 @@ struct TAxisTaps {
   }
 };
 
+// The same taps for the vector forms: each column's taps as weights over
+// Span consecutive source pixels from its first (0 where no tap reaches),
+// Span a multiple of 8. The source row goes to three planes of 16-bit
+// values (blue, green, red) from pixel Base on, Span values of zeros
+// after each plane's Length pixels, so that every column reads whole
+// groups of eight.
+struct TSpanTaps {
+  int Span = 8;
+  int32_t Base = 0, Length = 0;
+  std::vector<int32_t> First;  // from Base
+  std::vector<int16_t> Weight;  // Span per column
+
+  explicit TSpanTaps(const TAxisTaps& T) {
+    const size_t n = T.Start.size() - 1;
+    if (n == 0) return;
+    int32_t lo = T.Index[0], hi = T.Index[0], widest = 1;
+    for (size_t i = 0; i < n; ++i) {
+      const int32_t a = T.Index[size_t(T.Start[i])], b = T.Index[size_t(T.Start[i + 1] - 1)];
+      lo = std::min(lo, a);
+      hi = std::max(hi, b);
+      widest = std::max(widest, b - a + 1);
+    }
+    Span = (widest + 7) / 8 * 8;
+    Base = lo;
+    Length = hi - lo + 1;
+    First.resize(n);
+    Weight.assign(n * size_t(Span), 0);
+    for (size_t i = 0; i < n; ++i) {
+      First[i] = T.Index[size_t(T.Start[i])] - Base;
+      for (int32_t t = T.Start[i]; t < T.Start[i + 1]; ++t)
+        Weight[i * size_t(Span) + size_t(T.Index[size_t(t)] - Base - First[i])] += int16_t(T.Weight[size_t(t)]);
+    }
+  }
+  size_t PlaneValues() const { return size_t(Length) + size_t(Span); }
+};
+
+#define BRW_HT_AVX2 __attribute__((target("avx2")))
+#define BRW_HT_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq")))
+#define BRW_HT_INLINE inline __attribute__((always_inline))
+
+constexpr int kMidShift = kWeightBits - 8;
+
+// One source row through the horizontal taps into 1/256 levels, as the
+// loops below do it: the plain form.
+BRW_HT_INLINE void HalftoneRowPlain(const TPixel24* S, const TAxisTaps& Cols, size_t W, uint16_t* Out) {
+  for (size_t i = 0; i < W; ++i) {
+    int32_t b = 0, gg = 0, r = 0;
+    for (int32_t t = Cols.Start[i]; t < Cols.Start[i + 1]; ++t) {
+      const TPixel24& p = S[Cols.Index[size_t(t)]];
+      const int32_t wt = Cols.Weight[size_t(t)];
+      b += wt * p.B; gg += wt * p.G; r += wt * p.R;
+    }
+    constexpr int32_t half = 1 << (kMidShift - 1);
+    Out[3 * i] = uint16_t((b + half) >> kMidShift);
+    Out[3 * i + 1] = uint16_t((gg + half) >> kMidShift);
+    Out[3 * i + 2] = uint16_t((r + half) >> kMidShift);
+  }
+}
+
+// The row's three planes from pixel Base on, one by one.
+BRW_HT_INLINE void SplitPlanesPlain(const uint8_t* S, size_t N, int16_t* B, int16_t* G, int16_t* R) {
+  for (size_t i = 0; i < N; ++i) {
+    B[i] = S[3 * i];
+    G[i] = S[3 * i + 1];
+    R[i] = S[3 * i + 2];
+  }
+}
+
+// Sixteen pixels at a time with byte shuffles.
+BRW_HT_AVX2 BRW_HT_INLINE void SplitPlanesShuffled(const uint8_t* S, size_t N, int16_t* B, int16_t* G,
+                                                    int16_t* R) {
+  const __m128i ba = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i bb = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1);
+  const __m128i bc = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13);
+  const __m128i ga = _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i gb = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1);
+  const __m128i gc = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14);
+  const __m128i ra = _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i rb = _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1);
+  const __m128i rc = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15);
+  size_t i = 0;
+  for (; i + 16 <= N; i += 16) {
+    const __m128i* p = reinterpret_cast<const __m128i*>(S + 3 * i);
+    const __m128i a = _mm_loadu_si128(p), b = _mm_loadu_si128(p + 1), c = _mm_loadu_si128(p + 2);
+    auto put = [&](const __m128i& ma, const __m128i& mb, const __m128i& mc, int16_t* D) __attribute__((always_inline, target("avx2"))) {
+      const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, ma), _mm_shuffle_epi8(b, mb)),
+                                     _mm_shuffle_epi8(c, mc));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + i), _mm256_cvtepu8_epi16(v));
+    };
+    put(ba, bb, bc, B);
+    put(ga, gb, gc, G);
+    put(ra, rb, rc, R);
+  }
+  SplitPlanesPlain(S + 3 * i, N - i, B + i, G + i, R + i);
+}
+
+// The sum of the four 32-bit values of each of R[0..3], in that order.
+BRW_HT_INLINE __m128i SumEachOfFour(const __m128i* R) {
+  const __m128i ab = _mm_add_epi32(_mm_unpacklo_epi32(R[0], R[1]), _mm_unpackhi_epi32(R[0], R[1]));
+  const __m128i cd = _mm_add_epi32(_mm_unpacklo_epi32(R[2], R[3]), _mm_unpackhi_epi32(R[2], R[3]));
+  return _mm_add_epi32(_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd));
+}
+
+// Column i's products with one plane, as four partial sums: the weights
+// and values as 16-bit pairs multiplied and added into 32 bits (each pair
+// at most 2 x 255 x 2^14, so the integer sums are the plain form's).
+BRW_HT_INLINE __m128i ColumnProducts(const TSpanTaps& P, const int16_t* Plane, size_t I) {
+  const int16_t* v = Plane + P.First[I];
+  const int16_t* w = P.Weight.data() + I * size_t(P.Span);
+  __m128i a = _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(w)));
+  for (int q = 8; q < P.Span; q += 8)
+    a = _mm_add_epi32(a, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + q)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + q))));
+  return a;
+}
+
+// The planes through the taps: four columns at a time, each channel's four
+// sums rounded together.
+BRW_HT_INLINE void HalftoneRowFromPlanesFrom(const TSpanTaps& P, const int16_t* const* Planes, size_t I, size_t W,
+                                             uint16_t* Out) {
+  const __m128i half = _mm_set1_epi32(1 << (kMidShift - 1));
+  size_t i = I;
+  for (; i + 4 <= W; i += 4) {
+    alignas(16) int32_t v[3][4];
+    for (int c = 0; c < 3; ++c) {
+      const __m128i r[4] = {ColumnProducts(P, Planes[c], i), ColumnProducts(P, Planes[c], i + 1),
+                            ColumnProducts(P, Planes[c], i + 2), ColumnProducts(P, Planes[c], i + 3)};
+      _mm_store_si128(reinterpret_cast<__m128i*>(v[c]),
+                      _mm_srai_epi32(_mm_add_epi32(SumEachOfFour(r), half), kMidShift));
+    }
+    for (int k = 0; k < 4; ++k)
+      for (int c = 0; c < 3; ++c) Out[3 * (i + size_t(k)) + size_t(c)] = uint16_t(v[c][k]);
+  }
+  for (; i < W; ++i)
+    for (int c = 0; c < 3; ++c) {
+      alignas(16) int32_t s[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(s), ColumnProducts(P, Planes[c], i));
+      Out[3 * i + size_t(c)] = uint16_t((s[0] + s[1] + s[2] + s[3] + (1 << (kMidShift - 1))) >> kMidShift);
+    }
+}
+
+// Where the 16-bit value of column k (0..7) of a channel sits after the
+// eight-column sums below: the even columns first.
+constexpr int SlotOfColumn(int K) { return K % 2 == 0 ? K / 2 : 4 + K / 2; }
+
+// Byte shuffles that interleave three channels of eight 16-bit values into
+// 24 values B, G, R, B, ...: Mask[o][c] takes channel c's share of the o-th
+// 16 bytes (-1: none).
+struct TInterleaveMasks {
+  alignas(16) int8_t Mask[3][3][16] = {};
+  constexpr TInterleaveMasks() {
+    for (int o = 0; o < 3; ++o)
+      for (int c = 0; c < 3; ++c)
+        for (int j = 0; j < 16; ++j) {
+          const int e = 8 * o + j / 2;
+          Mask[o][c][j] = int8_t(e % 3 == c ? 2 * SlotOfColumn(e / 3) + j % 2 : -1);
+        }
+  }
+};
+constexpr TInterleaveMasks kInterleave;
+
+BRW_HT_AVX2 BRW_HT_INLINE __m256i LoadTwo(const int16_t* Lo, const int16_t* Hi) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Lo))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(Hi)), 1);
+}
+
+// Columns I and I + 1's products with one plane, in the low and high
+// halves.
+BRW_HT_AVX2 BRW_HT_INLINE __m256i PairProducts(const TSpanTaps& P, const int16_t* Plane, size_t I) {
+  const int16_t* v0 = Plane + P.First[I];
+  const int16_t* v1 = Plane + P.First[I + 1];
+  const int16_t* w0 = P.Weight.data() + I * size_t(P.Span);
+  const int16_t* w1 = w0 + P.Span;
+  __m256i a = _mm256_madd_epi16(LoadTwo(v0, v1), LoadTwo(w0, w1));
+  for (int q = 8; q < P.Span; q += 8)
+    a = _mm256_add_epi32(a, _mm256_madd_epi16(LoadTwo(v0 + q, v1 + q), LoadTwo(w0 + q, w1 + q)));
+  return a;
+}
+
+// Eight columns at a time: per channel four pairs of columns summed within
+// their halves (the even columns' sums in the low half), rounded and packed
+// to 16 bits, then the three channels interleaved by shuffles. The rest as
+// HalftoneRowFromPlanes.
+BRW_HT_AVX2 BRW_HT_INLINE void HalftoneRowFromPlanes8(const TSpanTaps& P, const int16_t* const* Planes, size_t W,
+                                                      uint16_t* Out) {
+  const __m256i half = _mm256_set1_epi32(1 << (kMidShift - 1));
+  size_t i = 0;
+  for (; i + 8 <= W; i += 8) {
+    __m128i ch[3];
+    for (int c = 0; c < 3; ++c) {
+      const __m256i r0 = PairProducts(P, Planes[c], i), r1 = PairProducts(P, Planes[c], i + 2);
+      const __m256i r2 = PairProducts(P, Planes[c], i + 4), r3 = PairProducts(P, Planes[c], i + 6);
+      const __m256i ab = _mm256_add_epi32(_mm256_unpacklo_epi32(r0, r1), _mm256_unpackhi_epi32(r0, r1));
+      const __m256i cd = _mm256_add_epi32(_mm256_unpacklo_epi32(r2, r3), _mm256_unpackhi_epi32(r2, r3));
+      const __m256i sums = _mm256_add_epi32(_mm256_unpacklo_epi64(ab, cd), _mm256_unpackhi_epi64(ab, cd));
+      const __m256i v = _mm256_srai_epi32(_mm256_add_epi32(sums, half), kMidShift);
+      ch[c] = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    }
+    __m128i* d = reinterpret_cast<__m128i*>(Out + 3 * i);
+    for (int o = 0; o < 3; ++o) {
+      const auto* m = reinterpret_cast<const __m128i*>(kInterleave.Mask[o]);
+      _mm_storeu_si128(d + o, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(ch[0], _mm_load_si128(m)),
+                                                        _mm_shuffle_epi8(ch[1], _mm_load_si128(m + 1))),
+                                           _mm_shuffle_epi8(ch[2], _mm_load_si128(m + 2))));
+    }
+  }
+  const int16_t* const rest[3] = {Planes[0], Planes[1], Planes[2]};
+  if (i < W) {
+    // The columns from i on, as their own table would give them.
+    HalftoneRowFromPlanesFrom(P, rest, i, W, Out);
+  }
+}
+
+// Out[i] for the output rows' taps (In, weights W), rounded to bytes: the
+// sums stay in registers across the taps, sixteen values at a time.
+BRW_HT_INLINE void ColumnPassBody(const uint16_t* const* In, const int32_t* Wt, int Taps, size_t N, uint8_t* D) {
+  constexpr int shift = kWeightBits + 8;
+  constexpr int32_t half = 1 << (shift - 1);
+  size_t i = 0;
+  for (; i + 16 <= N; i += 16) {
+    int32_t a[16] = {};
+    for (int t = 0; t < Taps; ++t) {
+      const uint16_t* p = In[t] + i;
+      const int32_t w = Wt[t];
+      #pragma GCC unroll 16
+      for (int k = 0; k < 16; ++k) a[k] += w * p[k];
+    }
+    #pragma GCC unroll 16
+    for (int k = 0; k < 16; ++k) {
+      const int32_t v = (a[k] + half) >> shift;
+      D[i + size_t(k)] = uint8_t(v > 255 ? 255 : v < 0 ? 0 : v);
+    }
+  }
+  for (; i < N; ++i) {
+    int32_t a = 0;
+    for (int t = 0; t < Taps; ++t) a += Wt[t] * In[t][i];
+    const int32_t v = (a + half) >> shift;
+    D[i] = uint8_t(v > 255 ? 255 : v < 0 ? 0 : v);
+  }
+}
+
+// The forms of the two passes, one entry per set, each the fastest form
+// measured on it. BM_StretchCopyHalftoneReduce (6000 x 4000 to 1500 x
+// 1000) on one core of a 16-core AMD EPYC with AVX-512, processor time of
+// the one thread, medians of 5 at load 26 to 33:
+//   AVX-512: planes, eight columns a time, AVX-512 encodings   35 ms
+//            the same rows with the AVX2 column pass            48 ms
+//   AVX2:    planes, eight columns a time                       50 ms
+//            planes, four columns a time                        56 ms
+//            plain rows, accumulator per tap (the old loops)    75 ms
+//   baseline: plain rows, column sums in registers              67 ms
+//            planes split one value at a time                   81 ms
+//            plain rows, accumulator per tap (the old loops)    76 ms
+// The baseline has no byte shuffle to split the planes with, so its rows
+// stay plain. Planes: three buffers of PlaneValues() values whose tails
+// the caller zeroed (the plain form uses none).
+struct THalftoneLoops {
+  void (*Row)(const TPixel24* S, const TAxisTaps& Cols, const TSpanTaps& P, size_t W, int16_t* const* Planes,
+              uint16_t* Out);
+  void (*Columns)(const uint16_t* const* In, const int32_t* Wt, int Taps, size_t N, uint8_t* D);
+};
+
+void HalftoneRowBaseline(const TPixel24* S, const TAxisTaps& Cols, const TSpanTaps&, size_t W, int16_t* const*,
+                         uint16_t* Out) {
+  HalftoneRowPlain(S, Cols, W, Out);
+}
+#define BRW_HT_PLANES_FORM(NAME, TARGET, LOOP)                                                            \
+  TARGET void NAME(const TPixel24* S, const TAxisTaps&, const TSpanTaps& P, size_t W, int16_t* const* Planes, \
+                   uint16_t* Out) {                                                                         \
+    SplitPlanesShuffled(reinterpret_cast<const uint8_t*>(S + P.Base), size_t(P.Length), Planes[0], Planes[1], \
+                        Planes[2]);                                                                         \
+    LOOP;                                                                                                   \
+  }
+BRW_HT_PLANES_FORM(HalftoneRowAvx2, BRW_HT_AVX2, HalftoneRowFromPlanes8(P, Planes, W, Out))
+BRW_HT_PLANES_FORM(HalftoneRowAvx512, BRW_HT_AVX512, HalftoneRowFromPlanes8(P, Planes, W, Out))
+
+#define BRW_HT_COLUMN_FORM(SUFFIX, TARGET)                                                                  \
+  TARGET void ColumnPass##SUFFIX(const uint16_t* const* In, const int32_t* Wt, int Taps, size_t N, uint8_t* D) { \
+    ColumnPassBody(In, Wt, Taps, N, D);                                                                      \
+  }
+BRW_HT_COLUMN_FORM(Baseline, )
+BRW_HT_COLUMN_FORM(Avx2, BRW_HT_AVX2)
+BRW_HT_COLUMN_FORM(Avx512, BRW_HT_AVX512)
+
+const THalftoneLoops& HalftoneLoops() noexcept {
+  static const THalftoneLoops loops =
+      PickForInstructionSet(THalftoneLoops{HalftoneRowBaseline, ColumnPassBaseline},
+                            THalftoneLoops{HalftoneRowAvx2, ColumnPassAvx2},
+                            THalftoneLoops{HalftoneRowAvx512, ColumnPassAvx512});
+  return loops;
+}
+
 }  // namespace
 
 void StretchCopyHalftone(const TBitmap& SrcIn, TRect SrcRect, TBitmap& Dst, TRect DstRect,
@@ -391,44 +687,27 @@ void StretchCopyHalftone(const TBitmap& SrcIn, TRect SrcRect, TBitmap& Dst, TRec
   // into a buffer of 1/256 levels, then the vertical pass into the clip.
   // Each destination pixel averages about (sw / dw) x (sh / dh) sources.
   const int64_t taps = ((sw + dw - 1) / std::max<int64_t>(dw, 1)) * ((sh + dh - 1) / std::max<int64_t>(dh, 1));
+  const TSpanTaps span(cols);
+  const THalftoneLoops& loops = HalftoneLoops();
   ParallelRows(c.Top, c.Bottom, BandRows(c.Width(), taps), [&](int y0, int y1) {
     const size_t k0 = size_t(y0 - c.Top), k1 = size_t(y1 - c.Top);
     const int32_t ry0 = rows.Index[size_t(rows.Start[k0])];
     const int32_t ry1 = rows.Index[size_t(rows.Start[k1] - 1)] + 1;
     const auto mid = std::make_unique_for_overwrite<uint16_t[]>(size_t(ry1 - ry0) * w * 3);
-    for (int y = ry0; y < ry1; ++y) {
-      const TPixel24* s = reinterpret_cast<const TPixel24*>(Src.ScanLine(y));
-      uint16_t* out = &mid[size_t(y - ry0) * w * 3];
-      for (size_t i = 0; i < w; ++i) {
-        int32_t b = 0, gg = 0, r = 0;
-        for (int32_t t = cols.Start[i]; t < cols.Start[i + 1]; ++t) {
-          const TPixel24& p = s[cols.Index[size_t(t)]];
-          const int32_t wt = cols.Weight[size_t(t)];
-          b += wt * p.B; gg += wt * p.G; r += wt * p.R;
-        }
-        constexpr int shift = kWeightBits - 8;
-        constexpr int32_t half = 1 << (shift - 1);
-        out[3 * i] = uint16_t((b + half) >> shift);
-        out[3 * i + 1] = uint16_t((gg + half) >> shift);
-        out[3 * i + 2] = uint16_t((r + half) >> shift);
-      }
-    }
-    std::vector<int32_t> acc(w * 3);
+    std::vector<int16_t> planes(3 * span.PlaneValues(), 0);
+    int16_t* const plane[3] = {planes.data(), planes.data() + span.PlaneValues(),
+                               planes.data() + 2 * span.PlaneValues()};
+    for (int y = ry0; y < ry1; ++y)
+      loops.Row(reinterpret_cast<const TPixel24*>(Src.ScanLine(y)), cols, span, w, plane,
+                &mid[size_t(y - ry0) * w * 3]);
+    std::vector<const uint16_t*> in;
     for (int y = y0; y < y1; ++y) {
       const size_t k = size_t(y - c.Top);
-      std::fill(acc.begin(), acc.end(), 0);
-      for (int32_t t = rows.Start[k]; t < rows.Start[k + 1]; ++t) {
-        const uint16_t* in = &mid[size_t(rows.Index[size_t(t)] - ry0) * w * 3];
-        const int32_t wt = rows.Weight[size_t(t)];
-        for (size_t i = 0; i < w * 3; ++i) acc[i] += wt * in[i];
-      }
-      constexpr int shift = kWeightBits + 8;
-      constexpr int32_t half = 1 << (shift - 1);
-      uint8_t* d = Dst.ScanLine(y) + 3 * size_t(c.Left);
-      for (size_t i = 0; i < w * 3; ++i) {
-        const int32_t v = (acc[i] + half) >> shift;
-        d[i] = uint8_t(v > 255 ? 255 : v < 0 ? 0 : v);
-      }
+      in.clear();
+      for (int32_t t = rows.Start[k]; t < rows.Start[k + 1]; ++t)
+        in.push_back(&mid[size_t(rows.Index[size_t(t)] - ry0) * w * 3]);
+      loops.Columns(in.data(), rows.Weight.data() + rows.Start[k], int(in.size()), w * 3,
+                    Dst.ScanLine(y) + 3 * size_t(c.Left));
     }
   });
 }

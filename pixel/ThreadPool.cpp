@@ -4,6 +4,8 @@
 #include <atomic>
 #include <exception>
 
+#include <sched.h>
+
 namespace {
 // Set on pool workers for their lifetime and on a calling thread while it
 // runs bands, so that a ParallelRows inside a band runs inline instead of
@@ -71,8 +73,18 @@ TThreadPool::~TThreadPool() {
   for (std::thread& t : workers_) t.join();
 }
 
+int TThreadPool::UsableCores() noexcept {
+  const int hardware = static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
+  // The cores this thread may run on (taskset, a container's share); more
+  // threads than that would only take turns on them.
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  if (sched_getaffinity(0, sizeof mask, &mask) != 0) return hardware;
+  return std::clamp(CPU_COUNT(&mask), 1, hardware);
+}
+
 TThreadPool& TThreadPool::Shared() {
-  static TThreadPool pool(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)));
+  static TThreadPool pool(UsableCores());
   return pool;
 }
 
@@ -91,14 +103,18 @@ void TThreadPool::WorkerLoop() {
   for (;;) {
     wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     if (queue_.empty()) return;  // stopping with nothing left
-    std::shared_ptr<TJob> job = queue_.front();
+    // The newest job first, chosen again after every band: a short job
+    // started while a long one runs (the view's repaint while a preview
+    // computes) gets every thread within a band's time instead of waiting
+    // for all of the long one's bands to be handed out. Each caller runs
+    // its own job's bands too, so none is left without a thread.
+    std::shared_ptr<TJob> job = queue_.back();
     if (job->next.load() >= job->bandCount) {
-      queue_.pop_front();
+      queue_.pop_back();
       continue;
     }
     lock.unlock();
-    while (job->RunOne()) {
-    }
+    job->RunOne();
     lock.lock();
   }
 }

@@ -54,9 +54,12 @@ class TThreadPool {
   TThreadPool(const TThreadPool&) = delete;
   TThreadPool& operator=(const TThreadPool&) = delete;
 
-  // The pool of the pixel core: hardware threads capped at 8, created on
-  // first use.
+  // The pool of the pixel core: one thread for every core the process may
+  // run on (UsableCores, as the process starts it), created on first use.
   static TThreadPool& Shared();
+  // The cores in the calling thread's affinity mask, at most
+  // std::thread::hardware_concurrency and at least 1.
+  static int UsableCores() noexcept;
   // True on a pool worker or inside a band run by ParallelRows.
   static bool InParallelRegion() noexcept;
 

@@ -7,11 +7,13 @@
 //   brw_filter gaussmask SIGMA IN.pgm OUT.pgm  GaussianBlurMask (the grey
 //                                              is a 24-bit mask in memory)
 //   brw_filter box RADIUS IN.ppm OUT.ppm       BoxBlur
+//   brw_filter halftone W H IN.ppm OUT.ppm     StretchCopyHalftone to W x H
 //   brw_filter png LEVEL IN.ppm OUT.png        PNG save (filter Sub)
 //   brw_filter pngseq LEVEL IN.ppm OUT.png     the same on one thread
 //   brw_filter tifflzw IN.ppm OUT.tif          TIFF save, LZW and predictor
 //   brw_filter zri IN.zri                      opens a layered document
 //   brw_filter zriseq IN.zri                   the same, every block in sequence
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -19,12 +21,18 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "document/model/LayeredDocument.h"
 #include "document/model/LayeredFile.h"
 #include "formats/TiffUtils.h"
 #include "formats/pngimage.h"
 #include "pixel/Blurs.h"
 #include "pixel/RectUtils.h"
+#include "pixel/StretchCopy.h"
 #include "pixel/ThreadPool.h"
 #include "platform/core/Stream.h"
 #include "platform/graphics/Bitmap.h"
@@ -36,16 +44,82 @@ namespace {
   std::exit(1);
 }
 
-// Rows pass through a buffer of this many rows, converted on the pool
-// between R, G, B and the bitmap's B, G, R; only the bitmap itself is
-// photo-sized.
-constexpr int kChunkRows = 128;
+// The files are mapped and their rows converted on the pool straight
+// between the mapping and the bitmap (R, G, B there, B, G, R here), so the
+// reading and writing run on every core as vips's streaming does.
+class TMapped {
+ public:
+  TMapped(const char* path, size_t writeSize) : path_(path), writing_(writeSize != 0) {
+    const std::string name = writing_ ? path_ + ".tmp" : path_;
+    fd_ = writing_ ? open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644) : open(name.c_str(), O_RDONLY);
+    if (fd_ < 0) Fail("cannot open " + name);
+    struct stat st {};
+    if (writing_ ? ftruncate(fd_, off_t(writeSize)) != 0 : fstat(fd_, &st) != 0) Fail("cannot size " + name);
+    size_ = writing_ ? writeSize : size_t(st.st_size);
+    if (size_ == 0) Fail("empty file " + name);
+    void* p = mmap(nullptr, size_, writing_ ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd_, 0);
+    if (p == MAP_FAILED) Fail("cannot map " + name);
+    data_ = static_cast<uint8_t*>(p);
+  }
+  ~TMapped() {
+    if (data_) munmap(data_, size_);
+    if (fd_ >= 0) close(fd_);
+  }
+  // The written file in place of the old one.
+  void Commit() {
+    if (munmap(data_, size_) != 0 || close(fd_) != 0) Fail("cannot write " + path_);
+    data_ = nullptr;
+    fd_ = -1;
+    if (std::rename((path_ + ".tmp").c_str(), path_.c_str()) != 0) Fail("cannot write " + path_);
+  }
+  uint8_t* Data() const { return data_; }
+  size_t Size() const { return size_; }
 
-void SwapRows(const uint8_t* src, uint8_t* const* dst, int rows, int w) {
-  ParallelRows(0, rows, 8, [&](int r0, int r1) {
+ private:
+  std::string path_;
+  bool writing_;
+  int fd_ = -1;
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// "P6" or "P5", the width, height and 255, one white-space byte: what the
+// tools write. Answers the offset of the pixels.
+size_t ParseHeader(const TMapped& m, const char* magic, int& w, int& h) {
+  const uint8_t* p = m.Data();
+  const size_t n = m.Size();
+  size_t i = 0;
+  auto number = [&]() -> int64_t {
+    while (i < n && std::isspace(p[i])) ++i;
+    int64_t v = 0;
+    size_t digits = 0;
+    while (i < n && std::isdigit(p[i]) && digits < 9) v = v * 10 + (p[i++] - '0'), ++digits;
+    if (digits == 0) Fail("bad header");
+    return v;
+  };
+  if (n < 3 || p[0] != magic[0] || p[1] != magic[1]) Fail(std::string("not a ") + magic + " file");
+  i = 2;
+  const int64_t width = number(), height = number(), maxval = number();
+  if (maxval != 255 || width < 1 || height < 1 || width > 100000 || height > 100000 || i >= n ||
+      !std::isspace(p[i]))
+    Fail("bad header");
+  ++i;
+  const size_t channels = magic[1] == '6' ? 3 : 1;
+  if ((n - i) / channels / size_t(width) < size_t(height)) Fail("short file");
+  w = int(width);
+  h = int(height);
+  return i;
+}
+
+TBitmap ReadPpm(const char* path) {
+  const TMapped m(path, 0);
+  int w = 0, h = 0;
+  const uint8_t* pixels = m.Data() + ParseHeader(m, "P6", w, h);
+  TBitmap b(w, h, TPixelFormat::pf24bit);
+  ParallelRows(0, h, 8, [&](int r0, int r1) {
     for (int r = r0; r < r1; ++r) {
-      const uint8_t* s = src + size_t(r) * w * 3;
-      uint8_t* d = dst[r];
+      const uint8_t* s = pixels + size_t(r) * w * 3;
+      uint8_t* d = b.ScanLine(r);
       for (int x = 0; x < w; ++x) {
         d[3 * x] = s[3 * x + 2];
         d[3 * x + 1] = s[3 * x + 1];
@@ -53,95 +127,59 @@ void SwapRows(const uint8_t* src, uint8_t* const* dst, int rows, int w) {
       }
     }
   });
-}
-
-// P6, maxval 255, no comments: what the tools write.
-TBitmap ReadPpm(const char* path) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) Fail(std::string("cannot open ") + path);
-  int w = 0, h = 0, maxval = 0;
-  if (std::fscanf(f, "P6 %d %d %d", &w, &h, &maxval) != 3 || maxval != 255 || w < 1 || h < 1 || std::fgetc(f) == EOF)
-    Fail("not a P6 PPM");
-  TBitmap b(w, h, TPixelFormat::pf24bit);
-  std::vector<uint8_t> chunk(size_t(w) * 3 * kChunkRows);
-  std::vector<uint8_t*> rows(kChunkRows);
-  for (int y = 0; y < h; y += kChunkRows) {
-    const int n = std::min(kChunkRows, h - y);
-    if (std::fread(chunk.data(), size_t(w) * 3, size_t(n), f) != size_t(n)) Fail("short PPM");
-    for (int r = 0; r < n; ++r) rows[size_t(r)] = b.ScanLine(y + r);
-    SwapRows(chunk.data(), rows.data(), n, w);
-  }
-  std::fclose(f);
   return b;
 }
 
 // A P5 grey file as a mask bitmap (the grey in all three bytes), and back.
 TBitmap ReadPgm(const char* path) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) Fail(std::string("cannot open ") + path);
-  int w = 0, h = 0, maxval = 0;
-  if (std::fscanf(f, "P5 %d %d %d", &w, &h, &maxval) != 3 || maxval != 255 || w < 1 || h < 1 || std::fgetc(f) == EOF)
-    Fail("not a P5 PGM");
+  const TMapped m(path, 0);
+  int w = 0, h = 0;
+  const uint8_t* pixels = m.Data() + ParseHeader(m, "P5", w, h);
   TBitmap b(w, h, TPixelFormat::pf24bit);
-  std::vector<uint8_t> chunk(size_t(w) * kChunkRows);
-  for (int y = 0; y < h; y += kChunkRows) {
-    const int n = std::min(kChunkRows, h - y);
-    if (std::fread(chunk.data(), size_t(w), size_t(n), f) != size_t(n)) Fail("short PGM");
-    ParallelRows(0, n, 8, [&](int r0, int r1) {
-      for (int r = r0; r < r1; ++r) {
-        const uint8_t* s = chunk.data() + size_t(r) * w;
-        uint8_t* d = b.ScanLine(y + r);
-        for (int x = 0; x < w; ++x) d[3 * x] = d[3 * x + 1] = d[3 * x + 2] = s[x];
-      }
-    });
-  }
-  std::fclose(f);
+  ParallelRows(0, h, 8, [&](int r0, int r1) {
+    for (int r = r0; r < r1; ++r) {
+      const uint8_t* s = pixels + size_t(r) * w;
+      uint8_t* d = b.ScanLine(r);
+      for (int x = 0; x < w; ++x) d[3 * x] = d[3 * x + 1] = d[3 * x + 2] = s[x];
+    }
+  });
   return b;
 }
 
 void WritePgm(const char* path, const TBitmap& b) {
   const int w = b.Width(), h = b.Height();
-  FILE* f = std::fopen(path, "wb");
-  if (!f || std::fprintf(f, "P5\n%d %d\n255\n", w, h) < 0) Fail(std::string("cannot write ") + path);
-  std::vector<uint8_t> chunk(size_t(w) * kChunkRows);
-  for (int y = 0; y < h; y += kChunkRows) {
-    const int n = std::min(kChunkRows, h - y);
-    // On the pool, as the PPM writer does.
-    ParallelRows(0, n, 8, [&](int r0, int r1) {
-      for (int r = r0; r < r1; ++r) {
-        const uint8_t* s = b.ScanLine(y + r);
-        uint8_t* d = chunk.data() + size_t(r) * w;
-        for (int x = 0; x < w; ++x) d[x] = s[3 * x];
-      }
-    });
-    if (std::fwrite(chunk.data(), size_t(w), size_t(n), f) != size_t(n)) Fail(std::string("cannot write ") + path);
-  }
-  if (std::fclose(f) != 0) Fail(std::string("cannot write ") + path);
+  const std::string header = "P5\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+  TMapped m(path, header.size() + size_t(w) * h);
+  std::memcpy(m.Data(), header.data(), header.size());
+  uint8_t* pixels = m.Data() + header.size();
+  ParallelRows(0, h, 8, [&](int r0, int r1) {
+    for (int r = r0; r < r1; ++r) {
+      const uint8_t* s = b.ScanLine(r);
+      uint8_t* d = pixels + size_t(r) * w;
+      for (int x = 0; x < w; ++x) d[x] = s[3 * x];
+    }
+  });
+  m.Commit();
 }
 
 void WritePpm(const char* path, const TBitmap& b) {
   const int w = b.Width(), h = b.Height();
-  FILE* f = std::fopen(path, "wb");
-  if (!f || std::fprintf(f, "P6\n%d %d\n255\n", w, h) < 0) Fail(std::string("cannot write ") + path);
-  std::vector<uint8_t> chunk(size_t(w) * 3 * kChunkRows);
-  std::vector<uint8_t*> rows(kChunkRows);
-  for (int y = 0; y < h; y += kChunkRows) {
-    const int n = std::min(kChunkRows, h - y);
-    // The same swap both ways: from bitmap rows into the chunk.
-    ParallelRows(0, n, 8, [&](int r0, int r1) {
-      for (int r = r0; r < r1; ++r) {
-        const uint8_t* s = b.ScanLine(y + r);
-        uint8_t* d = chunk.data() + size_t(r) * w * 3;
-        for (int x = 0; x < w; ++x) {
-          d[3 * x] = s[3 * x + 2];
-          d[3 * x + 1] = s[3 * x + 1];
-          d[3 * x + 2] = s[3 * x];
-        }
+  const std::string header = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+  TMapped m(path, header.size() + size_t(w) * h * 3);
+  std::memcpy(m.Data(), header.data(), header.size());
+  uint8_t* pixels = m.Data() + header.size();
+  ParallelRows(0, h, 8, [&](int r0, int r1) {
+    for (int r = r0; r < r1; ++r) {
+      const uint8_t* s = b.ScanLine(r);
+      uint8_t* d = pixels + size_t(r) * w * 3;
+      for (int x = 0; x < w; ++x) {
+        d[3 * x] = s[3 * x + 2];
+        d[3 * x + 1] = s[3 * x + 1];
+        d[3 * x + 2] = s[3 * x];
       }
-    });
-    if (std::fwrite(chunk.data(), size_t(w) * 3, size_t(n), f) != size_t(n)) Fail(std::string("cannot write ") + path);
-  }
-  if (std::fclose(f) != 0) Fail(std::string("cannot write ") + path);
+    }
+  });
+  m.Commit();
 }
 
 }  // namespace
@@ -162,6 +200,13 @@ int main(int argc, char** argv) {
       if (op == "gauss") GaussianBlur(&b, WholeImageRect, arg);
       if (op == "box") BoxBlur(&b, int(arg), int(arg), WholeImageRect);
       WritePpm(argv[4], b);
+    } else if (op == "halftone" && argc == 6) {
+      const TBitmap b = ReadPpm(argv[4]);
+      const int w = std::atoi(argv[2]), h = std::atoi(argv[3]);
+      if (w < 1 || h < 1 || w > 100000 || h > 100000) Fail("bad size");
+      TBitmap out(w, h, TPixelFormat::pf24bit);
+      StretchCopyHalftone(b, GraphicRect(b), out, {0, 0, w, h}, WholeImageRect);
+      WritePpm(argv[5], out);
     } else if ((op == "png" || op == "pngseq") && argc == 5) {
       const TBitmap b = ReadPpm(argv[3]);
       TPNGObject png;

@@ -4,9 +4,9 @@
 # load average before and after. Usage (from the worktree):
 #   /usr/bin/python3 bench/tool/compare_tools.py build/bench/brw_filter WORKDIR [REPS] [GROUPS]
 # GROUPS: a comma list of gauss, mask, box, png, tiff, zri (default all), or isa: the
-# blurs on every instruction-set path (BRW_ISA forced) beside vips and Pillow,
-# each of ours run right before the peer's command so that both see the same
-# load. The .zri file
+# blurs and the halftone stretch on every instruction-set path (BRW_ISA forced,
+# one process per path) beside vips, the commands taking turns (show_turns) so
+# that all see the same load, and the paths' outputs compared byte for byte. The .zri file
 # is WORKDIR/bench-zlib.zri (BRW_BENCH_ZRI_OUT=WORKDIR build/bench/brindlewick_bench
 # --benchmark_filter=ZriOpen/1/1 writes it).
 import os, resource, statistics, subprocess, sys, time
@@ -55,6 +55,26 @@ def show(label, cmd, env=None):
     # the load than the wall time.
     print("%-34s median %6.2f s  (%.2f .. %.2f)  cpu %6.2f s" % (label, med, lo, hi, cpu), flush=True)
 
+def show_turns(entries):
+    # Each of (label, cmd, env) once a round, REPS rounds, the first of each
+    # round moving on by one, so that every command runs beside every other
+    # under the same load and none always follows the same one.
+    runs = {label: ([], []) for label, _, _ in entries}
+    for r in range(reps):
+        for k in range(len(entries)):
+            label, cmd, env = entries[(r + k) % len(entries)]
+            full_env = dict(os.environ, **env) if env else None
+            ru = resource.getrusage(resource.RUSAGE_CHILDREN)
+            t = time.perf_counter()
+            subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=full_env)
+            runs[label][0].append(time.perf_counter() - t)
+            ru2 = resource.getrusage(resource.RUSAGE_CHILDREN)
+            runs[label][1].append(ru2.ru_utime + ru2.ru_stime - ru.ru_utime - ru.ru_stime)
+    for label, _, _ in entries:
+        times, cpus = runs[label]
+        print("%-34s median %6.2f s  (%.2f .. %.2f)  cpu %6.2f s" % (label, statistics.median(times), min(times),
+                                                                    max(times), statistics.median(cpus)), flush=True)
+
 print("load before:", open("/proc/loadavg").read().strip(), flush=True)
 if "gauss" in groups:
     show("copy: ours", [tool, "copy", ppm, out("o.ppm")])
@@ -96,21 +116,33 @@ if "zri" in groups and os.path.exists(out("bench-zlib.zri")):
     show("zri open: ours, sequential", [tool, "zriseq", out("bench-zlib.zri")])
 if "isa" in groups:
     # The sets this processor runs (BRW_ISA cannot raise the set, so a
-    # forced avx512 on a processor without it would only rerun avx2).
+    # forced avx512 on a processor without it would only rerun avx2). Each
+    # path runs in a process of its own (the set is read once per process),
+    # and their outputs must be the same bytes.
+    import filecmp
     flags = next((l.split() for l in open("/proc/cpuinfo") if l.startswith("flags")), [])
-    isas = tuple(i for i, f in (("avx512", "avx512f"), ("avx2", "avx2"), ("baseline", None)) if f is None or f in flags)
+    need = {"avx512": ("avx512f", "avx512bw", "avx512vl", "avx512dq"), "avx2": ("avx2",), "baseline": ()}
+    isas = tuple(i for i in ("avx512", "avx2", "baseline") if all(f in flags for f in need[i]))
     print("instruction sets:", ", ".join(isas), flush=True)
+    def same(label, names):
+        odd = [n for n in names[1:] if not filecmp.cmp(out(names[0]), out(n), shallow=False)]
+        print("   %s: %s" % (label, "same bytes on " + ", ".join(isas) if not odd else "DIFFERENT: " + ", ".join(odd)),
+              flush=True)
     for s in ("2", "10", "30"):
-        for isa in isas:
-            show("gauss %s: ours, %s" % (s, isa), [tool, "gauss", s, ppm, out("o.ppm")], {"BRW_ISA": isa})
-        show("gauss %s: vips" % s, ["vips", "gaussblur", ppm, out("v.ppm"), s])
-        show("gauss %s: Pillow" % s, ["/usr/bin/python3", "-c", pillow_filter, ppm, out("p.ppm"), "gauss", s])
+        show_turns([("gauss %s: ours, %s" % (s, isa), [tool, "gauss", s, ppm, out("o-%s.ppm" % isa)], {"BRW_ISA": isa})
+                    for isa in isas] + [("gauss %s: vips" % s, ["vips", "gaussblur", ppm, out("v.ppm"), s], None)])
+        same("gauss %s" % s, ["o-%s.ppm" % i for i in isas])
     for s in ("2", "10", "30"):
-        for isa in isas:
-            show("mask gauss %s: ours, %s" % (s, isa), [tool, "gaussmask", s, pgm, out("o.pgm")], {"BRW_ISA": isa})
-        show("mask gauss %s: vips" % s, ["vips", "gaussblur", pgm, out("v.pgm"), s])
+        show_turns([("mask gauss %s: ours, %s" % (s, isa), [tool, "gaussmask", s, pgm, out("o-%s.pgm" % isa)],
+                     {"BRW_ISA": isa}) for isa in isas] +
+                   [("mask gauss %s: vips" % s, ["vips", "gaussblur", pgm, out("v.pgm"), s], None)])
+        same("mask gauss %s" % s, ["o-%s.pgm" % i for i in isas])
     for r in ("10", "50"):
-        for isa in isas:
-            show("box %s: ours, %s" % (r, isa), [tool, "box", r, ppm, out("o.ppm")], {"BRW_ISA": isa})
-        show("box %s: Pillow BoxBlur" % r, ["/usr/bin/python3", "-c", pillow_filter, ppm, out("p.ppm"), "box", r])
+        show_turns([("box %s: ours, %s" % (r, isa), [tool, "box", r, ppm, out("o-%s.ppm" % isa)], {"BRW_ISA": isa})
+                    for isa in isas])
+        same("box %s" % r, ["o-%s.ppm" % i for i in isas])
+    for size in (("1500", "1000"), ("1234", "823"), ("457", "301")):
+        show_turns([("halftone %sx%s: ours, %s" % (size + (isa,)),
+                     [tool, "halftone", size[0], size[1], ppm, out("h-%s.ppm" % isa)], {"BRW_ISA": isa}) for isa in isas])
+        same("halftone %sx%s" % size, ["h-%s.ppm" % i for i in isas])
 print("load after:", open("/proc/loadavg").read().strip(), flush=True)

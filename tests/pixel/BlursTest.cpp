@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <random>
 #include <string>
@@ -460,6 +461,33 @@ TEST(GaussianBlur, MatchesItsDefinitionOnRandomCases) {
     TBitmap b = src;
     (mask ? GaussianBlurMask : GaussianBlur)(&b, rect, radius);
     EXPECT_TRUE(SamePixels(b, NaiveGaussian(src, rect, radius, mask)));
+  }
+}
+
+// Every half-width the kernels take (2 to 99 taps a side), one radius
+// each, in colour and as a mask, on random pictures wide enough for the
+// loops' whole blocks and their tails, against the definition.
+TEST(GaussianBlur, MatchesItsDefinitionForEveryKernelWidth) {
+  std::map<int, double> radiusOfSize;
+  for (double radius = 1; radius <= 80; radius += 0.05) {
+    TGaussianKernel k;
+    BuildGaussianKernel(k, radius, 255, 1);
+    radiusOfSize.emplace(k.Size, radius);
+  }
+  // From radius 1 (the smallest the blur takes) to the cap, none missing.
+  TGaussianKernel widest;
+  BuildGaussianKernel(widest, 300, 255, 1);
+  ASSERT_EQ(radiusOfSize.rbegin()->first, widest.Size);
+  ASSERT_EQ(radiusOfSize.size(), size_t(widest.Size - radiusOfSize.begin()->first + 1));
+  for (const auto& [size, radius] : radiusOfSize) {
+    const bool mask = size % 2 == 0;
+    const int w = 37 + size % 29, h = 23 + size % 17;
+    SCOPED_TRACE(testing::Message() << "half-width " << size << ", radius " << radius << (mask ? " mask" : ""));
+    const TBitmap src = RandomBitmap(w, h, uint32_t(700 + size));
+    TBitmap b = src;
+    const TRect rect{size % 3, size % 5, w - size % 4, h};
+    (mask ? GaussianBlurMask : GaussianBlur)(&b, rect, radius);
+    ASSERT_TRUE(SamePixels(b, NaiveGaussian(src, rect, radius, mask)));
   }
 }
 

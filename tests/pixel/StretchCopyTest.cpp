@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -507,6 +508,89 @@ TEST(StretchCopyHalftone, LeavesTheCanvasClipAsItWas) {
   TBitmap full(8, 8);
   StretchCopyHalftone(src, {0, 0, 16, 16}, full, {0, 0, 8, 8}, WholeImageRect);
   EXPECT_EQ(Px(clipped, 5, 3), Px(full, 5, 3));
+}
+
+// The halftone stretch from its definition, one destination pixel at a
+// time: per axis the covered source pixels (or the two centres around the
+// mapped one) with weights in 1/16384 that sum to one, the rounding rest on
+// the largest; rows first into 1/256 levels, then columns, each rounded.
+struct TRefTaps {
+  std::vector<std::pair<int, int>> Taps;  // source index, weight
+};
+TRefTaps RefTaps(int64_t i, int64_t dstLen, int srcStart, int64_t srcLen) {
+  std::vector<std::pair<int, double>> w;
+  if (dstLen < srcLen) {
+    const double scale = double(srcLen) / double(dstLen), a = double(i) * scale, b = double(i + 1) * scale;
+    const int64_t j1 = std::min<int64_t>(int64_t(std::ceil(b)), srcLen);
+    const int64_t j0 = std::min<int64_t>(int64_t(std::floor(a)), j1 - 1);
+    for (int64_t j = j0; j < j1; ++j) {
+      const double cover = std::min(b, double(j + 1)) - std::max(a, double(j));
+      if (cover > 0) w.emplace_back(int(srcStart + j), cover / scale);
+    }
+  } else {
+    const double s = std::clamp((double(i) + 0.5) * double(srcLen) / double(dstLen) - 0.5, 0.0, double(srcLen - 1));
+    const int64_t j0 = int64_t(std::floor(s));
+    const double f = s - double(j0);
+    w.emplace_back(int(srcStart + j0), 1 - f);
+    if (f > 0 && j0 + 1 < srcLen) w.emplace_back(int(srcStart + j0 + 1), f);
+  }
+  TRefTaps t;
+  int sum = 0;
+  size_t largest = 0;
+  for (size_t k = 0; k < w.size(); ++k) {
+    t.Taps.emplace_back(w[k].first, int(std::lround(w[k].second * 16384)));
+    sum += t.Taps.back().second;
+    if (w[k].second > w[largest].second) largest = k;
+  }
+  t.Taps[largest].second += 16384 - sum;
+  return t;
+}
+
+TPixel24 RefHalftonePixel(const TBitmap& src, TRect s, TRect d, int x, int y) {
+  const TRefTaps cx = RefTaps(x - d.Left, d.Width(), s.Left, s.Width());
+  const TRefTaps cy = RefTaps(y - d.Top, d.Height(), s.Top, s.Height());
+  int out[3];
+  for (int c = 0; c < 3; ++c) {
+    int64_t v = 0;
+    for (const auto& [sy, wy] : cy.Taps) {
+      int64_t h = 0;
+      for (const auto& [sx, wx] : cx.Taps) h += int64_t(wx) * src.ScanLine(sy)[3 * sx + c];
+      v += int64_t(wy) * ((h + 32) >> 6);
+    }
+    out[c] = int(std::clamp<int64_t>((v + (int64_t(1) << 21)) >> 22, 0, 255));
+  }
+  return {uint8_t(out[0]), uint8_t(out[1]), uint8_t(out[2])};
+}
+
+// Reductions up to 23 times (taps over more than eight pixels),
+// enlargements and equal sizes, with offset rectangles and clips, against
+// the definition: the vectorised rows on every instruction set give its
+// bytes.
+TEST(StretchCopyHalftone, MatchesItsDefinitionOnRandomCases) {
+  std::mt19937 rng(73);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int i = 0; i < 40; ++i) {
+    const int sw = uniform(1, 230), sh = uniform(1, 120);
+    const TBitmap src = Noise(sw, sh, uint32_t(200 + i));
+    const int sl = uniform(0, sw - 1), st = uniform(0, sh - 1);
+    const TRect s{sl, st, uniform(sl + 1, sw), uniform(st + 1, sh)};
+    const int dw = i % 4 == 0 ? uniform(1, 3 * s.Width()) : std::max(1, s.Width() / uniform(1, 23));
+    const int dh = i % 5 == 0 ? uniform(1, 2 * s.Height()) : std::max(1, s.Height() / uniform(1, 9));
+    const TRect d{uniform(-3, 5), uniform(-3, 5), 0, 0};
+    const TRect dr{d.Left, d.Top, d.Left + dw, d.Top + dh};
+    TBitmap dst = Filled(std::max(1, dr.Right + uniform(0, 4)), std::max(1, dr.Bottom + uniform(0, 4)), kGrey);
+    const TBitmap before = dst;
+    const TRect clip{uniform(0, 3), uniform(0, 3), dst.Width() - uniform(0, 2), dst.Height() - uniform(0, 2)};
+    SCOPED_TRACE(testing::Message() << "case " << i << ": " << s.Width() << "x" << s.Height() << " to " << dw << "x"
+                                    << dh);
+    StretchCopyHalftone(src, s, dst, dr, clip);
+    for (int y = 0; y < dst.Height(); ++y)
+      for (int x = 0; x < dst.Width(); ++x) {
+        const bool inside = x >= std::max({0, dr.Left, clip.Left}) && x < std::min(dr.Right, clip.Right) &&
+                            y >= std::max({0, dr.Top, clip.Top}) && y < std::min(dr.Bottom, clip.Bottom);
+        ASSERT_EQ(Px(dst, x, y), inside ? RefHalftonePixel(src, s, dr, x, y) : Px(before, x, y)) << x << "," << y;
+      }
+  }
 }
 
 // ---- Cross-check against netpbm ---------------------------------------------------------------

@@ -11,7 +11,21 @@
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
+#include <sched.h>
+
 namespace {
+
+// The threads of this process, as the kernel counts them.
+int ProcessThreads() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (const dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    closedir(d);
+  }
+  return n;
+}
 
 using TBand = std::pair<int, int>;
 
@@ -241,13 +255,72 @@ TEST(ThreadPool, CallersOnSeveralThreadsShareThePool) {
 }
 
 TEST(ThreadPool, SharedPool) {
+  // One thread for every core this process may run on: none left idle,
+  // none beyond the hardware's.
   const int n = TThreadPool::Shared().ThreadCount();
-  EXPECT_GE(n, 1);
-  EXPECT_LE(n, 8);
+  EXPECT_EQ(n, TThreadPool::UsableCores());
+  EXPECT_LE(n, int(std::max(std::thread::hardware_concurrency(), 1u)));
   EXPECT_EQ(&TThreadPool::Shared(), &TThreadPool::Shared());
   std::atomic<int> rows{0};
   ParallelRows(0, 4000, 16, [&](int b, int e) { rows += e - b; });
   EXPECT_EQ(rows, 4000);
+}
+
+// A job started while a long one is running gets the workers as soon as
+// their current bands end, not once all the long job's bands are handed
+// out: its bands run on more threads than its caller alone.
+TEST(ThreadPool, ANewJobGetsTheWorkersBeforeALongOneEnds) {
+  TThreadPool pool(3);
+  std::atomic<bool> longStarted{false};
+  std::thread longCaller([&] {
+    pool.ParallelRows(0, 24, 1, [&](int, int) {
+      longStarted = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    });
+  });
+  while (!longStarted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::mutex mutex;
+  std::vector<std::thread::id> ranOn;
+  pool.ParallelRows(0, 4, 1, [&](int, int) {
+    {
+      std::lock_guard lock(mutex);
+      ranOn.push_back(std::this_thread::get_id());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  });
+  longCaller.join();
+  std::sort(ranOn.begin(), ranOn.end());
+  ASSERT_EQ(ranOn.size(), size_t(4));
+  EXPECT_GT(std::unique(ranOn.begin(), ranOn.end()) - ranOn.begin(), 1);
+}
+
+// A thread confined to 1, 2 or 3 of the cores sees that many, and a pool
+// sized by it starts that many threads in all (the caller counted in).
+TEST(ThreadPool, UsableCoresFollowTheAffinityMask) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &allowed)) cpus.push_back(c);
+  EXPECT_EQ(TThreadPool::UsableCores(), std::min<int>(int(cpus.size()), int(std::thread::hardware_concurrency())));
+  for (size_t k = 1; k <= std::min<size_t>(3, cpus.size()); ++k) {
+    SCOPED_TRACE(k);
+    int seen = 0, added = -1;
+    std::thread confined([&] {
+      cpu_set_t few;
+      CPU_ZERO(&few);
+      for (size_t i = 0; i < k; ++i) CPU_SET(cpus[i], &few);
+      if (sched_setaffinity(0, sizeof few, &few) != 0) return;
+      seen = TThreadPool::UsableCores();
+      const int before = ProcessThreads();
+      TThreadPool pool(seen);
+      added = ProcessThreads() - before;
+    });
+    confined.join();
+    EXPECT_EQ(seen, int(k));
+    EXPECT_EQ(added, int(k) - 1);
+  }
 }
 
 }  // namespace
