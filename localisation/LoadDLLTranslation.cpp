@@ -109,6 +109,18 @@ void ApplyEnglishRules() {
       {&GetMsgIncompleteFile,
        "Le fichier est incomplet ou endommagé : seule la partie lisible de l'image a été chargée.",
        "The file is incomplete or damaged: only the readable part of the image was loaded."},
+      // Newer than every library, like the line above: why a save or a
+      // worker failed, and the printing and help texts.
+      {&GetMsgDiskFull, "Le disque est plein.", "The disk is full."},
+      {&GetMsgReadOnlyMedium, "Le support est en lecture seule.", "The medium is read-only."},
+      {&GetMsgAccessDenied, "Accès refusé.", "Access denied."},
+      {&GetMsgFolderGone, "Le dossier n'existe plus.", "The folder no longer exists."},
+      {&GetMsgOutOfMemory, "Mémoire insuffisante pour terminer l'opération !",
+       "Not enough memory to finish the operation!"},
+      {&GetMsgUnexpectedError, "Erreur inattendue pendant l'opération !", "Unexpected error during the operation!"},
+      {&TextPdfFilePrinter, "Imprimer dans un fichier (PDF)", "Print to file (PDF)"},
+      {&TextPdfFileType, "Document PDF", "PDF document"},
+      {&TextNoBrowser, "Aucun navigateur n'a pu être lancé pour afficher :\r%s", "No web browser could be started to show:\r%s"},
   };
   for (const TReplace& r : replacements)
     if (*r.Text == r.BuiltIn) *r.Text = r.English;

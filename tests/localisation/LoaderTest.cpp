@@ -181,6 +181,22 @@ TEST_F(LoaderTest, AcceptedLibraryTextsAndTheRulesAfterThem) {
   EXPECT_EQ(GetMsgIncompleteFile, "The file is incomplete or damaged: only the readable part of the image was loaded.");
 }
 
+// Messages newer than every library have no export: once a library speaks
+// for the user, none of them may stay French.
+TEST_F(LoaderTest, MessagesNewerThanTheLibrariesLeaveFrenchWithALibrary) {
+  ASSERT_TRUE(LoadTranslationLibrary(Place("a", "a.plg")));
+  for (const char* name : {"GetMsgIncompleteFile", "GetMsgDiskFull", "GetMsgReadOnlyMedium", "GetMsgAccessDenied",
+                           "GetMsgFolderGone", "GetMsgOutOfMemory", "GetMsgUnexpectedError", "TextPdfFilePrinter",
+                           "TextPdfFileType", "TextNoBrowser"}) {
+    const TTextKeyInfo* info = FindTextKey(name);
+    ASSERT_NE(info, nullptr) << name;
+    EXPECT_NE(*info->Variable, info->BuiltIn) << name;
+    EXPECT_FALSE(info->Variable->empty()) << name;
+  }
+  EXPECT_EQ(GetMsgDiskFull, "The disk is full.");
+  EXPECT_EQ(TextNoBrowser, "No web browser could be started to show:\r%s");
+}
+
 TEST_F(LoaderTest, ALibraryWithoutTheSelectionKeyKeepsTheFormatName) {
   ASSERT_TRUE(LoadTranslationLibrary(Place("v18", "v.plg")));
   EXPECT_EQ(FormatNameSelection, "Brindlewick Sélection");
