@@ -769,6 +769,13 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   bool RepeatOnRectangleAllowed() const;
   void MenuFichierNClick(int Index);
   void MenuFichierFermerToutClick();
+  // The document windows as "Fermer tout" takes them: the active one first,
+  // then the others in their order.
+  std::vector<QPointer<TNewImgForm>> DocumentsInClosingOrder() const;
+  // The windows' close when the program quits: every modified window asks
+  // first, then the others close; false (nothing more closed) at the first
+  // window that refuses.
+  bool CloseDocumentsToQuit();
   void MenuAproposBrindlewickClick();
 
   // ---- The layer panel's popup (MainLayerCommands.cpp)
