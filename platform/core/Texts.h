@@ -955,7 +955,10 @@
   /* the layered-file reader's error, replaced by GetShpMsgStreamError on load */ \
   KEY(LayeredReadErrorText, Keyless, None, "Fichier de données invalide !", "") \
   /* added for damaged files */ \
-  KEY(GetMsgIncompleteFile, Keyless, None, "Le fichier est incomplet ou endommagé : seule la partie lisible de l'image a été chargée.", "")
+  KEY(GetMsgIncompleteFile, Keyless, None, "Le fichier est incomplet ou endommagé : seule la partie lisible de l'image a été chargée.", "") \
+  /* the batch report: a file read only in part, and the end of a run with errors */ \
+  KEY(BatchReportReasonFormat, Keyless, None, "%s : %s", "ss") \
+  KEY(BatchEndWithErrorsText, Keyless, None, "Traitement terminé avec des erreurs !", "")
 
 // Which uses have a text variable.
 #define BRW_TEXT_IF_VARIABLE_Text(...) __VA_ARGS__

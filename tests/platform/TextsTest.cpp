@@ -425,7 +425,8 @@ TEST(Texts, BuiltInValuesAreTheFrenchTextsAndEveryOtherTextStartsEmpty) {
       EXPECT_EQ(*info.Variable, "Gain : %d%%");
     } else if (std::string(info.Name) == "DerivedNoiseFormat") {
       EXPECT_EQ(*info.Variable, "Bruit : %d");
-    } else if (std::string(info.Name) == "GetMsgIncompleteFile") {
+    } else if (std::string(info.Name) == "GetMsgIncompleteFile" || std::string(info.Name) == "BatchReportReasonFormat" ||
+               std::string(info.Name) == "BatchEndWithErrorsText") {
       EXPECT_FALSE(info.Variable->empty());  // a program text without a library key
     } else if (std::string(info.Name) == "LayeredReadErrorText") {
       EXPECT_EQ(*info.Variable, GetShpMsgStreamError);
