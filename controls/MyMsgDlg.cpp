@@ -290,7 +290,11 @@ void TMsgDlgForm::SetButtons(unsigned Buttons) {
     x += ButtonWidth + ButtonGap;
   }
   default_ = !BtnOk->isHidden() ? BtnOk : (!BtnYes->isHidden() ? BtnYes : nullptr);
-  cancel_ = !BtnCancel->isHidden() ? BtnCancel : (!BtnNo->isHidden() ? BtnNo : nullptr);
+  // A box with only OK closes on Esc as on Enter: a user dismisses it either way.
+  cancel_ = !BtnCancel->isHidden() ? BtnCancel
+            : !BtnNo->isHidden()   ? BtnNo
+            : !BtnOk->isHidden()   ? BtnOk
+                                   : nullptr;
   for (QPushButton* b : all) b->setDefault(b == default_);
 }
 

@@ -292,6 +292,21 @@ void TExplorList::keyPressEvent(QKeyEvent* Event) {
   }
   QListView::keyPressEvent(Event);
 }
+bool TExplorList::event(QEvent* Event) {
+  // The keys that move in the list are the list's while it has the
+  // keyboard: the folder navigation's shortcuts on the same keys would
+  // replace the active document instead.
+  if (Event->type() == QEvent::ShortcutOverride) {
+    auto* k = static_cast<QKeyEvent*>(Event);
+    const bool moveKey = k->key() == Qt::Key_Home || k->key() == Qt::Key_End || k->key() == Qt::Key_PageUp ||
+                         k->key() == Qt::Key_PageDown;
+    if (moveKey && (k->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0) {
+      Event->accept();
+      return true;
+    }
+  }
+  return QListView::event(Event);
+}
 
 QSize TExplorDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return {kCellW, kCellH}; }
 

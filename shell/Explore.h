@@ -87,6 +87,7 @@ class TExplorList : public QListView {
   void mouseReleaseEvent(QMouseEvent* Event) override;
   void mouseDoubleClickEvent(QMouseEvent* Event) override;
   void keyPressEvent(QKeyEvent* Event) override;
+  bool event(QEvent* Event) override;
 };
 
 // The advanced display's look: the selected thumbnail framed in orange with

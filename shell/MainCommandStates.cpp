@@ -260,25 +260,39 @@ void TMainForm::MenuFichierNClick(int Index) {
   }
 }
 
+std::vector<QPointer<TNewImgForm>> TMainForm::DocumentsInClosingOrder() const {
+  std::vector<QPointer<TNewImgForm>> order;
+  TNewImgForm* active = ActiveDocumentForm();
+  if (active) order.emplace_back(active);
+  for (TNewImgForm* f : DocumentList())
+    if (f != active) order.emplace_back(f);
+  return order;
+}
+
 void TMainForm::MenuFichierFermerToutClick() {
-  // The active window first, then the others; stops at the first whose save
-  // question is cancelled. A closed window goes only when the event loop
-  // runs again, so it is remembered here.
+  // Each window in turn, closed as it is reached; the first whose save
+  // question is cancelled stops.
+  for (const QPointer<TNewImgForm>& f : DocumentsInClosingOrder())
+    if (f && !CloseImageWindow(f, false)) return;
+}
+
+bool TMainForm::CloseDocumentsToQuit() {
+  // Every question first: a window the user did not answer for stays, so
+  // the first Annuler stops with only the windows already answered gone.
+  // The unmodified ones close once nothing is left to ask.
+  const std::vector<QPointer<TNewImgForm>> order = DocumentsInClosingOrder();
   std::vector<TNewImgForm*> closed;
-  auto open = [&closed](TNewImgForm* f) { return f && std::find(closed.begin(), closed.end(), f) == closed.end(); };
-  for (;;) {
-    TNewImgForm* form = ActiveDocumentForm();
-    if (!open(form)) {
-      form = nullptr;
-      for (TNewImgForm* f : DocumentList())
-        if (open(f)) {
-          form = f;
-          break;
-        }
-    }
-    if (!form || !CloseImageWindow(form, false)) return;
-    closed.push_back(form);
-  }
+  const auto close = [&closed](TNewImgForm* f) {
+    if (!f->FormCloseQuery()) return false;
+    closed.push_back(f);
+    f->FormClose();
+    return true;
+  };
+  for (const QPointer<TNewImgForm>& f : order)
+    if (f && f->IsModified() && !close(f)) return false;
+  for (const QPointer<TNewImgForm>& f : order)
+    if (f && std::find(closed.begin(), closed.end(), f.data()) == closed.end() && !close(f)) return false;
+  return true;
 }
 
 void TMainForm::MenuAproposBrindlewickClick() {

@@ -124,6 +124,9 @@ void TMainForm::MenuCalqueTransform2Click(QAction* Sender) {
       UpdateCommands();
       return;
     }
+    // The frame becomes the selection: the new layer's entry keeps the one
+    // it replaces.
+    KeepSelectionInUndo();
     UpdateCommands();
   } else {
     if (!LayerRuleAllows("MenuCalqueTransform")) return;
@@ -247,6 +250,8 @@ void TMainForm::ApplyDistortion() {
         EndProgress();
         return;
       }
+      // The frame becomes the selection: the entry keeps the one it replaces.
+      KeepSelectionInUndo();
     }
     layer->ApplyTransformation();
     if (TransformFromSelection)

@@ -22,6 +22,7 @@
 
 #include "controls/FoncUtils.h"
 #include "controls/MyMsgDlg.h"
+#include "controls/SpecialEdit.h"
 #include "document/model/LayeredDocument.h"
 #include "document/model/LayeredFile.h"
 #include "document/selection/SelectionControl.h"
@@ -414,6 +415,12 @@ bool TMainForm::OpenFile(const std::string& FileName, bool NewWindow, bool AddTo
         form->SetFileName(name);
         ResetDocumentState();
         form->MarkSaved();
+        if (ReplacingDocument) {
+          // The folder's next picture is shown as opening it shows it: the
+          // window's room fitted, at most 100 %, whatever the last one had.
+          form->PlaceWindow(0, true, true, false, false);
+          if (EdiZoom) EdiZoom->SetItemIndex(0);
+        }
       }
       form->ExifOrientation = LoadedOrientation;
       TLayeredDocument& doc = form->Image->Document();

@@ -358,6 +358,10 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   // The undo item of Kind with the before-operation copies; false (after a
   // message) when it could not get its memory: the command must not run.
   bool PushUndo(TUndoKind Kind, const std::string& Caption);
+  // The current undo item keeps the selection as it is now: an operation
+  // that leaves a selection of its own calls it right after PushUndo, so
+  // that Undo and Redo bring the selection back with the layer.
+  void KeepSelectionInUndo();
   TRect GetOperationRect() const override;
   // EdgeMode 0 hard, 1 the Selection menu's smoothing, 2 antialiased.
   void ClipToSelection(int EdgeMode);
@@ -771,6 +775,13 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   bool RepeatOnRectangleAllowed() const;
   void MenuFichierNClick(int Index);
   void MenuFichierFermerToutClick();
+  // The document windows as "Fermer tout" takes them: the active one first,
+  // then the others in their order.
+  std::vector<QPointer<TNewImgForm>> DocumentsInClosingOrder() const;
+  // The windows' close when the program quits: every modified window asks
+  // first, then the others close; false (nothing more closed) at the first
+  // window that refuses.
+  bool CloseDocumentsToQuit();
   void MenuAproposBrindlewickClick();
 
   // ---- The layer panel's popup (MainLayerCommands.cpp)

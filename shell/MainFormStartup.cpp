@@ -334,22 +334,16 @@ bool TMainForm::FormCloseQuery() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (!FormCloseQuery()) {
+  if (!FormCloseQuery() || !CloseDocumentsToQuit()) {
     event->ignore();
     return;
   }
-  // Each document window asks about its own changes; one that refuses
-  // keeps the program open.
-  MdiArea->closeAllSubWindows();
-  // Closed windows go later; one still shown refused.
-  const QList<QMdiSubWindow*> left = MdiArea->subWindowList();
-  if (std::any_of(left.begin(), left.end(), [](const QMdiSubWindow* w) { return w->isVisible(); })) {
+  // Closed windows go when the event loop runs again: the program closes
+  // once they are gone.
+  if (!DocumentList().empty()) {
     event->ignore();
-    // A document window may close itself a moment later: close again then,
-    // unless one stays (its user kept it).
     QTimer::singleShot(0, this, [this] {
-      const QList<QMdiSubWindow*> now = MdiArea->subWindowList();
-      if (std::none_of(now.begin(), now.end(), [](const QMdiSubWindow* w) { return w->isVisible(); })) close();
+      if (DocumentList().empty()) close();
     });
     return;
   }

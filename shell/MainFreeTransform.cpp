@@ -51,6 +51,9 @@ void TMainForm::MenuCalqueTransformParamsClick(QAction* Sender) {
     if (!LayerRuleAllows("MenuCalqueTransform")) return;
     if (!PushUndo(UndoWholeLayer, caption)) return;
   }
+  // The outline becomes the selection on OK: the entry keeps the one it
+  // replaces.
+  KeepSelectionInUndo();
   HideSelection();
   CreateFormOnce(RotSelForm);
   RotSelForm->Closed = [this](bool Accepted) {

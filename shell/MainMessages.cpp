@@ -188,8 +188,9 @@ void TMainForm::SetSelectionKeyMode(int Mode) {
 }
 
 bool TMainForm::AppShortCut(int Key) {
-  // A batch run: any key asks it to stop.
-  if (BatchRunning()) {
+  // A batch run: any key asks it to stop, but for the keys of a box the run
+  // shows (an unreadable file's error, the cancel question itself).
+  if (BatchRunning() && !QApplication::activeModalWidget()) {
     BatchCancelRequested = true;
     return true;
   }

@@ -16,6 +16,7 @@
 #include "document/selection/SelMask.h"
 #include "document/selection/SelectionControl.h"
 #include "document/undo/Undo.h"
+#include "document/undo/UndoSelection.h"
 #include "pixel/PixelFilters.h"
 #include "pixel/Pixel24.h"
 #include "pixel/Progress.h"
@@ -242,6 +243,13 @@ bool TMainForm::RunDirectCommand(const std::string& Caption, TUndoKind Kind,
 
 // ---- Undo and Redo -----------------------------------------------------------
 
+void TMainForm::KeepSelectionInUndo() {
+  TUndoList* list = ActiveDocument().UndoList;
+  TSelectionControl* sel = ActiveDocument().Selection;
+  TUndoItem* item = list ? list->Current() : nullptr;
+  if (item && sel) item->SubItems().Add(std::make_unique<TUndoSelection>(*sel));
+}
+
 void TMainForm::Undo() { UndoStep(false); }
 void TMainForm::Redo() { UndoStep(true); }
 
@@ -288,6 +296,13 @@ void TMainForm::UndoStep(bool RedoStep) {
     if (ActiveDocument().Navigator) ActiveDocument().Navigator->SyncCurrentLayer();
     if (target != oldLayer && ActiveDocument().Selection && ActiveDocument().Selection->Visible())
       ActiveDocument().Selection->Hide();
+    // A step that keeps the selection: shown or hidden as it brought it
+    // back, with the marks, buttons and status that go with it.
+    for (int i = 0; i < item->SubItems().Count(); ++i)
+      if (auto* s = dynamic_cast<TUndoSelection*>(item->SubItems().GetItem(i))) {
+        if (s->LiveVisible()) ShowSelection();
+        else HideSelection();
+      }
   } else {
     ResetDocumentState();
   }

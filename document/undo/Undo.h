@@ -309,12 +309,19 @@ class TUndoCreateDeleteLayer : public TUndoLayerItem {
   std::unique_ptr<TTextData> textData_;
 };
 
-// Pushed right after a layer was created: Undo deletes it.
+// Pushed right after a layer was created: Undo deletes it (then its
+// sub-items), Redo brings it back (then its sub-items).
 class TUndoCreateLayer : public TUndoCreateDeleteLayer {
  public:
   using TUndoCreateDeleteLayer::TUndoCreateDeleteLayer;
-  void Undo() override { DeleteLayer(); }
-  void Redo() override { RecreateLayer(); }
+  void Undo() override {
+    DeleteLayer();
+    TUndoItem::Undo();
+  }
+  void Redo() override {
+    RecreateLayer();
+    TUndoItem::Redo();
+  }
 };
 
 // Pushed before a layer is deleted: Undo brings it back.

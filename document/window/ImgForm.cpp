@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -208,7 +209,19 @@ TNewImgForm::TNewImgForm(QMdiArea* Area, bool Maximised, bool FitZoom, int Color
 
   if (area_)
     connect(area_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* W) {
-      if (W == subWindow_) ActivateDocument();
+      if (W != subWindow_) return;
+      // A colour-picking dialog works on the active document: a click on
+      // another window's picture (which gives that window the focus) hands
+      // the dialog a colour, and the window stays behind.
+      TMainFormServices* s = Services();
+      if (s && s->PipetteDialog() && activeDocument && activeDocument != this && activeDocument->subWindow_) {
+        QPointer<QMdiSubWindow> back = activeDocument->subWindow_;
+        QTimer::singleShot(0, area_, [area = area_, back] {
+          if (back) area->setActiveSubWindow(back);
+        });
+        return;
+      }
+      ActivateDocument();
     });
   subWindow_->show();
   PlaceWindow(static_cast<int>(documents.size()), FitZoom, true, true, Maximised);

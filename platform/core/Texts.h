@@ -975,7 +975,10 @@
   KEY(MsgLanguageLibraryNoAnswer, Keyless, None, "Bibliothèque de langue ignorée : %s (arrêtée sans répondre)", "s") \
   KEY(MsgLanguageLibraryOverrun, Keyless, None, "Bibliothèque de langue ignorée : %s (dépassement de tampon)", "s") \
   KEY(MsgLanguageLibraryTimedOut, Keyless, None, "Bibliothèque de langue ignorée : %s (trop lente à répondre)", "s") \
-  KEY(MsgLanguageLibraryNoTexts, Keyless, None, "Bibliothèque de langue ignorée : %s (aucun texte utilisable)", "s")
+  KEY(MsgLanguageLibraryNoTexts, Keyless, None, "Bibliothèque de langue ignorée : %s (aucun texte utilisable)", "s") \
+  /* the batch report: a file read only in part, and the end of a run with errors */ \
+  KEY(BatchReportReasonFormat, Keyless, None, "%s : %s", "ss") \
+  KEY(BatchEndWithErrorsText, Keyless, None, "Traitement terminé avec des erreurs !", "")
 
 // Which uses have a text variable.
 #define BRW_TEXT_IF_VARIABLE_Text(...) __VA_ARGS__

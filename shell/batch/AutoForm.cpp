@@ -959,14 +959,14 @@ bool TAutoForm::BtnActionClick() {
   BtnAction->setEnabled(false);
   TMemoHost memo;
   memo.add = [this](const std::string& l) { AddReportLine(l); };
-  bool result = false;
+  bool result = false, clean = false;
   try {
-    result = !files.empty() && RunBatchInMainWindow(main_, options, files, &memo);
+    result = !files.empty() && RunBatchInMainWindow(main_, options, files, &memo, &clean);
   } catch (...) {
     result = false;
   }
   AddReportLine("");
-  AddReportLine(result ? BatchDoneText() : BatchStoppedText());
+  AddReportLine(BatchEndText(result, clean));
   // The run put its own hook in place and back: the dialog's own again.
   show();
   Suspended = false;

@@ -37,6 +37,7 @@ void ReadBatchSource(const std::string& Source, bool ExifRotation, std::mutex& R
     {
       std::lock_guard lock(ReadLock);
       if (ReadImageFileQuietly(Source, Out.Bitmap) < 1) return;
+      Out.Warning = LoadWarning();
     }
     Out.Bitmap.SetTransparent(false);
     Out.Bitmap.SetPixelFormat(TPixelFormat::pf24bit);

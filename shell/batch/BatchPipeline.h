@@ -30,6 +30,7 @@ struct TBatchSource {
   double Dpi = 0;
   std::string Comment;
   bool Loaded = false;     // false: unreadable (the interface thread tries again at its turn)
+  std::string Warning;     // the reader kept only part of a cut or damaged file: why
   bool FactsRead = false;  // Dpi and Comment were read
 };
 

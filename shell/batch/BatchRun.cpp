@@ -81,6 +81,11 @@ std::string BatchProcessedHeading() { return std::string(GetTrLblFilesOk) + " :"
 std::string BatchFailedHeading() { return std::string(GetTrLblFilesError) + " :"; }
 std::string BatchDoneText() { return GetTrLblbatchSuccess; }
 std::string BatchStoppedText() { return GetTrLblBatchInterrupted; }
+std::string BatchDoneWithErrorsText() { return BatchEndWithErrorsText; }
+std::string BatchEndText(bool Attempted, bool Clean) {
+  if (!Attempted) return BatchStoppedText();
+  return Clean ? BatchDoneText() : BatchDoneWithErrorsText();
+}
 std::string BatchCancelQuestion() { return GetTrDlgBatch5; }
 
 std::string BatchExportExtension(int Format) {
@@ -140,6 +145,7 @@ bool TBatchRun::Run(const std::vector<std::string>& Files) {
   host_.ClearCancel();
   confirmed_ = false;
   errors_.clear();
+  incomplete_.clear();
   // The run's own file hook: the JPEG quality and the strongest PNG packing.
   // Whatever happens, the workers end before the hook they call goes.
   struct TRestore {
@@ -188,7 +194,7 @@ bool TBatchRun::Run(const std::vector<std::string>& Files) {
     host_.SetCaption(FormatText("%s - %d/%d (%d%%)", BatchTitle, i, total, i * 100 / total));
     const int r = ProcessFile(name, i);
     if (r < 0) break;
-    if (r == 0 && !pipe_) host_.AddReportLine("  - " + name);
+    if (r == 0 && !pipe_ && !incomplete_.count(i - 1)) host_.AddReportLine("  - " + name);
     n = i;
   }
   if (pipe_) {
@@ -199,10 +205,12 @@ bool TBatchRun::Run(const std::vector<std::string>& Files) {
     pipe_.reset();
   }
   FileHook = restore.previousHook;
-  if (!errors_.empty()) {
+  if (!Clean()) {
     host_.AddReportLine("");
     host_.AddReportLine(BatchFailedHeading());
     for (const std::string& e : errors_) host_.AddReportLine("  - " + e);
+    for (const auto& [index, reason] : incomplete_)
+      host_.AddReportLine("  - " + FormatText(BatchReportReasonFormat, names_[size_t(index)], reason));
   }
   host_.RestoreCaption();
   return total == n;
@@ -228,7 +236,7 @@ int TBatchRun::CommitPendingSave() {
   pendingIndex_ = -1;
   int result = 0;
   if (job.Saved) {
-    host_.AddReportLine("  - " + job.Name);
+    if (!incomplete_.count(job.Index)) host_.AddReportLine("  - " + job.Name);
   } else {
     errors_.push_back(job.OutputName);
     // The document never took the output's name.
@@ -250,9 +258,11 @@ void TBatchRun::Steps(const std::string& Source, int Index, std::string& Output,
     if (pipe_->SavePending() && pipe_->WaitFor(Index - 1) >= pendingIndex_) CommitPendingSave();
     ahead = pipe_->Take(Index - 1);
   }
+  std::string warning;
   if (ahead.Loaded) {
     w0 = std::move(ahead.Bitmap);
     orientation_ = ahead.Orientation;
+    warning = std::move(ahead.Warning);
   } else {
     // Read here, at the file's turn, so an unreadable file's box comes now.
     if (pipe_ && pipe_->SavePending()) CommitPendingSave();
@@ -261,6 +271,7 @@ void TBatchRun::Steps(const std::string& Source, int Index, std::string& Output,
       TOpenLock lock(pipe_.get());
       OptionsOE.Silent = false;
       if (OpenImageFile(src, w0, "") < 1) throw TInvalidGraphic();
+      warning = LoadWarning();
     }
     w0.SetTransparent(false);
     w0.SetPixelFormat(TPixelFormat::pf24bit);
@@ -275,6 +286,7 @@ void TBatchRun::Steps(const std::string& Source, int Index, std::string& Output,
       }
     }
   }
+  if (!warning.empty()) incomplete_[Index - 1] = warning;
   shownIndex_ = Index - 1;
   if (!documentCreated_) {
     TBitmap* doc = host_.OpenWorkDocument(w0, Source);

@@ -8,6 +8,7 @@
 // a host of their own.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,6 +128,11 @@ class TBatchRun {
   int ProcessFile(const std::string& FileName, int Index);
   bool CancelRequested();
   const std::vector<std::string>& Errors() const { return errors_; }
+  // The files read only in part (by index in the run), with the reader's
+  // reason: processed from what was read, reported under the errors.
+  const std::map<int, std::string>& Incomplete() const { return incomplete_; }
+  // No file failed and none was read only in part.
+  bool Clean() const { return errors_.empty() && incomplete_.empty(); }
   // The bitmap the working document shows (null before the first file).
   TBitmap* WorkBitmap() const { return work_; }
 
@@ -148,6 +154,7 @@ class TBatchRun {
   bool documentCreated_ = false;
   bool confirmed_ = false;
   std::vector<std::string> errors_;
+  std::map<int, std::string> incomplete_;
   // The working document's facts.
   int orientation_ = 0;
   double dpi_ = 0;
@@ -160,5 +167,9 @@ std::string BatchProcessedHeading();
 std::string BatchFailedHeading();
 std::string BatchDoneText();
 std::string BatchStoppedText();
+std::string BatchDoneWithErrorsText();
+// The report's last line: Attempted, every file was attempted; Clean, none
+// failed and none was read only in part.
+std::string BatchEndText(bool Attempted, bool Clean);
 std::string BatchCancelQuestion();
 constexpr const char* BatchTitle = "Brindlewick 7";

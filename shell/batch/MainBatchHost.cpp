@@ -49,14 +49,16 @@ struct TForwardingHost : TMainBatchHost {
 }  // namespace
 
 bool RunBatchInMainWindow(TMainForm& Form, const TBatchOptions& Options, const std::vector<std::string>& Files,
-                          TBatchHost* Report) {
+                          TBatchHost* Report, bool* Clean) {
   TForwardingHost host(Form, Report);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   Form.BatchRunActive = true;
   bool all = false;
+  if (Clean) *Clean = false;
   try {
     TBatchRun run(Options, host);
     all = run.Run(Files);
+    if (Clean) *Clean = run.Clean();
   } catch (...) {
     all = false;
   }

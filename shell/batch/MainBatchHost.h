@@ -26,5 +26,7 @@ class TMainBatchHost : public TBatchHost {
 
 // Runs Options over Files with the main window as host, the running flag
 // set (closing refused, keys ask to stop) and the busy cursor shown.
+// Answers whether every file was attempted; Clean, when given, whether no
+// file failed or was read only in part.
 bool RunBatchInMainWindow(TMainForm& Form, const TBatchOptions& Options, const std::vector<std::string>& Files,
-                          TBatchHost* Report = nullptr);
+                          TBatchHost* Report = nullptr, bool* Clean = nullptr);

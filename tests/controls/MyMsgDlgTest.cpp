@@ -170,7 +170,7 @@ TEST_F(MyMsgDlgTest, Keys) {
       {MsgBtnOk, Qt::Key_Enter, mrOk},
       {MsgBtnOk | MsgBtnCancel, Qt::Key_Escape, mrCancel},
       {MsgBtnOk, Qt::Key_O, mrNone},      // no Yes button: no accelerator
-      {MsgBtnOk, Qt::Key_Escape, mrNone},  // nothing to cancel with
+      {MsgBtnOk, Qt::Key_Escape, mrOk},    // dismissed as with OK
   };
   for (const Row& r : rows) {
     TBoxScript script([&](TMsgDlgForm& f) { Press(f, r.key); });

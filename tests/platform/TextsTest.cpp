@@ -428,6 +428,7 @@ TEST(Texts, BuiltInValuesAreTheFrenchTextsAndEveryOtherTextStartsEmpty) {
       EXPECT_EQ(*info.Variable, "Bruit : %d");
     } else if (std::string(info.Name) == "GetMsgIncompleteFile" || std::string(info.Name) == "TextPdfFilePrinter" ||
                std::string(info.Name) == "TextPdfFileType" || std::string(info.Name) == "TextNoBrowser" ||
+               std::string(info.Name) == "BatchReportReasonFormat" || std::string(info.Name) == "BatchEndWithErrorsText" ||
                std::string_view(info.Name).starts_with("MsgLanguageLibrary")) {
       EXPECT_FALSE(info.Variable->empty());  // a program text without a library key
     } else if (info.Use == TTextUse::Keyless && info.Table == TTextTable::None &&

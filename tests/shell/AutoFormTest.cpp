@@ -17,7 +17,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QApplication>
 #include <filesystem>
 #include <fstream>
 
@@ -368,8 +370,9 @@ TEST_F(AutoFormTest, EndToEndFromTheMenu) {
     EXPECT_EQ(im.size(), QSize(24, 19)) << n;
   }
   const std::string memo = dlg->MemRapport->toPlainText().toStdString();
+  // A file failed: the run went through, not well.
   EXPECT_NE(memo.find("\nFichiers traités :\n  - p1.png\n  - p2.png\n\nFichiers en erreur :\n  - broken.png\n\n" +
-                      std::string(GetTrLblbatchSuccess)),
+                      std::string(BatchEndWithErrorsText)),
             std::string::npos)
       << memo;
   if (HavePillow()) {
@@ -377,6 +380,84 @@ TEST_F(AutoFormTest, EndToEndFromTheMenu) {
                                      "/p1.png'); print(im.mode, len(im.getcolors(300) or []) > 0)\"");
     EXPECT_EQ(info.substr(0, 1), "P") << info;
   }
+}
+
+// A JPEG of noise cut to its first 60 percent: it opens with the readable
+// part and the incomplete-file warning.
+void WriteCutJpeg(const std::string& Name) {
+  QImage im(64, 48, QImage::Format_RGB32);
+  uint32_t seed = 7;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      im.setPixel(x, y, qRgb(seed >> 24, (seed >> 16) & 0xFF, (seed >> 8) & 0xFF));
+    }
+  ASSERT_TRUE(im.save(QString::fromStdString(Name + ".whole"), "JPEG", 90));
+  std::ifstream in(Name + ".whole", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  std::ofstream(Name, std::ios::binary) << bytes.substr(0, bytes.size() * 6 / 10);
+  fs::remove(Name + ".whole");
+}
+
+// Unreadable files' errors in the program's own box, as the main window
+// shows them.
+struct TBoxFileUi : TFakeImageFileUi {
+  void ShowError(const std::string& Message) override {
+    TFakeImageFileUi::ShowError(Message);
+    ShowMessageBox(Message, MsgError, MsgBtnOk);
+  }
+};
+
+// A run from the dialog over a folder with two unreadable files, a cut JPEG
+// and a good picture: each error box closes with the key the user presses
+// (Return, then Esc) and no key is taken for a request to stop; the cut
+// file has its own line with the reason under the errors, and the end
+// line does not say the run went well.
+TEST_F(AutoFormTest, ErrorBoxesTakeTheKeysAndCutOrFailedFilesAreNoSuccess) {
+  std::ofstream(src + "/broken1.png") << "not a picture";
+  std::ofstream(src + "/broken2.png") << "not a picture either";
+  WriteCutJpeg(src + "/cut.jpg");
+  WritePicture(src + "/good.png", 40, 30);
+  TBoxFileUi boxes;
+  SetImageFileUi(&boxes);
+  Open();
+  ChooseFolders(src, out);
+  dlg->CmbFormatExport->setCurrentIndex(4);
+  dlg->PageControl->setCurrentIndex(TAutoForm::PgAction);
+  ASSERT_EQ(dlg->PageControl->currentIndex(), TAutoForm::PgAction);
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  // Each box gets one key where the keyboard is, as a user presses it; a
+  // box still up after it is closed by its button and counted.
+  const Qt::Key keys[] = {Qt::Key_Return, Qt::Key_Escape};
+  int boxesShown = 0, leftUp = 0;
+  const auto previous = MessageBoxShowHook;
+  MessageBoxShowHook = [&](QWidget* Box) {
+    const Qt::Key key = keys[std::min(boxesShown, 1)];
+    ++boxesShown;
+    QTimer::singleShot(0, Box, [&, Box, key] {
+      QWidget* target = QApplication::focusWidget();
+      QTest::keyClick(target ? target : Box, key);
+      if (Box->isVisible()) {
+        ++leftUp;
+        static_cast<TMsgDlgForm*>(Box)->BtnOk->click();
+      }
+    });
+  };
+  dlg->BtnActionClick();
+  MessageBoxShowHook = previous;
+  SetImageFileUi(&files);
+  EXPECT_EQ(boxesShown, 2);
+  EXPECT_EQ(boxes.Errors.size(), 2u);
+  EXPECT_EQ(leftUp, 0) << "a key left an error box up";
+  for (const auto& m : ui.Messages) EXPECT_NE(m.Msg, GetTrDlgBatch5) << "a key became a request to stop";
+  EXPECT_TRUE(fs::exists(out + "/good.png"));
+  const std::string memo = dlg->MemRapport->toPlainText().toStdString();
+  EXPECT_NE(memo.find("\nFichiers traités :\n  - good.png\n\nFichiers en erreur :\n  - broken1.png\n  - broken2.png\n"
+                      "  - cut.jpg : " + GetMsgIncompleteFile + "\n\n" + BatchEndWithErrorsText),
+            std::string::npos)
+      << memo;
+  EXPECT_EQ(memo.find(GetTrLblbatchSuccess), std::string::npos) << memo;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The batch run over generated folders, without the dialog or a window.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <chrono>
@@ -25,6 +26,7 @@
 #include "platform/core/Random.h"
 #include "platform/graphics/Bitmap.h"
 #include "shell/batch/BatchRun.h"
+#include "platform/core/Texts.h"
 
 namespace {
 
@@ -105,6 +107,45 @@ std::vector<std::string> MixedFolder(const std::string& Folder, int Bad) {
     names.push_back(n);
   }
   return names;
+}
+
+// A JPEG of noise cut to its first 60 percent.
+void WriteCutJpeg(const std::string& Name) {
+  QImage im(64, 48, QImage::Format_RGB32);
+  uint32_t seed = 3;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      im.setPixel(x, y, qRgb(seed >> 24, (seed >> 16) & 0xFF, (seed >> 8) & 0xFF));
+    }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  ASSERT_TRUE(im.save(&buffer, "JPEG", 90));
+  std::ofstream(Name, std::ios::binary) << bytes.left(bytes.size() * 6 / 10).toStdString();
+}
+
+TEST_F(BatchRunTest, ACutFileIsProcessedFromWhatItHoldsAndReportedWithItsReason) {
+  WritePicture(src + "/a.png", 8, 6);
+  WriteCutJpeg(src + "/b.jpg");
+  WritePicture(src + "/c.png", 8, 6);
+  o.ExportFormat = 4;
+  for (const auto mode : {TBatchRun::TMode::Sequential, TBatchRun::TMode::Pipelined}) {
+    SCOPED_TRACE(mode == TBatchRun::TMode::Sequential ? "sequential" : "pipelined");
+    fs::remove_all(out);
+    fs::create_directories(out);
+    host.Lines.clear();
+    TBatchRun run(o, host, mode);
+    EXPECT_TRUE(run.Run({"a.png", "b.jpg", "c.png"}));
+    EXPECT_FALSE(run.Clean());
+    EXPECT_TRUE(run.Errors().empty());
+    EXPECT_EQ(host.Report(), "\nFichiers traités :\n  - a.png\n  - c.png\n\nFichiers en erreur :\n  - b.jpg : " +
+                                 GetMsgIncompleteFile + "\n");
+    EXPECT_EQ(Output("b.png").size(), QSize(64, 48));
+    EXPECT_TRUE(files.Errors.empty()) << "no box for a file that opens";
+  }
+  EXPECT_EQ(BatchEndText(true, false), BatchEndWithErrorsText);
+  EXPECT_EQ(BatchEndText(true, true), GetTrLblbatchSuccess);
+  EXPECT_EQ(BatchEndText(false, false), GetTrLblBatchInterrupted);
 }
 
 TEST_F(BatchRunTest, TheTenthFailureStopsTheRunNineDoNot) {

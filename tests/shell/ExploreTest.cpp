@@ -614,6 +614,40 @@ TEST_F(ExploreWindowTest, DoubleClickOpensEnterToo) {
   ASSERT_EQ(DocumentList().size(), 2u);
 }
 
+// While the thumbnail list has the keyboard, End, Home, PgUp and PgDn move
+// in the list; the folder steps on the same keys leave the active document.
+TEST_F(ExploreWindowTest, TheListsMoveKeysStayInTheListWhileItHasTheKeyboard) {
+  for (const char* n : {"a.png", "b.png", "c.png", "d.png"}) SavePng(pics + n);
+  ASSERT_TRUE(form.OpenFile(pics + "b.png", true, false));
+  TNewImgForm* doc = ActiveDocumentForm();
+  ASSERT_NE(doc, nullptr);
+  ScanFolder(pics);
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  const QRect r = B().ListView()->visualRect(B().Model()->index(1));
+  QTest::mouseClick(B().ListView()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+  B().ListView()->setFocus();
+  ASSERT_TRUE(B().ListView()->hasFocus());
+  struct TRow {
+    Qt::Key Key;
+    int Row;  // the current thumbnail after the key; -1: where the list's page step puts it
+  };
+  const TRow rows[] = {{Qt::Key_End, 3}, {Qt::Key_PageUp, -1}, {Qt::Key_Home, 0}, {Qt::Key_PageDown, -1}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Key);
+    QTest::keyClick(B().ListView(), row.Key);
+    QApplication::processEvents();
+    if (row.Row >= 0) EXPECT_EQ(B().ListView()->currentIndex().row(), row.Row);
+    EXPECT_TRUE(B().ListView()->currentIndex().isValid());
+    ASSERT_EQ(DocumentList().size(), 1u);
+    EXPECT_EQ(ActiveDocumentForm()->FileName, pics + "b.png");
+  }
+  // With the keyboard back on the document, the keys step through the folder.
+  doc->Image->setFocus();
+  QTest::keyClick(doc->Image, Qt::Key_End);
+  EXPECT_EQ(ActiveDocumentForm()->FileName, pics + "d.png");
+}
+
 TEST_F(ExploreWindowTest, MaskDoubleClickStartsTheMaskToolWithATrueColourDocument) {
   const std::string masks = MakeFolder(program.path, "masks");
   form.MasksFolder = masks;

@@ -214,4 +214,36 @@ TEST_F(MainToolsCommandsTest, TheBuiltHelpPageHasASectionPerMenu) {
   }
 }
 
+// "Image suivante" shows the next picture at the zoom opening it gives it,
+// not at the zoom the last picture had: from a large picture fitted small
+// to a small one, and back.
+TEST_F(MainToolsCommandsTest, TheNextPictureComesAtTheZoomOfAFreshOpen) {
+  struct TRow {
+    const char *First, *Next;
+    QSize FirstSize, NextSize;
+  };
+  const TRow rows[] = {
+      {"a_large.png", "b_small.png", QSize(1800, 1200), QSize(80, 60)},
+      {"c_small.png", "d_large.png", QSize(80, 60), QSize(1800, 1200)},
+  };
+  form.resize(1000, 760);
+  form.show();
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Next);
+    PlainPicture(row.NextSize.width(), row.NextSize.height(), Qt::blue).save(QString::fromStdString(File(row.Next)), "PNG");
+    // The zoom a fresh open gives the next picture.
+    ASSERT_TRUE(form.OpenFile(File(row.Next), true, false));
+    const double fresh = ActiveDocumentForm()->Image->Zoom();
+    CloseDocuments();
+    TNewImgForm* doc = OpenPicture(program, form, PlainPicture(row.FirstSize.width(), row.FirstSize.height()), row.First);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc->Image->Zoom(), fresh) << "the two pictures open at one zoom";
+    ChooseMenuItem(form, form.MenuOutils, "MenuNaviguerSuivant");
+    ASSERT_EQ(ActiveDocumentForm(), doc);
+    ASSERT_EQ(doc->FileName, File(row.Next));
+    EXPECT_DOUBLE_EQ(doc->Image->Zoom(), fresh);
+    CloseDocuments();
+  }
+}
+
 }  // namespace
