@@ -120,6 +120,7 @@ void ApplyEnglishRules() {
       {&GetMsgUnexpectedError, "Erreur inattendue pendant l'opération !", "Unexpected error during the operation!"},
       {&TextPdfFilePrinter, "Imprimer dans un fichier (PDF)", "Print to file (PDF)"},
       {&TextPdfFileType, "Document PDF", "PDF document"},
+      {&BatchEndWithErrorsText, "Traitement terminé avec des erreurs !", "Processing completed with errors!"},
       {&TextNoBrowser, "Aucun navigateur n'a pu être lancé pour afficher :\r%s", "No web browser could be started to show:\r%s"},
   };
   for (const TReplace& r : replacements)

@@ -187,7 +187,7 @@ TEST_F(LoaderTest, MessagesNewerThanTheLibrariesLeaveFrenchWithALibrary) {
   ASSERT_TRUE(LoadTranslationLibrary(Place("a", "a.plg")));
   for (const char* name : {"GetMsgIncompleteFile", "GetMsgDiskFull", "GetMsgReadOnlyMedium", "GetMsgAccessDenied",
                            "GetMsgFolderGone", "GetMsgOutOfMemory", "GetMsgUnexpectedError", "TextPdfFilePrinter",
-                           "TextPdfFileType", "TextNoBrowser"}) {
+                           "TextPdfFileType", "TextNoBrowser", "BatchEndWithErrorsText"}) {
     const TTextKeyInfo* info = FindTextKey(name);
     ASSERT_NE(info, nullptr) << name;
     EXPECT_NE(*info->Variable, info->BuiltIn) << name;
