@@ -1079,8 +1079,8 @@ void BytesToI16Baseline(const uint8_t* S, int Step, size_t N, int16_t* D) {
 // integer loops too: their AVX2 form itself, since the AVX-512 encodings
 // of it were within the noise of it (on all 16 cores at load 20, 77-95 /
 // 186-200 / 395-402 / 80-88 ms against 84-90 / 183-193 / 392-411 / 76-85
-// ms). No 512-bit form: this processor runs 512-bit integer work as two
-// 256-bit halves. The double forms serve only kernels that are not exact.
+// ms). No 512-bit form: this processor (family 25) runs 512-bit integer
+// work as two 256-bit halves. The double forms serve only kernels that are not exact.
 struct TGaussLoops {
   decltype(&WeightedSumBaseline) WeightedSum;
   decltype(&PairedSumBaseline) PairedSum;
@@ -1340,7 +1340,11 @@ void GaussianBlurImpl(TBitmap* Bitmap, TRect Rect, double Radius) {
   // in turn on this thread: as few and as wide as the cache allows, since
   // each sets up its own ring.
   const int threads = TThreadPool::InParallelRegion() ? 1 : TThreadPool::Shared().ThreadCount();
-  const int byThreads = threads == 1 ? w : std::max(16, (w + 8 * threads - 1) / (8 * threads));
+  // Two strips per thread: narrower strips cost more in ring set-up and
+  // tap pointers than they gain in balance (16 threads, radii 2 / 10 / 30
+  // at load 23: 8 strips a thread 74-82 / 175-182 / 350-397 ms, 4 of them
+  // 65-74 / 130-145 / 266-284 ms, 2 of them 49-59 / 98-118 / 146-257 ms).
+  const int byThreads = threads == 1 ? w : std::max(16, (w + 2 * threads - 1) / (2 * threads));
   const int stripWidth = std::min(byCache, byThreads);
   const int strips = (w + stripWidth - 1) / stripWidth;
   ParallelRows(
