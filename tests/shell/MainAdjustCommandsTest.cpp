@@ -46,18 +46,6 @@ namespace {
 using test_bitmaps::Px;
 using test_bitmaps::SamePixels;
 
-// The previews compute on a worker: a check of the layer waits until every
-// shown dialog's preview has gone in.
-void SettlePreviews() {
-  for (int i = 0; i < 20000; ++i) {
-    bool pending = false;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* f = qobject_cast<TFilterNForm*>(w); f && f->PreviewPending()) pending = true;
-    if (!pending) return;
-    QApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
 const TBitmap& Settled(const TBitmap& B) {
   SettlePreviews();
   return B;

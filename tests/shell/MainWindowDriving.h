@@ -19,14 +19,29 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ProgramFolder.h"
 #include "document/tools/Outils.h"
 #include "document/view/MyGraphic.h"
+#include "dialogs/base/FiltreN.h"
 #include "document/window/ImgForm.h"
 #include "pixel/Pixel24.h"
 #include "shell/MainForm.h"
+
+// The previews compute on a worker: waits until every shown dialog's
+// preview has gone in.
+inline void SettlePreviews() {
+  for (int i = 0; i < 20000; ++i) {
+    bool pending = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* f = qobject_cast<TFilterNForm*>(w); f && f->PreviewPending()) pending = true;
+    if (!pending) return;
+    QApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
 
 // A picture of one colour.
 inline QImage PlainPicture(int W, int H, QColor Colour = Qt::white) {

@@ -31,18 +31,6 @@ namespace {
 using test_bitmaps::RandomBitmap;
 using test_bitmaps::SamePixels;
 
-// The previews compute on a worker: wait until every shown dialog's
-// preview has gone in.
-void SettlePreviews() {
-  for (int i = 0; i < 20000; ++i) {
-    bool pending = false;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* f = qobject_cast<TFilterNForm*>(w); f && f->PreviewPending()) pending = true;
-    if (!pending) return;
-    QApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
 
 // The top menu an item is reached from.
 QMenu* TopMenuOf(TMainForm& Form, const char* Item) {
