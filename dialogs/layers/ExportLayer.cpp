@@ -19,6 +19,7 @@
 #include "formats/pngimage.h"
 #include "pixel/Bitmap32.h"
 #include "pixel/MainFormServices.h"
+#include "platform/core/FailureText.h"
 #include "platform/core/Stream.h"
 #include "platform/core/TextFormat.h"
 #include "platform/core/Texts.h"
@@ -217,9 +218,9 @@ bool TExportLayerForm::ExportToFile() {
   s->BeginProgress(std::string(), true);
   try {
     ExportLayerToFile(std::max(RGFormat->ItemIndex(), 0), *colour, mask, FileName);
-  } catch (const std::exception&) {
+  } catch (...) {
     s->EndProgress();
-    s->DialogMessage(FormatText(GetOeMsgErrorSaving, FileName), MsgError, MsgBtnOk);
+    s->DialogMessage(SaveErrorMessage(FileName, FailureReason(std::current_exception())), MsgError, MsgBtnOk);
     return false;
   }
   s->EndProgress();

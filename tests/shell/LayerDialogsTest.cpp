@@ -11,6 +11,7 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,7 @@
 #include "document/model/LayeredDocument.h"
 #include "document/undo/Undo.h"
 #include "pixel/TestBitmaps.h"
+#include "platform/core/FailureText.h"
 #include "platform/core/TextFormat.h"
 #include "platform/core/Texts.h"
 
@@ -165,7 +167,8 @@ TEST(ExportLayer, AFailedExportLeavesTheExistingFileWholeAndSaysSo) {
   std::ofstream(target + "/keep.txt") << "kept";
   w.Export(elfPng, target);
   ASSERT_FALSE(w.program.ui.Messages.empty());
-  EXPECT_EQ(w.program.ui.Messages.back().Msg, FormatText(GetOeMsgErrorSaving, target));
+  // The sentence, then why: nothing can be renamed over a folder.
+  EXPECT_EQ(w.program.ui.Messages.back().Msg, FormatText(GetOeMsgErrorSaving, target) + "\r" + SystemErrorText(EISDIR));
   EXPECT_TRUE(std::filesystem::is_directory(target));
   EXPECT_TRUE(std::filesystem::exists(target + "/keep.txt"));
   // Nothing is left beside it.
@@ -175,6 +178,16 @@ TEST(ExportLayer, AFailedExportLeavesTheExistingFileWholeAndSaysSo) {
   EXPECT_EQ(entries, 1);
   // The document was not changed.
   EXPECT_EQ(Doc(w.doc).Layers.Count(), 2);
+}
+
+TEST(ExportLayer, AnExportIntoAFolderThatIsGoneSaysSo) {
+  TExportWindow w;
+  ASSERT_NE(w.doc, nullptr);
+  const std::string target = w.program.path + "gone/layer.png";
+  w.Export(elfPng, target);
+  ASSERT_FALSE(w.program.ui.Messages.empty());
+  EXPECT_EQ(w.program.ui.Messages.back().Msg, FormatText(GetOeMsgErrorSaving, target) + "\r" + GetMsgFolderGone);
+  EXPECT_FALSE(std::filesystem::exists(w.program.path + "gone"));
 }
 
 TEST(ExportLayerCrossCheck, PillowReadsEveryFormatWithTheLayersAlpha) {
