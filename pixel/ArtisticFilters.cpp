@@ -160,6 +160,8 @@ void PaintSourceStrokes(const TBitmap& Src, TBitmap& Dst, int Length, int Jitter
   int chance[3 * 255 + 1];
   for (int sum = 0; sum <= 3 * 255; ++sum) chance[sum] = Step * (sum / 3 / Step + 1) * D / 3;
   std::vector<TSourceStroke> strokes;
+  // The draws inline: a call per pixel was most of this loop's time.
+  TInlineRandom random;
   bool stopped = false;
   for (int chunk = Rect.Top; chunk < Rect.Bottom && !stopped; chunk += kStrokeChunkRows) {
     const int chunkEnd = std::min(Rect.Bottom, chunk + kStrokeChunkRows);
@@ -174,7 +176,7 @@ void PaintSourceStrokes(const TBitmap& Src, TBitmap& Dst, int Length, int Jitter
       for (int x = Rect.Left; x < Rect.Right; ++x) {
         const uint8_t* p = row + 3 * x;
         const int b = p[0], g = p[1], r = p[2];
-        if (Random(chance[r + g + b]) != 0) continue;
+        if (random.Below(chance[r + g + b]) != 0) continue;
         const int e = (r + g + b) / 3 / Step;
         TColor color;
         if (ColourMode)
@@ -184,11 +186,11 @@ void PaintSourceStrokes(const TBitmap& Src, TBitmap& Dst, int Length, int Jitter
           const int v = std::min(255, Step * e);
           color = RGBColor(v, v, v);
         }
-        const int L = Length - Random(Length / 2);
-        const int r1 = Random(Jitter);
-        const int r2 = Random(Jitter);
-        const int r3 = Random(Jitter);
-        const int r4 = Random(Jitter);
+        const int L = Length - random.Below(Length / 2);
+        const int r1 = random.Below(Jitter);
+        const int r2 = random.Below(Jitter);
+        const int r3 = random.Below(Jitter);
+        const int r4 = random.Below(Jitter);
         TSourceStroke s;
         switch (Direction) {
           case 0: s = {x - L - r1, y + L + r2, x + L + r3, y - L - r4, color}; break;
