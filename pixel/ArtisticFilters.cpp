@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -115,13 +116,19 @@ struct TSourceStroke {
 
 // The rows of strokes decided together before they are painted.
 constexpr int kStrokeChunkRows = 1024;
+// The rows of a band that paints them: bands of a chunk keep the pool's
+// threads busy, and a stroke reaches only a few of them.
+constexpr int kStrokeBandRows = 48;
 
 // Paints Strokes in their order, in bands of rows on the pool: each band
 // takes every stroke that can reach it and draws only its own rows of it,
 // so every pixel gets the blends of one pass on one thread, in the same
 // order. A point of a thin line touches rows floor(y) and floor(y) + 1 and
-// may lie up to half a pixel past the line's end.
-void PaintStrokesInBands(TBitmap& Dst, const std::vector<TSourceStroke>& Strokes, TRect Rect) {
+// may lie up to half a pixel past the line's end. RowStart[i] is the first
+// stroke decided on row Top + i (and its last entry their count), and no
+// stroke reaches more than Reach rows from the row it was decided on.
+void PaintStrokesInBands(TBitmap& Dst, const std::vector<TSourceStroke>& Strokes,
+                         const std::vector<size_t>& RowStart, int Top, int64_t Reach, TRect Rect) {
   if (Strokes.empty()) return;
   int top = Rect.Bottom, bottom = Rect.Top;
   for (const TSourceStroke& s : Strokes) {
@@ -131,8 +138,13 @@ void PaintStrokesInBands(TBitmap& Dst, const std::vector<TSourceStroke>& Strokes
   top = std::max(top, Rect.Top);
   bottom = std::min(bottom, Rect.Bottom);
   if (top >= bottom) return;
-  ParallelRows(top, bottom, 128, [&](int yBegin, int yEnd) {
-    for (const TSourceStroke& s : Strokes) {
+  const int64_t rows = int64_t(RowStart.size()) - 1;
+  ParallelRows(top, bottom, kStrokeBandRows, [&](int yBegin, int yEnd) {
+    // Only strokes decided on rows within reach of the band can touch it.
+    const int64_t from = std::clamp<int64_t>(int64_t(yBegin) - Reach - Top, 0, rows);
+    const int64_t to = std::clamp<int64_t>(int64_t(yEnd) + Reach - Top, 0, rows);
+    for (size_t i = RowStart[size_t(from)]; i < RowStart[size_t(to)]; ++i) {
+      const TSourceStroke& s = Strokes[i];
       if (std::max(s.Y1, s.Y2) + 2 < yBegin || std::min(s.Y1, s.Y2) - 2 >= yEnd) continue;
       DrawThinLineRows(Dst, s.Color, true, s.X1, s.Y1, s.X2, s.Y2, 100, Rect, yBegin, yEnd);
     }
@@ -160,17 +172,23 @@ void PaintSourceStrokes(const TBitmap& Src, TBitmap& Dst, int Length, int Jitter
   int chance[3 * 255 + 1];
   for (int sum = 0; sum <= 3 * 255; ++sum) chance[sum] = Step * (sum / 3 / Step + 1) * D / 3;
   std::vector<TSourceStroke> strokes;
+  std::vector<size_t> rowStart;
+  // A stroke's ends lie at most |Length| + Jitter rows from its row, and
+  // its points touch up to two more.
+  const int64_t reach = std::abs(int64_t(Length)) + std::max(Jitter, 0) + 4;
   // The draws inline: a call per pixel was most of this loop's time.
   TInlineRandom random;
   bool stopped = false;
   for (int chunk = Rect.Top; chunk < Rect.Bottom && !stopped; chunk += kStrokeChunkRows) {
     const int chunkEnd = std::min(Rect.Bottom, chunk + kStrokeChunkRows);
     strokes.clear();
+    rowStart.clear();
     for (int y = chunk; y < chunkEnd; ++y) {
       if (!progress.Step(y - Rect.Top)) {
         stopped = true;
         break;
       }
+      rowStart.push_back(strokes.size());
       // Src may be Dst itself, so the pixel is read as it stands now.
       const uint8_t* row = Src.ScanLine(y);
       for (int x = Rect.Left; x < Rect.Right; ++x) {
@@ -203,7 +221,8 @@ void PaintSourceStrokes(const TBitmap& Src, TBitmap& Dst, int Length, int Jitter
           strokes.push_back(s);
       }
     }
-    PaintStrokesInBands(Dst, strokes, Rect);
+    rowStart.push_back(strokes.size());
+    PaintStrokesInBands(Dst, strokes, rowStart, chunk, reach, Rect);
   }
 }
 
