@@ -171,6 +171,20 @@ void PaintSourceStrokes(const TBitmap& Src, TBitmap& Dst, int Length, int Jitter
   // of the three channels.
   int chance[3 * 255 + 1];
   for (int sum = 0; sum <= 3 * 255; ++sum) chance[sum] = Step * (sum / 3 / Step + 1) * D / 3;
+  // With a draw for every pixel, four pixels that start no stroke take the
+  // next four draws, found from the seed at once (the steps one after
+  // another were the loop's time).
+  const bool fourAtOnce = *std::min_element(chance, chance + 3 * 255 + 1) > 0;
+  // k steps take a seed s to jumpA[k] s + jumpC[k].
+  uint32_t jumpA[5], jumpC[5];
+  for (int k = 0; k <= 4; ++k) {
+    jumpC[k] = RandSeedAfter(0, uint64_t(k));
+    jumpA[k] = RandSeedAfter(1, uint64_t(k)) - jumpC[k];
+  }
+  // Whether pixel p starts no stroke with the seed s of its draw.
+  auto quiet = [&](const uint8_t* p, uint32_t s) {
+    return ((uint64_t(s) * uint32_t(chance[p[0] + p[1] + p[2]])) >> 32) != 0;
+  };
   std::vector<TSourceStroke> strokes;
   std::vector<size_t> rowStart;
   // A stroke's ends lie at most |Length| + Jitter rows from its row, and
@@ -192,6 +206,19 @@ void PaintSourceStrokes(const TBitmap& Src, TBitmap& Dst, int Length, int Jitter
       // Src may be Dst itself, so the pixel is read as it stands now.
       const uint8_t* row = Src.ScanLine(y);
       for (int x = Rect.Left; x < Rect.Right; ++x) {
+        if (fourAtOnce) {
+          for (; x + 4 <= Rect.Right; x += 4) {
+            const uint8_t* q = row + 3 * x;
+            const uint32_t s = random.Seed();
+            const uint32_t s4 = jumpA[4] * s + jumpC[4];
+            if (!(quiet(q, jumpA[1] * s + jumpC[1]) & quiet(q + 3, jumpA[2] * s + jumpC[2]) &
+                  quiet(q + 6, jumpA[3] * s + jumpC[3]) & quiet(q + 9, s4)))
+              break;
+            random.SetSeed(s4);
+          }
+          if (x >= Rect.Right) break;
+        }
+        // One by one from the pixel that starts a stroke (or the last ones).
         const uint8_t* p = row + 3 * x;
         const int b = p[0], g = p[1], r = p[2];
         if (random.Below(chance[r + g + b]) != 0) continue;

@@ -36,6 +36,7 @@ class TRandomStream {
     return int32_t((uint64_t(seed_) * uint32_t(N)) >> 32);
   }
   uint32_t Seed() const { return seed_; }
+  void SetSeed(uint32_t Seed) { seed_ = Seed; }
 
  protected:
   uint32_t seed_;
