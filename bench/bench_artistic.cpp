@@ -1,9 +1,9 @@
 // The artistic filters on a 6000 x 4000 photo-sized 24-bit bitmap, with the
 // Filter menu's default values: the colour-pencil recipe (an edge image,
-// tone and grid steps, three passes of source strokes drawn one after
-// another on the calling thread, since later strokes read what earlier ones
-// painted, and the merge back) beside the other recipes, and the time of
-// each of its steps. Wall time is reported.
+// tone and grid steps, three passes of source strokes decided in order on
+// the calling thread and painted in bands of rows, and the merge back)
+// beside the other recipes, and the time of each of its steps. Wall time
+// is reported.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -115,13 +116,19 @@ struct TSourceStroke {
 
 // The rows of strokes decided together before they are painted.
 constexpr int kStrokeChunkRows = 1024;
+// The rows of a band that paints them: bands of a chunk keep the pool's
+// threads busy, and a stroke reaches only a few of them.
+constexpr int kStrokeBandRows = 48;
 
 // Paints Strokes in their order, in bands of rows on the pool: each band
 // takes every stroke that can reach it and draws only its own rows of it,
 // so every pixel gets the blends of one pass on one thread, in the same
 // order. A point of a thin line touches rows floor(y) and floor(y) + 1 and
-// may lie up to half a pixel past the line's end.
-void PaintStrokesInBands(TBitmap& Dst, const std::vector<TSourceStroke>& Strokes, TRect Rect) {
+// may lie up to half a pixel past the line's end. RowStart[i] is the first
+// stroke decided on row Top + i (and its last entry their count), and no
+// stroke reaches more than Reach rows from the row it was decided on.
+void PaintStrokesInBands(TBitmap& Dst, const std::vector<TSourceStroke>& Strokes,
+                         const std::vector<size_t>& RowStart, int Top, int64_t Reach, TRect Rect) {
   if (Strokes.empty()) return;
   int top = Rect.Bottom, bottom = Rect.Top;
   for (const TSourceStroke& s : Strokes) {
@@ -131,8 +138,13 @@ void PaintStrokesInBands(TBitmap& Dst, const std::vector<TSourceStroke>& Strokes
   top = std::max(top, Rect.Top);
   bottom = std::min(bottom, Rect.Bottom);
   if (top >= bottom) return;
-  ParallelRows(top, bottom, 128, [&](int yBegin, int yEnd) {
-    for (const TSourceStroke& s : Strokes) {
+  const int64_t rows = int64_t(RowStart.size()) - 1;
+  ParallelRows(top, bottom, kStrokeBandRows, [&](int yBegin, int yEnd) {
+    // Only strokes decided on rows within reach of the band can touch it.
+    const int64_t from = std::clamp<int64_t>(int64_t(yBegin) - Reach - Top, 0, rows);
+    const int64_t to = std::clamp<int64_t>(int64_t(yEnd) + Reach - Top, 0, rows);
+    for (size_t i = RowStart[size_t(from)]; i < RowStart[size_t(to)]; ++i) {
+      const TSourceStroke& s = Strokes[i];
       if (std::max(s.Y1, s.Y2) + 2 < yBegin || std::min(s.Y1, s.Y2) - 2 >= yEnd) continue;
       DrawThinLineRows(Dst, s.Color, true, s.X1, s.Y1, s.X2, s.Y2, 100, Rect, yBegin, yEnd);
     }
@@ -159,22 +171,57 @@ void PaintSourceStrokes(const TBitmap& Src, TBitmap& Dst, int Length, int Jitter
   // of the three channels.
   int chance[3 * 255 + 1];
   for (int sum = 0; sum <= 3 * 255; ++sum) chance[sum] = Step * (sum / 3 / Step + 1) * D / 3;
+  // With a draw for every pixel, four pixels that start no stroke take the
+  // next four draws, found from the seed at once (the steps one after
+  // another were the loop's time).
+  const bool fourAtOnce = *std::min_element(chance, chance + 3 * 255 + 1) > 0;
+  // k steps take a seed s to jumpA[k] s + jumpC[k].
+  uint32_t jumpA[5], jumpC[5];
+  for (int k = 0; k <= 4; ++k) {
+    jumpC[k] = RandSeedAfter(0, uint64_t(k));
+    jumpA[k] = RandSeedAfter(1, uint64_t(k)) - jumpC[k];
+  }
+  // Whether pixel p starts no stroke with the seed s of its draw.
+  auto quiet = [&](const uint8_t* p, uint32_t s) {
+    return ((uint64_t(s) * uint32_t(chance[p[0] + p[1] + p[2]])) >> 32) != 0;
+  };
   std::vector<TSourceStroke> strokes;
+  std::vector<size_t> rowStart;
+  // A stroke's ends lie at most |Length| + Jitter rows from its row, and
+  // its points touch up to two more.
+  const int64_t reach = std::abs(int64_t(Length)) + std::max(Jitter, 0) + 4;
+  // The draws inline: a call per pixel was most of this loop's time.
+  TInlineRandom random;
   bool stopped = false;
   for (int chunk = Rect.Top; chunk < Rect.Bottom && !stopped; chunk += kStrokeChunkRows) {
     const int chunkEnd = std::min(Rect.Bottom, chunk + kStrokeChunkRows);
     strokes.clear();
+    rowStart.clear();
     for (int y = chunk; y < chunkEnd; ++y) {
       if (!progress.Step(y - Rect.Top)) {
         stopped = true;
         break;
       }
+      rowStart.push_back(strokes.size());
       // Src may be Dst itself, so the pixel is read as it stands now.
       const uint8_t* row = Src.ScanLine(y);
       for (int x = Rect.Left; x < Rect.Right; ++x) {
+        if (fourAtOnce) {
+          for (; x + 4 <= Rect.Right; x += 4) {
+            const uint8_t* q = row + 3 * x;
+            const uint32_t s = random.Seed();
+            const uint32_t s4 = jumpA[4] * s + jumpC[4];
+            if (!(quiet(q, jumpA[1] * s + jumpC[1]) & quiet(q + 3, jumpA[2] * s + jumpC[2]) &
+                  quiet(q + 6, jumpA[3] * s + jumpC[3]) & quiet(q + 9, s4)))
+              break;
+            random.SetSeed(s4);
+          }
+          if (x >= Rect.Right) break;
+        }
+        // One by one from the pixel that starts a stroke (or the last ones).
         const uint8_t* p = row + 3 * x;
         const int b = p[0], g = p[1], r = p[2];
-        if (Random(chance[r + g + b]) != 0) continue;
+        if (random.Below(chance[r + g + b]) != 0) continue;
         const int e = (r + g + b) / 3 / Step;
         TColor color;
         if (ColourMode)
@@ -184,11 +231,11 @@ void PaintSourceStrokes(const TBitmap& Src, TBitmap& Dst, int Length, int Jitter
           const int v = std::min(255, Step * e);
           color = RGBColor(v, v, v);
         }
-        const int L = Length - Random(Length / 2);
-        const int r1 = Random(Jitter);
-        const int r2 = Random(Jitter);
-        const int r3 = Random(Jitter);
-        const int r4 = Random(Jitter);
+        const int L = Length - random.Below(Length / 2);
+        const int r1 = random.Below(Jitter);
+        const int r2 = random.Below(Jitter);
+        const int r3 = random.Below(Jitter);
+        const int r4 = random.Below(Jitter);
         TSourceStroke s;
         switch (Direction) {
           case 0: s = {x - L - r1, y + L + r2, x + L + r3, y - L - r4, color}; break;
@@ -201,7 +248,8 @@ void PaintSourceStrokes(const TBitmap& Src, TBitmap& Dst, int Length, int Jitter
           strokes.push_back(s);
       }
     }
-    PaintStrokesInBands(Dst, strokes, Rect);
+    rowStart.push_back(strokes.size());
+    PaintStrokesInBands(Dst, strokes, rowStart, chunk, reach, Rect);
   }
 }
 

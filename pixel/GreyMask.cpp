@@ -1,6 +1,7 @@
 #include "pixel/GreyMask.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -253,14 +254,49 @@ void WriteRamp(int n, At at) {
   }
 }
 
+// The ramps of up to kTabledRamp pixels, computed once as WriteRamp computes
+// them (a rounding call per pixel was much of the time); longer ones are
+// computed where they are written.
+constexpr int kTabledRamp = 256;
+
+class TRampValues {
+ public:
+  explicit TRampValues(int MaxRun) : start_(size_t(std::clamp(MaxRun, 1, kTabledRamp + 1)), 0) {
+    for (int n = 1; n < int(start_.size()); ++n) {
+      start_[size_t(n)] = values_.size();
+      WriteRamp(n, [&](int) {
+        values_.push_back({255, 255, 255});
+        return values_.back().data();
+      });
+    }
+  }
+
+  template <class At>
+  void Write(int n, At at) const {
+    if (n >= int(start_.size())) {
+      WriteRamp(n, at);
+      return;
+    }
+    const auto* v = &values_[start_[size_t(n)]];
+    for (int k = 1; k <= n; ++k) {
+      uint8_t* p = at(k);
+      SetValue(p, std::min(p[0], v[k - 1][0]));
+    }
+  }
+
+ private:
+  std::vector<size_t> start_;
+  std::vector<std::array<uint8_t, 3>> values_;
+};
+
 // Counts up to maxRun pixels from position 1 on for which `counts(k)` holds
 // and ramps them when fewer than maxRun were found.
 template <class Counts, class At>
-void Ramp(int limit, int maxRun, Counts counts, At at) {
+void Ramp(int limit, int maxRun, const TRampValues& values, Counts counts, At at) {
   int n = 0;
   while (n < maxRun && n < limit && counts(n + 1)) ++n;
   if (n == 0 || n >= maxRun) return;
-  WriteRamp(n, at);
+  values.Write(n, at);
 }
 
 }  // namespace
@@ -460,51 +496,72 @@ void MaxMergeMaskTiled24(const TBitmap& Src, TBitmap& Dst, int OriginX, int Orig
 }
 
 // ---------------------------------------------------------------------------
-// Antialiasing stair steps. Sequential: each ramp reads what earlier ramps
-// wrote.
+// Antialiasing stair steps.
 
 void AntialiasMaskStairs(TBitmap& Mask, TRect Rect, int MaxRun) {
   if (!Is24(Mask) || !ClipRectToGraphic(Rect, Mask)) return;
   if (MaxRun < 0) MaxRun = 99999;
   const int L = Rect.Left, T = Rect.Top, R = Rect.Right - 1, B = Rect.Bottom - 1;
-  const int height = Rect.Height();
-  TFilterProgressScope progress(Rect.Width() + height);
+  const int width = Rect.Width(), height = Rect.Height();
+  TFilterProgressScope progress(width + height);
   if (!progress) return;
-  std::vector<uint8_t*> rows(static_cast<size_t>(height));
-  for (int y = T; y <= B; ++y) rows[size_t(y - T)] = Mask.ScanLine(y);
-  auto at = [&](int x, int y) { return rows[size_t(y - T)] + size_t(x) * 3; };
-
-  for (int y = T; y <= B; ++y) {
-    if (!progress.Step(y - T)) return;
-    for (int x = L + 1; x <= R - 1; ++x) {
-      if (!Black(at(x, y))) continue;
-      for (int dir = -1; dir <= 1; dir += 2) {
-        if (Black(at(x + dir, y))) continue;
-        const int limit = dir < 0 ? x - L : R - x;  // pixels up to the rectangle's edge
-        for (int a = y - 1; a <= y + 1; a += 2) {
-          if (a < T || a > B) continue;
-          Ramp(limit, MaxRun,
-               [&](int k) { return !Black(at(x + dir * k, y)) && Black(at(x + dir * k, a)); },
-               [&](int k) { return at(x + dir * k, y); });
-        }
-      }
+  // A ramp only lowers pixels that are not black, never to black, so which
+  // pixels are black never changes, and every pixel ends as the least of
+  // its value and the ramps over it, in whatever order they come: the ramps
+  // of a row stay in it and those of a column in it, so rows, then columns,
+  // run in bands on the pool, reading blackness from a map of their own.
+  std::vector<uint8_t> black(size_t(width) * size_t(height));
+  const int minRows = std::max(1, (1 << 15) / width);
+  ParallelRows(T, B + 1, minRows, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* p = PixelAt(Mask, L, y);
+      uint8_t* b = &black[size_t(y - T) * size_t(width)];
+      for (int x = 0; x < width; ++x) b[x] = Black(p + 3 * size_t(x));
     }
-  }
+  });
+  auto isBlack = [&](int x, int y) { return black[size_t(y - T) * size_t(width) + size_t(x - L)] != 0; };
+  auto at = [&](int x, int y) { return PixelAt(Mask, x, y); };
+  const TRampValues ramps(MaxRun);
 
-  for (int x = L; x <= R; ++x) {
-    if (!progress.Step(height + x - L)) return;
-    for (int y = T + 1; y <= B - 1; ++y) {
-      if (!Black(at(x, y))) continue;
-      for (int dir = -1; dir <= 1; dir += 2) {
-        if (Black(at(x, y + dir))) continue;
-        const int limit = dir < 0 ? y - T : B - y;
-        for (int a = x - 1; a <= x + 1; a += 2) {
-          if (a < L || a > R) continue;
-          Ramp(limit, MaxRun,
-               [&](int k) { return !Black(at(x, y + dir * k)) && Black(at(a, y + dir * k)); },
-               [&](int k) { return at(x, y + dir * k); });
+  const bool rowsDone = ParallelRows(
+      T, B + 1, minRows,
+      [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+          for (int x = L + 1; x <= R - 1; ++x) {
+            if (!isBlack(x, y)) continue;
+            for (int dir = -1; dir <= 1; dir += 2) {
+              if (isBlack(x + dir, y)) continue;
+              const int limit = dir < 0 ? x - L : R - x;  // pixels up to the rectangle's edge
+              for (int a = y - 1; a <= y + 1; a += 2) {
+                if (a < T || a > B) continue;
+                Ramp(limit, MaxRun, ramps, [&](int k) { return !isBlack(x + dir * k, y) && isBlack(x + dir * k, a); },
+                     [&](int k) { return at(x + dir * k, y); });
+              }
+            }
+          }
         }
-      }
-    }
-  }
+      },
+      [&](int done) { return progress.Step(done); });
+  if (!rowsDone) return;
+
+  // Bands of columns, walked row by row so the mask is read along its rows.
+  ParallelRows(
+      L, R + 1, std::max(1, (1 << 15) / height),
+      [&](int x0, int x1) {
+        for (int y = T + 1; y <= B - 1; ++y) {
+          for (int x = x0; x < x1; ++x) {
+            if (!isBlack(x, y)) continue;
+            for (int dir = -1; dir <= 1; dir += 2) {
+              if (isBlack(x, y + dir)) continue;
+              const int limit = dir < 0 ? y - T : B - y;
+              for (int a = x - 1; a <= x + 1; a += 2) {
+                if (a < L || a > R) continue;
+                Ramp(limit, MaxRun, ramps, [&](int k) { return !isBlack(x, y + dir * k) && isBlack(a, y + dir * k); },
+                     [&](int k) { return at(x, y + dir * k); });
+              }
+            }
+          }
+        }
+      },
+      [&](int done) { return progress.Step(height + done); });
 }

@@ -6,12 +6,12 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "pixel/Pixel24.h"
 #include "pixel/RectUtils.h"
 #include "pixel/ThreadPool.h"
-#include "pixel/scanlines.h"
 #include "platform/core/Numbers.h"
 #include "platform/core/Random.h"
 #include "platform/graphics/Bitmap.h"
@@ -133,47 +133,89 @@ void PixelateRect24(TBitmap& Bitmap, int BlockSize, TRect Rect) {
 
 // --- Scatter -----------------------------------------------------------------
 
+namespace {
+
+// Rows y0 .. y1 - 1 of a scatter over columns Left .. Right and rows Top ..
+// Bottom (inclusive), read from Copy (those rows as they were, row after
+// row), with the generator at Seed for pixel (Left, y0). Mode 0 stands for
+// every mode without a case of its own.
+template <int Mode>
+void ScatterRows(TBitmap& Bitmap, const TPixel24* Copy, int Top, int Bottom, int Left, int Right,
+                 int R, int y0, int y1, uint32_t Seed) {
+  TRandomStream random(Seed);
+  const int n = 2 * R + 1;
+  const int64_t w = int64_t(Right) - Left + 1;
+  for (int y = y0; y < y1; ++y) {
+    TPixel24* out = reinterpret_cast<TPixel24*>(Bitmap.ScanLine(y));
+    for (int x = Left; x <= Right; ++x) {
+      int dx, dy;
+      if constexpr (Mode == 1) {
+        dx = random.Below(n) - R;
+        dy = 0;
+      } else if constexpr (Mode == 2) {
+        dx = 0;
+        dy = random.Below(n) - R;
+      } else if constexpr (Mode == 3) {
+        const int h = random.Below(n);
+        dx = h - R;
+        dy = R - h;
+      } else if constexpr (Mode == 4) {
+        dx = random.Below(R + 1);
+        dy = random.Below(R + 1);
+      } else if constexpr (Mode == 5) {
+        const int h = random.Below(n);
+        dx = h - R;
+        dy = h - R;
+      } else {
+        dx = random.Below(n) - R;
+        dy = random.Below(n) - R;
+      }
+      const int64_t sy = std::clamp<int64_t>(int64_t{y} + dy, Top, Bottom);
+      const int64_t sx = std::clamp<int64_t>(int64_t{x} + dx, Left, Right);
+      out[x] = Copy[(sy - Top) * w + (sx - Left)];
+    }
+  }
+}
+
+}  // namespace
+
 void ScatterPixels24(TBitmap& Bitmap, int Radius, int Mode, TRect Rect, bool ReseedFromClock) {
   if (Radius <= 0 || !Clip24(Bitmap, Rect)) return;
   if (ReseedFromClock) Randomize();
   // 2r + 1 must fit the generator's range.
   const int r = std::min(Radius, (std::numeric_limits<int32_t>::max() - 1) / 2);
-  const int n = 2 * r + 1;
-
-  TScanLinesManager lines(Bitmap, Rect);
-  const int top = lines.Top(), bottom = lines.Bottom();
-  const int left = lines.Left(), right = lines.Right();
-  // An offset of more than height - 1 rows up always lands above the
-  // rectangle, on its top row. So the ring needs no more rows than the
-  // rectangle has (a huge radius must not allocate radius x row bytes), and
-  // such offsets read its oldest buffer, which then holds the top row.
-  const int depth = std::min(r, bottom - top);
-  lines.AllocRowBuffers(lines.ScanLine(top), depth + 1);
-
-  for (int y = top; y <= bottom; ++y) {
-    lines.PushRowBuffer(lines.ScanLine(y));
-    TPixel24* out = lines.ScanLine(y);
-    for (int x = left; x <= right; ++x) {
-      int dx, dy;
-      switch (Mode) {
-        case 1: dx = Random(n) - r; dy = 0; break;
-        case 2: dx = 0; dy = Random(n) - r; break;
-        case 3: { const int h = Random(n); dx = h - r; dy = r - h; break; }
-        case 4: dx = Random(r + 1); dy = Random(r + 1); break;
-        case 5: { const int h = Random(n); dx = h - r; dy = h - r; break; }
-        default: dx = Random(n) - r; dy = Random(n) - r; break;
-      }
-      // Rows at or above y come from the ring of unchanged rows; rows below
-      // from the bitmap (not changed yet), clamped to the last row, except on
-      // the last row itself, which is being changed and reads its saved copy.
-      const TPixel24* src;
-      if (dy <= 0) src = lines.RowBuffer(depth + std::max(dy, -depth));
-      else if (y == bottom) src = lines.RowBuffer(depth);
-      else src = lines.ScanLine(static_cast<int>(std::min<int64_t>(int64_t{y} + dy, bottom)));
-      const int64_t sx = std::clamp<int64_t>(int64_t{x} + dx, left, right);
-      out[x] = src[sx];
-    }
+  if (Mode < 0 || Mode > 5) Mode = 0;
+  // Every pixel takes the same number of draws (each range is at least 2),
+  // so a band of rows knows where the sequence stands at its first pixel
+  // and the bands run on the pool with the draws of one pass in order.
+  const uint64_t draws = Mode == 0 || Mode == 4 ? 2 : 1;
+  const int top = Rect.Top, bottom = Rect.Bottom - 1, left = Rect.Left, right = Rect.Right - 1;
+  const size_t w = size_t(Rect.Width());
+  // Sources come from the rectangle as it was: rows above a pixel are
+  // changed by then, and rows below by other bands.
+  std::unique_ptr<uint8_t[]> copy(new uint8_t[3 * w * size_t(Rect.Height())]);
+  ParallelRows(Rect.Top, Rect.Bottom, MinRowsPerBand(Rect), [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+      std::memcpy(&copy[3 * size_t(y - top) * w], Bitmap.ScanLine(y) + 3 * size_t(left), 3 * w);
+  });
+  const TPixel24* source = reinterpret_cast<const TPixel24*>(copy.get());
+  const uint32_t seed = RandSeed();
+  auto run = [&](auto mode) {
+    ParallelRows(Rect.Top, Rect.Bottom, MinRowsPerBand(Rect), [&](int y0, int y1) {
+      const uint32_t start = RandSeedAfter(seed, draws * uint64_t(y0 - top) * w);
+      ScatterRows<decltype(mode)::value>(Bitmap, source, top, bottom, left, right, r, y0, y1,
+                                         start);
+    });
+  };
+  switch (Mode) {
+    case 1: run(std::integral_constant<int, 1>{}); break;
+    case 2: run(std::integral_constant<int, 2>{}); break;
+    case 3: run(std::integral_constant<int, 3>{}); break;
+    case 4: run(std::integral_constant<int, 4>{}); break;
+    case 5: run(std::integral_constant<int, 5>{}); break;
+    default: run(std::integral_constant<int, 0>{}); break;
   }
+  SetRandSeed(RandSeedAfter(seed, draws * uint64_t(Rect.Height()) * w));
 }
 
 // --- Emboss ------------------------------------------------------------------

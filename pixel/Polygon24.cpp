@@ -495,8 +495,15 @@ void SplatPoints(TBitmap& Bitmap, const TRect& Clip, TPixel24 C, int Opacity, do
     if (pct <= 0 || x < Clip.Left || x >= Clip.Right || y < Clip.Top || y >= Clip.Bottom) return;
     BlendPixelPercent(row[x - Origin.X], pct, C);
   };
-  // A row's address only for a row inside the clip.
-  auto row = [&](int64_t y) { return y >= Clip.Top && y < Clip.Bottom ? Row(Bitmap, y - Origin.Y) : nullptr; };
+  // A row's address only for a row inside the clip (which lies in the
+  // bitmap), without a checked call for each point.
+  uint8_t* const bits = Bitmap.Bits();
+  const int64_t stride = Bitmap.Stride();
+  auto row = [&](int64_t y) {
+    return y >= Clip.Top && y < Clip.Bottom
+               ? reinterpret_cast<TPixel24*>(bits + (y - Origin.Y) * stride)
+               : nullptr;
+  };
   for (int64_t i = First; i <= Last; ++i) {
     if (!Gate(i)) continue;
     const double x = X1 + double(i) * DX / L, y = Y1 + double(i) * DY / L;

@@ -15,7 +15,7 @@ uint32_t& Seed() { return tThreadSeed ? *tThreadSeed : gProgramSeed; }
 
 uint32_t NextSeed() {
   uint32_t& seed = Seed();
-  seed = seed * 134775813u + 1u;
+  seed = NextRandSeed(seed);
   return seed;
 }
 
@@ -63,6 +63,22 @@ int32_t RandomRange(int32_t lo, int32_t hi) {
 }
 
 uint32_t RandSeed() { return Seed(); }
+
+uint32_t RandSeedAfter(uint32_t Seed, uint64_t Count) {
+  // The step is s -> a s + c; a run of steps is again of that form, and the
+  // steps of Count are those of its binary digits composed.
+  uint32_t a = 134775813u, c = 1u;  // 2^k steps
+  uint32_t runA = 1u, runC = 0u;    // the steps taken so far
+  for (; Count != 0; Count >>= 1) {
+    if (Count & 1) {
+      runA = a * runA;
+      runC = a * runC + c;
+    }
+    c = a * c + c;
+    a = a * a;
+  }
+  return runA * Seed + runC;
+}
 
 void SetRandSeed(uint32_t seed) { Seed() = seed; }
 

@@ -554,7 +554,7 @@ TEST_F(ArtisticFiltersTest, SourceStrokesInBandsGiveTheOldBytesAndDraws) {
     // Tall enough for several chunks of rows and several bands.
     const TBitmap src = Picture(whole(40, 160), whole(300, 700), uint32_t(run));
     TBitmap ours = Picture(src.Width(), src.Height(), uint32_t(run + 100)), theirs = ours;
-    const int length = whole(3, 40), jitter = whole(0, 6), step = whole(1, 40), density = whole(-1, 10);
+    const int length = whole(-6, 40), jitter = whole(0, 6), step = whole(1, 40), density = whole(-1, 10);
     const bool colour = whole(0, 1);
     const int direction = whole(0, 3);
     const TRect rect = run % 3 ? Whole(src) : TRect{whole(-10, 30), whole(-10, 90), whole(20, 170), whole(150, 720)};

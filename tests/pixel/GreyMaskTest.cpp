@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "pixel/Pixel24.h"
 #include "pixel/Progress.h"
 #include "pixel/RectUtils.h"
+#include "platform/core/Numbers.h"
 #include "platform/graphics/Bitmap.h"
 #include "tests/pixel/TestBitmaps.h"
 
@@ -454,6 +456,109 @@ TEST(GreyMaskStairs, StepsAccumulateAndLowerValuesOnly) {
   AntialiasMaskStairs(longRun, WholeImageRect, -1);
   EXPECT_EQ(V(longRun, 1, 1), 255);  // Round(300 x 255 / 301 + 0.5) = 255
   EXPECT_EQ(V(longRun, 151, 1), 128);
+}
+
+// The stair antialiasing as it was on one thread, each ramp written as it
+// was found.
+namespace reference {
+
+inline void SetValue(uint8_t* p, uint8_t v) { p[0] = p[1] = p[2] = v; }
+inline bool Black(const uint8_t* p) { return p[0] == 0; }
+
+template <class At>
+void WriteRamp(int n, At at) {
+  const double step = 255.0 / (n + 1);
+  double acc = 0;
+  for (int k = 1; k <= n; ++k) {
+    acc += step;
+    uint8_t* p = at(k);
+    const int64_t v = Round(acc + 0.5);
+    SetValue(p, uint8_t(std::min<int64_t>(p[0], v)));
+  }
+}
+
+template <class Counts, class At>
+void Ramp(int limit, int maxRun, Counts counts, At at) {
+  int n = 0;
+  while (n < maxRun && n < limit && counts(n + 1)) ++n;
+  if (n == 0 || n >= maxRun) return;
+  WriteRamp(n, at);
+}
+
+void Stairs(TBitmap& Mask, TRect Rect, int MaxRun) {
+  if (!ClipRectToGraphic(Rect, Mask)) return;
+  if (MaxRun < 0) MaxRun = 99999;
+  const int L = Rect.Left, T = Rect.Top, R = Rect.Right - 1, B = Rect.Bottom - 1;
+  const int height = Rect.Height();
+  std::vector<uint8_t*> rows(static_cast<size_t>(height));
+  for (int y = T; y <= B; ++y) rows[size_t(y - T)] = Mask.ScanLine(y);
+  auto at = [&](int x, int y) { return rows[size_t(y - T)] + size_t(x) * 3; };
+
+  for (int y = T; y <= B; ++y) {
+    for (int x = L + 1; x <= R - 1; ++x) {
+      if (!Black(at(x, y))) continue;
+      for (int dir = -1; dir <= 1; dir += 2) {
+        if (Black(at(x + dir, y))) continue;
+        const int limit = dir < 0 ? x - L : R - x;  // pixels up to the rectangle's edge
+        for (int a = y - 1; a <= y + 1; a += 2) {
+          if (a < T || a > B) continue;
+          Ramp(limit, MaxRun,
+               [&](int k) { return !Black(at(x + dir * k, y)) && Black(at(x + dir * k, a)); },
+               [&](int k) { return at(x + dir * k, y); });
+        }
+      }
+    }
+  }
+
+  for (int x = L; x <= R; ++x) {
+    for (int y = T + 1; y <= B - 1; ++y) {
+      if (!Black(at(x, y))) continue;
+      for (int dir = -1; dir <= 1; dir += 2) {
+        if (Black(at(x, y + dir))) continue;
+        const int limit = dir < 0 ? y - T : B - y;
+        for (int a = x - 1; a <= x + 1; a += 2) {
+          if (a < L || a > R) continue;
+          Ramp(limit, MaxRun,
+               [&](int k) { return !Black(at(x, y + dir * k)) && Black(at(a, y + dir * k)); },
+               [&](int k) { return at(x, y + dir * k); });
+        }
+      }
+    }
+  }
+}
+
+}  // namespace reference
+
+// In bands, with the ramps from a table, the bytes are the old ones: random
+// masks of black and other values (channels apart, so what a ramp writes
+// shows), runs up to past the table, rectangles cut by the bitmap.
+TEST(GreyMaskStairs, BandsGiveTheOldBytes) {
+  std::mt19937 rng(33);
+  auto whole = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int run = 0; run < 30; ++run) {
+    SCOPED_TRACE(run);
+    const int w = whole(1, 420), h = whole(1, 700);
+    const int blackShare = whole(5, 95);
+    TBitmap ours(w, h, TPixelFormat::pf24bit);
+    for (int y = 0; y < h; ++y) {
+      uint8_t* p = ours.ScanLine(y);
+      // Blobs along the rows, so runs of every length turn up.
+      bool isBlack = false;
+      for (int x = 0; x < w; ++x, p += 3) {
+        if (whole(0, 99) < (run % 2 ? 30 : 4)) isBlack = whole(0, 99) < blackShare;
+        p[0] = isBlack ? 0 : uint8_t(whole(1, 255));
+        p[1] = uint8_t(rng());
+        p[2] = uint8_t(rng());
+      }
+    }
+    TBitmap theirs = ours;
+    const int maxRun = std::array<int, 8>{-1, 0, 1, 2, 33, 33, 256, 300}[size_t(run % 8)];
+    const TRect rect = run % 3 ? TRect{0, 0, w, h}
+                               : TRect{whole(-20, w / 2), whole(-20, h / 2), whole(w / 2, w + 20), whole(h / 2, h + 20)};
+    AntialiasMaskStairs(ours, rect, maxRun);
+    reference::Stairs(theirs, rect, maxRun);
+    ASSERT_TRUE(SamePixels(ours, theirs)) << "MaxRun " << maxRun;
+  }
 }
 
 TEST(GreyMaskStairs, ProgressCoversRowsThenColumns) {

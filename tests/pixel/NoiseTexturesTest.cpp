@@ -15,6 +15,7 @@
 
 #include "pixel/Pixel24.h"
 #include "pixel/RectUtils.h"
+#include "pixel/scanlines.h"
 #include "platform/core/Random.h"
 #include "platform/graphics/Bitmap.h"
 #include "tests/pixel/TestBitmaps.h"
@@ -372,6 +373,82 @@ TEST_F(NoiseTexturesSeeded, ScatterWithAHugeRadiusStaysInTheRectangle) {
         onEdgeRows += p.G == rect.Top || p.G == rect.Bottom - 1;
       }
     EXPECT_GT(onEdgeRows, rect.Width() * rect.Height() * 9 / 10);
+  }
+}
+
+namespace reference {
+
+// The scatter as it was when it ran on one thread with a call per draw.
+void Scatter(TBitmap& Bitmap, int Radius, int Mode, TRect Rect) {
+  if (Radius <= 0 || !ClipRectToGraphic(Rect, Bitmap)) return;
+  // 2r + 1 must fit the generator's range.
+  const int r = std::min(Radius, (std::numeric_limits<int32_t>::max() - 1) / 2);
+  const int n = 2 * r + 1;
+
+  TScanLinesManager lines(Bitmap, Rect);
+  const int top = lines.Top(), bottom = lines.Bottom();
+  const int left = lines.Left(), right = lines.Right();
+  // An offset of more than height - 1 rows up always lands above the
+  // rectangle, on its top row. So the ring needs no more rows than the
+  // rectangle has (a huge radius must not allocate radius x row bytes), and
+  // such offsets read its oldest buffer, which then holds the top row.
+  const int depth = std::min(r, bottom - top);
+  lines.AllocRowBuffers(lines.ScanLine(top), depth + 1);
+
+  for (int y = top; y <= bottom; ++y) {
+    lines.PushRowBuffer(lines.ScanLine(y));
+    TPixel24* out = lines.ScanLine(y);
+    for (int x = left; x <= right; ++x) {
+      int dx, dy;
+      switch (Mode) {
+        case 1: dx = Random(n) - r; dy = 0; break;
+        case 2: dx = 0; dy = Random(n) - r; break;
+        case 3: { const int h = Random(n); dx = h - r; dy = r - h; break; }
+        case 4: dx = Random(r + 1); dy = Random(r + 1); break;
+        case 5: { const int h = Random(n); dx = h - r; dy = h - r; break; }
+        default: dx = Random(n) - r; dy = Random(n) - r; break;
+      }
+      // Rows at or above y come from the ring of unchanged rows; rows below
+      // from the bitmap (not changed yet), clamped to the last row, except on
+      // the last row itself, which is being changed and reads its saved copy.
+      const TPixel24* src;
+      if (dy <= 0) src = lines.RowBuffer(depth + std::max(dy, -depth));
+      else if (y == bottom) src = lines.RowBuffer(depth);
+      else src = lines.ScanLine(static_cast<int>(std::min<int64_t>(int64_t{y} + dy, bottom)));
+      const int64_t sx = std::clamp<int64_t>(int64_t{x} + dx, left, right);
+      out[x] = src[sx];
+    }
+  }
+}
+
+}  // namespace reference
+
+// The scatter in bands with its draws inline gives the old bytes and leaves
+// the generator where the old one did, for every mode, radii up to beyond
+// the rectangle, rectangles cut by the bitmap and pictures tall enough for
+// several bands.
+TEST_F(NoiseTexturesSeeded, ScatterGivesTheOldBytesAndDraws) {
+  std::mt19937 rng(71);
+  auto whole = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int run = 0; run < 40; ++run) {
+    SCOPED_TRACE(run);
+    const int w = whole(1, 300), h = whole(1, 900);
+    TBitmap ours(w, h, TPixelFormat::pf24bit);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) SetPx(ours, x, y, {uint8_t(rng()), uint8_t(rng()), uint8_t(rng())});
+    TBitmap theirs = ours;
+    const int mode = whole(-1, 7);
+    const int radius = run % 10 == 9 ? INT_MAX : whole(1, run % 4 ? 4 : 1200);
+    const TRect rect = run % 3 ? TRect{0, 0, w, h}
+                               : TRect{whole(-20, w / 2), whole(-20, h / 2), whole(w / 2, w + 20), whole(h / 2, h + 20)};
+    const uint32_t seed = rng();
+    SetRandSeed(seed);
+    ScatterPixels24(ours, radius, mode, rect, false);
+    const uint32_t after = RandSeed();
+    SetRandSeed(seed);
+    reference::Scatter(theirs, radius, mode, rect);
+    EXPECT_EQ(after, RandSeed());
+    ASSERT_TRUE(SamePixels(ours, theirs)) << "mode " << mode << " radius " << radius;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <climits>
+#include <vector>
 
 #include "platform/core/Random.h"
 
@@ -105,4 +106,30 @@ TEST_F(RandomTest, RandomizeSeedsFromTheClock) {
   const uint32_t first = RandSeed();
   Randomize();
   EXPECT_NE(RandSeed(), first);
+}
+
+// The inline draws and the jump ahead follow Random(n) call for call.
+TEST_F(RandomTest, InlineDrawsAndJumpsFollowTheCalls) {
+  const int32_t ranges[] = {1, 2, 7, 0, 100, -3, 65536, INT32_MAX};
+  SetRandSeed(0xC0FFEEu);
+  std::vector<int32_t> called;
+  for (int i = 0; i < 64; ++i) called.push_back(Random(ranges[i % 8]));
+  const uint32_t end = RandSeed();
+  SetRandSeed(0xC0FFEEu);
+  {
+    TInlineRandom inlined;
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(inlined.Below(ranges[i % 8]), called[size_t(i)]) << i;
+    EXPECT_EQ(RandSeed(), 0xC0FFEEu);  // put back only when it ends
+  }
+  EXPECT_EQ(RandSeed(), end);
+  TRandomStream stream(0xC0FFEEu);
+  EXPECT_EQ(stream.Below(1000), int32_t((uint64_t(Lcg(0xC0FFEEu)) * 1000u) >> 32));
+  for (const uint64_t count : {0ull, 1ull, 2ull, 3ull, 64ull, 1000ull, 123457ull}) {
+    uint32_t seed = 0xC0FFEEu;
+    for (uint64_t i = 0; i < count; ++i) seed = Lcg(seed);
+    EXPECT_EQ(RandSeedAfter(0xC0FFEEu, count), seed) << count;
+  }
+  // The period is 2^32: a jump of it, or of a multiple, lands where it began.
+  EXPECT_EQ(RandSeedAfter(12345u, 1ull << 32), 12345u);
+  EXPECT_EQ(RandSeedAfter(12345u, (1ull << 32) * 5 + 2), Lcg(Lcg(12345u)));
 }
