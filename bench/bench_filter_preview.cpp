@@ -7,8 +7,16 @@
 //   release_ms     the longest release handler (the new job starts within it);
 //   deliver_ms     the longest swap of a finished preview into the layer and
 //                  repaint of the view;
+//   deliver_turn_ms the longest event-loop turn that took a delivery (the
+//                  swap and the invalidation, and whatever else came);
+//   paint_ms       the longest paint of the view after a delivery;
 //   settle_ms      the last release to the view painted with its result
 //                  (goal 300 ms for the Gaussian blur at radius 3).
+// BM_PreviewDeliverySteps times, one by one with a steady clock, the steps
+// a delivered preview costs the interface thread on the same document and
+// view (medians of 20); /1 while another thread blurs a 6000 x 4000 copy
+// through the shared pool without pause, as the next preview's job does
+// while the last one is shown.
 #include <benchmark/benchmark.h>
 
 #include <QAction>
@@ -20,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -27,7 +36,10 @@
 #include "bench/BenchMainWindow.h"
 #include "dialogs/base/FiltreN.h"
 #include "dialogs/base/PreviewRunner.h"
+#include "document/view/MyGraphic.h"
 #include "document/window/ImgForm.h"
+#include "pixel/Blurs.h"
+#include "pixel/RectUtils.h"
 #include "shell/MainForm.h"
 
 namespace {
@@ -57,7 +69,7 @@ void LivePreview(benchmark::State& state, const char* Item, int First) {
     state.SkipWithError("no document or no menu item");
     return;
   }
-  double tickGap = 0, release = 0, deliver = 0, settle = 0;
+  double tickGap = 0, release = 0, deliver = 0, settle = 0, deliverTurn = 0, paint = 0;
   for (auto _ : state) {
     // The menus drop down as a user's would, enabling their items.
     emit form.MenuFiltre->aboutToShow();
@@ -85,7 +97,7 @@ void LivePreview(benchmark::State& state, const char* Item, int First) {
       lastTick = now;
     });
     ticks.start();
-    qint64 maxRelease = 0, maxDeliver = 0, lastRelease = 0;
+    qint64 maxRelease = 0, maxDeliver = 0, lastRelease = 0, maxDeliverTurn = 0, maxPaint = 0;
     TPreviewRunner* runner = dialog->PreviewRunner();
     auto delivered = runner ? runner->OnDelivered : nullptr;
     qint64 deliveredAt = -1;
@@ -109,10 +121,14 @@ void LivePreview(benchmark::State& state, const char* Item, int First) {
       // A user's pointer moves about every 16 ms.
       const qint64 until = clock.nsecsElapsed() + 16'000'000;
       while (clock.nsecsElapsed() < until) {
+        const qint64 turn = clock.nsecsElapsed();
         QApplication::processEvents(QEventLoop::AllEvents, 2);
         if (deliveredAt >= 0) {
+          const qint64 paintFrom = clock.nsecsElapsed();
+          maxDeliverTurn = std::max(maxDeliverTurn, paintFrom - turn);
           const int before = painted.Count;
           bench::ProcessUntilPainted(painted, before);
+          maxPaint = std::max(maxPaint, clock.nsecsElapsed() - paintFrom);
           maxDeliver = std::max(maxDeliver, clock.nsecsElapsed() - deliveredAt);
           deliveredAt = -1;
         }
@@ -135,6 +151,8 @@ void LivePreview(benchmark::State& state, const char* Item, int First) {
     release = std::max(release, maxRelease / 1e6);
     deliver = std::max(deliver, maxDeliver / 1e6);
     settle = std::max(settle, (settled - lastRelease) / 1e6);
+    deliverTurn = std::max(deliverTurn, maxDeliverTurn / 1e6);
+    paint = std::max(paint, maxPaint / 1e6);
     dialog->CBRealTime->setChecked(false);
     dialog->close();
     QApplication::processEvents();
@@ -143,6 +161,8 @@ void LivePreview(benchmark::State& state, const char* Item, int First) {
   state.counters["release_ms"] = release;
   state.counters["deliver_ms"] = deliver;
   state.counters["settle_ms"] = settle;
+  state.counters["deliver_turn_ms"] = deliverTurn;
+  state.counters["paint_ms"] = paint;
 }
 
 void BM_LivePreviewGauss3(benchmark::State& state) { LivePreview(state, "MenuFiltreFlouGauss", 2); }
@@ -150,10 +170,76 @@ void BM_LivePreviewGauss12(benchmark::State& state) { LivePreview(state, "MenuFi
 void BM_LivePreviewUnsharp(benchmark::State& state) { LivePreview(state, "MenuFiltreRenforcement", 100); }
 void BM_LivePreviewDeNoise3(benchmark::State& state) { LivePreview(state, "MenuFiltreAntipoussiere", 50); }
 void BM_LivePreviewOil(benchmark::State& state) { LivePreview(state, "MenuFiltreHuile", 1); }
+double MsSince(std::chrono::steady_clock::time_point T0) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count();
+}
+
+// The delivery's steps: the swap of the result into the layer, the view's
+// invalidation, its repaint into the surface (of which the composition of
+// the full-size picture, timed alone), and Qt's blit of the surface.
+void BM_PreviewDeliverySteps(benchmark::State& state) {
+  TNewImgForm* doc = PreviewDocument();
+  if (!doc || !doc->Image) {
+    state.SkipWithError("no document");
+    return;
+  }
+  TMyImageLayered& view = *doc->Image;
+  TLayeredDocument& model = view.Document();
+  TBitmap& layer = model.CurrentLayer()->Image;
+  TBitmap spare;
+  spare.Assign(layer);
+  QApplication::processEvents();
+  std::atomic<bool> stop{false};
+  std::thread job;
+  if (state.range(0)) {
+    job = std::thread([&] {
+      TBitmap work;
+      work.Assign(layer);
+      while (!stop) GaussianBlur(&work, GraphicRect(work), 10);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  std::vector<double> swap, invalidate, paint, compose, blit, total;
+  using clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    for (int i = 0; i < 20; ++i) {
+      auto t = clock::now();
+      std::swap(layer, spare);
+      swap.push_back(MsSince(t));
+      t = clock::now();
+      view.Invalidate();
+      invalidate.push_back(MsSince(t));
+      t = clock::now();
+      view.PaintPending();
+      paint.push_back(MsSince(t));
+      t = clock::now();
+      view.viewport()->repaint();
+      blit.push_back(MsSince(t));
+      total.push_back(swap.back() + invalidate.back() + paint.back() + blit.back());
+      t = clock::now();
+      model.ComposeInto(view.Picture(), 0, false, GraphicRect(view.Picture()), 0);
+      compose.push_back(MsSince(t));
+    }
+  }
+  stop = true;
+  if (job.joinable()) job.join();
+  state.counters["swap_ms"] = bench::Median(swap);
+  state.counters["invalidate_ms"] = bench::Median(invalidate);
+  state.counters["repaint_ms"] = bench::Median(paint);
+  state.counters["compose_ms"] = bench::Median(compose);
+  state.counters["qt_blit_ms"] = bench::Median(blit);
+  state.counters["delivery_ms"] = bench::Median(total);
+  state.counters["delivery_max_ms"] = *std::max_element(total.begin(), total.end());
+  state.counters["view_w"] = view.viewport()->width();
+  state.counters["view_h"] = view.viewport()->height();
+  state.counters["zoom"] = view.Zoom();
+}
+
 BENCHMARK(BM_LivePreviewGauss3)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_LivePreviewGauss12)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_LivePreviewUnsharp)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_LivePreviewDeNoise3)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_LivePreviewOil)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PreviewDeliverySteps)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

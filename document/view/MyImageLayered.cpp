@@ -37,16 +37,23 @@ bool TMyImageLayered::IsPointOnCurrentLayer(TPoint P) {
   return GraphicRect(layer->Image).Contains(ClientToLayerPoint(P));
 }
 
-void TMyImageLayered::RepaintLayerRect(TRect R) {
+TRect TMyImageLayered::LayerRectInPicture(TRect R) const {
   const TLayerItem* layer = document_->CurrentLayer();
-  if (!layer) return;
   if (layer->Shadow.Enabled) {
     TRect s = R;
     OffsetRect(s, layer->Shadow.DX, layer->Shadow.DY);
     InflateRect(s, layer->Shadow.Size, layer->Shadow.Size);
     UnionRect(R, R, s);
   }
-  RepaintImageRect(document_->LayerToDocumentRect(R));
+  return document_->LayerToDocumentRect(R);
+}
+
+void TMyImageLayered::RepaintLayerRect(TRect R) {
+  if (document_->CurrentLayer()) RepaintImageRect(LayerRectInPicture(R));
+}
+
+void TMyImageLayered::InvalidateLayerRect(TRect R) {
+  if (document_->CurrentLayer()) InvalidateImageRect(LayerRectInPicture(R));
 }
 
 void TMyImageLayered::AssignLayered(const TMyImageLayered* Source) {
