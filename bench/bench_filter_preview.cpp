@@ -2,14 +2,17 @@
 // window, with "Aperçu direct" on: a scripted drag of the slider over 60
 // positions with a release every 10 while a 16 ms timer ticks on the
 // interface thread. Reported per dialog:
-//   tick_gap_ms    the longest gap between two ticks (goal: within 16 ms
-//                  beyond the tick itself, the window never freezes);
+//   tick_gap_ms    the longest gap between two ticks of the 16 ms timer
+//                  (goal: within 16 ms, the window never freezes);
+//   stall_ms       how much later than its interval the latest tick came;
 //   release_ms     the longest release handler (the new job starts within it);
 //   deliver_ms     the longest swap of a finished preview into the layer and
 //                  repaint of the view;
 //   deliver_turn_ms the longest event-loop turn that took a delivery (the
 //                  swap and the invalidation, and whatever else came);
 //   paint_ms       the longest paint of the view after a delivery;
+//   other_turn_ms  the longest event-loop turn without a delivery (the
+//                  releases, the progress polls, the ticks themselves);
 //   settle_ms      the last release to the view painted with its result
 //                  (goal 300 ms for the Gaussian blur at radius 3).
 // BM_PreviewDeliverySteps times, one by one with a steady clock, the steps
@@ -69,7 +72,7 @@ void LivePreview(benchmark::State& state, const char* Item, int First) {
     state.SkipWithError("no document or no menu item");
     return;
   }
-  double tickGap = 0, release = 0, deliver = 0, settle = 0, deliverTurn = 0, paint = 0;
+  double tickGap = 0, release = 0, deliver = 0, settle = 0, deliverTurn = 0, paint = 0, plainTurn = 0;
   for (auto _ : state) {
     // The menus drop down as a user's would, enabling their items.
     emit form.MenuFiltre->aboutToShow();
@@ -91,13 +94,15 @@ void LivePreview(benchmark::State& state, const char* Item, int First) {
     qint64 lastTick = 0, maxGap = 0;
     QTimer ticks;
     ticks.setInterval(16);
+    // A coarse timer may fire up to 5 % late by design: that is not a stall.
+    ticks.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticks, &QTimer::timeout, [&] {
       const qint64 now = clock.nsecsElapsed();
       if (lastTick) maxGap = std::max(maxGap, now - lastTick);
       lastTick = now;
     });
     ticks.start();
-    qint64 maxRelease = 0, maxDeliver = 0, lastRelease = 0, maxDeliverTurn = 0, maxPaint = 0;
+    qint64 maxRelease = 0, maxDeliver = 0, lastRelease = 0, maxDeliverTurn = 0, maxPaint = 0, maxPlainTurn = 0;
     TPreviewRunner* runner = dialog->PreviewRunner();
     auto delivered = runner ? runner->OnDelivered : nullptr;
     qint64 deliveredAt = -1;
@@ -123,6 +128,7 @@ void LivePreview(benchmark::State& state, const char* Item, int First) {
       while (clock.nsecsElapsed() < until) {
         const qint64 turn = clock.nsecsElapsed();
         QApplication::processEvents(QEventLoop::AllEvents, 2);
+        if (deliveredAt < 0) maxPlainTurn = std::max(maxPlainTurn, clock.nsecsElapsed() - turn);
         if (deliveredAt >= 0) {
           const qint64 paintFrom = clock.nsecsElapsed();
           maxDeliverTurn = std::max(maxDeliverTurn, paintFrom - turn);
@@ -153,16 +159,19 @@ void LivePreview(benchmark::State& state, const char* Item, int First) {
     settle = std::max(settle, (settled - lastRelease) / 1e6);
     deliverTurn = std::max(deliverTurn, maxDeliverTurn / 1e6);
     paint = std::max(paint, maxPaint / 1e6);
+    plainTurn = std::max(plainTurn, maxPlainTurn / 1e6);
     dialog->CBRealTime->setChecked(false);
     dialog->close();
     QApplication::processEvents();
   }
   state.counters["tick_gap_ms"] = tickGap;
+  state.counters["stall_ms"] = std::max(0.0, tickGap - 16);
   state.counters["release_ms"] = release;
   state.counters["deliver_ms"] = deliver;
   state.counters["settle_ms"] = settle;
   state.counters["deliver_turn_ms"] = deliverTurn;
   state.counters["paint_ms"] = paint;
+  state.counters["other_turn_ms"] = plainTurn;
 }
 
 void BM_LivePreviewGauss3(benchmark::State& state) { LivePreview(state, "MenuFiltreFlouGauss", 2); }
