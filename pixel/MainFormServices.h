@@ -163,9 +163,6 @@ class TMainFormServices {
     return nullptr;
   }
   virtual void RepaintImage() {}
-  // Only R (active-layer pixels) of the active layer changed: the view
-  // paints that part again.
-  virtual void RepaintLayerRect(const TRect& /*R*/) { RepaintImage(); }
   virtual void EndOperation() {}
   virtual void ShowSelection() {}
   virtual void UpdateStatusAndCommands() {}

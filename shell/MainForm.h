@@ -370,7 +370,6 @@ class TMainForm : public QMainWindow, public TMainFormServices {
   void StrokeSelection(TColor Color, int PenWidth, bool Smooth, const std::string& PatternFile);
   void RestorePreview();
   void RepaintImage() override;
-  void RepaintLayerRect(const TRect& R) override;
   void EndOperation() override;
   void CancelOperation(bool RestoreImage);
 

@@ -133,10 +133,6 @@ void TMainForm::RepaintImage() {
   if (ActiveDocument().View) ActiveDocument().View->Invalidate();
 }
 
-void TMainForm::RepaintLayerRect(const TRect& R) {
-  if (ActiveDocument().View) ActiveDocument().View->InvalidateLayerRect(R);
-}
-
 void TMainForm::EndOperation() {
   // A preview computing on a worker reads the before-operation copy: it stops first.
   CancelPreviewJobs();

@@ -499,7 +499,7 @@ bool TFilterNForm::StartWorkerPreview() {
       // ParamsChanged was cleared when the request left; a change since
       // has set it again.
       PreviewShown = true;
-      if (TMainFormServices* s = MainFormServices()) s->RepaintLayerRect(runner_->DeliveredRect());
+      if (TMainFormServices* s = MainFormServices()) s->RepaintImage();
     };
     runner_->OnFailed = [this](const std::string& Message) {
       ParamsChanged = true;

@@ -290,7 +290,6 @@ void TPreviewRunner::Deliver(uint64_t Id) {
       layer->XPelsPerMeter = xppm;
       layer->YPelsPerMeter = yppm;
       scratchDirty_ = layerDirty_;
-      delivered_ = Union(layerDirty_, touched_);
       layerDirty_ = touched_;
     }
     if (!fits) {

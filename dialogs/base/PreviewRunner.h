@@ -75,9 +75,6 @@ class TPreviewRunner : public QObject {
   // The dialog hides: the job is cancelled and the showing's captures (the
   // mask, the layer) are forgotten. Answers as Cancel.
   bool EndShowing();
-  // Where the last delivered result may have changed the layer (layer
-  // pixels): what it wrote and what the result before it had written.
-  TRect DeliveredRect() const { return delivered_; }
   // The layer was changed by other means (a synchronous preview, a put
   // back): the runner no longer knows where it differs from the copy.
   void LayerChangedElsewhere();
@@ -119,7 +116,6 @@ class TPreviewRunner : public QObject {
   int edgeMode_ = -1;
   bool confine_ = true;
   TRect layerDirty_{};  // where the layer may differ from the copy
-  TRect delivered_{};   // what the last delivery may have changed
   QTimer* poll_ = nullptr;
   bool progressShown_ = false;
 

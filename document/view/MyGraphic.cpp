@@ -281,11 +281,6 @@ void TMyCustomImage::RepaintImageRect(TRect R) {
   RepaintRect(ImageToScreenRect(R));
 }
 
-void TMyCustomImage::InvalidateImageRect(TRect R) {
-  InflateForZoom(R);
-  InvalidateRect(ImageToScreenRect(R));
-}
-
 void TMyCustomImage::SnapRectToGrid(TRect& R) {
   TRect r = ScreenToImageRect(R);
   const double s = GridStep();

@@ -127,8 +127,6 @@ class TMyCustomImage : public QAbstractScrollArea {
   // beyond it.
   void InflateForZoom(TRect& R) const;
   void RepaintImageRect(TRect R);
-  // The same, painted with the next paint event instead of at once.
-  void InvalidateImageRect(TRect R);
   void SnapRectToGrid(TRect& R);
   // The grid spacing in picture pixels.
   double GridStep() const;
@@ -408,8 +406,6 @@ class TMyImageLayered : public TMyImage {
   bool IsPointOnCurrentLayer(TPoint P);
   // R in current-layer coordinates (its drop shadow included).
   void RepaintLayerRect(TRect R);
-  // The same, painted with the next paint event instead of at once.
-  void InvalidateLayerRect(TRect R);
   void AssignLayered(const TMyImageLayered* Source);
   // The same, the document of Source moving here (Source is left empty).
   void TakeLayered(TMyImageLayered& Source);
@@ -435,9 +431,6 @@ class TMyImageLayered : public TMyImage {
   void RenderBackBuffer(const TRect& ClientRect);
   void BlitBackBuffer(const TRect& ClientRect);
   void DrawPictureOnly(const TRect& A);
-  // R (current-layer coordinates) with the layer's drop shadow, in
-  // picture coordinates.
-  TRect LayerRectInPicture(TRect R) const;
   void ComposeFullThenStretch(const TRect& A);
   void ComposeLayersToBuffer(TRect A);
   // One layer within A, its text rendered and its shadow prepared (null:

@@ -37,23 +37,16 @@ bool TMyImageLayered::IsPointOnCurrentLayer(TPoint P) {
   return GraphicRect(layer->Image).Contains(ClientToLayerPoint(P));
 }
 
-TRect TMyImageLayered::LayerRectInPicture(TRect R) const {
+void TMyImageLayered::RepaintLayerRect(TRect R) {
   const TLayerItem* layer = document_->CurrentLayer();
+  if (!layer) return;
   if (layer->Shadow.Enabled) {
     TRect s = R;
     OffsetRect(s, layer->Shadow.DX, layer->Shadow.DY);
     InflateRect(s, layer->Shadow.Size, layer->Shadow.Size);
     UnionRect(R, R, s);
   }
-  return document_->LayerToDocumentRect(R);
-}
-
-void TMyImageLayered::RepaintLayerRect(TRect R) {
-  if (document_->CurrentLayer()) RepaintImageRect(LayerRectInPicture(R));
-}
-
-void TMyImageLayered::InvalidateLayerRect(TRect R) {
-  if (document_->CurrentLayer()) InvalidateImageRect(LayerRectInPicture(R));
+  RepaintImageRect(document_->LayerToDocumentRect(R));
 }
 
 void TMyImageLayered::AssignLayered(const TMyImageLayered* Source) {

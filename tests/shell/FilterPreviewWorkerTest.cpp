@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QPushButton>
 #include <QSlider>
 #include <atomic>
@@ -204,45 +203,6 @@ TEST_F(FilterPreviewWorkerTest, UndoClosingOrSwitchingDuringAJobLeavesTheLayersC
     form.SetActiveDocument(doc.Refs());
     EXPECT_TRUE(SamePixels(doc.Layer(), original));
     doc.List.Clear();
-  }
-}
-
-// A delivered preview repaints only where it or the result before it
-// changed the layer: the view then shows what a repaint of the whole view
-// shows, at every zoom, smooth or not.
-TEST_F(FilterPreviewWorkerTest, TheViewShowsEachDeliveredPreviewWholeAtEveryZoom) {
-  const TBitmap original = Copy(doc.Layer());
-  struct TCase {
-    double Zoom;
-    TOptimizeMode Mode;
-  };
-  const TCase cases[] = {{1, omNone}, {0.45, omReduction}, {0.45, omNone}, {2.5, omAllways}};
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Zoom);
-    Ellipse(false);
-    doc.View->SetOptimizeMode(c.Mode);
-    doc.View->SetZoom(c.Zoom);
-    doc.View->Invalidate();
-    doc.View->PaintPending();
-    ASSERT_TRUE(form.PushUndo(7, "Flou gaussien"));
-    TGaussBlurForm gauss;
-    gauss.show();
-    gauss.CBRealTime->setChecked(true);
-    for (const int radius : {4, 9, 2}) {
-      gauss.TBN->setValue(radius);
-      gauss.BApercu->click();
-      ASSERT_TRUE(RunUntil([&] { return !gauss.PreviewPending(); }));
-      QCoreApplication::processEvents();
-      doc.View->PaintPending();
-      const TBitmap shown = Copy(doc.View->BackBuffer);
-      doc.View->Invalidate();
-      doc.View->PaintPending();
-      EXPECT_TRUE(SamePixels(shown, doc.View->BackBuffer)) << "radius " << radius;
-    }
-    gauss.close();
-    form.CancelOperation(true);
-    doc.List.Clear();
-    EXPECT_TRUE(SamePixels(doc.Layer(), original));
   }
 }
 
