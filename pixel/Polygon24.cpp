@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "pixel/Pixel24.h"
@@ -691,15 +692,9 @@ void DrawPixelLine(TBitmap& Bitmap, int X1, int Y1, int X2, int Y2, TColor Color
 
 void DrawThinLine(TBitmap& Bitmap, TColor Color, bool IncludeEnd, double X1, double Y1, double X2,
                   double Y2, int Opacity, const TRect& ClipRect) {
-  TRect clip;
-  double L;
-  if (!PrepareThinLine(Bitmap, Opacity, ClipRect, X1, Y1, X2, Y2, clip, L)) return;
-  const int64_t n = Round(L) - (IncludeEnd ? 0 : 1);
-  if (n <= 0) return;
-  int64_t first, last;
-  if (!TouchingRange(clip, X1, Y1, X2 - X1, Y2 - Y1, L, n, first, last)) return;
-  SplatPoints(Bitmap, clip, ColorToPixel24(Color), Opacity, X1, Y1, X2 - X1, Y2 - Y1, L, first,
-              last, [](int64_t) { return true; });
+  // Every row: the band's narrowing leaves the clip as it is.
+  DrawThinLineRows(Bitmap, Color, IncludeEnd, X1, Y1, X2, Y2, Opacity, ClipRect, std::numeric_limits<int>::min(),
+                   std::numeric_limits<int>::max());
 }
 
 void DrawThinLineRows(TBitmap& Bitmap, TColor Color, bool IncludeEnd, double X1, double Y1,
