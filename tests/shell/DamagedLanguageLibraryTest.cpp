@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "MainWindowDriving.h"
 #include "ProgramFolder.h"
 #include "controls/FoncUtils.h"
 #include "localisation/LoadDLLTranslation.h"
@@ -60,15 +61,6 @@ std::string Flipped(const char* Section) {
   return b;
 }
 
-void CollectItems(QMenu* Menu, std::vector<QAction*>& Items) {
-  emit Menu->aboutToShow();
-  for (QAction* a : Menu->actions()) {
-    if (a->isSeparator() || !a->isVisible()) continue;
-    Items.push_back(a);
-    if (a->menu()) CollectItems(a->menu(), Items);
-  }
-  emit Menu->aboutToHide();
-}
 
 struct TCase {
   const char* What;
@@ -130,7 +122,7 @@ TStart Start(const std::vector<std::pair<std::string, std::string>>& Files) {
     for (QAction* top : form.menuBar()->actions()) {
       if (!top->isVisible()) continue;
       items.push_back(top);
-      if (top->menu()) CollectItems(top->menu(), items);
+      if (top->menu()) CollectMenuItems(top->menu(), items);
     }
     s.Items = items.size();
     for (QAction* a : items)

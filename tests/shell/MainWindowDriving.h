@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
@@ -41,6 +42,18 @@ inline void SettlePreviews() {
     QApplication::processEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+// Every visible item of a menu and its sub-menus, each menu opened as the
+// user would.
+inline void CollectMenuItems(QMenu* Menu, std::vector<QAction*>& Items) {
+  emit Menu->aboutToShow();
+  for (QAction* a : Menu->actions()) {
+    if (a->isSeparator() || !a->isVisible()) continue;
+    Items.push_back(a);
+    if (a->menu()) CollectMenuItems(a->menu(), Items);
+  }
+  emit Menu->aboutToHide();
 }
 
 // A picture of one colour.

@@ -306,16 +306,6 @@ TEST(MenuTranslationWithLibrary, ThePaletteAndTheBrowserTranslateThemselves) {
   EXPECT_EQ(Text(TObjectNames(&form).Action("MenuImage")), "&Image");
 }
 
-// Every item of a menu and its sub-menus, each menu opened as the user would.
-void CollectItems(QMenu* Menu, std::vector<QAction*>& Items) {
-  emit Menu->aboutToShow();
-  for (QAction* a : Menu->actions()) {
-    if (a->isSeparator() || !a->isVisible()) continue;
-    Items.push_back(a);
-    if (a->menu()) CollectItems(a->menu(), Items);
-  }
-  emit Menu->aboutToHide();
-}
 
 struct TSession {
   std::vector<std::string> emptyItems;
@@ -333,7 +323,7 @@ TSession RunSession(TProgramFolder& Program) {
   if (!OpenAndShow(Program, form, PlainPicture(64, 48))) return s;
   std::vector<QAction*> items;
   for (QAction* top : form.menuBar()->actions())
-    if (top->menu() && top->isVisible()) CollectItems(top->menu(), items);
+    if (top->menu() && top->isVisible()) CollectMenuItems(top->menu(), items);
   s.items = items.size();
   for (QAction* a : items)
     if (CaptionToPlainText(a->text().toStdString()).empty()) s.emptyItems.push_back(a->objectName().toStdString());
