@@ -19,6 +19,7 @@
 
 #include "localisation/LibraryFileCheck.h"
 #include "localisation/LibraryReader.h"
+#include "ProgramFolderForLibraries.h"
 #include "localisation/LoadDLLTranslation.h"
 #include "platform/core/Texts.h"
 #include "platform/core/Folders.h"
@@ -59,13 +60,7 @@ class DamagedLibrary : public ::testing::Test {
 
   void SetUp() override {
     ResetTextsForTesting();
-    Folder = fs::temp_directory_path() / ("brw-damaged-" + std::to_string(getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Folder);
-    fs::create_directories(Folder);
-    fs::permissions(Folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
-    SetProgramFolderForTesting(Folder);
+    Folder = MakeProgramFolderForLibraries("brw-damaged");
   }
   void TearDown() override {
     ResetTextsForTesting();

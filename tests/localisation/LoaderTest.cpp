@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ProgramFolderForLibraries.h"
 #include "localisation/LoadDLLTranslation.h"
 #include "platform/core/DateFormat.h"
 #include "platform/core/Folders.h"
@@ -36,13 +37,7 @@ class LoaderTest : public ::testing::Test {
   void SetUp() override {
     ResetTextsForTesting();
     ResetDateFormatForTesting();
-    Folder = fs::temp_directory_path() / ("brw-loader-" + std::to_string(getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Folder);
-    fs::create_directories(Folder);
-    fs::permissions(Folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
-    SetProgramFolderForTesting(Folder);
+    Folder = MakeProgramFolderForLibraries("brw-loader");
     for (const char* name : {"a", "b", "old", "v18"}) {
       const std::string log = LogOf(name);
       fs::remove(log);
